@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quorvel and starts it. Arguments are passed to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build/release" -DQUORVEL_TESTS=OFF
+exe="$root/build/release/bin/quorvel"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting Quorvel under xvfb-run (a virtual X server)."
+  exec xvfb-run -a "$exe" "$@"
+fi
+exec "$exe" "$@"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quorvel with its tests and runs every test.
+#   scripts/test.sh             normal build in build/test
+#   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build/sanitize
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+dir="$root/build/test"; extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir="$root/build/sanitize"; extra=(-DQUORVEL_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+BUILD_TYPE=${BUILD_TYPE:-Debug} "$root/scripts/build.sh" "$dir" "${extra[@]}"
+cd "$dir"
+# Tests that need an X server (real windows, screenshots) run inside one virtual display.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,102 @@
+#include "DesktopIntegration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+
+namespace {
+
+QString xdgFolder(const char *variable, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QDir::homePath() + fallback : value;
+}
+
+// Quotes an argument for the Exec key of a desktop entry.
+std::string execQuoted(const std::string &path)
+{
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool writeIfChanged(const std::string &path, const std::string &content)
+{
+    QFile existing(QString::fromStdString(path));
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll().toStdString() == content)
+        return true;
+    QDir().mkpath(QString::fromStdString(ExtractFilePath(path)));
+    return Files::WriteFileAtomically(path, content);
+}
+
+std::string xmlEscaped(const std::string &s)
+{
+    return QString::fromStdString(s).toHtmlEscaped().toStdString();
+}
+
+} // namespace
+
+namespace DesktopIntegration {
+
+std::string AutostartFile()
+{
+    return (xdgFolder("XDG_CONFIG_HOME", "/.config") + "/autostart/quorvel.desktop").toStdString();
+}
+
+std::string MimePackageFile()
+{
+    return (xdgFolder("XDG_DATA_HOME", "/.local/share") + "/mime/packages/quorvel-kiv.xml").toStdString();
+}
+
+std::string DesktopFile()
+{
+    return (xdgFolder("XDG_DATA_HOME", "/.local/share") + "/applications/quorvel.desktop").toStdString();
+}
+
+bool SetAutostart(bool on, const std::string &executable)
+{
+    const std::string file = AutostartFile();
+    if (!on)
+        return !FileExists(file) || DeleteFile(file);
+    return writeIfChanged(file, "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + execQuoted(executable) +
+                                    "\nX-GNOME-Autostart-enabled=true\n");
+}
+
+bool RegisterDocumentType(const std::string &executable, const std::string &iconFile, const std::string &description)
+{
+    const std::string mime =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-kivfile\">\n"
+        "    <comment>" + xmlEscaped(description) + "</comment>\n"
+        "    <icon name=\"" + xmlEscaped(iconFile) + "\"/>\n"
+        "    <glob pattern=\"*.kiv\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Quorvel\nComment=" + description +
+                                "\nExec=" + execQuoted(executable) + " %f\nIcon=" + iconFile +
+                                "\nMimeType=application/x-kivfile;\nCategories=AudioVideo;Audio;Recorder;\n";
+    const std::string mimeFile = MimePackageFile();
+    QFile before(QString::fromStdString(mimeFile));
+    const bool changed = !(before.open(QIODevice::ReadOnly) && before.readAll().toStdString() == mime);
+    const bool ok = writeIfChanged(mimeFile, mime) && writeIfChanged(DesktopFile(), desktop);
+    if (ok && changed) {
+        // Refresh the desktop's MIME cache when the tool is there; a desktop without it still
+        // finds the type by its glob on the next scan.
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        if (!tool.isEmpty())
+            QProcess::startDetached(tool, {QString::fromStdString(ExtractFilePath(ExtractFilePath(mimeFile).substr(
+                                              0, ExtractFilePath(mimeFile).size() - 1)))});
+    }
+    return ok;
+}
+
+} // namespace DesktopIntegration

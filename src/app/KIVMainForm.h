@@ -1,0 +1,158 @@
+#pragma once
+// The main window. One class holds the program's shared state; its methods are defined beside
+// the subsystem they belong to (files named KIVForm*.cpp in each source folder), while the logic
+// itself lives in plain classes of those folders.
+#include <QEvent>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "base/SysUtils.h"
+
+class QEvent;
+
+// Process-wide texts of this version.
+extern const std::string AppVersion; // "4.5"
+extern const std::string AppBuild;   // "45081016"
+
+enum TRecordMode { rmVOR, rmNOR };
+enum TTempFolderMode : uint8_t { tfmCurrent = 0, tfmSystem = 1, tfmCustom = 2 };
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;
+
+extern TRecordMode RecordMode;
+
+// Private messages of the main window.
+inline constexpr int WM_USER = 0x0400;
+inline constexpr int WM_OPENHANDEDOVERFILE = WM_USER + 1;
+inline constexpr int WM_CONVERSIONDONE = WM_USER + 2;
+inline constexpr int WM_SHOWMAINWINDOW = WM_USER + 3;
+inline constexpr int WM_VOLUMECHANGED = WM_USER + 111;
+inline constexpr int WM_OUTDEVICECHANGED = WM_USER + 112;
+inline constexpr int WM_INDEVICECHANGED = WM_USER + 113;
+
+class TKIVForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TKIVForm(QWidget *parent = nullptr);
+    ~TKIVForm() override;
+
+    // ---- settings store (app/KIVFormSettings.cpp) ----
+    std::string ReadSetting(const std::string &name) const;
+    bool WriteSetting(const std::string &name, const std::string &value) const;
+    bool DeleteSetting(const std::string &name) const;
+    void LoadSettings();
+    void SaveSettings();
+    void LoadTickerDirection();
+    void CopyOldSettings();
+    void ApplyAutoRun();
+    bool RegisterFileType(const std::string &key, const std::string &text);
+    bool RegisterFileTypeDescription(const std::string &key, const std::string &text);
+    bool RegisterFileTypeIcon(const std::string &key, const std::string &text);
+    bool RegisterFileTypeCommand(const std::string &key, const std::string &text);
+    void RegisterDocumentType();
+    static std::string FontStyleText(TFontStyles style);
+    static TFontStyles FontStyleFromText(const std::string &text);
+    // Carry loaded settings over to the window's components.
+    void ApplyTickerSpeed();
+    void ApplyTickerDirection();
+    void ApplyVolumeHints();
+    void ApplyHotKeySettings();
+    void ApplyLoopMenu();
+    void ApplyNotesFont();
+
+    // ---- documents (recorder/) ----
+    // Opens the document named on the command line, or a new empty one.
+    void OpenStartDocument(const std::string &path);
+    void AddRecentFile(const std::string &path);
+    bool QuerySaveChanges();
+    void OpenCassetteOrNew(const std::string &path);
+    void CloseCassetteStream();
+    void ClearScope();
+    // Restores and shows the main window (the tray's "show" action).
+    void ShowMainForm();
+
+    // ---- single-instance hand-over (app/KIVFormHandOver.cpp) ----
+    void WMOpenHandedOverFile();
+    void WMShowMainWindow();
+
+    // ---- properties ----
+    std::string GetCurrentFolder() const { return FCurrentFolder; }
+    void SetCurrentFolder(const std::string &folder);
+    bool GetNoTray() const { return FNoTray; }
+    void SetNoTray(bool value);
+    bool GetTranscription() const { return FTranscription; }
+    void SetTranscription(bool value);
+    std::string GetTempFolder() const { return FTempFolder; }
+    void SetTempFolder(const std::string &folder);
+    bool VolumeLibraryInUse() const { return FVolumeLibraryInUse; }
+
+    // ---- state shared by the subsystems ----
+    std::string SettingsVersionKey;
+    std::string FProgramFolder;
+    std::string FDefaultFolder;
+    std::string FCurrentFolder;
+    std::string FSkinName;
+    std::string FSkinFile;
+    bool FVolumeMaster = false;
+    bool FVolumeLibraryInUse = false;
+    int32_t FOFFShortcuts = 0;
+    int32_t FOFFShortcutsEx = 0;
+    bool FOFFShortcutsEnabled = false;
+    bool FOFFShortcutsExEnabled = false;
+    bool FAutoCreate = false;
+    bool FAutoRun = true;
+    int32_t FMicSense = 1;
+    int32_t FMouseWheelStep = 10;
+    bool FOpenQxForm = true;
+    std::string FPackCassette = "YES";
+    bool FNoTray = false;
+    bool FAutoRewindOnStop = true;
+    int32_t FInstantRewindInterval = 3;
+    bool FLoopMessage = false;
+    std::string FDefaultFontName = "Arial";
+    TFontStyles FDefaultFontStyleCell = 0;
+    TFontStyles *FDefaultFontStyle = &FDefaultFontStyleCell;
+    int32_t FDefaultFontSize = 8;
+    uint8_t FDefaultFontCharset = 255;
+    uint32_t FDefaultFontColor = 0;
+    bool FNewFileTypeOgg = false;
+    int32_t FNewOggQuality = 3;
+    TTempFolderMode FTempFolderSelection = tfmCurrent;
+    std::string FTempFolderCustom;
+    std::string FTempFolder;
+    bool FMoveTempFiles = false;
+    bool FTranscription = false;
+    int32_t FTranscriptionLength = 5;
+    int32_t FTranscriptionPause = 12;
+    float FTranscriptionRewind = 1.0f;
+    std::string FLogo;
+    std::string FUserURL;
+    bool FRecording = false;
+    bool FPlaying = false;
+    bool FModified = false;
+    std::string CurrentKIVFile;
+    std::string FTickerDocText;
+    std::string mnameTextColor1 = "0", mnameTextColor2 = "0", mnameTextColor3 = "0", mnameTextColor4 = "0";
+    // Ticker speed and direction as the settings chose them (0 slow / left, 1 medium / right,
+    // 2 fast / none); the ticker itself takes them when it exists.
+    int FTickerSpeed = 0;
+    int FTickerDirection = 0;
+
+    // The main window's handle as other processes address it.
+    static std::string HandleText(const TKIVForm *form);
+
+protected:
+    void customEvent(QEvent *event) override;
+};
+
+// The one main window.
+extern TKIVForm *KIVForm;
+
+// A private message posted to a main window.
+class TKIVMessage : public QEvent {
+public:
+    explicit TKIVMessage(int message) : QEvent(static_cast<QEvent::Type>(QEvent::User + message)), Message(message) {}
+    int Message;
+};

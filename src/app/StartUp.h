@@ -1,0 +1,15 @@
+#pragma once
+// The start sequence of the process.
+#include <string>
+#include <vector>
+
+// The command line's arguments 1..n joined by single blanks and trimmed: an unquoted path with
+// blanks arrives whole.
+std::string CommandText(const std::vector<std::string> &arguments);
+
+// What a second start does: reads the running window's handle, hands over an existing document
+// or asks the window to show itself. Returns the message posted (0 when none was).
+int HandOverToRunningInstance(const std::vector<std::string> &arguments);
+
+// The process entry; returns 0 in every case.
+int WinMain(int argc, char **argv);

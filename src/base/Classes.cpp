@@ -1,0 +1,196 @@
+#include "Classes.h"
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string FormatMessageText(const char *text, const std::string &argument)
+{
+    std::string result = text;
+    const auto at = result.find("%s");
+    if (at != std::string::npos)
+        result.replace(at, 2, argument);
+    return result;
+}
+
+int64_t TStream::GetSize()
+{
+    const int64_t position = Seek(0, soCurrent);
+    const int64_t size = Seek(0, soEnd);
+    Seek(position, soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void *buffer, int64_t count)
+{
+    auto *p = static_cast<uint8_t *>(buffer);
+    while (count > 0) {
+        const int64_t n = Read(p, count);
+        if (n <= 0)
+            throw EReadError(SReadError);
+        p += n;
+        count -= n;
+    }
+}
+
+void TStream::WriteBuffer(const void *buffer, int64_t count)
+{
+    auto *p = static_cast<const uint8_t *>(buffer);
+    while (count > 0) {
+        const int64_t n = Write(p, count);
+        if (n <= 0)
+            throw EWriteError(SWriteError);
+        p += n;
+        count -= n;
+    }
+}
+
+int64_t TStream::CopyFrom(TStream &source, int64_t count)
+{
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.GetSize();
+    }
+    const int64_t total = count;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, 1 << 20)));
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        count -= n;
+    }
+    return total;
+}
+
+int64_t THandleStream::Read(void *buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = ::read(FHandle, buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : n;
+}
+
+int64_t THandleStream::Write(const void *buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = ::write(FHandle, buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : n;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(FHandle, offset, whence);
+}
+
+void THandleStream::SetSize(int64_t size)
+{
+    if (::ftruncate(FHandle, size) != 0)
+        throw EWriteError(SWriteError);
+    if (Seek(0, soCurrent) > size)
+        Seek(size, soBeginning);
+}
+
+int OpenFileByMode(const std::string &fileName, uint16_t mode)
+{
+    if (mode == fmCreate)
+        return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int flags = O_CLOEXEC;
+    switch (mode & 0x3) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+    }
+    const int fd = ::open(fileName.c_str(), flags);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+TFileStream::TFileStream(const std::string &fileName, uint16_t mode)
+    : THandleStream(-1), FFileName(fileName)
+{
+    FHandle = OpenFileByMode(fileName, mode);
+    if (FHandle < 0) {
+        if (mode == fmCreate)
+            throw EFCreateError(FormatMessageText(SFCreateError, fileName));
+        throw EFOpenError(FormatMessageText(SFOpenError, fileName));
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+void TFileStream::Flush()
+{
+    if (::fsync(FHandle) != 0 && errno != EINVAL)
+        throw EWriteError(SWriteError);
+}
+
+int64_t TMemoryStream::Read(void *buffer, int64_t count)
+{
+    const int64_t available = static_cast<int64_t>(FData.size()) - FPosition;
+    const int64_t n = std::clamp<int64_t>(count, 0, std::max<int64_t>(available, 0));
+    if (n > 0)
+        std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void *buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (FPosition + count > static_cast<int64_t>(FData.size()))
+        FData.resize(static_cast<size_t>(FPosition + count));
+    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    FPosition += count;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : static_cast<int64_t>(FData.size());
+    FPosition = std::max<int64_t>(0, base + offset);
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t size)
+{
+    FData.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    FPosition = std::min<int64_t>(FPosition, size);
+}
+
+void TMemoryStream::LoadFromFile(const std::string &fileName)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    FData.resize(static_cast<size_t>(file.GetSize()));
+    file.ReadBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+    FPosition = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string &fileName)
+{
+    TFileStream file(fileName, fmCreate);
+    file.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}

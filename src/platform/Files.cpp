@@ -1,0 +1,120 @@
+#include "Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+std::string nearestExisting(std::string path)
+{
+    struct stat st {};
+    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
+        const auto slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+        if (slash == std::string::npos)
+            return ".";
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path.empty() ? "." : path;
+}
+
+class RealFiles : public FilesBackend {
+public:
+    int64_t FreeSpace(const std::string &path) override
+    {
+        struct statvfs vfs {};
+        if (::statvfs(nearestExisting(path).c_str(), &vfs) != 0)
+            return -1;
+        return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    }
+
+    bool IsReadOnlyLocation(const std::string &path) override
+    {
+        const std::string existing = nearestExisting(path);
+        struct statvfs vfs {};
+        if (::statvfs(existing.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+            return true;
+        struct stat st {};
+        const std::string folder = (::stat(existing.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                                       ? existing
+                                       : existing.substr(0, existing.find_last_of('/') + 1);
+        return ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+    }
+
+    void SetHighPriority(bool high) override
+    {
+        // Raising the priority needs privileges most users lack; lowering back always works.
+        (void)::setpriority(PRIO_PROCESS, 0, high ? -10 : 0);
+    }
+};
+
+std::mutex backendMutex;
+std::shared_ptr<FilesBackend> &backend()
+{
+    static std::shared_ptr<FilesBackend> b = std::make_shared<RealFiles>();
+    return b;
+}
+
+std::shared_ptr<FilesBackend> current()
+{
+    std::lock_guard lock(backendMutex);
+    return backend();
+}
+
+} // namespace
+
+namespace Files {
+
+std::shared_ptr<FilesBackend> SetBackend(std::shared_ptr<FilesBackend> b)
+{
+    std::lock_guard lock(backendMutex);
+    auto old = backend();
+    backend() = b ? std::move(b) : std::make_shared<RealFiles>();
+    return old;
+}
+
+int64_t FreeSpace(const std::string &path) { return current()->FreeSpace(path); }
+bool IsReadOnlyLocation(const std::string &path) { return current()->IsReadOnlyLocation(path); }
+void SetHighPriority(bool high) { current()->SetHighPriority(high); }
+
+bool WriteFileAtomically(const std::string &path, const std::string &data)
+{
+    const std::string temp = path + ".tmp~" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            errno = err;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Files

@@ -1,0 +1,29 @@
+#pragma once
+// File-system questions the program asks: free space, read-only locations (the counterpart of a
+// CD-ROM drive), and the process priority while recording. Tests replace the backend with a fake
+// disk that reports chosen free space.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class FilesBackend {
+public:
+    virtual ~FilesBackend() = default;
+    // Bytes free for this user in the file system that holds path (or its nearest existing
+    // parent); -1 when it cannot be told.
+    virtual int64_t FreeSpace(const std::string &path) = 0;
+    // True when files cannot be written at path (a read-only mount or folder).
+    virtual bool IsReadOnlyLocation(const std::string &path) = 0;
+    // Best effort: raise or restore the scheduling priority of the process.
+    virtual void SetHighPriority(bool high) = 0;
+};
+
+namespace Files {
+std::shared_ptr<FilesBackend> SetBackend(std::shared_ptr<FilesBackend> backend); // nullptr = real one
+int64_t FreeSpace(const std::string &path);
+bool IsReadOnlyLocation(const std::string &path);
+void SetHighPriority(bool high);
+// Writes data to a temporary file beside path, flushes it and renames it over path, so that a
+// failure leaves the previous file as it was. Returns false (errno set) on failure.
+bool WriteFileAtomically(const std::string &path, const std::string &data);
+} // namespace Files

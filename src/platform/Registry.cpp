@@ -1,0 +1,311 @@
+#include "Registry.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "Files.h"
+
+namespace {
+
+// Keys and names compare case-insensitively (ASCII), but keep the case they were written with.
+struct NoCase {
+    bool operator()(const std::string &a, const std::string &b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+};
+
+using Values = std::map<std::string, std::string, NoCase>;
+using Store = std::map<std::string, Values, NoCase>;
+
+std::mutex processMutex;
+std::string damageReport;
+
+std::string configFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + "/.config";
+    return (base + "/Quorvel").toStdString();
+}
+
+std::string normaliseKey(std::string key)
+{
+    std::replace(key.begin(), key.end(), '/', '\\');
+    while (!key.empty() && key.front() == '\\')
+        key.erase(key.begin());
+    while (!key.empty() && key.back() == '\\')
+        key.pop_back();
+    return key;
+}
+
+std::string escape(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Reads a quoted text starting at line[pos] == '"'; moves pos past the closing quote.
+bool unquote(const std::string &line, size_t &pos, std::string &out)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    ++pos;
+    out.clear();
+    while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == '"')
+            return true;
+        if (c == '\\') {
+            if (pos >= line.size())
+                return false;
+            const char e = line[pos++];
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+constexpr const char *kHeader = "Quorvel settings 1";
+
+std::string serialise(const Store &store)
+{
+    std::string text = std::string(kHeader) + "\n";
+    for (const auto &[key, values] : store) {
+        text += "\n[" + escape(key) + "]\n";
+        for (const auto &[name, value] : values)
+            text += "\"" + escape(name) + "\"=\"" + escape(value) + "\"\n";
+    }
+    return text;
+}
+
+bool parse(const std::string &text, Store &store)
+{
+    size_t start = 0;
+    bool first = true;
+    std::string current;
+    bool haveKey = false;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != kHeader)
+                return false;
+            first = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return false;
+            std::string key;
+            size_t pos = 0;
+            const std::string inner = "\"" + line.substr(1, line.size() - 2) + "\"";
+            if (!unquote(inner, pos, key) || pos != inner.size())
+                return false;
+            current = normaliseKey(key);
+            store[current];
+            haveKey = true;
+            continue;
+        }
+        if (!haveKey)
+            return false;
+        size_t pos = 0;
+        std::string name, value;
+        if (!unquote(line, pos, name) || pos >= line.size() || line[pos] != '=')
+            return false;
+        ++pos;
+        if (!unquote(line, pos, value) || pos != line.size())
+            return false;
+        store[current][name] = value;
+    }
+    return !first;
+}
+
+class HiveFileLock {
+public:
+    explicit HiveFileLock(const std::string &path)
+    {
+        QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
+        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~HiveFileLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    int fd = -1;
+};
+
+// Loads a hive. A damaged file is moved aside and reported; the store then starts empty.
+Store load(const std::string &path)
+{
+    Store store;
+    QFile file(QString::fromStdString(path));
+    if (!file.exists())
+        return store;
+    if (!file.open(QIODevice::ReadOnly))
+        return store;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (parse(bytes.toStdString(), store))
+        return store;
+    store.clear();
+    const std::string aside = path + ".damaged-" + std::to_string(::time(nullptr));
+    if (::rename(path.c_str(), aside.c_str()) == 0)
+        damageReport = "The settings file " + path + " was damaged. It was kept as " + aside +
+                       " and the settings were reset to their defaults.";
+    else
+        damageReport = "The settings file " + path + " is damaged and could not be moved aside.";
+    return store;
+}
+
+bool save(const std::string &path, const Store &store)
+{
+    return Files::WriteFileAtomically(path, serialise(store));
+}
+
+// Runs f on the loaded hive under the locks; writes the hive back when f returns true in *changed.
+template <typename F> auto withHive(Hive hive, F f)
+{
+    std::lock_guard guard(processMutex);
+    const std::string path = Registry::HiveFile(hive);
+    HiveFileLock lock(path);
+    Store store = load(path);
+    return f(store, path);
+}
+
+} // namespace
+
+namespace Registry {
+
+std::string HiveFile(Hive hive)
+{
+    return configFolder() + (hive == Hive::CurrentUser ? "/user.reg" : "/classes.reg");
+}
+
+std::string TakeDamageReport()
+{
+    std::lock_guard guard(processMutex);
+    return std::exchange(damageReport, std::string());
+}
+
+bool KeyExists(Hive hive, const std::string &key)
+{
+    return withHive(hive, [&](Store &store, const std::string &) { return store.count(normaliseKey(key)) > 0; });
+}
+
+bool CreateKey(Hive hive, const std::string &key)
+{
+    return withHive(hive, [&](Store &store, const std::string &path) {
+        std::string k = normaliseKey(key);
+        bool changed = false;
+        // Every level exists as a key of its own, as in the registry.
+        for (size_t at = 0; at != std::string::npos;) {
+            at = k.find('\\', at + 1);
+            const std::string level = k.substr(0, at);
+            if (!level.empty() && !store.count(level)) {
+                store[level];
+                changed = true;
+            }
+        }
+        return !changed || save(path, store);
+    });
+}
+
+std::optional<std::string> ReadString(Hive hive, const std::string &key, const std::string &name)
+{
+    return withHive(hive, [&](Store &store, const std::string &) -> std::optional<std::string> {
+        const auto k = store.find(normaliseKey(key));
+        if (k == store.end())
+            return std::nullopt;
+        const auto v = k->second.find(name);
+        if (v == k->second.end())
+            return std::nullopt;
+        return v->second;
+    });
+}
+
+bool WriteString(Hive hive, const std::string &key, const std::string &name, const std::string &value, bool create)
+{
+    if (create && !CreateKey(hive, key))
+        return false;
+    return withHive(hive, [&](Store &store, const std::string &path) {
+        const auto k = store.find(normaliseKey(key));
+        if (k == store.end())
+            return false;
+        k->second[name] = value;
+        return save(path, store);
+    });
+}
+
+bool DeleteValue(Hive hive, const std::string &key, const std::string &name)
+{
+    return withHive(hive, [&](Store &store, const std::string &path) {
+        const auto k = store.find(normaliseKey(key));
+        if (k == store.end() || k->second.erase(name) == 0)
+            return false;
+        return save(path, store);
+    });
+}
+
+bool DeleteKey(Hive hive, const std::string &key)
+{
+    return withHive(hive, [&](Store &store, const std::string &path) {
+        const std::string k = normaliseKey(key);
+        if (!store.count(k))
+            return false;
+        NoCase less;
+        for (auto it = store.begin(); it != store.end();) {
+            const std::string &name = it->first;
+            const bool under = !less(name, k) && !less(k, name);
+            const bool below = name.size() > k.size() && name[k.size()] == '\\' &&
+                               !less(name.substr(0, k.size()), k) && !less(k, name.substr(0, k.size()));
+            it = (under || below) ? store.erase(it) : std::next(it);
+        }
+        return save(path, store);
+    });
+}
+
+std::vector<std::string> ValueNames(Hive hive, const std::string &key)
+{
+    return withHive(hive, [&](Store &store, const std::string &) {
+        std::vector<std::string> names;
+        const auto k = store.find(normaliseKey(key));
+        if (k != store.end())
+            for (const auto &[name, value] : k->second)
+                names.push_back(name);
+        return names;
+    });
+}
+
+} // namespace Registry

@@ -1,0 +1,38 @@
+#pragma once
+// The program's settings store: keys holding named string values, in two hives, each kept in one
+// file under $XDG_CONFIG_HOME/Quorvel/. Nothing is cached: every call reads the file, and every
+// change rewrites it atomically under a lock, so two running processes see each other's writes.
+// A file that cannot be parsed is reported, moved aside and replaced by an empty store; it is
+// never silently emptied in place.
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Hive { CurrentUser, ClassesRoot };
+
+namespace Registry {
+
+// Key paths use "\" between levels, as "Software\Morvanta\Quorvel\4.5"; names compare without
+// regard to case. The empty value name is the key's default value.
+bool KeyExists(Hive hive, const std::string &key);
+// Creates the key and its missing parents; false when the store cannot be written.
+bool CreateKey(Hive hive, const std::string &key);
+// The value's text, or nothing when the key or the value is missing.
+std::optional<std::string> ReadString(Hive hive, const std::string &key, const std::string &name);
+// Writes the value, creating the key when create is true; false when the key is missing (and
+// create is false) or the store cannot be written.
+bool WriteString(Hive hive, const std::string &key, const std::string &name, const std::string &value,
+                 bool create = true);
+// Deletes one value; false when the key or the value is missing or the store cannot be written.
+bool DeleteValue(Hive hive, const std::string &key, const std::string &name);
+// Deletes a key with its values and subkeys; false when it is missing.
+bool DeleteKey(Hive hive, const std::string &key);
+std::vector<std::string> ValueNames(Hive hive, const std::string &key);
+
+// The file that holds a hive.
+std::string HiveFile(Hive hive);
+// A description of the last damaged store that was set aside (empty when none), and where the
+// damaged copy now is. Cleared by TakeDamageReport.
+std::string TakeDamageReport();
+
+} // namespace Registry

@@ -1,0 +1,103 @@
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+std::string RuntimeFolder()
+{
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QDir(dir).exists()) {
+        dir = QDir::tempPath() + "/quorvel-" + QString::number(::getuid());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return dir.toStdString();
+}
+
+namespace {
+QString socketPath(uint64_t handle)
+{
+    return QString::fromStdString(RuntimeFolder()) + "/quorvel-window-" + QString::number(handle);
+}
+} // namespace
+
+NamedMutex::NamedMutex(const std::string &name)
+{
+    const std::string path = RuntimeFolder() + "/" + name + ".lock";
+    FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FFd < 0)
+        return;
+    int rc;
+    do {
+        rc = ::flock(FFd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    FAlreadyExists = rc != 0 && errno == EWOULDBLOCK;
+}
+
+NamedMutex::~NamedMutex()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+WindowHandle::WindowHandle(std::function<void(int)> onMessage, QObject *parent)
+    : QObject(parent), FOnMessage(std::move(onMessage)), FServer(new QLocalServer(this))
+{
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // The process id is unique among running processes; a stale socket of a dead process with
+    // the same number is replaced.
+    FHandle = static_cast<uint64_t>(::getpid());
+    const QString path = socketPath(FHandle);
+    QLocalServer::removeServer(path);
+    if (FServer->listen(path))
+        connect(FServer, &QLocalServer::newConnection, this, &WindowHandle::acceptConnections);
+}
+
+WindowHandle::~WindowHandle()
+{
+    if (FServer->isListening())
+        FServer->close();
+}
+
+bool WindowHandle::Listening() const { return FServer->isListening(); }
+
+void WindowHandle::acceptConnections()
+{
+    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().trimmed();
+                bool ok = false;
+                const int message = line.toInt(&ok);
+                if (ok && FOnMessage)
+                    FOnMessage(message);
+            }
+        });
+    }
+}
+
+bool PostWindowMessage(const std::string &handleText, int message)
+{
+    uint64_t handle = 0;
+    const char *first = handleText.data(), *last = handleText.data() + handleText.size();
+    const auto [ptr, ec] = std::from_chars(first, last, handle);
+    if (handleText.empty() || ec != std::errc() || ptr != last || handle == 0)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(handle));
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write(QByteArray::number(message) + "\n");
+    const bool written = socket.waitForBytesWritten(2000);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return written;
+}
