@@ -10,6 +10,7 @@
 #include "base/SysUtils.h"
 
 class QEvent;
+class WindowHandle;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -74,7 +75,8 @@ public:
     void ShowMainForm();
 
     // ---- single-instance hand-over (app/KIVFormHandOver.cpp) ----
-    void WMOpenHandedOverFile();
+    // path: the document that travelled with the message; empty means read NewKIVCassette.
+    void WMOpenHandedOverFile(const std::string &path = {});
     void WMShowMainWindow();
 
     // ---- properties ----
@@ -140,11 +142,14 @@ public:
     int FTickerSpeed = 0;
     int FTickerDirection = 0;
 
-    // The main window's handle as other processes address it.
-    static std::string HandleText(const TKIVForm *form);
+    // The main window's handle as other processes address it, in decimal.
+    std::string HandleText() const;
 
 protected:
     void customEvent(QEvent *event) override;
+
+private:
+    WindowHandle *FWindowHandle = nullptr;
 };
 
 // The one main window.
@@ -153,6 +158,10 @@ extern TKIVForm *KIVForm;
 // A private message posted to a main window.
 class TKIVMessage : public QEvent {
 public:
-    explicit TKIVMessage(int message) : QEvent(static_cast<QEvent::Type>(QEvent::User + message)), Message(message) {}
+    explicit TKIVMessage(int message, std::string text = {})
+        : QEvent(static_cast<QEvent::Type>(QEvent::User + message)), Message(message), Text(std::move(text))
+    {
+    }
     int Message;
+    std::string Text; // the document path of a hand-over
 };
