@@ -55,6 +55,9 @@ void TKIVForm::customEvent(QEvent *event)
     switch (message->Message) {
     case WM_OPENHANDEDOVERFILE: WMOpenHandedOverFile(message->Text); break;
     case WM_SHOWMAINWINDOW: WMShowMainWindow(); break;
+    case WM_VOLUMECHANGED: WMVolumeChanged(); break;
+    case WM_OUTDEVICECHANGED: WMOutDeviceChanged(); break;
+    case WM_INDEVICECHANGED: WMInDeviceChanged(StrToInt64Def(message->Text, -1)); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/VVolLibrary.h"
 #include "base/SysUtils.h"
 
 class QEvent;
@@ -78,6 +79,23 @@ public:
     // path: the document that travelled with the message; empty means read NewKIVCassette.
     void WMOpenHandedOverFile(const std::string &path = {});
     void WMShowMainWindow();
+
+    // ---- volume-control library (app/KIVFormVolume.cpp) ----
+    // Loads the library (from path, or beside the executable, or from the library path) and
+    // starts it; sets FUseVVol.
+    void InitVolumeLibrary(const std::string &path = {});
+    void ReleaseVolumeLibrary();
+    void WMVolumeChanged();
+    void WMOutDeviceChanged();
+    void WMInDeviceChanged(int64_t level);
+    // Shows FOutVolume on the volume gauge.
+    void ShowOutVolume();
+    TVVolLibrary FVVolLib;
+    int32_t FVVolContext[VVolContextWords] = {};
+    bool FUseVVol = false;
+    int32_t FOutVolume = -1; // 0..65535, -1 = not yet read
+    int32_t FInVolume = -1;
+    std::u16string FOutDeviceName, FInDeviceName;
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
