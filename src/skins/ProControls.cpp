@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QBitmap>
 #include <cmath>
 
 // ---- TProControl ----
@@ -163,13 +162,19 @@ void TProImage::Draw(QPainter &painter)
 {
     if (FPicture.Empty())
         return;
-    QPixmap pixmap = QPixmap::fromImage(FPicture.Image());
+    QImage picture = FPicture.Image();
     if (FTransparent) {
         // The colour of the bottom-left pixel is see-through.
-        const QImage &image = FPicture.Image();
-        const QRgb key = image.pixel(0, image.height() - 1);
-        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskInColor)));
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = picture.pixel(0, picture.height() - 1);
+        for (int y = 0; y < picture.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (row[x] == key)
+                    row[x] = 0;
+        }
     }
+    const QPixmap pixmap = QPixmap::fromImage(picture);
     if (!FTiled) {
         painter.drawPixmap(DestRect(), pixmap);
         return;

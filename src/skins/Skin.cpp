@@ -1,6 +1,5 @@
 #include "skins/Skin.h"
 
-#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -79,11 +78,26 @@ void TSkin::BuildRegion()
     if (FPicture.Empty())
         return;
     if (CalculateRegion) {
-        const QImage &image = FPicture.Image();
+        // One rectangle per run of pixels that differ from the bottom-left pixel's colour.
+        const QImage image = FPicture.Image().convertToFormat(QImage::Format_RGB32);
         const QRgb transparent = image.pixel(0, image.height() - 1);
-        const QImage mask = image.convertToFormat(QImage::Format_RGB32)
-                                .createMaskFromColor(transparent | 0xFF000000u, Qt::MaskOutColor);
-        FRegion = QRegion(QBitmap::fromImage(mask));
+        QList<QRect> runs;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            int start = -1;
+            for (int x = 0; x < image.width(); ++x) {
+                const bool clear = row[x] == transparent;
+                if (!clear && start < 0)
+                    start = x;
+                if (start >= 0 && (clear || x == image.width() - 1)) {
+                    const int end = clear ? x : x + 1;
+                    runs.append(QRect(start, y, end - start, 1));
+                    start = -1;
+                }
+            }
+        }
+        FRegion = QRegion();
+        FRegion.setRects(runs.constData(), static_cast<int>(runs.size()));
         FHasRegion = true;
     } else if (FRegPointsCount > 2) {
         QPolygon polygon;
