@@ -24,3 +24,7 @@ void TKIVForm::ShowMainForm()
     raise();
 }
 void TKIVForm::ShowOutVolume() {}
+void TKIVForm::StopRecordingForClose() {}
+void TKIVForm::DeleteSectionTempFiles() {}
+bool TKIVForm::TrayAvailable() const { return false; }
+void TKIVForm::HideMainForm() { hide(); }

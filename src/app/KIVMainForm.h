@@ -3,6 +3,7 @@
 // the subsystem they belong to (files named KIVForm*.cpp in each source folder), while the logic
 // itself lives in plain classes of those folders.
 #include <QEvent>
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -160,11 +161,35 @@ public:
     int FTickerSpeed = 0;
     int FTickerDirection = 0;
 
+    // ---- window (app/KIVMainForm.cpp) ----
+    // Positions the window from KIVX / KIVY.
+    void PlaceWindow();
+    // Cuts the window to FShapePoints.
+    void ApplyWindowShape();
+    QPoint FShapePoints[100];
+    int FShapePointCount = 0;
+    // Teardown: stops a recording, releases the volume library, closes and deletes working files.
+    void FormDestroy();
+    bool MainFormClosing = false;
+    // Set when the window must close without the save prompt (a start that failed).
+    bool FCloseWithoutQuery = false;
+    void StopRecordingForClose();
+    void DeleteSectionTempFiles();
+    // Tray: whether the desktop has one, and hiding the window into it.
+    bool TrayAvailable() const;
+    void HideMainForm();
+    // Whether the window is shown at start (a document on the command line shows it anyway).
+    bool FShowAtStart = true;
+    // The folder offered for new documents: "My Lectures" in the user's documents.
+    std::string DefaultDocumentFolder();
+
     // The main window's handle as other processes address it, in decimal.
     std::string HandleText() const;
 
 protected:
     void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;
