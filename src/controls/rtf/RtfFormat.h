@@ -34,6 +34,10 @@ enum BlockProperty {
     PropNumberingStart,
     // Table effect bits of a paragraph (0x4000 cell, 0x8000 cell end, both: row).
     PropTableEffects,
+    // The numbering tab in twips and all 32 tab positions in twips (positions past the tab count
+    // are kept as the control keeps them).
+    PropNumberingTab,
+    PropTabArray,
 };
 
 // Lengths: the document uses pixels at 96 per inch, 15 twips each.
