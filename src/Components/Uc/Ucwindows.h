@@ -10,6 +10,7 @@ class QPainter;
 class QRect;
 class QWidget;
 class QMenu;
+class QIcon;
 
 // Thread-local last error, in Windows numbering.
 uint32_t GetLastError();
@@ -180,7 +181,7 @@ struct TSHFileOpStructW {
 // Returns 0 on success. A delete with FOF_ALLOWUNDO moves the files to the trash.
 int Uc_SHFileOperationW(TSHFileOpStructW *op);
 void Uc_SHFreeNameMappings(void *mappings);
-// Asks for a folder; returns a new path (release with Uc_SHFreeNameMappings) or nullptr.
+// Asks for a folder; returns a new path (release with StrDisposeW) or nullptr.
 WideChar *Uc_SHBrowseForFolderW(QWidget *parent, const WideChar *title);
 bool Uc_SHGetPathFromIDListW(const WideChar *item, WideChar *path);
 struct TSHFileInfoW {
@@ -189,7 +190,8 @@ struct TSHFileInfoW {
     WideString szTypeName;
 };
 bool Uc_SHGetFileInfoW(const WideChar *path, uint32_t attributes, TSHFileInfoW *info, uint32_t flags);
-bool Uc_ExtractAssociatedIconW(const WideChar *path, QWidget *parent);
+// The icon the desktop shows for a file.
+QIcon Uc_ExtractAssociatedIconW(const WideChar *path);
 
 // ---- Identifiers ------------------------------------------------------------------------------
 inline bool Uc_Is_IntResource(const void *p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
