@@ -12,6 +12,8 @@
 
 class TStringList;
 class TAnsiStringsForWideStringsAdapter;
+class TUcFiler;
+class QObject;
 
 class EStringListError : public Exception { using Exception::Exception; };
 class EResNotFound : public Exception { using Exception::Exception; };
@@ -115,6 +117,10 @@ public:
     void Assign(const TStringList &source);
     void AssignTo(TStringList &destination) const;
 
+    // Stored as "WideStrings" (ANSI) and "WideStrings_UTF7" (exact text); "Strings" and
+    // "WideStringsW" (UTF-8) are read too.
+    virtual void DefineProperties(TUcFiler &filer);
+
     [[noreturn]] void Error(const WideString &message, int value) const;
     [[noreturn]] void Error(const TResStringRec *message, int value) const;
 
@@ -195,6 +201,18 @@ private:
     TDuplicates FDuplicates = dupIgnore;
     bool FCaseSensitive = false;
 };
+
+// ---- Wide-string properties in stored forms ---------------------------------------------------
+
+// Whether stored forms restore the exact wide text at run time (their companions are always read
+// while the owner is being designed).
+extern bool RuntimeUTFStreaming;
+
+// Adds, for each wide-string (QString) property P of the instance, the companions "PW" (UTF-8,
+// read only) and "P_UTF7" (written when P is stored, differs from the ancestor and is not plain
+// ASCII); for each wide-character (char16_t) property, "PW" (a one-unit wide string) and "P_UTF7"
+// (read only).
+void UcPersistent_AfterInherited_DefineProperties(TUcFiler &filer, QObject *instance);
 
 // ---- Streams ----------------------------------------------------------------------------------
 
