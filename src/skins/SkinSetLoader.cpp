@@ -183,7 +183,7 @@ bool SkinSetLoader::Load(const QString &caption)
          }},
         {"TickerTapeFont", [&] { Font("TickerTapeFont", "mname"); }},
         {"MessageLabel", [&] {
-             FHost.RefreshTicker();
+             FHost.RefreshTicker(State);
              Bounds(Sized("MessageLabelL", "MessageLabelS").c_str(), "message");
          }},
         {"MessageLabelColor", [&] {

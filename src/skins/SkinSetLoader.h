@@ -17,8 +17,8 @@ public:
     virtual ~SkinLoadHost() = default;
     virtual std::string ReadSetting(const std::string &name) = 0;
     virtual void WriteSetting(const std::string &name, const std::string &value) = 0;
-    // Shows the ticker's current text again in the new colour codes and restarts it.
-    virtual void RefreshTicker() = 0;
+    // Shows the ticker's current text again in the colour codes read so far and restarts it.
+    virtual void RefreshTicker(const struct SkinWindowState &state) = 0;
     // The progress window of the load.
     virtual void ProgressStart(const QString &caption, int maximum) = 0;
     virtual void ProgressSet(int position) = 0;

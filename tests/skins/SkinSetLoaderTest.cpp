@@ -82,7 +82,11 @@ struct FakeHost : SkinLoadHost {
         settings[name] = value;
         writes.push_back(name);
     }
-    void RefreshTicker() override { ++refreshes; }
+    void RefreshTicker(const SkinWindowState &state) override
+    {
+        ++refreshes;
+        refreshColour = state.TickerColor[0];
+    }
     void ProgressStart(const QString &caption, int maximum) override
     {
         this->caption = caption;
@@ -95,6 +99,7 @@ struct FakeHost : SkinLoadHost {
     std::map<std::string, std::string> settings;
     std::vector<std::string> writes;
     int refreshes = 0;
+    std::string refreshColour;
     QString caption;
     int maximum = 0;
     bool open = false;
@@ -225,6 +230,7 @@ TEST(SkinSetLoader, DefaultSkinPlacesEveryControl)
     EXPECT_EQ(loader->State.UserURL, DefaultUserURL);
     EXPECT_EQ(w.userBMP->toolTip(), "Morvanta");
     EXPECT_EQ(host.refreshes, 1);
+    EXPECT_EQ(host.refreshColour, loader->State.TickerColor[0]); // the new colours apply
 
     // Progress: 1 .. 45, then closed; the transcription mark centred beside the counter.
     ASSERT_EQ(host.progress.size(), 46u);
