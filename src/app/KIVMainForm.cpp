@@ -163,8 +163,3 @@ void TKIVForm::customEvent(QEvent *event)
     default: break;
     }
 }
-
-std::string TKIVForm::DefaultDocumentFolder()
-{
-    return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), FProgramFolder);
-}
