@@ -23,6 +23,9 @@ class TProLabel;
 class TMarquee;
 class QAction;
 class QMenu;
+class QLineEdit;
+class QTimer;
+class TLrRichEdit;
 class TStream;
 class TFileStream;
 class TChangeClothes;
@@ -168,12 +171,6 @@ public:
     bool IsAudioEmpty() const;
     bool IsTextEmpty() const;
     void WriteFormatSettings();
-    // Notes parts (written by the notes subsystem)
-    void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
-    void SaveNotes();
-    void LoadNotes();
-    void ClearNotes();
-    void DeleteNotesFiles();
 
     struct CassetteStreamDeleter { void operator()(TFileStream *stream) const; };
     std::unique_ptr<TFileStream, CassetteStreamDeleter> FCassetteStream;
@@ -243,6 +240,58 @@ public:
     int32_t FOutVolume = -1; // 0..65535, -1 = not yet read
     int32_t FInVolume = -1;
     std::u16string FOutDeviceName, FInDeviceName;
+
+    // ==== notes block (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ====
+    enum TActiveRTF : uint8_t { arNon, arClass, arSubject, arProfessor, arDate, arDigest, arNotes };
+    // Creates the six fields, the autosave timer and the rich-text context menu.
+    void CreateNotesFields();
+    void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
+    void SaveNotes();
+    void LoadNotes();
+    void ClearNotes();
+    void DeleteNotesFiles();
+    void DeleteNotesFilesIn(const std::string &folder);
+    void MoveNotesFiles(const std::string &oldBaseName);
+    int32_t GetNotesSize();
+    TActiveRTF GetrtfStat() const { return FrtfStat; }
+    void SetrtfStat(TActiveRTF value);
+    void edClassChange();
+    void NotesKeyPress();
+    void edDateDblClick();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void RichEditMenuPopup();
+    void Undo1Click();
+    void Cut2Click();
+    void Copy2Click();
+    void Paste2Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void reDigestMouseDown(TLrRichEdit *sender, Qt::MouseButton button, const QPoint &position);
+    // Moves the caret of a rich edit by the wheel; false when the event is left to the control.
+    bool reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition);
+    void reDigestURLClick(const QString &url);
+    // Refreshes the formatting toolbar from the active notes field.
+    void SyncFormatToolbar();
+    void WriteRTFTimerTimer();
+    // The date field shows the lecture day in the short date form.
+    void ShowLectureDate();
+    QLineEdit *edClass = nullptr;
+    QLineEdit *edSubject = nullptr;
+    QLineEdit *edDate = nullptr;
+    QLineEdit *edProfessor = nullptr;
+    TLrRichEdit *reDigest = nullptr;
+    TLrRichEdit *reNotes = nullptr;
+    QTimer *WriteRTFTimer = nullptr;
+    QMenu *RichEditMenu = nullptr;
+    QAction *Undo1 = nullptr, *Cut2 = nullptr, *Copy2 = nullptr, *Paste2 = nullptr, *Delete1 = nullptr,
+            *SelectAll1 = nullptr;
+    TLrRichEdit *FRichEditMenuTarget = nullptr;
+    TActiveRTF FrtfStat = arNon;
+    bool FLoadingTexts = false;
+    int32_t FLectureDate = 0;
+    // ==== end of notes block ====
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
@@ -339,8 +388,6 @@ public:
     // ---- window (app/KIVMainForm.cpp) ----
     // Positions the window from KIVX / KIVY.
     void PlaceWindow();
-    // Cuts the window to FShapePoints.
-    void ApplyWindowShape();
     QPoint FShapePoints[100];
     int FShapePointCount = 0;
     // Teardown: stops a recording, releases the volume library, closes and deletes working files.
@@ -348,6 +395,8 @@ public:
     bool MainFormClosing = false;
     // Set when the window must close without the save prompt (a start that failed).
     bool FCloseWithoutQuery = false;
+    // Set when no skin could be loaded: the program ends without showing the window.
+    bool FStartFailed = false;
     void StopRecordingForClose();
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;

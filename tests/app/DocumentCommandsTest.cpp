@@ -1,4 +1,5 @@
 // The main window's document commands over real working files: open, save, prompts and refusals.
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -260,9 +261,7 @@ TEST_F(DocumentCommands, SaveIsRefusedWhilePlaying)
 TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
 {
     recordSections();
-    std::string strings, digest, notes;
-    form->GetNotesFileNames(0, strings, digest, notes);
-    fixture::write(strings, "Physics\r\n46000\r\nOptics\r\nDr. Who\r\n");
+    form->edClass->setText(QStringLiteral("Physics"));
     const std::string untitled = form->CurrentKIVFile;
     fixture::write(docs.file("taken.kiv"), "someone's file");
     files->names = {docs.file("taken.kiv")};
