@@ -2,6 +2,7 @@
 #include "Components/Uc/Ucwindows.h"
 #include "fakes/TempDir.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -166,6 +167,9 @@ TEST(UcStrings, ReplaceQuoteLineBreaksAndCase)
     EXPECT_EQ(Uc_WideUpperCase(u"stra\u00dfe \u0436"), u"STRA\u00dfE \u0416"); // one unit for one unit
     EXPECT_EQ(WideTextPos(u"\u0416", u"ab\u0436"), 3);
     EXPECT_TRUE(IsRTF(u"{\\rtf1 x}"));
+    EXPECT_EQ(VarToWideStrDef(QVariant(), u"none"), u"none");
+    EXPECT_EQ(VarToWideStr(QVariant(QString::fromUtf16(u"\u0416"))), u"\u0416");
+    EXPECT_EQ(VarToWideStr(QVariant(12)), u"12");
     EXPECT_FALSE(IsRTF(u" {\\rtf1"));
     EXPECT_TRUE(WideSameText(u"ABC", u"abc"));
     EXPECT_FALSE(WideSameStr(u"ABC", u"abc"));

@@ -3,6 +3,7 @@
 #include "Components/Uc/Ucwindows.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <cmath>
 #include <cstdio>
@@ -478,6 +479,15 @@ int WideTextPos(const WideString &sub, const WideString &s)
 }
 
 bool IsRTF(const WideString &s) { return WideTextPos(u"{\\RTF", s) == 1 || WideTextPos(u"{URTF", s) == 1; }
+
+WideString VarToWideStr(const QVariant &v) { return VarToWideStrDef(v, WideString()); }
+
+WideString VarToWideStrDef(const QVariant &v, const WideString &def)
+{
+    if (!v.isValid() || v.isNull())
+        return def;
+    return QStringToWide(v.toString());
+}
 
 bool IsWideCharMappableToAnsi(WideChar c) { return IsWideCharMappableToCodePage(c, DefaultSystemCodePage); }
 
