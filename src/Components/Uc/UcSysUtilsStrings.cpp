@@ -636,19 +636,19 @@ WideString StrPasW(const WideChar *p) { return p ? WideString(p) : WideString();
 WideChar *StrAllocW(size_t size)
 {
     const size_t bytes = size * sizeof(WideChar) + 4;
-    auto *block = static_cast<uint8_t *>(std::calloc(1, bytes + 4));
+    auto *block = static_cast<uint8_t *>(std::calloc(1, bytes));
     if (!block)
         throw std::bad_alloc();
-    // The header is 8 bytes here (so that the text stays aligned); its first 4 hold the size.
+    // A 4-byte header in front of the text holds the block's size in bytes.
     const uint32_t stored = static_cast<uint32_t>(bytes);
     std::memcpy(block, &stored, 4);
-    return reinterpret_cast<WideChar *>(block + 8);
+    return reinterpret_cast<WideChar *>(block + 4);
 }
 
 size_t StrBufSizeW(const WideChar *p)
 {
     uint32_t stored;
-    std::memcpy(&stored, reinterpret_cast<const uint8_t *>(p) - 8, 4);
+    std::memcpy(&stored, reinterpret_cast<const uint8_t *>(p) - 4, 4);
     return (stored - 4) / sizeof(WideChar);
 }
 
@@ -665,7 +665,7 @@ WideChar *StrNewW(const WideChar *p)
 void StrDisposeW(WideChar *p)
 {
     if (p)
-        std::free(reinterpret_cast<uint8_t *>(p) - 8);
+        std::free(reinterpret_cast<uint8_t *>(p) - 4);
 }
 
 WideString ExtractStringArrayStr(const WideChar *p)
