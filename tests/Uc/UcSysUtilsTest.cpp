@@ -2,6 +2,7 @@
 #include "Components/Uc/Ucwindows.h"
 #include "fakes/TempDir.h"
 
+#include <QLocale>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -273,6 +274,12 @@ TEST(UcStrings, FloatsWithADotWhateverTheLocale)
     EXPECT_EQ(ENG_US_FloatToStr(1.5), u"1.5");
     EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2.25"), 2.25);
     EXPECT_THROW(ENG_US_StrToFloat(u"x"), EConvertError);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2,5"), 2.5);
+    EXPECT_EQ(ENG_US_FloatToStr(0.25), u"0.25");
+    QLocale::setDefault(saved);
     EXPECT_TRUE(CheckWin32Version(5, 1));
     EXPECT_FALSE(CheckWin32Version(7, 0));
 }

@@ -2,6 +2,7 @@
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -507,9 +508,16 @@ double ENG_US_StrToFloat(const WideString &s)
     // Parse with "." whatever the C locale says: strtod is locale-dependent, so read it by hand.
     QString q = QString::fromLatin1(begin).trimmed();
     bool ok = false;
-    const double v = q.toDouble(&ok); // QString::toDouble always uses the C locale's "."
+    double v = q.toDouble(&ok); // QString::toDouble always uses the C locale's "."
     if (ok)
         return v;
+    // A second chance with the user's own decimal separator, when that is not ".".
+    const QLocale locale;
+    if (locale.decimalPoint() != QStringLiteral(".")) {
+        v = locale.toDouble(q, &ok);
+        if (ok)
+            return v;
+    }
     throw EConvertError("'" + UTF8Encode(s) + "' is not a valid floating point value");
 }
 
