@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "../recorder/DocumentFixtures.h"
+#include "Components/Uc/UcClasses.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "base/SysUtils.h"
@@ -306,7 +307,7 @@ TEST(ChangeClothes, CaptionsAndGauge)
     TChangeClothes window;
     EXPECT_EQ(window.Caption().toStdString(), "Loading...");
     EXPECT_EQ(window.size(), QSize(229, 24));
-    EXPECT_EQ(window.FCaptions->size(), 20);
+    EXPECT_EQ(window.FCaptions->GetCount(), 20);
     window.ShowStatus(pcSaving);
     EXPECT_EQ(window.Caption().toStdString(), "Saving...");
     window.ShowStatusNumber(pcDecompressingSection, QStringLiteral("3"));
