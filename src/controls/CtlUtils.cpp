@@ -250,7 +250,7 @@ void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, T
 
 // ----- text ------------------------------------------------------------------------------------
 
-void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TTextAlignment alignment,
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
                bool wordWrap, bool rightToLeft)
 {
     int flags = alignment == taRightJustify ? Qt::AlignRight : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -266,7 +266,7 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
     painter.restore();
 }
 
-void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, TTextAlignment alignment,
+void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
                     TVertAlignment vertAlignment, bool wordWrap, bool rightToLeft)
 {
     const int h = painter.fontMetrics().height();
@@ -278,7 +278,7 @@ void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, T
     WriteText(painter, rect, 2, dy, text, alignment, wordWrap, rightToLeft);
 }
 
-void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TTextAlignment alignment,
+void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
                   TVertAlignment vertAlignment, bool rightToLeft)
 {
     DrawCellTextEx(painter, rect, text, alignment, vertAlignment, false, rightToLeft);

@@ -34,7 +34,6 @@ inline constexpr const char *SWin32Error = "Win32 Error.  Code: %d.\n%s";
 
 enum TFillDirection { fdTopToBottom, fdBottomToTop, fdLeftToRight, fdRightToLeft };
 enum TVertAlignment { vaTopJustify, vaCenter, vaBottomJustify };
-enum TTextAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // ----- resources -------------------------------------------------------------------------------
 [[noreturn]] void ResourceNotFound(const std::string &resourceName);
@@ -75,11 +74,11 @@ void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, T
                       TFillDirection direction, int colors);
 
 // ----- text ------------------------------------------------------------------------------------
-void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TTextAlignment alignment,
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
                bool wordWrap, bool rightToLeft = false);
-void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, TTextAlignment alignment,
+void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
                     TVertAlignment vertAlignment, bool wordWrap, bool rightToLeft = false);
-void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TTextAlignment alignment,
+void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
                   TVertAlignment vertAlignment = vaTopJustify, bool rightToLeft = false);
 QString MinimizeText(const QString &text, const QFontMetrics &metrics, int maxWidth);
 QPoint GetAveCharSize(const QFontMetrics &metrics);
