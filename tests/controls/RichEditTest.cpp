@@ -408,6 +408,30 @@ TEST(RichEditFind, SearchReplaceAndReplaceAll)
     EXPECT_EQ(misses, 1);
 }
 
+TEST(RichEditFind, DialogsRepeatTheLastSearch)
+{
+    TLrRichEdit edit;
+    edit.SetText("one two one");
+    EXPECT_FALSE(edit.FindNext()); // no search yet
+    TRichFindDialog *find = edit.FindDialog("one");
+    EXPECT_FALSE(edit.GetCanFindNext());
+    edit.SetSelStart(0);
+    EXPECT_TRUE(edit.DialogSearchStep(find, false, false));
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(0, 3));
+    EXPECT_TRUE(edit.FindNext());
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(8, 11));
+    QStringList misses;
+    edit.OnTextNotFound = [&](TLrCustomRichEdit *, const QString &t) { misses << t; };
+    EXPECT_FALSE(edit.FindNext());
+    EXPECT_EQ(misses, QStringList{"one"});
+    TRichFindDialog *replace = edit.ReplaceDialog("", "1");
+    EXPECT_EQ(replace->FindText(), "one"); // taken from the find dialog
+    int closed = 0;
+    edit.OnCloseFindDialog = [&](TLrCustomRichEdit *, TRichFindDialog *) { ++closed; };
+    replace->reject();
+    EXPECT_EQ(closed, 1);
+}
+
 TEST(RichEditPrint, EmptyControlPrintsOnePage)
 {
     TempDir dir;
@@ -421,6 +445,15 @@ TEST(RichEditPrint, EmptyControlPrintsOnePage)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+
+    edit.PageRect = QRect(QPoint(100, 100), QPoint(499, 699)); // (100, 100, 500, 700)
+    const QRect twips = edit.PageRectTwips(100, 100, QSize(850, 1100));
+    EXPECT_EQ(twips.left(), 1440);
+    EXPECT_EQ(twips.top(), 1440);
+    EXPECT_EQ(twips.right(), 7200);
+    EXPECT_EQ(twips.bottom(), 10080);
+    edit.PageRect = QRect();
+    EXPECT_EQ(edit.PageRectTwips(100, 100, QSize(850, 1100)).right(), 12240);
 }
 
 TEST(RichEditObjects, PastedImageSurvivesSaveAndLoad)
