@@ -467,10 +467,17 @@ void TLrCustomSlider::DefaultDrawPoints(QPainter &painter, int step, int pointHe
     }
 }
 
+void TLrCustomSlider::DefaultDrawPoints(int step, int pointHeight, int extremePointHeight)
+{
+    if (FCanvas)
+        DefaultDrawPoints(*FCanvas, step, pointHeight, extremePointHeight);
+}
+
 void TLrCustomSlider::paintEvent(QPaintEvent *)
 {
     EnsureLayout();
     QPainter p(this);
+    FCanvas = &p;
     const QRect client = rect();
     p.fillRect(client, palette().color(QPalette::Window));
     if (FBevelStyle != bvNone) {
@@ -510,6 +517,7 @@ void TLrCustomSlider::paintEvent(QPaintEvent *)
         p.drawImage(FThumbRect.topLeft(), thumb, source);
     else
         DrawBitmapRectTransparent(p, FThumbRect.left(), FThumbRect.top(), source, thumb, clDefault);
+    FCanvas = nullptr;
 }
 
 void TLrCustomSlider::resizeEvent(QResizeEvent *)

@@ -70,6 +70,9 @@ public:
     // The values at which tick points are drawn for a step, and their pixel offsets.
     std::vector<int> PointValues(int step) const;
     void DefaultDrawPoints(QPainter &painter, int step, int pointHeight, int extremePointHeight);
+    // The same on the painter of the paint in progress (for an OnDrawPoints handler).
+    void DefaultDrawPoints(int step, int pointHeight, int extremePointHeight);
+    QPainter *Canvas() const { return FCanvas; }
     bool IsTracking() const { return FTracking; }
     bool PagingTimerActive() const { return FTimer.isActive(); }
     // One paging step (the paging timer's tick; public so that a test can drive the clock).
@@ -139,12 +142,47 @@ private:
     bool FReadOnly = false;
     bool FConstructing = true;
     QTimer FTimer;
+    QPainter *FCanvas = nullptr;
 };
 
 class TLrSlider : public TLrCustomSlider {
     Q_OBJECT
 public:
     using TLrCustomSlider::TLrCustomSlider;
+};
+
+class TLrSliderImages;
+
+// A facade over a slider's pictures and their layout values.
+class TLrSliderImages {
+public:
+    explicit TLrSliderImages(TLrCustomSlider *slider) : FSlider(slider) {}
+    QImage GetHorzThumb() const { return FSlider->GetImage(siHThumb); }
+    void SetHorzThumb(const QImage &image) { FSlider->SetImage(siHThumb, image); }
+    QImage GetHorzRuler() const { return FSlider->GetImage(siHRuler); }
+    void SetHorzRuler(const QImage &image) { FSlider->SetImage(siHRuler, image); }
+    QImage GetVertThumb() const { return FSlider->GetImage(siVThumb); }
+    void SetVertThumb(const QImage &image) { FSlider->SetImage(siVThumb, image); }
+    QImage GetVertRuler() const { return FSlider->GetImage(siVRuler); }
+    void SetVertRuler(const QImage &image) { FSlider->SetImage(siVRuler, image); }
+    int GetNumThumbStates() const { return FSlider->GetNumThumbStates(); }
+    void SetNumThumbStates(int value) { FSlider->SetNumThumbStates(value); }
+    int GetEdgeSize() const { return FSlider->GetEdgeSize(); }
+    void SetEdgeSize(int value) { FSlider->SetEdgeSize(value); }
+
+private:
+    TLrCustomSlider *FSlider;
+};
+
+// The sibling of the slider that offers its pictures through an images object.
+class TLrCustomTrackBar : public TLrCustomSlider {
+    Q_OBJECT
+public:
+    explicit TLrCustomTrackBar(QWidget *parent = nullptr) : TLrCustomSlider(parent), FImages(this) {}
+    TLrSliderImages &Images() { return FImages; }
+
+private:
+    TLrSliderImages FImages;
 };
 
 // The built-in pictures of the slider: thumbs with two states side by side, rulers.

@@ -168,6 +168,22 @@ TEST(Slider, TooSmallForItsThumbAndWheelChangeNothingBadly)
     QApplication::sendEvent(&slider, &wheel);
     EXPECT_EQ(slider.GetValue(), 7);
     slider.grab(); // paints without fault
+
+    TLrCustomTrackBar track;
+    int drawn = 0;
+    track.OnDrawPoints = [&](TLrCustomSlider *s) {
+        ASSERT_NE(s->Canvas(), nullptr);
+        s->DefaultDrawPoints(20, 3, 5);
+        ++drawn;
+    };
+    track.Images().SetEdgeSize(4); // accepted: 8 is below the ruler picture's 10 pixels
+    EXPECT_EQ(track.Images().GetEdgeSize(), 4);
+    track.Images().SetEdgeSize(5);
+    EXPECT_EQ(track.Images().GetEdgeSize(), 4);
+    track.Images().SetNumThumbStates(1);
+    EXPECT_EQ(track.ThumbRect().width(), 18);
+    track.grab();
+    EXPECT_EQ(drawn, 1);
 }
 
 TEST(SpinEdit, IntegerFieldAtItsLimit)
