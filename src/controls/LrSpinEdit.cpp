@@ -310,15 +310,41 @@ void TLrCustomSpinEdit::ResizeButton()
 void TLrCustomSpinEdit::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
+    if (height() < GetMinHeight()) {
+        resize(width(), GetMinHeight());
+        return;
+    }
     ResizeButton();
+}
+
+int TLrCustomSpinEdit::GetMinHeight() const
+{
+    return 4 * 1 + fontMetrics().height() + 1;
+}
+
+void TLrCustomSpinEdit::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+    ApplyAlignment();
+}
+
+void TLrCustomSpinEdit::ApplyAlignment()
+{
+    TAlignment a = FAlignment;
+    if (layoutDirection() == Qt::RightToLeft && a != taCenter)
+        a = a == taLeftJustify ? taRightJustify : taLeftJustify;
+    const Qt::Alignment horizontal = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    setAlignment(horizontal | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 void TLrCustomSpinEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange && FButton)
         FButton->setEnabled(isEnabled());
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
         ResizeButton();
+        ApplyAlignment();
+    }
     QLineEdit::changeEvent(event);
 }
 

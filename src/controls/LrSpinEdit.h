@@ -2,6 +2,7 @@
 // A one-line numeric edit with step buttons at its side: integer, fixed-point or hexadecimal
 // text, stepping by buttons and arrow keys, optional bounds, typing and paste checks.
 #include "base/Exceptions.h"
+#include "base/Graphics.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -100,6 +101,11 @@ public:
     int GetAsInteger() { return int(GetValue()); }
     void SetAsInteger(int value) { SetValue(value); }
     TLrSpinButton *Button() const { return FButton; }
+    TAlignment GetAlignment() const { return FAlignment; }
+    // Text alignment; right-to-left reading swaps left and right (centre stays).
+    void SetAlignment(TAlignment value);
+    // The smallest height that shows the text: four border widths, the font's height and one.
+    int GetMinHeight() const;
 
     long double CheckValue(long double value) const;
     // Raises ERangeError ("Value must be between <min> and <max>") when a check clamps the value.
@@ -139,7 +145,9 @@ private:
     void ResizeButton();
     bool StoredCheckMinValue() const;
     bool StoredCheckMaxValue() const;
+    void ApplyAlignment();
     bool FArrowKeys = true;
+    TAlignment FAlignment = taLeftJustify;
     TSpinButtonKind FButtonKind = bkDiagonal;
     TLrSpinButton *FButton = nullptr;
 };

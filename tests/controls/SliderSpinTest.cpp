@@ -220,6 +220,23 @@ TEST(SpinEdit, IntegerFieldAtItsLimit)
     EXPECT_EQ(dialogs->shown[0].text, "Value must be between 1 and 99");
     EXPECT_EQ(edit.selectedText(), "0");
 
+    // The wheel does not step the field; a right-aligned field swaps under right-to-left reading.
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    edit.setText("5");
+    QApplication::sendEvent(&edit, &wheel);
+    EXPECT_EQ(edit.text(), "5");
+    edit.SetAlignment(taRightJustify);
+    EXPECT_TRUE(edit.alignment() & Qt::AlignRight);
+    edit.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_TRUE(edit.alignment() & Qt::AlignLeft);
+    edit.setLayoutDirection(Qt::LeftToRight);
+    edit.resize(60, 2);
+    edit.show();
+    QApplication::processEvents();
+    EXPECT_GE(edit.height(), edit.GetMinHeight());
+    edit.hide();
+
     // Letters are refused; text that is not a number reads as the minimum.
     EXPECT_FALSE(edit.IsValidChar('x'));
     EXPECT_TRUE(edit.IsValidChar('-'));

@@ -629,7 +629,10 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
     case Kw::Rquote: appendChar(QChar(0x2019)); break;
     case Kw::Ldblquote: appendChar(QChar(0x201C)); break;
     case Kw::Rdblquote: appendChar(QChar(0x201D)); break;
-    case Kw::Field: fields.push_back({depth(), {}, {}}); break;
+    case Kw::Field:
+        if (fields.empty() || fields.back().depth != depth())
+            fields.push_back({depth(), {}, {}});
+        break;
     case Kw::Fldinst: flushBytes(); st.dest = Dest::FieldInst; break;
     case Kw::Fldrslt:
         flushBytes();
@@ -663,7 +666,8 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
     case Kw::Object:
         flushBytes();
         st.dest = Dest::Object;
-        objects.push_back({depth(), st.groupStart, 0, 0, {}, {}});
+        if (objects.empty() || objects.back().depth != depth())
+            objects.push_back({depth(), st.groupStart, 0, 0, {}, {}});
         break;
     case Kw::Shppict: break; // its picture is read as an ordinary one
     case Kw::Listtext:
