@@ -214,6 +214,19 @@ bool PointInPolyRgn(const QPoint &p, const std::vector<QPoint> &points)
     return QRegion(polygon, Qt::WindingFill).contains(p);
 }
 
+void ShadeRect(QPainter &painter, const QRect &rect)
+{
+    static const uchar pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
+    QImage hatch(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            hatch.setPixel(x, y, (pattern[y] >> (7 - x)) & 1 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255));
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(rect, QBrush(hatch));
+    painter.restore();
+}
+
 void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, TColor endColor,
                       TFillDirection direction, int colors)
 {
@@ -324,6 +337,24 @@ void CenterControl(QWidget *control)
     const int x = std::max(0, (space.width() - control->width()) / 2);
     const int y = std::max(0, (space.height() - control->height()) / 2);
     control->move(space.left() + x, space.top() + y);
+}
+
+void MergeForm(QWidget *control, QWidget *form, TAlign align, bool show)
+{
+    if (!control || !form)
+        return;
+    form->hide();
+    form->setParent(control, Qt::Widget);
+    const QRect area = control->contentsRect();
+    switch (align) {
+    case alClient: form->setGeometry(area); break;
+    case alTop: form->setGeometry(area.left(), area.top(), area.width(), form->height()); break;
+    case alBottom: form->setGeometry(area.left(), area.bottom() + 1 - form->height(), area.width(), form->height()); break;
+    case alLeft: form->setGeometry(area.left(), area.top(), form->width(), area.height()); break;
+    case alRight: form->setGeometry(area.right() + 1 - form->width(), area.top(), form->width(), area.height()); break;
+    default: form->move(form->pos() + area.topLeft()); break;
+    }
+    form->setVisible(show);
 }
 
 void CenterWindow(QWidget *window)
@@ -473,6 +504,17 @@ void Beep() { QApplication::beep(); }
 int MsgBox(const QString &caption, const QString &text, unsigned flags)
 {
     return Dialogs::MessageBox(nullptr, text, caption, flags, TMsgDlgType::mtInformation);
+}
+
+int MsgDlg(const QString &text, int type, unsigned buttons)
+{
+    return Dialogs::MessageDlg(text, TMsgDlgType(type), buttons);
+}
+
+void NotImplemented()
+{
+    QGuiApplication::restoreOverrideCursor();
+    Dialogs::MessageDlg(QString::fromUtf8(SNotImplemented), TMsgDlgType::mtInformation, mbOK);
 }
 
 // ----- strings and values ----------------------------------------------------------------------

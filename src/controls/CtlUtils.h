@@ -32,6 +32,7 @@ inline constexpr const char *SResNotFound = "Resource %s not found";
 inline constexpr const char *SOutOfResources = "Out of system resources";
 inline constexpr const char *SWin32Error = "Win32 Error.  Code: %d.\n%s";
 
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TFillDirection { fdTopToBottom, fdBottomToTop, fdLeftToRight, fdRightToLeft };
 enum TVertAlignment { vaTopJustify, vaCenter, vaBottomJustify };
 
@@ -70,6 +71,8 @@ int HeightOf(const QRect &r);
 // Right and bottom edges included (the rectangle's right() and bottom() as the platform counts them).
 bool PointInRect(const QPoint &p, const QRect &r);
 bool PointInPolyRgn(const QPoint &p, const std::vector<QPoint> &points);
+// Darkens a rectangle with the 8 x 8 diagonal hatch (every other pixel of each diagonal line).
+void ShadeRect(QPainter &painter, const QRect &rect);
 void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, TColor endColor,
                       TFillDirection direction, int colors);
 
@@ -89,6 +92,8 @@ int PixelsToDialogUnitsY(int pixels);
 
 // ----- windows ---------------------------------------------------------------------------------
 void CenterControl(QWidget *control);
+// Puts a form inside a control as a borderless child, aligned or at the control's origin.
+void MergeForm(QWidget *control, QWidget *form, TAlign align, bool show);
 void CenterWindow(QWidget *window);
 QRect ScreenWorkArea();
 QString WindowClassName(const QWidget *window);
@@ -116,6 +121,10 @@ void RaiseWin32Error(int code);
 void CheckWin32(bool ok);
 void Beep();
 int MsgBox(const QString &caption, const QString &text, unsigned flags);
+int MsgDlg(const QString &text, int type, unsigned buttons);
+// Tells the user that a function is not implemented (an information box with an OK button).
+void NotImplemented();
+inline constexpr const char *SNotImplemented = "Функция не реализована";
 
 // ----- strings and values ----------------------------------------------------------------------
 std::string ResStr(const std::string &text);

@@ -4,6 +4,7 @@
 #include "controls/LrConst.h"
 #include "controls/MaxMin.h"
 #include "controls/StrUtils.h"
+#include "fakes/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,17 @@ TEST(CtlUtils, StringsErrorsAndLibraries)
     EXPECT_FALSE(FindPrevInstance("quorvel-test-no-other-copy"));
     EXPECT_EQ(AssignBitmapCell(QImage(40, 10, QImage::Format_RGB32), 4, 1, 2).size(), QSize(10, 10));
     EXPECT_EQ(CreateTwoColorsBrushPattern(clBlack, clWhite).pixelColor(0, 0), QColor(Qt::white));
+
+    ScopedScriptedDialogs dialogs;
+    NotImplemented();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, QString::fromUtf8("Функция не реализована"));
+
+    QWidget host;
+    host.resize(200, 100);
+    auto *form = new QWidget;
+    form->resize(50, 30);
+    MergeForm(&host, form, alClient, true);
+    EXPECT_EQ(form->parentWidget(), &host);
+    EXPECT_EQ(form->geometry(), host.contentsRect());
 }
