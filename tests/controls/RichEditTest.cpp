@@ -63,6 +63,19 @@ TEST(RichEditLines, CountGetAddInsertDelete)
     EXPECT_EQ(noBreak.Text(), "A\rS");
     EXPECT_EQ(noBreak.Lines.GetTextStr(), "A\r\nS\r\n");
 
+    // Lines are display lines: a wrapped paragraph counts one line per row.
+    TLrRichEdit wrapped;
+    wrapped.resize(120, 200);
+    wrapped.SetText("many words that will not fit on one row of a narrow control at all\rnext");
+    wrapped.show();
+    QApplication::processEvents();
+    const int rows = wrapped.GetLineCount();
+    EXPECT_GT(rows, 2);
+    EXPECT_EQ(wrapped.LineFromChar(int(wrapped.Text().size()) - 1), rows - 1);
+    EXPECT_EQ(wrapped.Lines.Get(rows - 1), "next");
+    EXPECT_EQ(wrapped.GetLineIndex(rows), -1);
+    wrapped.hide();
+
     // A long line comes back whole.
     TLrRichEdit longLine;
     longLine.SetWordWrap(false);
