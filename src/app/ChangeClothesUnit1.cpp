@@ -72,6 +72,8 @@ void TCGauge::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
 }
 
+TChangeClothes *ChangeClothes = nullptr;
+
 TChangeClothes::TChangeClothes(QWidget *owner)
     : TUcForm(owner)
 {

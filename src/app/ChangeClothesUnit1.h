@@ -61,3 +61,6 @@ QString WideReplaceFirst(const QString &text, const QString &value);
 
 // Number of progress windows alive (two operations never show two at once).
 int LiveProgressWindows();
+
+// The progress window made at start; every operation makes its own, so this one stays unused.
+extern TChangeClothes *ChangeClothes;

@@ -92,7 +92,8 @@ TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
     EXPECT_EQ(ExtractFilePath(form->CurrentKIVFile), docs.path() + "/");
     EXPECT_EQ(ExtractFileName(form->CurrentKIVFile).rfind("Untitled ", 0), 0u);
     form->CloseCassetteStream();
-    EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
+    // A first start records mono, 8 bits, 44100 Hz until the user chooses otherwise.
+    EXPECT_EQ(fixture::read(cassette()), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_TRUE(form->IsAudioEmpty());
 }
