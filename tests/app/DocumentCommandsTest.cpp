@@ -42,6 +42,9 @@ class DocumentCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The window finds its default folders under HOME: keep them inside the test's home.
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
+            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<ScriptedFileDialogs>();
         form->FFileDialogs = files;
