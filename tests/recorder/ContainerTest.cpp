@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DocumentFixtures.h"
 #include "base/SysUtils.h"
@@ -399,4 +400,19 @@ TEST(Container, MutatedFilesOpenOrAreRefusedCleanly)
             ASSERT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "current") << round;
         }
     }
+}
+
+// Offsets are 32-bit: a document that would pass 2 GiB is refused, not written with wrapped offsets.
+TEST(Container, DocumentsPastTwoGigabytesAreRefused)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    ASSERT_EQ(::truncate(WorkingFiles::Cassette(doc.folder).c_str(), 0x7FFFFFF0LL), 0); // sparse
+    fixture::write(docs.file("big.kiv"), "previous");
+    std::string error;
+    EXPECT_EQ(LectureContainer::Write(doc.source(), docs.file("big.kiv"), smFull, nullptr, &error), wrFailed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fixture::read(docs.file("big.kiv")), "previous");
+    // The text-only form of the same document still fits.
+    EXPECT_EQ(LectureContainer::Write(doc.source(), docs.file("text.kiv"), smTextOnly, nullptr), wrCopied);
 }
