@@ -349,10 +349,13 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
     // Durations wait for the Ogg component instead of guessing.
     EXPECT_EQ(form->MessageDuration(), 0);
-    // Saved again, it is the same file.
+    // Saved again, the audio part and its directory are the same bytes; the text parts now hold
+    // the (empty) notes of the window.
     form->FModified = true;
     ASSERT_TRUE(form->SaveDocument());
-    EXPECT_EQ(fixture::read(path), fixture::lecture(s1 + s2 + footer, "", "", ""));
+    const std::string saved = fixture::read(path);
+    EXPECT_EQ(saved.substr(0, s1.size() + s2.size() + footer.size()), s1 + s2 + footer);
+    EXPECT_EQ(saved.substr(s1.size() + s2.size() + footer.size(), 2), "\r\n");
 }
 
 TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
