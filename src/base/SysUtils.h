@@ -11,6 +11,8 @@ double StrToFloatDef(const std::string &s, double defaultValue);
 // Raises EConvertError ("'x' is not a valid integer value") on bad text.
 int StrToInt(const std::string &s);
 std::string IntToStr(int64_t value);
+// The value of one hexadecimal digit, or -1 for any other character.
+int HexDigitValue(char c);
 
 std::string Trim(const std::string &s);
 std::string UpperCase(const std::string &s);

@@ -2,10 +2,9 @@
 // the ticker's speed and direction settings.
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QScreen>
 
+#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -55,37 +54,36 @@ public:
         FForm.LoadTickerDirection();
     }
 
+    // The operation's own progress window, kept in FProgressForm while the skin loads; a
+    // leftover one of an earlier operation is freed first.
     void ProgressStart(const QString &caption, int maximum) override
     {
         ProgressEnd();
-        FProgress = new QProgressDialog(&FForm);
-        FProgress->setWindowTitle(caption);
-        FProgress->setLabelText(caption);
-        FProgress->setCancelButton(nullptr);
-        FProgress->setWindowModality(Qt::NonModal);
-        FProgress->setWindowFlag(Qt::WindowStaysOnTopHint);
-        FProgress->setAutoClose(false);
-        FProgress->setAutoReset(false);
-        FProgress->setMinimumDuration(0);
-        FProgress->setRange(0, maximum);
-        FProgress->show();
+        delete FForm.FProgressForm;
+        FForm.FProgressForm = new TChangeClothes(&FForm);
+        FForm.FProgressForm->SetCaption(caption);
+        FForm.FProgressForm->Gauge->MaxValue = maximum;
+        FForm.FProgressForm->Gauge->SetProgress(0);
+        FForm.FProgressForm->show();
     }
     void ProgressSet(int position) override
     {
-        if (FProgress)
-            FProgress->setValue(position);
+        if (FForm.FProgressForm) {
+            FForm.FProgressForm->Gauge->SetProgress(position);
+            FForm.FProgressForm->Refresh();
+        }
     }
     void ProgressEnd() override
     {
-        if (FProgress) {
-            FProgress->close();
-            delete FProgress;
+        if (FForm.FProgressForm) {
+            FForm.FProgressForm->close();
+            delete FForm.FProgressForm;
+            FForm.FProgressForm = nullptr;
         }
     }
 
 private:
     TKIVForm &FForm;
-    QPointer<QProgressDialog> FProgress;
 };
 
 } // namespace

@@ -3,20 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/SysUtils.h"
+
 namespace {
 
 [[noreturn]] void fail(const std::string &text) { throw ESkinValueError(text); }
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Parses hexadecimal digits; false when empty, not hexadecimal, or beyond 32 bits.
 bool parseHex(const std::string &digits, uint32_t &value)
@@ -25,7 +16,7 @@ bool parseHex(const std::string &digits, uint32_t &value)
         return false;
     uint64_t v = 0;
     for (char c : digits) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return false;
         v = v * 16 + static_cast<uint64_t>(d);

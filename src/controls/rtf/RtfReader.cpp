@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "base/SysUtils.h"
 
 namespace rtf {
 
@@ -116,17 +117,6 @@ const std::unordered_map<std::string_view, Kw> &keywords()
         {"pgdsctbl", Kw::SkipDest}, {"ftnsep", Kw::SkipDest}, {"aftnsep", Kw::SkipDest},
     };
     return table;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 QTextListFormat::Style listStyleOf(int numbering)
@@ -701,8 +691,8 @@ void Reader::controlSymbol(char c)
     if (overflow > 0 || st.dest == Dest::Skip)
         return;
     if (c == '\'') {
-        int hi = pos < in.size() ? hexValue(in[pos]) : -1;
-        int lo = pos + 1 < in.size() ? hexValue(in[pos + 1]) : -1;
+        int hi = pos < in.size() ? HexDigitValue(in[pos]) : -1;
+        int lo = pos + 1 < in.size() ? HexDigitValue(in[pos + 1]) : -1;
         if (hi < 0)
             return;
         if (lo < 0) {
@@ -800,7 +790,7 @@ void Reader::textByte(char c)
             listText.append(c);
         break;
     case Dest::Pict: {
-        int v = hexValue(c);
+        int v = HexDigitValue(c);
         if (v < 0 || pict.data.size() >= kMaxPictureBytes)
             break;
         if (pict.nibble < 0)
