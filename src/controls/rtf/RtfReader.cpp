@@ -3,6 +3,7 @@
 #include "controls/rtf/RtfCodePage.h"
 #include "controls/rtf/RtfFormat.h"
 #include "controls/rtf/RtfPicture.h"
+#include "base/SysUtils.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-#include "base/SysUtils.h"
 
 namespace rtf {
 
