@@ -12,14 +12,11 @@ void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
     // The path travels with the message, so two quick second starts cannot overwrite each
     // other's document in the shared setting; the setting is the fallback.
     const std::string path = handedOver.empty() ? ReadSetting("NewKIVCassette") : handedOver;
-    if (FileExists(path)) {
-        CurrentKIVFile = path;
-        SetCurrentFolder(ExtractFilePath(path));
-        const std::string name = ExtractFileName(path);
-        FTickerDocText = mnameTextColor4 + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "|";
-        ClearScope();
-        CloseCassetteStream();
-        OpenCassetteOrNew(CurrentKIVFile);
+    // The file is checked before anything of the open document is given up: a damaged or
+    // foreign file gets its message and the current document stays.
+    if (FileExists(path) && CheckLectureFile(path)) {
+        SetCurrentKIVFile(path);
+        OpenCheckedDocument(path);
     }
     CloseCassetteStream();
     ShowMainForm();

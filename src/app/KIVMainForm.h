@@ -137,6 +137,8 @@ public:
     bool SaveDocument();   // Save; true when the document was saved
     bool SaveAsDocument(); // Save As; likewise
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
+    // Gives up the open document and opens a file that passed CheckLectureFile.
+    void OpenCheckedDocument(const std::string &path);
     bool WorkingAudioPresent();
     // Recent files
     // Rebuilds the recent items after the first twelve of the File menu.

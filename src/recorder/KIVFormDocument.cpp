@@ -541,18 +541,23 @@ void TKIVForm::Open2Click()
     // The file is checked before anything of the open document is given up.
     if (dialogs.OpenFile(initial, name) && FileExists(name) && CheckLectureFile(name)) {
         update();
-        CloseCassetteStream();
-        FOpenFileName = name;
-        SetCurrentFolder(ExtractFilePath(name));
-        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(name)) + "|";
-        ClearScope();
-        OpenCassetteOrNew(FOpenFileName);
+        OpenCheckedDocument(name);
     } else {
         FSampleRate = FPlayRate = rate;
         CassChannels = channels;
         CassBits = bits;
     }
     WriteFormatSettings();
+}
+
+void TKIVForm::OpenCheckedDocument(const std::string &path)
+{
+    CloseCassetteStream();
+    FOpenFileName = path;
+    SetCurrentFolder(ExtractFilePath(path));
+    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+    ClearScope();
+    OpenCassetteOrNew(path);
 }
 
 void TKIVForm::Save1Click() { SaveDocument(); }
@@ -615,14 +620,8 @@ void TKIVForm::RecentFileClick(QAction *item)
     if (FileExists(path)) {
         if (!QuerySaveChanges())
             return;
-        if (CheckLectureFile(path)) {
-            CloseCassetteStream();
-            FOpenFileName = path;
-            SetCurrentFolder(ExtractFilePath(path));
-            FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
-            ClearScope();
-            OpenCassetteOrNew(path);
-        }
+        if (CheckLectureFile(path))
+            OpenCheckedDocument(path);
     } else {
         FSampleRate = FPlayRate = rate;
         CassChannels = channels;

@@ -1,4 +1,5 @@
 // Two real processes: the first start keeps running, a second start hands over its document.
+#include "../recorder/DocumentFixtures.h"
 #include "app/SettingsKeys.h"
 #include "platform/Registry.h"
 
@@ -70,9 +71,9 @@ TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
     const QString folder = dir.filePath("My Lectures");
     QDir().mkpath(folder);
     const QString document = folder + "/Week 1 intro.kiv";
-    QFile file(document);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    fixture::write(document.toStdString(),
+                   fixture::lecture(fixture::audio(2000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 2000),
+                                    "Course\r\n46000\r\nSubject\r\nLecturer\r\n", "", ""));
     EXPECT_EQ(secondStart({dir.filePath("My"), "Lectures/Week", "1", "intro.kiv"}), 0);
     EXPECT_EQ(setting("NewKIVCassette"), document.toStdString());
     EXPECT_TRUE(waitFor([&] { return setting("CurrentFolder") == folder.toStdString() + "/"; }))
