@@ -3,13 +3,15 @@
 
 #include <QApplication>
 
-void TKIVForm::WMOpenHandedOverFile()
+void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
 {
     if (FRecording || FPlaying)
         return;
     if (!QuerySaveChanges())
         return;
-    const std::string path = ReadSetting("NewKIVCassette");
+    // The path travels with the message, so two quick second starts cannot overwrite each
+    // other's document in the shared setting; the setting is the fallback.
+    const std::string path = handedOver.empty() ? ReadSetting("NewKIVCassette") : handedOver;
     if (FileExists(path)) {
         CurrentKIVFile = path;
         SetCurrentFolder(ExtractFilePath(path));

@@ -23,3 +23,4 @@ void TKIVForm::ShowMainForm()
     showNormal();
     raise();
 }
+void TKIVForm::ShowOutVolume() {}

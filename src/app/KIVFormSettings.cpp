@@ -19,6 +19,13 @@ const char *yesNo(bool yes) { return yes ? "YES" : "NO"; }
 // A number from a settings text; the default for text that is not a number.
 int number(const std::string &text, int defaultValue) { return StrToIntDef(text, defaultValue); }
 
+// A number kept inside the range the program can work with; the default when outside it.
+int bounded(const std::string &text, int defaultValue, int low, int high)
+{
+    const int value = StrToIntDef(text, defaultValue);
+    return value < low || value > high ? defaultValue : value;
+}
+
 const char *FontStyleWords[] = {"Bold", "Italic", "Underline", "StrikeOut"};
 
 } // namespace
@@ -96,10 +103,12 @@ void TKIVForm::LoadSettings()
     FVolumeMaster = ReadSetting("VolumeType") == "Master";
     ApplyVolumeHints();
 
-    FOFFShortcuts = number(ReadSetting("OFFShortcuts"), 0);
+    // A modifier code other than 0..2 would leave the hot keys without modifiers, grabbing bare
+    // keys desktop-wide; such a code is taken as 0 (Ctrl+Alt).
+    FOFFShortcuts = bounded(ReadSetting("OFFShortcuts"), 0, 0, 2);
     const std::string shortcutsOn = ReadSetting("OFFShortcutsEnabled");
     FOFFShortcutsEnabled = !shortcutsOn.empty() && shortcutsOn != "OFF";
-    FOFFShortcutsEx = number(ReadSetting("OFFShortcutsEx"), 0);
+    FOFFShortcutsEx = bounded(ReadSetting("OFFShortcutsEx"), 0, 0, 2);
     const std::string shortcutsExOn = ReadSetting("OFFShortcutsExEnabled");
     FOFFShortcutsExEnabled = !shortcutsExOn.empty() && shortcutsExOn != "OFF";
     ApplyHotKeySettings();
@@ -110,8 +119,10 @@ void TKIVForm::LoadSettings()
     const std::string autoRun = ReadSetting("AutoRun");
     FAutoRun = autoRun.empty() || autoRun == "ON";
 
-    FMicSense = number(ReadSetting("MicSense"), 1);
-    FMouseWheelStep = number(ReadSetting("MouseWheelStep"), 10);
+    // Values outside what the dialogs allow are taken as their defaults: a negative rewind
+    // interval would jump forward, a wild wheel step would seek out of the section.
+    FMicSense = bounded(ReadSetting("MicSense"), 1, 0, 20);
+    FMouseWheelStep = bounded(ReadSetting("MouseWheelStep"), 10, 0, 100);
     if (FMouseWheelStep == 0)
         FMouseWheelStep = 10;
     FOpenQxForm = ReadSetting("OpenQxForm") != "OFF";
@@ -119,7 +130,7 @@ void TKIVForm::LoadSettings()
     SetNoTray(ReadSetting("NoTray") == "YES");
     const std::string rewind = ReadSetting("AutoRewindOnStop");
     FAutoRewindOnStop = rewind == "ON" || rewind.empty();
-    FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);
+    FInstantRewindInterval = bounded(ReadSetting("InstantRewindInterval"), 3, 0, 100);
     FLoopMessage = ReadSetting("LoopMessage") == "YES";
     ApplyLoopMenu();
 
@@ -127,13 +138,13 @@ void TKIVForm::LoadSettings()
     if (FDefaultFontName.empty())
         FDefaultFontName = "Arial";
     *FDefaultFontStyle = FontStyleFromText(ReadSetting("DefaultFont.Style"));
-    FDefaultFontSize = number(ReadSetting("DefaultFont.Size"), 8);
-    FDefaultFontCharset = static_cast<uint8_t>(number(ReadSetting("DefaultFont.Charset"), 255));
+    FDefaultFontSize = bounded(ReadSetting("DefaultFont.Size"), 8, 1, 1638);
+    FDefaultFontCharset = static_cast<uint8_t>(bounded(ReadSetting("DefaultFont.Charset"), 255, 0, 255));
     FDefaultFontColor = static_cast<uint32_t>(number(ReadSetting("DefaultFont.Color"), 0));
     ApplyNotesFont();
 
     FNewFileTypeOgg = ReadSetting("NewFileType") == "OGG";
-    FNewOggQuality = number(ReadSetting("NewOggQuality"), 3);
+    FNewOggQuality = bounded(ReadSetting("NewOggQuality"), 3, 0, 10);
 
     const std::string selection = ReadSetting("TempFolderSelection");
     FTempFolderSelection = selection == "SYS" ? tfmSystem : selection == "USR" ? tfmCustom : tfmCurrent;
@@ -147,9 +158,9 @@ void TKIVForm::LoadSettings()
     SetTempFolder(FCurrentFolder);
 
     SetTranscription(ReadSetting("Transcription") == "YES");
-    FTranscriptionLength = number(ReadSetting("TranscriptionLength"), 5);
-    FTranscriptionPause = number(ReadSetting("TranscriptionPause"), 12);
-    FTranscriptionRewind = static_cast<float>(number(ReadSetting("TranscriptionRewind"), 10) * 0.1);
+    FTranscriptionLength = bounded(ReadSetting("TranscriptionLength"), 5, 1, 99);
+    FTranscriptionPause = bounded(ReadSetting("TranscriptionPause"), 12, 1, 99);
+    FTranscriptionRewind = static_cast<float>(bounded(ReadSetting("TranscriptionRewind"), 10, 0, 99) * 0.1);
 }
 
 void TKIVForm::SaveSettings()
@@ -231,7 +242,7 @@ void TKIVForm::CopyOldSettings()
 
 void TKIVForm::ApplyAutoRun()
 {
-    const std::string executable = FProgramFolder + "quorvel";
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     if (FAutoRun)
         Registry::WriteString(Hive::CurrentUser, RunKeyPath, RunValueName, executable);
     else
@@ -261,7 +272,7 @@ bool TKIVForm::RegisterFileTypeCommand(const std::string &key, const std::string
 
 void TKIVForm::RegisterDocumentType()
 {
-    const std::string executable = FProgramFolder + "quorvel";
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     RegisterFileType(".kiv", "kivfile");
     RegisterFileTypeIcon("kivfile", FProgramFolder + "kivdoc.ico,0");
     RegisterFileTypeCommand("kivfile", "\"" + executable + "\" %1");

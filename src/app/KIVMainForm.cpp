@@ -11,10 +11,6 @@ const std::string AppBuild = "45081016";
 TRecordMode RecordMode = rmNOR;
 TKIVForm *KIVForm = nullptr;
 
-namespace {
-WindowHandle *mainWindowHandle = nullptr;
-}
-
 TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent)
 {
     KIVForm = this;
@@ -26,13 +22,13 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent)
     QDir().mkpath(QString::fromStdString(FDefaultFolder));
     SettingsVersionKey = AppVersion;
 
-    mainWindowHandle = new WindowHandle([this](int message) {
-        QCoreApplication::postEvent(this, new TKIVMessage(message));
+    FWindowHandle = new WindowHandle([this](int message, const std::string &text) {
+        QCoreApplication::postEvent(this, new TKIVMessage(message, text));
     }, this);
 
     CopyOldSettings();
     WriteSetting("KIVVer", AppVersion);
-    WriteSetting("KIVHandle", HandleText(this));
+    WriteSetting("KIVHandle", HandleText());
     LoadSettings();
     RegisterDocumentType();
     const int x = StrToIntDef(ReadSetting("KIVX"), 30);
@@ -46,9 +42,9 @@ TKIVForm::~TKIVForm()
         KIVForm = nullptr;
 }
 
-std::string TKIVForm::HandleText(const TKIVForm *)
+std::string TKIVForm::HandleText() const
 {
-    return mainWindowHandle ? std::to_string(mainWindowHandle->Handle()) : std::string();
+    return FWindowHandle && FWindowHandle->Listening() ? std::to_string(FWindowHandle->Handle()) : std::string();
 }
 
 void TKIVForm::customEvent(QEvent *event)
@@ -57,8 +53,11 @@ void TKIVForm::customEvent(QEvent *event)
     if (!message)
         return QWidget::customEvent(event);
     switch (message->Message) {
-    case WM_OPENHANDEDOVERFILE: WMOpenHandedOverFile(); break;
+    case WM_OPENHANDEDOVERFILE: WMOpenHandedOverFile(message->Text); break;
     case WM_SHOWMAINWINDOW: WMShowMainWindow(); break;
+    case WM_VOLUMECHANGED: WMVolumeChanged(); break;
+    case WM_OUTDEVICECHANGED: WMOutDeviceChanged(); break;
+    case WM_INDEVICECHANGED: WMInDeviceChanged(StrToInt64Def(message->Text, -1)); break;
     default: break;
     }
 }

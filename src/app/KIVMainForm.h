@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "app/VVolLibrary.h"
 #include "base/SysUtils.h"
 
 class QEvent;
+class WindowHandle;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -74,8 +76,26 @@ public:
     void ShowMainForm();
 
     // ---- single-instance hand-over (app/KIVFormHandOver.cpp) ----
-    void WMOpenHandedOverFile();
+    // path: the document that travelled with the message; empty means read NewKIVCassette.
+    void WMOpenHandedOverFile(const std::string &path = {});
     void WMShowMainWindow();
+
+    // ---- volume-control library (app/KIVFormVolume.cpp) ----
+    // Loads the library (from path, or beside the executable, or from the library path) and
+    // starts it; sets FUseVVol.
+    void InitVolumeLibrary(const std::string &path = {});
+    void ReleaseVolumeLibrary();
+    void WMVolumeChanged();
+    void WMOutDeviceChanged();
+    void WMInDeviceChanged(int64_t level);
+    // Shows FOutVolume on the volume gauge.
+    void ShowOutVolume();
+    TVVolLibrary FVVolLib;
+    int32_t FVVolContext[VVolContextWords] = {};
+    bool FUseVVol = false;
+    int32_t FOutVolume = -1; // 0..65535, -1 = not yet read
+    int32_t FInVolume = -1;
+    std::u16string FOutDeviceName, FInDeviceName;
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
@@ -140,11 +160,14 @@ public:
     int FTickerSpeed = 0;
     int FTickerDirection = 0;
 
-    // The main window's handle as other processes address it.
-    static std::string HandleText(const TKIVForm *form);
+    // The main window's handle as other processes address it, in decimal.
+    std::string HandleText() const;
 
 protected:
     void customEvent(QEvent *event) override;
+
+private:
+    WindowHandle *FWindowHandle = nullptr;
 };
 
 // The one main window.
@@ -153,6 +176,10 @@ extern TKIVForm *KIVForm;
 // A private message posted to a main window.
 class TKIVMessage : public QEvent {
 public:
-    explicit TKIVMessage(int message) : QEvent(static_cast<QEvent::Type>(QEvent::User + message)), Message(message) {}
+    explicit TKIVMessage(int message, std::string text = {})
+        : QEvent(static_cast<QEvent::Type>(QEvent::User + message)), Message(message), Text(std::move(text))
+    {
+    }
     int Message;
+    std::string Text; // the document path of a hand-over
 };

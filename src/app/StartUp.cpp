@@ -1,6 +1,9 @@
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <exception>
 
 #include "KIVMainForm.h"
@@ -18,20 +21,40 @@ std::string CommandText(const std::vector<std::string> &arguments)
     return Trim(text);
 }
 
+std::string DocumentArgument(const std::vector<std::string> &arguments)
+{
+    if (arguments.empty())
+        return {};
+    // A single argument is tried as it stands first (a file name may end in a blank); otherwise
+    // the arguments joined by blanks, so that an unquoted path with blanks arrives whole.
+    std::string path = arguments.size() == 1 && FileExists(arguments[0]) ? arguments[0] : CommandText(arguments);
+    if (!FileExists(path))
+        return {};
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
 int HandOverToRunningInstance(const std::vector<std::string> &arguments)
 {
     const std::string key = SettingsKeyPath(AppVersion);
-    const std::string handle = Registry::ReadString(Hive::CurrentUser, key, "KIVHandle").value_or("");
-    const std::string command = CommandText(arguments);
+    const std::string document = DocumentArgument(arguments);
     int message = WM_SHOWMAINWINDOW;
-    if (!arguments.empty() && FileExists(command)) {
-        Registry::WriteString(Hive::CurrentUser, key, "NewKIVCassette", command);
+    if (!document.empty()) {
+        Registry::WriteString(Hive::CurrentUser, key, "NewKIVCassette", document);
         message = WM_OPENHANDEDOVERFILE;
     }
-    if (handle.empty())
-        return 0;
-    // A handle that is not a number, or a window that is gone, receives nothing.
-    return PostWindowMessage(handle, message) ? message : 0;
+    // The running copy may still be starting: its window handle appears once its main window
+    // exists, so wait a little for it. A handle that is not a number, or a window that is gone,
+    // receives nothing.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const std::string handle = Registry::ReadString(Hive::CurrentUser, key, "KIVHandle").value_or("");
+        if (!handle.empty() && PostWindowMessage(handle, message, document))
+            return message;
+        if (waited.elapsed() > 2000)
+            return 0;
+        QThread::msleep(100);
+    }
 }
 
 int WinMain(int argc, char **argv)
@@ -51,7 +74,7 @@ int WinMain(int argc, char **argv)
     try {
         auto *form = new TKIVForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
-        form->OpenStartDocument(CommandText(arguments));
+        form->OpenStartDocument(DocumentArgument(arguments));
         form->show();
         QApplication::exec();
     } catch (const std::exception &e) {

@@ -7,6 +7,9 @@
 // blanks arrives whole.
 std::string CommandText(const std::vector<std::string> &arguments);
 
+// The absolute path of the existing document the arguments name, or the empty text.
+std::string DocumentArgument(const std::vector<std::string> &arguments);
+
 // What a second start does: reads the running window's handle, hands over an existing document
 // or asks the window to show itself. Returns the message posted (0 when none was).
 int HandOverToRunningInstance(const std::vector<std::string> &arguments);

@@ -40,6 +40,8 @@ std::string configFolder()
 
 std::string normaliseKey(std::string key)
 {
+    std::replace(key.begin(), key.end(), '\n', ' ');
+    std::replace(key.begin(), key.end(), '\r', ' ');
     std::replace(key.begin(), key.end(), '/', '\\');
     while (!key.empty() && key.front() == '\\')
         key.erase(key.begin());
@@ -92,17 +94,20 @@ std::string serialise(const Store &store)
 {
     std::string text = std::string(kHeader) + "\n";
     for (const auto &[key, values] : store) {
-        text += "\n[" + escape(key) + "]\n";
+        text += "\n[" + key + "]\n";
         for (const auto &[name, value] : values)
             text += "\"" + escape(name) + "\"=\"" + escape(value) + "\"\n";
     }
     return text;
 }
 
+// Parses a hive. Lines that cannot be read are skipped, so one damaged line costs only itself;
+// the result is false when anything was skipped or the file is not a settings file at all.
 bool parse(const std::string &text, Store &store)
 {
     size_t start = 0;
     bool first = true;
+    bool clean = true;
     std::string current;
     bool haveKey = false;
     while (start < text.size()) {
@@ -120,30 +125,27 @@ bool parse(const std::string &text, Store &store)
         if (line.empty())
             continue;
         if (line.front() == '[') {
-            if (line.back() != ']')
-                return false;
-            std::string key;
-            size_t pos = 0;
-            const std::string inner = "\"" + line.substr(1, line.size() - 2) + "\"";
-            if (!unquote(inner, pos, key) || pos != inner.size())
-                return false;
-            current = normaliseKey(key);
+            // Key paths are stored as they are: they hold "\" between levels and no line breaks.
+            if (line.back() != ']' || line.size() < 3) {
+                clean = false;
+                haveKey = false; // values up to the next good key have no home
+                continue;
+            }
+            current = normaliseKey(line.substr(1, line.size() - 2));
             store[current];
             haveKey = true;
             continue;
         }
-        if (!haveKey)
-            return false;
         size_t pos = 0;
         std::string name, value;
-        if (!unquote(line, pos, name) || pos >= line.size() || line[pos] != '=')
-            return false;
-        ++pos;
-        if (!unquote(line, pos, value) || pos != line.size())
-            return false;
+        if (!haveKey || !unquote(line, pos, name) || pos >= line.size() || line[pos] != '=' ||
+            !unquote(line, ++pos, value) || pos != line.size()) {
+            clean = false;
+            continue;
+        }
         store[current][name] = value;
     }
-    return !first;
+    return !first && clean;
 }
 
 class HiveFileLock {
@@ -166,6 +168,8 @@ private:
     int fd = -1;
 };
 
+bool save(const std::string &path, const Store &store);
+
 // Loads a hive. A damaged file is moved aside and reported; the store then starts empty.
 Store load(const std::string &path)
 {
@@ -179,13 +183,14 @@ Store load(const std::string &path)
     file.close();
     if (parse(bytes.toStdString(), store))
         return store;
-    store.clear();
+    // Keep what could be read, and the damaged file itself for the user.
     const std::string aside = path + ".damaged-" + std::to_string(::time(nullptr));
     if (::rename(path.c_str(), aside.c_str()) == 0)
         damageReport = "The settings file " + path + " was damaged. It was kept as " + aside +
-                       " and the settings were reset to their defaults.";
+                       "; settings that could not be read were reset to their defaults.";
     else
         damageReport = "The settings file " + path + " is damaged and could not be moved aside.";
+    save(path, store);
     return store;
 }
 

@@ -46,7 +46,7 @@ NamedMutex::~NamedMutex()
         ::close(FFd);
 }
 
-WindowHandle::WindowHandle(std::function<void(int)> onMessage, QObject *parent)
+WindowHandle::WindowHandle(Receiver onMessage, QObject *parent)
     : QObject(parent), FOnMessage(std::move(onMessage)), FServer(new QLocalServer(this))
 {
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -72,18 +72,27 @@ void WindowHandle::acceptConnections()
     while (QLocalSocket *socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // One line per message: the number, then optionally a blank and the text. Lines
+            // longer than a path can be are dropped.
+            constexpr qint64 maxLine = 8192;
             while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().trimmed();
+                const QByteArray line = socket->readLine(maxLine + 1);
+                if (!line.endsWith('\n'))
+                    continue;
+                const QByteArray body = line.chopped(1);
+                const qsizetype blank = body.indexOf(' ');
                 bool ok = false;
-                const int message = line.toInt(&ok);
+                const int message = body.left(blank < 0 ? body.size() : blank).toInt(&ok);
                 if (ok && FOnMessage)
-                    FOnMessage(message);
+                    FOnMessage(message, blank < 0 ? std::string() : body.mid(blank + 1).toStdString());
             }
+            if (socket->bytesAvailable() > maxLine)
+                socket->abort();
         });
     }
 }
 
-bool PostWindowMessage(const std::string &handleText, int message)
+bool PostWindowMessage(const std::string &handleText, int message, const std::string &text)
 {
     uint64_t handle = 0;
     const char *first = handleText.data(), *last = handleText.data() + handleText.size();
@@ -94,7 +103,10 @@ bool PostWindowMessage(const std::string &handleText, int message)
     socket.connectToServer(socketPath(handle));
     if (!socket.waitForConnected(2000))
         return false;
-    socket.write(QByteArray::number(message) + "\n");
+    QByteArray line = QByteArray::number(message);
+    if (!text.empty() && text.find('\n') == std::string::npos)
+        line += ' ' + QByteArray::fromStdString(text);
+    socket.write(line + "\n");
     const bool written = socket.waitForBytesWritten(2000);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

@@ -34,19 +34,22 @@ private:
 class WindowHandle : public QObject {
     Q_OBJECT
 public:
-    // onMessage runs on the thread of this object's event loop, once for each posted message.
-    explicit WindowHandle(std::function<void(int message)> onMessage, QObject *parent = nullptr);
+    // onMessage runs on the thread of this object's event loop, once for each posted message,
+    // with the text that travelled with it (empty when none did).
+    using Receiver = std::function<void(int message, const std::string &text)>;
+    explicit WindowHandle(Receiver onMessage, QObject *parent = nullptr);
     ~WindowHandle() override;
     uint64_t Handle() const { return FHandle; }
     bool Listening() const;
 
 private:
     void acceptConnections();
-    std::function<void(int)> FOnMessage;
+    Receiver FOnMessage;
     QLocalServer *FServer = nullptr;
     uint64_t FHandle = 0;
 };
 
-// Posts message to the window whose handle is given as decimal text. False when the text is not
-// a decimal handle or no such window listens. Returns without waiting for the window to act.
-bool PostWindowMessage(const std::string &handleText, int message);
+// Posts message, with an optional one-line text, to the window whose handle is given as decimal
+// text. False when the text is not a decimal handle or no such window listens. Returns without
+// waiting for the window to act.
+bool PostWindowMessage(const std::string &handleText, int message, const std::string &text = {});

@@ -1,0 +1,58 @@
+// The main window's side of the optional volume-control library: binding it at start, its three
+// notifications, and releasing it at the end.
+#include "KIVMainForm.h"
+
+void TKIVForm::InitVolumeLibrary(const std::string &path)
+{
+    std::fill(std::begin(FVVolContext), std::end(FVVolContext), 0);
+    FUseVVol = false;
+    bool loaded = false;
+    if (!path.empty())
+        loaded = FVVolLib.Load(path);
+    else
+        loaded = (FileExists(FProgramFolder + "libMvVVol.so") && FVVolLib.Load(FProgramFolder + "libMvVVol.so")) ||
+                 FVVolLib.Load("libMvVVol.so");
+    if (!loaded || !FVVolLib.FInitVVol)
+        return;
+    const uint64_t window = StrToInt64Def(HandleText(), 0);
+    try {
+        FUseVVol = FVVolLib.FInitVVol(window, FVVolContext, WM_VOLUMECHANGED, WM_OUTDEVICECHANGED, WM_INDEVICECHANGED) != 0;
+    } catch (...) {
+        FUseVVol = false;
+    }
+}
+
+void TKIVForm::ReleaseVolumeLibrary()
+{
+    if (FVVolContext[0] != 0 && FVVolLib.FKillVVol)
+        FVVolLib.FKillVVol(FVVolContext);
+    FVVolLib.Unload();
+    FUseVVol = false;
+}
+
+void TKIVForm::WMVolumeChanged()
+{
+    if (!FUseVVol || FVolumeMaster || !FVVolLib.FGetVolume)
+        return;
+    FOutVolume = LevelToVolume(FVVolLib.FGetVolume());
+    ShowOutVolume();
+}
+
+void TKIVForm::WMOutDeviceChanged()
+{
+    if (!FUseVVol || !FVolumeMaster)
+        return;
+    if (FVVolLib.FGetDeviceOutVolume) {
+        FOutVolume = LevelToVolume(FVVolLib.FGetDeviceOutVolume());
+        ShowOutVolume();
+    }
+    FOutDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedOutDevName);
+}
+
+void TKIVForm::WMInDeviceChanged(int64_t level)
+{
+    if (!FUseVVol)
+        return;
+    FInVolume = InputLevelToVolume(level);
+    FInDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedInDevName);
+}

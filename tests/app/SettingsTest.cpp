@@ -1,0 +1,217 @@
+#include "app/KIVMainForm.h"
+#include "app/SettingsKeys.h"
+#include "app/DesktopIntegration.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const std::string Key = SettingsKeyPath("4.5");
+
+void clearStore()
+{
+    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::ClassesRoot)));
+}
+
+std::string stored(const std::string &name) { return Registry::ReadString(Hive::CurrentUser, Key, name).value_or("<missing>"); }
+
+std::string yes(bool b) { return b ? "true" : "false"; }
+
+struct Case {
+    const char *name;
+    std::function<std::string(TKIVForm &)> field;
+    std::string whenMissing; // also expected for the empty text
+    const char *text;        // a stored text that is not the default
+    std::string whenSet;
+    const char *savedBack;   // what SaveSettings writes after loading text (nullptr: not saved there)
+};
+
+} // namespace
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearStore();
+        form = std::make_unique<TKIVForm>();
+    }
+    void TearDown() override { form.reset(); }
+    std::unique_ptr<TKIVForm> form;
+};
+
+TEST_F(Settings, EveryValueReadsItsDefaultWhenMissingOrEmptyAndKeepsItsTextWhenSet)
+{
+    const std::string folder = form->FDefaultFolder;
+    const Case cases[] = {
+        {"CurrentSkin", [](TKIVForm &f) { return f.FSkinName + "|" + f.FSkinFile; }, "Default|Default.set", "Blue", "Blue|Blue.set", nullptr},
+        {"MSpeed", [](TKIVForm &f) { return std::to_string(f.FTickerSpeed); }, "0", "Fast", "2", nullptr},
+        {"MDirection", [](TKIVForm &f) { return std::to_string(f.FTickerDirection); }, "0", "None", "2", nullptr},
+        {"VolumeType", [](TKIVForm &f) { return yes(f.FVolumeMaster); }, "false", "Master", "true", "Master"},
+        {"OFFShortcuts", [](TKIVForm &f) { return std::to_string(f.FOFFShortcuts); }, "0", "2", "2", "2"},
+        {"OFFShortcutsEnabled", [](TKIVForm &f) { return yes(f.FOFFShortcutsEnabled); }, "false", "ON", "true", "ON"},
+        {"OFFShortcutsEx", [](TKIVForm &f) { return std::to_string(f.FOFFShortcutsEx); }, "0", "1", "1", "1"},
+        {"OFFShortcutsExEnabled", [](TKIVForm &f) { return yes(f.FOFFShortcutsExEnabled); }, "false", "yes", "true", "ON"},
+        {"AutoCreate", [](TKIVForm &f) { return yes(f.FAutoCreate); }, "false", "ON", "false", "OFF"},
+        {"AutoRun", [](TKIVForm &f) { return yes(f.FAutoRun); }, "true", "OFF", "false", "OFF"},
+        {"MicSense", [](TKIVForm &f) { return std::to_string(f.FMicSense); }, "1", "7", "7", "7"},
+        {"MouseWheelStep", [](TKIVForm &f) { return std::to_string(f.FMouseWheelStep); }, "10", "25", "25", "25"},
+        {"OpenQxForm", [](TKIVForm &f) { return yes(f.FOpenQxForm); }, "true", "OFF", "false", "OFF"},
+        {"PackCassette", [](TKIVForm &f) { return f.FPackCassette; }, "YES", "NO", "NO", "NO"},
+        {"NoTray", [](TKIVForm &f) { return yes(f.FNoTray); }, "false", "YES", "true", "YES"},
+        {"AutoRewindOnStop", [](TKIVForm &f) { return yes(f.FAutoRewindOnStop); }, "true", "OFF", "false", "OFF"},
+        {"InstantRewindInterval", [](TKIVForm &f) { return std::to_string(f.FInstantRewindInterval); }, "3", "15", "15", "15"},
+        {"LoopMessage", [](TKIVForm &f) { return yes(f.FLoopMessage); }, "false", "YES", "true", "YES"},
+        {"DefaultFont.Name", [](TKIVForm &f) { return f.FDefaultFontName; }, "Arial", "Courier New", "Courier New", "Courier New"},
+        {"DefaultFont.Style", [](TKIVForm &f) { return std::to_string(*f.FDefaultFontStyle); }, "0", "Italic, Bold", "3", "Bold, Italic"},
+        {"DefaultFont.Size", [](TKIVForm &f) { return std::to_string(f.FDefaultFontSize); }, "8", "12", "12", "12"},
+        {"DefaultFont.Charset", [](TKIVForm &f) { return std::to_string(f.FDefaultFontCharset); }, "255", "204", "204", "204"},
+        {"DefaultFont.Color", [](TKIVForm &f) { return std::to_string(f.FDefaultFontColor); }, "0", "255", "255", "255"},
+        {"NewFileType", [](TKIVForm &f) { return yes(f.FNewFileTypeOgg); }, "false", "OGG", "true", nullptr},
+        {"NewOggQuality", [](TKIVForm &f) { return std::to_string(f.FNewOggQuality); }, "3", "9", "9", nullptr},
+        {"TempFolderSelection", [](TKIVForm &f) { return std::to_string(f.FTempFolderSelection); }, "0", "SYS", "1", "SYS"},
+        {"Transcription", [](TKIVForm &f) { return yes(f.FTranscription); }, "false", "YES", "true", "YES"},
+        {"TranscriptionLength", [](TKIVForm &f) { return std::to_string(f.FTranscriptionLength); }, "5", "9", "9", "9"},
+        {"TranscriptionPause", [](TKIVForm &f) { return std::to_string(f.FTranscriptionPause); }, "12", "30", "30", "30"},
+        {"TranscriptionRewind", [](TKIVForm &f) { return std::to_string(std::lround(f.FTranscriptionRewind * 10)); }, "10", "7", "7", "7"},
+        {"CurrentFolder", [](TKIVForm &f) { return f.FCurrentFolder; }, folder, "/nonexistent/x/", folder, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStore();
+        form->LoadSettings();
+        EXPECT_EQ(c.field(*form), c.whenMissing) << "missing";
+        Registry::WriteString(Hive::CurrentUser, Key, c.name, "");
+        form->LoadSettings();
+        EXPECT_EQ(c.field(*form), c.whenMissing) << "empty";
+        Registry::WriteString(Hive::CurrentUser, Key, c.name, c.text);
+        form->LoadSettings();
+        EXPECT_EQ(c.field(*form), c.whenSet) << "set";
+        if (c.savedBack) {
+            form->SaveSettings();
+            EXPECT_EQ(stored(c.name), c.savedBack);
+        }
+    }
+}
+
+TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
+{
+    const struct { const char *name, *text; std::function<int(TKIVForm &)> field; int expected; } cases[] = {
+        {"MouseWheelStep", "0", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
+        {"MouseWheelStep", "abc", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
+        {"MouseWheelStep", "-4", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
+        {"InstantRewindInterval", "-30", [](TKIVForm &f) { return f.FInstantRewindInterval; }, 3},
+        {"MicSense", "1e9", [](TKIVForm &f) { return f.FMicSense; }, 1},
+        {"OFFShortcuts", "5", [](TKIVForm &f) { return f.FOFFShortcuts; }, 0},
+        {"NewOggQuality", "11", [](TKIVForm &f) { return f.FNewOggQuality; }, 3},
+        {"DefaultFont.Size", "0", [](TKIVForm &f) { return f.FDefaultFontSize; }, 8},
+        {"MSpeed", "Turbo", [](TKIVForm &f) { return f.FTickerSpeed; }, 0},
+        {"TempFolderSelection", "elsewhere", [](TKIVForm &f) { return int(f.FTempFolderSelection); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.text);
+        clearStore();
+        Registry::WriteString(Hive::CurrentUser, Key, "MicSense", "5");
+        Registry::WriteString(Hive::CurrentUser, Key, "LoopMessage", "YES");
+        Registry::WriteString(Hive::CurrentUser, Key, c.name, c.text);
+        form->LoadSettings();
+        EXPECT_EQ(c.field(*form), c.expected);
+        if (std::string(c.name) != "MicSense") {
+            EXPECT_EQ(form->FMicSense, 5);
+        }
+        EXPECT_TRUE(form->FLoopMessage);
+    }
+    // Any text but "NO" packs.
+    Registry::WriteString(Hive::CurrentUser, Key, "PackCassette", "x");
+    form->LoadSettings();
+    form->SaveSettings();
+    EXPECT_EQ(stored("PackCassette"), "YES");
+}
+
+TEST_F(Settings, TranscriptionRewindSurvivesLoadAndSaveForEveryTenth)
+{
+    for (int tenths = 0; tenths <= 99; ++tenths) {
+        Registry::WriteString(Hive::CurrentUser, Key, "TranscriptionRewind", std::to_string(tenths));
+        form->LoadSettings();
+        form->SaveSettings();
+        ASSERT_EQ(stored("TranscriptionRewind"), std::to_string(tenths));
+    }
+}
+
+TEST_F(Settings, WritableCurrentFolderIsKeptWithATrailingSlashAndLeavesNoProbe)
+{
+    const std::string dir = form->FDefaultFolder + "sub";
+    QDir().mkpath(QString::fromStdString(dir));
+    Registry::WriteString(Hive::CurrentUser, Key, "CurrentFolder", dir);
+    form->LoadSettings();
+    EXPECT_EQ(form->FCurrentFolder, dir + "/");
+    EXPECT_FALSE(FileExists(dir + "/~$mvkiv.tst"));
+}
+
+TEST(SettingsMigration, OlderVersionsAreCopiedOnceNewestLast)
+{
+    clearStore();
+    const std::string v40 = SettingsKeyPath("4.0"), v43 = SettingsKeyPath("4.3"), v42 = SettingsKeyPath("4.2");
+    Registry::WriteString(Hive::CurrentUser, v40, "KIVPath", "C:\\old\\");
+    Registry::WriteString(Hive::CurrentUser, v40, "MicSense", "4");
+    Registry::WriteString(Hive::CurrentUser, v40, "OnlyIn40", "a");
+    Registry::WriteString(Hive::CurrentUser, v43, "KIVPath", "C:\\newer\\");
+    Registry::WriteString(Hive::CurrentUser, v43, "MicSense", "6");
+    Registry::WriteString(Hive::CurrentUser, v42, "MicSense", "9"); // no KIVPath: not copied, kept
+    {
+        TKIVForm form;
+        EXPECT_EQ(form.FMicSense, 6);
+    }
+    EXPECT_EQ(stored("OnlyIn40"), "a");
+    EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, v40));
+    EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, v43));
+    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, v42));
+    for (const char *mark : {"OLDRegCopied40", "OLDRegCopied42", "OLDRegCopied43"})
+        EXPECT_EQ(stored(mark), "YES");
+    // A later start copies nothing again.
+    Registry::WriteString(Hive::CurrentUser, v40, "KIVPath", "again");
+    Registry::WriteString(Hive::CurrentUser, v40, "MicSense", "2");
+    TKIVForm again;
+    EXPECT_EQ(again.FMicSense, 6);
+    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, v40));
+}
+
+TEST(SettingsStart, VersionHandleDocumentTypeAndAutostart)
+{
+    clearStore();
+    TKIVForm form;
+    EXPECT_EQ(stored("KIVVer"), "4.5");
+    EXPECT_EQ(stored("KIVHandle"), form.HandleText());
+    EXPECT_FALSE(form.HandleText().empty());
+    EXPECT_EQ(Registry::ReadString(Hive::ClassesRoot, ".kiv", "").value_or(""), "kivfile");
+    EXPECT_EQ(Registry::ReadString(Hive::ClassesRoot, "kivfile", "").value_or(""), "Morvanta KIV File");
+    EXPECT_EQ(Registry::ReadString(Hive::ClassesRoot, "kivfile\\DefaultIcon", "").value_or(""),
+              form.FProgramFolder + "kivdoc.ico,0");
+    const std::string command = Registry::ReadString(Hive::ClassesRoot, "kivfile\\shell\\open\\command", "").value_or("");
+    EXPECT_EQ(command.front(), '"');
+    EXPECT_EQ(command.substr(command.size() - 4), "\" %1");
+    EXPECT_TRUE(FileExists(DesktopIntegration::MimePackageFile()));
+    EXPECT_TRUE(FileExists(DesktopIntegration::DesktopFile()));
+
+    // Autostart follows AutoRun at save: on by default, removed when off.
+    form.SaveSettings();
+    EXPECT_TRUE(FileExists(DesktopIntegration::AutostartFile()));
+    EXPECT_NE(Registry::ReadString(Hive::CurrentUser, RunKeyPath, RunValueName).value_or(""), "");
+    form.FAutoRun = false;
+    form.SaveSettings();
+    EXPECT_FALSE(FileExists(DesktopIntegration::AutostartFile()));
+    EXPECT_FALSE(Registry::ReadString(Hive::CurrentUser, RunKeyPath, RunValueName));
+}
+
+TEST(SettingsStart, FontStyleTexts)
+{
+    EXPECT_EQ(TKIVForm::FontStyleText(0), "Normal");
+    EXPECT_EQ(TKIVForm::FontStyleText(fsBold | fsUnderline | fsStrikeOut), "Bold, Underline, StrikeOut");
+    EXPECT_EQ(TKIVForm::FontStyleFromText("StrikeOut,Italic"), fsItalic | fsStrikeOut);
+    EXPECT_EQ(TKIVForm::FontStyleFromText("Normal"), 0);
+}

@@ -1,0 +1,74 @@
+#include "app/KIVMainForm.h"
+#include "platform/DynamicLibrary.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(VolumeLibrary, LevelConversionsAreClampedAndNeverUndefined)
+{
+    EXPECT_EQ(LevelToVolume(0.5f), 32767);
+    EXPECT_EQ(LevelToVolume(1.0f), 65535);
+    EXPECT_EQ(LevelToVolume(3.0f), 65535);
+    EXPECT_EQ(LevelToVolume(-0.1f), -1);
+    EXPECT_EQ(LevelToVolume(NAN), -1);
+    EXPECT_EQ(LevelToVolume(INFINITY), 65535);
+    EXPECT_EQ(InputLevelToVolume(1000), 65535);
+    EXPECT_EQ(InputLevelToVolume(500), 32767);
+    EXPECT_EQ(InputLevelToVolume(5000), 65535);
+    EXPECT_EQ(InputLevelToVolume(-3), -1);
+}
+
+TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
+{
+    DynamicLibrary fake;
+    ASSERT_TRUE(fake.Load(QUORVEL_FAKE_VVOL)) << fake.Error();
+    auto configure = fake.Function<void (*)(int32_t, float, float, float)>("FakeConfigure");
+    auto kills = fake.Function<int (*)()>("FakeKillCalls");
+    auto lastMessage = fake.Function<int32_t (*)(int)>("FakeLastMessage");
+    ASSERT_TRUE(configure && kills && lastMessage);
+
+    TKIVForm form;
+    configure(1, 0.5f, 0.25f, 0.75f);
+    form.InitVolumeLibrary(QUORVEL_FAKE_VVOL);
+    ASSERT_TRUE(form.FUseVVol);
+    EXPECT_EQ(lastMessage(0), 1135);
+    EXPECT_EQ(lastMessage(2), 1137);
+
+    form.FVolumeMaster = false;
+    form.WMVolumeChanged();
+    EXPECT_EQ(form.FOutVolume, 32767);
+    form.WMOutDeviceChanged(); // not master: ignored
+    EXPECT_EQ(form.FOutVolume, 32767);
+    form.FVolumeMaster = true;
+    form.WMOutDeviceChanged();
+    EXPECT_EQ(form.FOutVolume, 16383);
+    EXPECT_EQ(form.FOutDeviceName.size(), 260u); // an unterminated name stops at the buffer's end
+    form.WMInDeviceChanged(1000);
+    EXPECT_EQ(form.FInVolume, 65535);
+    EXPECT_EQ(form.FInDeviceName, u"Microphone \u00e9");
+
+    form.ReleaseVolumeLibrary();
+    EXPECT_EQ(kills(), 1);
+    EXPECT_FALSE(form.FUseVVol);
+}
+
+TEST(VolumeLibrary, FailedOrMissingLibraryLeavesTheMixerInCharge)
+{
+    DynamicLibrary fake;
+    ASSERT_TRUE(fake.Load(QUORVEL_FAKE_VVOL));
+    auto configure = fake.Function<void (*)(int32_t, float, float, float)>("FakeConfigure");
+    auto kills = fake.Function<int (*)()>("FakeKillCalls");
+    TKIVForm form;
+    configure(0, 0.5f, 0.5f, 0.5f);
+    form.InitVolumeLibrary(QUORVEL_FAKE_VVOL);
+    EXPECT_FALSE(form.FUseVVol);
+    form.WMVolumeChanged();
+    form.WMInDeviceChanged(500);
+    EXPECT_EQ(form.FOutVolume, -1);
+    EXPECT_EQ(form.FInVolume, -1);
+    form.ReleaseVolumeLibrary(); // context word 0 is 0: no KillVVol
+    EXPECT_EQ(kills(), 0);
+
+    form.InitVolumeLibrary("/no/such/libMvVVol.so");
+    EXPECT_FALSE(form.FUseVVol);
+}

@@ -1,0 +1,36 @@
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+TEST(SingleInstance, SecondLockOfTheSameNameSeesTheFirst)
+{
+    NamedMutex first("TestMutex");
+    ASSERT_FALSE(first.Failed());
+    EXPECT_FALSE(first.AlreadyExists());
+    // flock locks belong to the open file, so a second open in this process stands in for a
+    // second process.
+    NamedMutex second("TestMutex");
+    EXPECT_TRUE(second.AlreadyExists());
+}
+
+TEST(SingleInstance, MessagesReachTheWindowWithTheirText)
+{
+    std::vector<std::pair<int, std::string>> received;
+    WindowHandle window([&](int message, const std::string &text) { received.emplace_back(message, text); });
+    ASSERT_TRUE(window.Listening());
+    const std::string handle = std::to_string(window.Handle());
+    EXPECT_TRUE(PostWindowMessage(handle, 1027));
+    EXPECT_TRUE(PostWindowMessage(handle, 1025, "/home/a b/c.kiv"));
+    QElapsedTimer t;
+    t.start();
+    while (received.size() < 2 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], std::make_pair(1027, std::string()));
+    EXPECT_EQ(received[1], std::make_pair(1025, std::string("/home/a b/c.kiv")));
+    // Handles that are no number, or name no listening window, reach nothing.
+    for (const char *bad : {"", "abc", "12x", "-5", "999999999"})
+        EXPECT_FALSE(PostWindowMessage(bad, 1027)) << bad;
+}
