@@ -19,6 +19,8 @@ int main(int argc, char **argv)
         qputenv(name, dir.toUtf8());
     }
     qputenv("QUORVEL_TEST_HOME", home.path().toUtf8());
+    // Documents and other user folders resolve below HOME: keep them in the temporary home too.
+    qputenv("HOME", home.path().toUtf8());
     qputenv("QUORVEL_AUDIO", "virtual");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

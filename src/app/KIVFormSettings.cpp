@@ -41,10 +41,35 @@ std::string TKIVForm::FontStyleText(TFontStyles style)
 
 TFontStyles TKIVForm::FontStyleFromText(const std::string &text)
 {
+    // The text is a comma-text list: items end at a comma or a blank, a double-quoted item may
+    // hold both. Only the exact style words count.
     TFontStyles style = 0;
-    for (int i = 0; i < 4; ++i)
-        if (text.find(FontStyleWords[i]) != std::string::npos)
-            style |= static_cast<TFontStyles>(1 << i);
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ',' || static_cast<unsigned char>(text[i]) <= ' '))
+            ++i;
+        std::string item;
+        if (i < text.size() && text[i] == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        item += '"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i];
+            }
+        } else {
+            while (i < text.size() && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ')
+                item += text[i++];
+        }
+        for (int bit = 0; bit < 4; ++bit)
+            if (item == FontStyleWords[bit])
+                style |= static_cast<TFontStyles>(1 << bit);
+    }
     return style;
 }
 

@@ -53,7 +53,8 @@ TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
     first.start(program(), {});
     ASSERT_TRUE(first.waitForStarted());
     const std::string pid = std::to_string(first.processId());
-    ASSERT_TRUE(waitFor([&] { return setting("KIVHandle") == pid; })) << "the first start never showed its window";
+    ASSERT_TRUE(waitFor([&] { return setting("KIVHandle") == pid && !setting("CurrentFolder").empty(); }))
+        << "the first start never finished starting";
     const std::string before = setting("CurrentFolder");
 
     // No argument, or a file that does not exist: the running copy is only brought forward.

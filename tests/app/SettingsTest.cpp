@@ -214,4 +214,8 @@ TEST(SettingsStart, FontStyleTexts)
     EXPECT_EQ(TKIVForm::FontStyleText(fsBold | fsUnderline | fsStrikeOut), "Bold, Underline, StrikeOut");
     EXPECT_EQ(TKIVForm::FontStyleFromText("StrikeOut,Italic"), fsItalic | fsStrikeOut);
     EXPECT_EQ(TKIVForm::FontStyleFromText("Normal"), 0);
+    EXPECT_EQ(TKIVForm::FontStyleFromText(""), 0);
+    for (const char *both : {"Bold,Italic", "Bold Italic", "Bold, Italic", "\"Bold\",Italic"})
+        EXPECT_EQ(TKIVForm::FontStyleFromText(both), fsBold | fsItalic) << both;
+    EXPECT_EQ(TKIVForm::FontStyleFromText("bold, Boldface, ITALIC"), 0);
 }

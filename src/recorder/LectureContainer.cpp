@@ -1,0 +1,424 @@
+#include "recorder/LectureContainer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+constexpr int64_t MB = int64_t(1) << 20;
+
+int64_t sizeOrZero(const std::string &path)
+{
+    const int64_t size = path.empty() ? -1 : FileSizeOf(path);
+    return size < 0 ? 0 : size;
+}
+
+// Ends the progress display however the operation leaves.
+class ProgressScope {
+public:
+    ProgressScope(IProgress *progress, const std::string &caption, int64_t maximum) : FProgress(progress)
+    {
+        if (FProgress)
+            FProgress->Begin(caption, maximum);
+    }
+    ~ProgressScope()
+    {
+        if (FProgress)
+            FProgress->End();
+    }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    IProgress *FProgress;
+};
+
+void setError(std::string *error, const std::string &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Appends a whole file (a missing one adds nothing); returns the bytes appended.
+int64_t appendFile(TStream &target, const std::string &path, IProgress *progress)
+{
+    if (!FileExists(path))
+        return 0;
+    TFileStream source(path, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = source.GetSize();
+    const int64_t copied = DocumentIO::CopyStream(source, target, size, progress);
+    if (copied != size)
+        throw EReadError(SReadError);
+    return copied;
+}
+
+// The directory held by a footer file, from its marker on (read four bytes at a time from the
+// start); a footer without a marker yields an empty directory of the given word.
+SectionDirectory readFooter(const std::string &footer, uint32_t formatWord)
+{
+    SectionDirectory directory;
+    directory.FormatWord = formatWord;
+    if (!FileExists(footer))
+        return directory;
+    TMemoryStream bytes;
+    bytes.LoadFromFile(footer);
+    const auto &data = bytes.Data();
+    for (size_t offset = 0; offset + DIRECTORY_HEADER_SIZE <= data.size(); offset += 4) {
+        if (GetLE32(data.data() + offset) != DIRECTORY_MAGIC)
+            continue;
+        directory.FormatWord = GetLE32(data.data() + offset + 4);
+        for (size_t e = offset + DIRECTORY_HEADER_SIZE; e + SECTION_ENTRY_SIZE <= data.size(); e += SECTION_ENTRY_SIZE)
+            directory.Entries.push_back(DecodeSectionEntry(data.data() + e));
+        break;
+    }
+    return directory;
+}
+
+std::string tempTargetName(const std::string &target)
+{
+    return ExtractFilePath(target) + "~$" + ExtractFileName(target) + ".tmp";
+}
+
+} // namespace
+
+bool HasRoomFor(int64_t bytes, int64_t freeBytes)
+{
+    if (freeBytes < 0) // unknown: let the writes tell
+        return true;
+    return static_cast<double>(bytes) / static_cast<double>(MB) + 1.0 <= static_cast<double>(freeBytes / MB);
+}
+
+int64_t LectureContainer::EstimateSize(const TContainerSource &source, TSaveMode mode)
+{
+    int64_t estimate = 0;
+    if (mode == smTextOnly) {
+        estimate = DIRECTORY_HEADER_SIZE;
+    } else if (source.Ogg) {
+        for (const auto &file : source.SectionFiles)
+            estimate += sizeOrZero(file);
+        estimate += sizeOrZero(source.Footer);
+    } else {
+        estimate = sizeOrZero(source.Cassette);
+    }
+    if (mode != smAudioOnly)
+        for (const auto &part : source.TextParts)
+            estimate += sizeOrZero(part);
+    return estimate + 24;
+}
+
+int LectureContainer::Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
+                            IProgress *progress, std::string *error)
+{
+    const int64_t estimate = EstimateSize(source, mode);
+    if (estimate > MAX_LECTURE_FILE_SIZE) {
+        setError(error, "The document is larger than a lecture file can hold.");
+        return wrFailed;
+    }
+    const int64_t freeBytes = Files::FreeSpace(ExtractFilePath(target));
+    const bool room = HasRoomFor(estimate, freeBytes);
+    const bool audio = mode != smTextOnly;
+    if (!room && audio && source.Ogg) {
+        for (const auto &file : source.SectionFiles)
+            if (sizeOrZero(file) > freeBytes) {
+                setError(error, "Not enough free space.");
+                return wrNoRoom;
+            }
+    }
+    // Without room for a copy, the PCM cassette itself becomes the new file.
+    const bool moveMode = !room && audio && !source.Ogg;
+
+    ProgressScope scope(progress, "Saving...", estimate);
+    const std::string temp = tempTargetName(target);
+    bool cassetteMoved = false;
+    int64_t cassetteSize = 0;
+    SectionDirectory footer;
+    try {
+        DeleteFile(temp);
+        std::unique_ptr<TFileStream> out;
+        if (!audio) {
+            out = std::make_unique<TFileStream>(temp, fmCreate);
+            uint8_t header[DIRECTORY_HEADER_SIZE];
+            PutLE32(header, DIRECTORY_MAGIC);
+            PutLE32(header + 4, source.FormatWord);
+            DocumentIO::WriteChecked(*out, header, DIRECTORY_HEADER_SIZE);
+            if (progress)
+                progress->Advance(DIRECTORY_HEADER_SIZE);
+        } else if (moveMode) {
+            cassetteSize = sizeOrZero(source.Cassette);
+            if (!FileExists(source.Cassette) || std::rename(source.Cassette.c_str(), temp.c_str()) != 0)
+                throw EFOpenError(FormatMessageText(SFOpenError, source.Cassette));
+            cassetteMoved = true;
+            out = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareExclusive);
+            out->Seek(0, soEnd);
+            if (progress)
+                progress->Advance(cassetteSize);
+        } else if (!source.Ogg) {
+            out = std::make_unique<TFileStream>(temp, fmCreate);
+            TFileStream cassette(source.Cassette, fmOpenRead | fmShareDenyWrite);
+            const int64_t size = cassette.GetSize();
+            if (DocumentIO::CopyStream(cassette, *out, size, progress) != size)
+                throw EReadError(SReadError);
+        } else {
+            out = std::make_unique<TFileStream>(temp, fmCreate);
+            footer = readFooter(source.Footer, source.FormatWord);
+            int32_t number = 0;
+            for (const auto &file : source.SectionFiles) {
+                ++number;
+                const int64_t start = out->GetPosition();
+                appendFile(*out, file, progress);
+                const int64_t end = out->GetPosition();
+                int index = footer.IndexOfNumber(number);
+                if (index < 0) {
+                    TSectionEntry entry;
+                    entry.Number = number;
+                    const std::string title = MakeSectionTitle(source.NewEntryTitle);
+                    std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
+                    footer.Entries.push_back(entry);
+                    index = static_cast<int>(footer.Entries.size()) - 1;
+                }
+                footer.Entries[static_cast<size_t>(index)].Start = static_cast<uint32_t>(start);
+                footer.Entries[static_cast<size_t>(index)].End = static_cast<uint32_t>(end);
+            }
+            const std::string bytes = footer.Bytes();
+            DocumentIO::WriteChecked(*out, bytes.data(), static_cast<int64_t>(bytes.size()));
+            if (progress)
+                progress->Advance(static_cast<int64_t>(bytes.size()));
+        }
+
+        TLectureFileTrailer trailer;
+        const int64_t audioEnd = out->GetPosition();
+        std::array<int64_t, 3> offsets{audioEnd, audioEnd, audioEnd};
+        if (mode != smAudioOnly) {
+            for (size_t i = 0; i < 3; ++i) {
+                offsets[i] = out->GetPosition();
+                appendFile(*out, source.TextParts[i], progress);
+            }
+        }
+        if (out->GetPosition() + TRAILER_SIZE > MAX_LECTURE_FILE_SIZE)
+            throw EWriteError("The document is larger than a lecture file can hold.");
+        trailer.StringsOffset = static_cast<uint32_t>(offsets[0]);
+        trailer.DigestOffset = static_cast<uint32_t>(offsets[1]);
+        trailer.NotesOffset = static_cast<uint32_t>(offsets[2]);
+        uint8_t bytes[TRAILER_SIZE];
+        EncodeTrailer(trailer, bytes);
+        DocumentIO::WriteChecked(*out, bytes, TRAILER_SIZE);
+        if (progress) // the gauge ends at its maximum
+            progress->Advance(TRAILER_SIZE + std::max<int64_t>(0, estimate - out->GetPosition()));
+        out->Flush();
+        out.reset();
+        if (std::rename(temp.c_str(), target.c_str()) != 0)
+            throw EFCreateError(FormatMessageText(SFCreateError, target));
+    } catch (const std::exception &e) {
+        setError(error, e.what());
+        if (cassetteMoved) {
+            // Give the cassette back exactly as it was.
+            try {
+                TFileStream back(temp, fmOpenReadWrite | fmShareExclusive);
+                back.SetSize(cassetteSize);
+            } catch (const std::exception &) {
+            }
+            if (std::rename(temp.c_str(), source.Cassette.c_str()) != 0)
+                setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
+        } else {
+            DeleteFile(temp);
+        }
+        return wrFailed;
+    }
+    if (audio && source.Ogg) {
+        // The working footer keeps the offsets of the saved file, as the saved footer does.
+        try {
+            const std::string bytes = footer.Bytes();
+            Files::WriteFileAtomically(source.Footer, bytes);
+        } catch (const std::exception &) {
+        }
+    }
+    return moveMode ? wrMoved : wrCopied;
+}
+
+namespace {
+
+struct ReadPlan {
+    TLectureLayout Layout;
+    bool Ogg = false;
+    SectionDirectory Directory;
+    int64_t DirectoryPos = 0;
+    std::vector<std::pair<int64_t, int64_t>> Sections; // Ogg: [Start, End) per section 1..n
+};
+
+bool makePlan(TFileStream &stream, ReadPlan &plan, std::string *error)
+{
+    auto layout = FindTrailer(stream);
+    if (!layout) {
+        setError(error, "The file has no lecture file trailer.");
+        return false;
+    }
+    plan.Layout = *layout;
+    if (!layout->OffsetsInOrder()) {
+        setError(error, "The part offsets of the file are out of order.");
+        return false;
+    }
+    const int64_t audioEnd = layout->AudioSize();
+    if (audioEnd < DIRECTORY_HEADER_SIZE) {
+        setError(error, "The file holds no section directory.");
+        return false;
+    }
+    uint8_t head[8];
+    stream.Seek(0, soBeginning);
+    stream.ReadBuffer(head, 8);
+    plan.Ogg = IsOggDocumentHead(head, 8);
+    auto directory = SectionDirectory::ReadFrom(stream, audioEnd, DIRECTORY_SCAN_LIMIT, &plan.DirectoryPos);
+    if (!directory) {
+        setError(error, "The section directory is missing or damaged.");
+        return false;
+    }
+    plan.Directory = *directory;
+    if (IsOggFormatWord(directory->FormatWord) != plan.Ogg) {
+        setError(error, "The section directory does not match the audio.");
+        return false;
+    }
+    if (!directory->RangesWithin(plan.DirectoryPos)) {
+        setError(error, "A section lies outside the audio.");
+        return false;
+    }
+    if (plan.Ogg) {
+        for (int32_t n = 1;; ++n) {
+            const int index = directory->IndexOfNumber(n);
+            if (index < 0)
+                break;
+            const auto &entry = directory->Entries[static_cast<size_t>(index)];
+            plan.Sections.emplace_back(entry.Start, entry.End);
+        }
+        if (static_cast<int>(plan.Sections.size()) != directory->SectionCount()) {
+            setError(error, "The section directory skips a section number.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void extractRange(TFileStream &source, int64_t start, int64_t end, const std::string &file, IProgress *progress)
+{
+    TFileStream out(file, fmCreate);
+    WorkingFiles::HideFile(file);
+    source.Seek(start, soBeginning);
+    if (DocumentIO::CopyStream(source, out, end - start, progress) != end - start)
+        throw EReadError(SReadError);
+}
+
+void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)
+{
+    if (!info)
+        return;
+    info->Ogg = plan.Ogg;
+    info->FormatWord = plan.Directory.FormatWord;
+    info->SectionsExtracted = plan.Ogg ? static_cast<int>(plan.Sections.size()) : 0;
+    info->Locked = plan.Directory.HasIrregularEntry();
+}
+
+} // namespace
+
+bool LectureContainer::Validate(const std::string &path, TReadInfo *info, std::string *error)
+{
+    try {
+        TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+        ReadPlan plan;
+        if (!makePlan(stream, plan, error))
+            return false;
+        fillInfo(plan, info);
+        return true;
+    } catch (const std::exception &e) {
+        setError(error, e.what());
+        return false;
+    }
+}
+
+int LectureContainer::Read(const std::string &path, const std::string &workingFolder,
+                           const std::array<std::string, 3> &textParts, IProgress *progress, TReadInfo *info,
+                           std::string *error)
+{
+    const int64_t size = FileSizeOf(path);
+    if (size < 0) {
+        setError(error, FormatMessageText(SFOpenError, path));
+        return rrFailed;
+    }
+    if (!HasRoomFor(size, Files::FreeSpace(workingFolder))) {
+        setError(error, "Not enough free space.");
+        return rrNoRoom;
+    }
+    ProgressScope scope(progress, "Opening...", size);
+
+    // Staging names that no working-file rule matches.
+    const std::string stagingCassette = workingFolder + "~$mvopen.cas";
+    const std::string stagingFooter = workingFolder + "~$mvopen.xf";
+    auto stagingSection = [&](int n) { return workingFolder + "~$mvopen_" + std::to_string(n) + ".cas"; };
+    const std::array<std::string, 3> stagingText{workingFolder + "~$mvopen_Strings.rtf",
+                                                 workingFolder + "~$mvopen_Digest.rtf",
+                                                 workingFolder + "~$mvopen_Notes.rtf"};
+    ReadPlan plan;
+    auto removeStaging = [&]() {
+        DeleteFile(stagingCassette);
+        DeleteFile(stagingFooter);
+        for (size_t n = 1; n <= plan.Sections.size(); ++n)
+            DeleteFile(stagingSection(static_cast<int>(n)));
+        for (const auto &file : stagingText)
+            DeleteFile(file);
+    };
+    try {
+        TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+        if (!makePlan(stream, plan, error))
+            return rrFailed;
+        const auto &t = plan.Layout.Trailer;
+        if (plan.Ogg) {
+            extractRange(stream, plan.DirectoryPos, t.StringsOffset, stagingFooter, progress);
+            for (size_t i = 0; i < plan.Sections.size(); ++i)
+                extractRange(stream, plan.Sections[i].first, plan.Sections[i].second,
+                             stagingSection(static_cast<int>(i + 1)), progress);
+        } else {
+            extractRange(stream, 0, t.StringsOffset, stagingCassette, progress);
+        }
+        extractRange(stream, t.StringsOffset, t.DigestOffset, stagingText[0], progress);
+        extractRange(stream, t.DigestOffset, t.NotesOffset, stagingText[1], progress);
+        extractRange(stream, t.NotesOffset, plan.Layout.TrailerStart, stagingText[2], progress);
+    } catch (const std::exception &e) {
+        removeStaging();
+        setError(error, e.what());
+        return rrFailed;
+    }
+
+    // Everything is extracted: now the previous document's files give way.
+    WorkingFiles::DeleteAudio(workingFolder);
+    bool committed = true;
+    auto commit = [&](const std::string &from, const std::string &to) {
+        DeleteFile(to);
+        if (std::rename(from.c_str(), to.c_str()) != 0)
+            committed = false;
+        WorkingFiles::HideFile(to);
+    };
+    if (plan.Ogg) {
+        commit(stagingFooter, WorkingFiles::Footer(workingFolder));
+        for (size_t i = 0; i < plan.Sections.size(); ++i)
+            commit(stagingSection(static_cast<int>(i + 1)), WorkingFiles::SectionFile(workingFolder, static_cast<int>(i + 1)));
+    } else {
+        commit(stagingCassette, WorkingFiles::Cassette(workingFolder));
+    }
+    for (size_t i = 0; i < 3; ++i)
+        commit(stagingText[i], textParts[i]);
+    if (!committed) {
+        removeStaging();
+        setError(error, "The working files could not be put in place.");
+        return rrFailed;
+    }
+    fillInfo(plan, info);
+    return rrDone;
+}

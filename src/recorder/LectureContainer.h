@@ -1,0 +1,65 @@
+#pragma once
+// Joins the working files of a document into a lecture file and splits a lecture file back into
+// working files.
+//
+// Writing never touches the target until the new file is complete: the bytes go to a temporary
+// file beside it, which is forced to disk and then renamed into place. Reading checks the
+// trailer, the part offsets, the section directory and every section range first, extracts into
+// staging files, and only then replaces the previous document's working files.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recorder/LectureFile.h"
+
+class IProgress;
+
+// What the writer joins.
+struct TContainerSource {
+    bool Ogg = false;
+    std::string Cassette;                  // PCM: the working cassette
+    std::vector<std::string> SectionFiles; // Ogg: section files 1..count, in number order
+    std::string Footer;                    // Ogg: the footer file
+    uint32_t FormatWord = 0;               // the document's format word (text-only saves)
+    std::string NewEntryTitle;             // title text for a section the footer lacks
+    std::array<std::string, 3> TextParts;  // Strings, Digest and Notes working files
+};
+
+enum TWriteResult { wrCopied = 0, wrMoved = 1, wrNoRoom = 2, wrFailed = 3 };
+enum TReadResult { rrDone = 0, rrNoRoom = 1, rrFailed = 2 };
+
+// Room rule: (estimate / 2^20 + 1) <= whole free megabytes.
+bool HasRoomFor(int64_t bytes, int64_t freeBytes);
+
+class LectureContainer {
+public:
+    // Bytes the writer will put into a lecture file of this source and mode.
+    static int64_t EstimateSize(const TContainerSource &source, TSaveMode mode);
+
+    // Writes the lecture file. Results: wrCopied; wrMoved when the disk had no room for a copy
+    // and the PCM cassette itself became the lecture file (the working cassette is then gone);
+    // wrNoRoom when an Ogg document does not fit (nothing written); wrFailed on any file error,
+    // the previous target being left as it was. On Ogg saves the footer file's entries are
+    // rewritten with the absolute offsets of the streams in the saved file.
+    static int Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
+                     IProgress *progress, std::string *error = nullptr);
+
+    // What a read found.
+    struct TReadInfo {
+        bool Ogg = false;
+        uint32_t FormatWord = 0;
+        int SectionsExtracted = 0;
+        bool Locked = false; // the directory holds irregular entry numbers
+    };
+    // Splits a lecture file into the working files of workingFolder (cassette or section files
+    // and footer) and into the three text part files. Results: rrDone; rrNoRoom when the working
+    // folder cannot take the file (nothing touched); rrFailed when the file is not a sound
+    // lecture file or a copy fails (nothing touched).
+    static int Read(const std::string &path, const std::string &workingFolder,
+                    const std::array<std::string, 3> &textParts, IProgress *progress, TReadInfo *info,
+                    std::string *error = nullptr);
+
+    // Checks a lecture file without extracting it; the same tests Read makes first.
+    static bool Validate(const std::string &path, TReadInfo *info, std::string *error = nullptr);
+};

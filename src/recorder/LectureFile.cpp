@@ -1,0 +1,88 @@
+#include "recorder/LectureFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/StringList.h"
+#include "base/SysUtils.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/SectionDirectory.h"
+
+void EncodeTrailer(const TLectureFileTrailer &trailer, uint8_t *bytes)
+{
+    PutLE32(bytes, trailer.Magic);
+    PutLE32(bytes + 4, trailer.StringsOffset);
+    PutLE32(bytes + 8, trailer.DigestOffset);
+    PutLE32(bytes + 12, trailer.NotesOffset);
+}
+
+bool TLectureLayout::OffsetsInOrder() const
+{
+    const int64_t s = Trailer.StringsOffset, d = Trailer.DigestOffset, n = Trailer.NotesOffset;
+    return s <= MAX_LECTURE_FILE_SIZE && s <= d && d <= n && n <= TrailerStart;
+}
+
+std::optional<TLectureLayout> FindTrailer(TStream &stream)
+{
+    const int64_t size = stream.GetSize();
+    if (size < TRAILER_SIZE)
+        return std::nullopt;
+    // Candidates: size - 4 down to size - TRAILER_SCAN_LIMIT - 1; a trailer needs its 16 bytes.
+    const int64_t first = std::max<int64_t>(0, size - TRAILER_SCAN_LIMIT - 1);
+    std::vector<uint8_t> tail(static_cast<size_t>(size - first));
+    stream.Seek(first, soBeginning);
+    stream.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+    for (int64_t pos = size - 4; pos >= first; --pos) {
+        const uint8_t *p = tail.data() + (pos - first);
+        if (GetLE32(p) != TRAILER_MAGIC)
+            continue;
+        // The first match from the end is the trailer; one that has no room for its offsets
+        // means the file is cut short.
+        if (pos + TRAILER_SIZE > size)
+            return std::nullopt;
+        TLectureLayout layout;
+        layout.FileSize = size;
+        layout.TrailerStart = pos;
+        layout.Trailer.StringsOffset = GetLE32(p + 4);
+        layout.Trailer.DigestOffset = GetLE32(p + 8);
+        layout.Trailer.NotesOffset = GetLE32(p + 12);
+        return layout;
+    }
+    return std::nullopt;
+}
+
+bool IsOggDocumentHead(const uint8_t *bytes, int64_t count)
+{
+    if (count < 8)
+        return false;
+    if (std::memcmp(bytes, "OggS", 4) == 0)
+        return true;
+    return GetLE32(bytes) == DIRECTORY_MAGIC && IsOggFormatWord(GetLE32(bytes + 4));
+}
+
+std::string FormatStringsPart(const TLectureStrings &strings)
+{
+    TStringList list;
+    list.Add(strings.Course);
+    list.Add(IntToStr(strings.LectureDate));
+    list.Add(strings.Subject);
+    list.Add(strings.Lecturer);
+    return list.Text();
+}
+
+TLectureStrings ParseStringsPart(const std::string &text, int64_t today)
+{
+    TStringList list;
+    list.SetText(text);
+    TLectureStrings strings;
+    strings.LectureDate = today;
+    if (list.Count() != 4)
+        return strings;
+    strings.Course = list[0];
+    strings.LectureDate = StrToInt64Def(list[1], today);
+    strings.Subject = list[2];
+    strings.Lecturer = list[3];
+    return strings;
+}

@@ -1,0 +1,201 @@
+#include "recorder/WorkingFiles.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "recorder/DocumentIO.h"
+
+namespace WorkingFiles {
+
+std::string Cassette(const std::string &folder) { return folder + CassetteName; }
+std::string Footer(const std::string &folder) { return folder + FooterName; }
+std::string RtfBase(const std::string &folder) { return folder + RtfBaseName; }
+std::string Insert(const std::string &folder) { return folder + InsertName; }
+
+std::string SectionFile(const std::string &folder, int n)
+{
+    return folder + "~$mvkiv_" + std::to_string(n) + ".cas";
+}
+
+std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n)
+{
+    const std::string ext = ExtractFileExt(rtfBase);
+    const std::string stem = rtfBase.substr(0, rtfBase.size() - ext.size());
+    const std::string suffix = "_" + std::to_string(n) + ext;
+    return {stem + "_Strings" + suffix, stem + "_Digest" + suffix, stem + "_Notes" + suffix};
+}
+
+std::vector<int> SectionFileNumbers(const std::string &folder)
+{
+    std::vector<int> numbers;
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return numbers;
+    const std::string prefix = "~$mvkiv_";
+    while (dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".cas") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+            continue;
+        const int n = std::stoi(digits);
+        if (n >= 1 && std::to_string(n) == digits)
+            numbers.push_back(n);
+    }
+    ::closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void HideFile(const std::string &) {}
+
+bool MoveFileVerified(const std::string &from, const std::string &to)
+{
+    if (from == to)
+        return FileExists(from);
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // Another file system: copy, force to disk, compare sizes, then remove the original.
+    try {
+        TFileStream source(from, fmOpenRead | fmShareDenyWrite);
+        const int64_t size = source.GetSize();
+        {
+            TFileStream target(to, fmCreate);
+            if (DocumentIO::CopyStream(source, target, size, nullptr) != size)
+                throw EWriteError(SWriteError);
+            target.Flush();
+        }
+        if (FileSizeOf(to) != size)
+            throw EWriteError(SWriteError);
+    } catch (const std::exception &) {
+        DeleteFile(to);
+        return false;
+    }
+    DeleteFile(from);
+    return true;
+}
+
+namespace {
+
+// The files of a folder that carry a part of the open document, existing or not.
+std::vector<std::string> DocumentFiles(const std::string &folder)
+{
+    std::vector<std::string> files;
+    for (int n : SectionFileNumbers(folder))
+        files.push_back(SectionFile(folder, n));
+    files.push_back(Cassette(folder));
+    files.push_back(Footer(folder));
+    for (const auto &part : NotesPartFiles(RtfBase(folder)))
+        files.push_back(part);
+    files.push_back(RtfBase(folder));
+    files.push_back(Insert(folder));
+    return files;
+}
+
+} // namespace
+
+void DeleteAll(const std::string &folder)
+{
+    for (const auto &file : DocumentFiles(folder))
+        DeleteFile(file);
+}
+
+void DeleteAudio(const std::string &folder)
+{
+    for (int n : SectionFileNumbers(folder))
+        DeleteFile(SectionFile(folder, n));
+    DeleteFile(Cassette(folder));
+    DeleteFile(Footer(folder));
+}
+
+bool CarryOver(const std::string &oldFolder, const std::string &newFolder)
+{
+    if (oldFolder == newFolder)
+        return true;
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const auto &from : DocumentFiles(oldFolder)) {
+        if (!FileExists(from))
+            continue;
+        const std::string to = newFolder + ExtractFileName(from);
+        if (!MoveFileVerified(from, to)) {
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+                MoveFileVerified(it->second, it->first);
+            return false;
+        }
+        HideFile(to);
+        moved.emplace_back(from, to);
+    }
+    return true;
+}
+
+namespace {
+bool usableFolder(const std::string &folder)
+{
+    return !folder.empty() && DirectoryExists(folder) && !Files::IsReadOnlyLocation(folder);
+}
+} // namespace
+
+TFolderChoice ChooseFolder(TFolderMode mode, const std::string &value, const std::string &custom,
+                           const std::string &currentFolder, const std::string &systemTemp)
+{
+    TFolderChoice choice;
+    choice.Mode = mode;
+    const std::string customFolder = custom.empty() ? custom : IncludeTrailingPathDelimiter(custom);
+    switch (mode) {
+    case fmSystemFolder:
+        choice.Change = true;
+        choice.Folder = systemTemp;
+        break;
+    case fmCurrentFolder:
+        if (value.empty() || !DirectoryExists(value))
+            return choice; // nothing changes
+        choice.Change = true;
+        if (!Files::IsReadOnlyLocation(value))
+            choice.Folder = IncludeTrailingPathDelimiter(value);
+        else if (usableFolder(customFolder))
+            choice.Folder = customFolder;
+        else
+            choice.Folder = systemTemp;
+        break;
+    case fmCustomFolder:
+        choice.Change = true;
+        if (usableFolder(customFolder)) {
+            choice.Folder = customFolder;
+        } else if (usableFolder(currentFolder)) {
+            choice.Mode = fmCurrentFolder;
+            choice.Folder = IncludeTrailingPathDelimiter(currentFolder);
+        } else {
+            choice.Mode = fmSystemFolder;
+            choice.Folder = systemTemp;
+        }
+        break;
+    }
+    return choice;
+}
+
+std::string SystemTempFolder()
+{
+    return IncludeTrailingPathDelimiter(QDir::tempPath().toStdString());
+}
+
+std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback)
+{
+    const std::string folder = IncludeTrailingPathDelimiter(personal) + "My Lectures/";
+    if (!DirectoryExists(folder))
+        QDir().mkpath(QString::fromStdString(folder));
+    return DirectoryExists(folder) ? folder : fallback;
+}
+
+} // namespace WorkingFiles

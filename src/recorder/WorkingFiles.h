@@ -1,0 +1,66 @@
+#pragma once
+// The working files of the open document: their names in the working folder, the choice of the
+// working folder, carrying the files over to a new folder, and removing them. Folders end in "/".
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace WorkingFiles {
+
+inline constexpr const char *CassetteName = "~$mvkiv.cas";
+inline constexpr const char *FooterName = "~$mvkiv.xf";
+inline constexpr const char *RtfBaseName = "~$mvkiv.rtf";
+inline constexpr const char *InsertName = "~$mvkiv.ins";
+inline constexpr const char *ProbeName = "~$mvkiv.tst";
+
+std::string Cassette(const std::string &folder);
+std::string Footer(const std::string &folder);
+std::string RtfBase(const std::string &folder);
+std::string Insert(const std::string &folder);
+// folder + "~$mvkiv_" + n + ".cas"
+std::string SectionFile(const std::string &folder, int n);
+// The Strings, Digest and Notes part files made from a notes base name ("...~$mvkiv.rtf"):
+// its name without extension + "_Strings" / "_Digest" / "_Notes" + "_" + n + its extension.
+std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n = 0);
+// Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending.
+std::vector<int> SectionFileNumbers(const std::string &folder);
+
+// Working files carry no hidden attribute on this system; their names keep them apart.
+void HideFile(const std::string &path);
+
+// Moves a file; when a plain rename cannot cross file systems, copies it, forces it to disk,
+// checks the size and only then removes the original. False when the file is not at `to`
+// (the original then stays where it was).
+bool MoveFileVerified(const std::string &from, const std::string &to);
+
+// Deletes the working files of a folder: every section file found there, the cassette, the
+// notes base name, the insert file, the footer and the three notes part files. Failures are
+// ignored; every file is tried.
+void DeleteAll(const std::string &folder);
+// Deletes only the audio working files: section files, cassette and footer.
+void DeleteAudio(const std::string &folder);
+
+// Carries the working files of oldFolder over to newFolder. Nothing is removed from the old
+// folder until every file is in place in the new one: when any move fails, the files already
+// moved are brought back and the result is false.
+bool CarryOver(const std::string &oldFolder, const std::string &newFolder);
+
+// The working folder choice.
+enum TFolderMode { fmCurrentFolder = 0, fmSystemFolder = 1, fmCustomFolder = 2 };
+struct TFolderChoice {
+    bool Change = false;          // false: keep the present working folder and its files
+    std::string Folder;           // the chosen folder, ending in "/"
+    TFolderMode Mode = fmCurrentFolder; // the mode after any fallback
+};
+// value: the candidate document folder; custom: the custom folder setting; currentFolder: the
+// folder of the last document; systemTemp: the system temporary folder. A read-only location
+// counts as unusable.
+TFolderChoice ChooseFolder(TFolderMode mode, const std::string &value, const std::string &custom,
+                           const std::string &currentFolder, const std::string &systemTemp);
+// The system temporary folder, ending in "/".
+std::string SystemTempFolder();
+// personal + "My Lectures/", created when missing; fallback when it cannot be made.
+std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback);
+
+} // namespace WorkingFiles

@@ -1,0 +1,339 @@
+#include "skins/Marquee.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+// ---- colours and tokens ----
+
+uint32_t GetColor(int64_t code)
+{
+    switch (code) {
+    case 1: return 0x00FF00;
+    case 2: return 0x00FFFF;
+    case 3: return 0x0000FF;
+    default: return static_cast<uint32_t>(code);
+    }
+}
+
+QColor ColorFromValue(uint32_t value)
+{
+    if (value & 0x80000000u)
+        return QPalette().color(QPalette::WindowText);
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF), static_cast<int>((value >> 16) & 0xFF));
+}
+
+QString w_strToken(QString &text, QChar separator)
+{
+    const qsizetype at = text.indexOf(separator);
+    if (at < 0) {
+        QString all = text;
+        text.clear();
+        return all;
+    }
+    QString piece = text.left(at);
+    text.remove(0, at + 1);
+    return piece;
+}
+
+int w_strTokenCount(QString text, QChar separator)
+{
+    int count = 0;
+    while (!text.isEmpty()) {
+        w_strToken(text, separator);
+        ++count;
+    }
+    return count;
+}
+
+QString w_strTokenAt(const QString &text, QChar separator, int index)
+{
+    QString piece;
+    int current = 0;
+    for (const QChar c : text) {
+        if (c == separator) {
+            if (current == index)
+                return piece;
+            ++current;
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    return current == index ? piece : QString();
+}
+
+void w_strTokenToStrings(const QString &text, QChar separator, QStringList &list)
+{
+    list.clear();
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        const QString piece = w_strToken(rest, separator);
+        if (piece.isEmpty())
+            break;
+        list.append(piece);
+    }
+}
+
+namespace {
+
+// A colour code: an optionally signed decimal number of the class library's integer range.
+bool decimalCode(const QString &text, int64_t &value)
+{
+    qsizetype p = 0;
+    bool negative = false;
+    if (p < text.size() && (text[p] == u'+' || text[p] == u'-'))
+        negative = text[p++] == u'-';
+    if (p >= text.size())
+        return false;
+    int64_t v = 0;
+    for (; p < text.size(); ++p) {
+        if (text[p] < u'0' || text[p] > u'9')
+            return false;
+        v = v * 10 + (text[p].unicode() - u'0');
+        if (v > 0x80000000LL)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v > 0x7FFFFFFFLL)
+        return false;
+    value = v;
+    return true;
+}
+
+// Wide text on a painter: the ticker's items are Unicode and drawn as they stand.
+int wideTextWidth(const QFontMetrics &metrics, const QString &text) { return metrics.horizontalAdvance(text); }
+
+void wideTextOut(QPainter &painter, int x, int y, const QString &text)
+{
+    // The given point is the top-left corner of the text cell.
+    painter.drawText(x, y + painter.fontMetrics().ascent(), text);
+}
+
+} // namespace
+
+std::vector<TMarqueeItem> ParseTickerText(const QString &text)
+{
+    std::vector<TMarqueeItem> items;
+    QStringList pieces;
+    w_strTokenToStrings(text, u'|', pieces);
+    for (const QString &item : pieces) {
+        TMarqueeItem entry{item, GetColor(1)};
+        const qsizetype at = item.indexOf(u'%');
+        int64_t code = 0;
+        if (at >= 0 && at + 1 < item.size() && decimalCode(item.left(at), code)) {
+            entry.Text = item.mid(at + 1);
+            entry.Color = GetColor(code);
+        }
+        items.push_back(entry);
+    }
+    return items;
+}
+
+// ---- TMarquee ----
+
+TMarquee::TMarquee(QWidget *parent) : QFrame(parent)
+{
+    FTimer = new QTimer(this);
+    FTimer->setInterval(250);
+    connect(FTimer, &QTimer::timeout, this, &TMarquee::TimerFired);
+    BuildMenu();
+    setMouseTracking(true);
+}
+
+TMarquee::~TMarquee()
+{
+    FActive = false;
+    FTimer->stop();
+    disconnect(FTimer, nullptr, this, nullptr);
+}
+
+void TMarquee::BuildMenu()
+{
+    FMenu = new QMenu(this);
+    QMenu *speed = FMenu->addMenu(QStringLiteral("S&peed"));
+    FSlow = speed->addAction(QStringLiteral("&Slow"), this, &TMarquee::SlowClick);
+    FMedium = speed->addAction(QStringLiteral("&Medium"), this, &TMarquee::MediumClick);
+    FFast = speed->addAction(QStringLiteral("&Fast"), this, &TMarquee::FastClick);
+    QMenu *direction = FMenu->addMenu(QStringLiteral("&Direction"));
+    FLeft = direction->addAction(QStringLiteral("&Left"), this, &TMarquee::LeftClick);
+    FRight = direction->addAction(QStringLiteral("&Right"), this, &TMarquee::RightClick);
+    FMenu->addSeparator();
+    FExit = FMenu->addAction(QStringLiteral("E&xit"), this, &TMarquee::ExitClick);
+    for (QAction *a : {FSlow, FMedium, FFast, FLeft, FRight})
+        a->setCheckable(true);
+    FSlow->setChecked(true);
+}
+
+void TMarquee::SetActive(bool active)
+{
+    if (active == FActive)
+        return;
+    if (active)
+        FTimer->start();
+    else
+        FTimer->stop();
+    FActive = active;
+}
+
+int TMarquee::TimerInterval() const { return FTimer->interval(); }
+bool TMarquee::TimerRunning() const { return FTimer->isActive(); }
+
+void TMarquee::SetSpeed(TSpeed speed)
+{
+    if (FActive)
+        FTimer->stop();
+    if (speed != FSpeed) {
+        FTimer->setInterval(speed == tsSlow ? 250 : speed == tsMedium ? 60 : 30);
+        FSlow->setChecked(speed == tsSlow);
+        FMedium->setChecked(speed == tsMedium);
+        FFast->setChecked(speed == tsFast);
+    }
+    FSpeed = speed;
+    if (FActive)
+        FTimer->start();
+}
+
+void TMarquee::SetText(const QString &text)
+{
+    if (FActive)
+        FTimer->stop();
+    FItems.clear();
+    FText = text;
+    FFullText.clear();
+    FItems = ParseTickerText(text);
+    for (const TMarqueeItem &item : FItems)
+        FFullText += item.Text + QLatin1Char(' ');
+    update();
+    if (FActive)
+        FTimer->start();
+}
+
+void TMarquee::SetColor(const QColor &color)
+{
+    FColor = color;
+    update();
+}
+
+QRect TMarquee::ClearRect() const
+{
+    int inset = BorderWidth + 4;
+    if (BevelOuter != bvNone)
+        inset += BevelWidth;
+    if (BevelInner != bvNone)
+        inset += BevelWidth;
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+int TMarquee::FullTextWidth() const { return wideTextWidth(QFontMetrics(font()), FFullText); }
+
+void TMarquee::TimerFired()
+{
+    FDrawnDirection = Direction;
+    FDrawn = true;
+    switch (Direction) {
+    case tdLeft:
+        FLineStart = width() - FScrollPos;
+        FScrollPos += 5;
+        if (FScrollPos >= FullTextWidth() + width())
+            FScrollPos = 0;
+        break;
+    case tdRight:
+        FLineStart = FScrollPos + 3;
+        FScrollPos += 5;
+        if (FScrollPos >= ClearRect().right() + 1)
+            FScrollPos = ClearRect().left() - FullTextWidth();
+        break;
+    case tdNone:
+        break;
+    }
+    update();
+}
+
+void TMarquee::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), FColor);
+    if (!FDrawn)
+        return;
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    if (FDrawnDirection == tdNone) {
+        const int n = std::min<int>(StillItemsNumber, static_cast<int>(FItems.size()));
+        int x = 0;
+        for (int k = 0; k < n; ++k) {
+            const TMarqueeItem &item = FItems[static_cast<size_t>(StillItemsOrder == toDescend ? n - 1 - k : k)];
+            painter.setPen(ColorFromValue(item.Color));
+            wideTextOut(painter, x, 0, item.Text);
+            x += wideTextWidth(metrics, item.Text + QLatin1Char(' '));
+        }
+        return;
+    }
+    int x = FLineStart;
+    for (const TMarqueeItem &item : FItems) {
+        const int w = wideTextWidth(metrics, item.Text);
+        painter.setPen(ColorFromValue(item.Color));
+        wideTextOut(painter, x, 0, item.Text);
+        x += w + 5;
+    }
+}
+
+void TMarquee::resizeEvent(QResizeEvent *)
+{
+    FScrollPos = 0;
+}
+
+void TMarquee::contextMenuEvent(QContextMenuEvent *event)
+{
+    FMenu->popup(event->globalPos());
+}
+
+void TMarquee::mousePressEvent(QMouseEvent *event)
+{
+    FPressed = event->button() == Qt::LeftButton;
+    if (OnMouseDown) {
+        const QPoint p = event->position().toPoint();
+        OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());
+    }
+}
+
+void TMarquee::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    FPressed = false;
+    if (click && OnClick)
+        OnClick(this);
+}
+
+void TMarquee::mouseMoveEvent(QMouseEvent *event)
+{
+    if (OnMouseMove) {
+        const QPoint p = event->position().toPoint();
+        OnMouseMove(this, event->modifiers(), p.x(), p.y());
+    }
+}
+
+void TMarquee::SlowClick() { SetSpeed(tsSlow); }
+void TMarquee::MediumClick() { SetSpeed(tsMedium); }
+void TMarquee::FastClick() { SetSpeed(tsFast); }
+
+void TMarquee::LeftClick()
+{
+    Direction = tdLeft;
+    FLeft->setChecked(true);
+    FRight->setChecked(false);
+}
+
+void TMarquee::RightClick()
+{
+    Direction = tdRight;
+    FRight->setChecked(true);
+    FLeft->setChecked(false);
+}
+
+void TMarquee::ExitClick()
+{
+    if (OnExitRequest)
+        OnExitRequest(FExit);
+}

@@ -1,0 +1,371 @@
+// Saving working files into a lecture file and opening it again, with damaged inputs and disks
+// that run full.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "DocumentFixtures.h"
+#include "base/SysUtils.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/TempDir.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+struct RecordingProgress : IProgress {
+    void Begin(const std::string &c, int64_t max) override { caption = c; maximum = max; ++begun; }
+    void Advance(int64_t units) override { position += units; }
+    void End() override { ++ended; }
+    std::string caption;
+    int64_t maximum = 0, position = 0;
+    int begun = 0, ended = 0;
+};
+
+// A working folder with a PCM document: two sections, the first deleted, and three text parts.
+struct PcmDocument {
+    explicit PcmDocument(const std::string &folder) : folder(folder + "/")
+    {
+        cassette = fixture::audio(3000) + fixture::header(fixture::pcmWord()) +
+                   fixture::entry(DELETED_SECTION, 0, 1000) + fixture::entry(1, 1000, 3000, "1%a|2%b|1%Kept");
+        fixture::write(WorkingFiles::Cassette(this->folder), cassette);
+        parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(this->folder));
+        texts = {"Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "{\\rtf1 digest}", "{\\rtf1 notes}"};
+        for (size_t i = 0; i < 3; ++i)
+            fixture::write(parts[i], texts[i]);
+    }
+    TContainerSource source() const
+    {
+        TContainerSource s;
+        s.Cassette = WorkingFiles::Cassette(folder);
+        s.FormatWord = fixture::pcmWord();
+        s.TextParts = parts;
+        return s;
+    }
+    std::string expectedFile() const { return fixture::lecture(cassette, texts[0], texts[1], texts[2]); }
+    std::string folder;
+    std::string cassette;
+    std::array<std::string, 3> parts;
+    std::array<std::string, 3> texts;
+};
+
+// Ogg-like streams: tagged bytes stand in for real Ogg data (the container never decodes them).
+std::string oggStream(int n, size_t size) { return "OggS" + fixture::audio(size - 4, static_cast<unsigned>(n)); }
+
+class ScopedWriteGate {
+public:
+    explicit ScopedWriteGate(int64_t budget) : FBudget(budget)
+    {
+        DocumentIO::SetWriteGate([this](int64_t count) {
+            if (count > FBudget)
+                return false;
+            FBudget -= count;
+            return true;
+        });
+    }
+    ~ScopedWriteGate() { DocumentIO::SetWriteGate(nullptr); }
+
+private:
+    int64_t FBudget;
+};
+
+} // namespace
+
+TEST(Container, PcmSaveIsTheLayoutAndOpensBackByteForByte)
+{
+    TempDir work, other, docs;
+    PcmDocument doc(work.path());
+    RecordingProgress progress;
+    const std::string target = docs.file("lecture.kiv");
+    ASSERT_EQ(LectureContainer::Write(doc.source(), target, smFull, &progress), wrCopied);
+    const std::string saved = fixture::read(target);
+    EXPECT_EQ(saved, doc.expectedFile());
+    EXPECT_EQ(progress.caption, "Saving...");
+    EXPECT_EQ(progress.position, progress.maximum);
+    EXPECT_EQ(progress.ended, 1);
+    EXPECT_FALSE(FileExists(docs.file("~$lecture.kiv.tmp")));
+
+    // Open into another working folder, save from there: the same bytes.
+    const std::string folder2 = other.path() + "/";
+    const auto parts2 = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder2));
+    LectureContainer::TReadInfo info;
+    RecordingProgress openProgress;
+    ASSERT_EQ(LectureContainer::Read(target, folder2, parts2, &openProgress, &info), rrDone);
+    EXPECT_EQ(openProgress.caption, "Opening...");
+    EXPECT_FALSE(info.Ogg);
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder2)), doc.cassette);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fixture::read(parts2[i]), doc.texts[i]);
+    TContainerSource again;
+    again.Cassette = WorkingFiles::Cassette(folder2);
+    again.TextParts = parts2;
+    ASSERT_EQ(LectureContainer::Write(again, docs.file("again.kiv"), smFull, nullptr), wrCopied);
+    EXPECT_EQ(fixture::read(docs.file("again.kiv")), saved);
+}
+
+TEST(Container, ReducedModes)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    const std::string audioOnly = docs.file("a.kiv"), textOnly = docs.file("t.kiv");
+    ASSERT_EQ(LectureContainer::Write(doc.source(), audioOnly, smAudioOnly, nullptr), wrCopied);
+    const uint32_t n = static_cast<uint32_t>(doc.cassette.size());
+    EXPECT_EQ(fixture::read(audioOnly), doc.cassette + fixture::trailer(n, n, n));
+
+    ASSERT_EQ(LectureContainer::Write(doc.source(), textOnly, smTextOnly, nullptr), wrCopied);
+    EXPECT_EQ(fixture::read(textOnly), fixture::lecture(fixture::header(fixture::pcmWord()), doc.texts[0], doc.texts[1], doc.texts[2]));
+
+    // An audio-only file opens with empty text parts.
+    TempDir open;
+    const std::string folder = open.path() + "/";
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    ASSERT_EQ(LectureContainer::Read(audioOnly, folder, parts, nullptr, nullptr), rrDone);
+    for (const auto &part : parts)
+        EXPECT_EQ(FileSizeOf(part), 0);
+
+    // Text only of an Ogg document writes the Ogg word and opens as an Ogg document without sections.
+    TContainerSource ogg = doc.source();
+    ogg.Ogg = true;
+    ogg.FormatWord = MakeOggFormatWord(3, 44100);
+    ASSERT_EQ(LectureContainer::Write(ogg, textOnly, smTextOnly, nullptr), wrCopied);
+    EXPECT_EQ(fixture::read(textOnly).substr(0, 8), fixture::header(MakeOggFormatWord(3, 44100)));
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(textOnly, folder, parts, nullptr, &info), rrDone);
+    EXPECT_TRUE(info.Ogg);
+    EXPECT_EQ(info.SectionsExtracted, 0);
+    EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder)), fixture::header(MakeOggFormatWord(3, 44100)));
+}
+
+TEST(Container, OggSaveWritesAbsoluteOffsetsAndOpensIntoSectionFiles)
+{
+    TempDir work, docs, open;
+    const std::string folder = work.path() + "/";
+    const uint32_t word = MakeOggFormatWord(3, 44100);
+    const std::vector<std::string> streams{oggStream(1, 500), oggStream(2, 300), oggStream(3, 700)};
+    TContainerSource source;
+    source.Ogg = true;
+    source.FormatWord = word;
+    source.Footer = WorkingFiles::Footer(folder);
+    std::string footer = fixture::header(word);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, static_cast<int>(i + 1)));
+        fixture::write(source.SectionFiles.back(), streams[i]);
+        footer += fixture::entry(static_cast<int32_t>(i + 1), 0, static_cast<uint32_t>(streams[i].size()));
+    }
+    fixture::write(source.Footer, footer);
+    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    fixture::write(source.TextParts[0], "a\r\n1\r\nb\r\nc\r\n");
+    // Digest and Notes working files are missing: they count as empty.
+
+    const std::string target = docs.file("ogg.kiv");
+    ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrCopied);
+    std::string expectedFooter = fixture::header(word) + fixture::entry(1, 0, 500) + fixture::entry(2, 500, 800) +
+                                 fixture::entry(3, 800, 1500);
+    EXPECT_EQ(fixture::read(source.Footer), expectedFooter);
+    const std::string expected = fixture::lecture(streams[0] + streams[1] + streams[2] + expectedFooter,
+                                                  "a\r\n1\r\nb\r\nc\r\n", "", "");
+    EXPECT_EQ(fixture::read(target), expected);
+
+    const std::string folder2 = open.path() + "/";
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder2));
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(target, folder2, parts, nullptr, &info), rrDone);
+    EXPECT_TRUE(info.Ogg);
+    EXPECT_EQ(info.SectionsExtracted, 3);
+    for (size_t i = 0; i < streams.size(); ++i)
+        EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder2, static_cast<int>(i + 1))), streams[i]);
+    EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder2)), expectedFooter);
+}
+
+TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    const std::string good = doc.expectedFile();
+    const uint32_t audioSize = static_cast<uint32_t>(doc.cassette.size());
+    const std::string dirTail = fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 3000);
+
+    struct Case { const char *name; std::string bytes; int result; };
+    const Case cases[] = {
+        {"foreign bytes after the trailer", good + fixture::audio(1985, 3), rrDone},
+        {"too many foreign bytes", good + fixture::audio(1986, 3), rrFailed},
+        {"no trailer", fixture::audio(5000), rrFailed},
+        {"truncated in the trailer", good.substr(0, good.size() - 5), rrFailed},
+        {"cut inside the text parts", good.substr(0, good.size() - 36) + good.substr(good.size() - 16), rrFailed},
+        {"empty", std::string(), rrFailed},
+        {"offsets out of order", doc.cassette + "xyz" + fixture::trailer(audioSize, audioSize + 2, audioSize + 1), rrFailed},
+        {"offset past the trailer", doc.cassette + fixture::trailer(audioSize, audioSize, audioSize + 100), rrFailed},
+        {"no directory", fixture::lecture(fixture::audio(3000), "", "", ""), rrFailed},
+        {"section past the directory", fixture::lecture(fixture::audio(100) + dirTail, "", "", ""), rrFailed},
+        {"rate refused", fixture::lecture(fixture::audio(100) + fixture::header(MakePcmFormatWord(2, 16, 8000)), "", "", ""), rrFailed},
+        {"Ogg head with a PCM directory", fixture::lecture("OggS" + fixture::audio(96) + fixture::header(fixture::pcmWord()), "", "", ""), rrFailed},
+        {"Ogg section past the footer",
+         fixture::lecture(oggStream(1, 100) + fixture::header(MakeOggFormatWord(3, 44100)) + fixture::entry(1, 0, 200), "", "", ""),
+         rrFailed},
+        {"Ogg section numbers with a gap",
+         fixture::lecture(oggStream(1, 100) + fixture::header(MakeOggFormatWord(3, 44100)) + fixture::entry(1, 0, 50) +
+                              fixture::entry(3, 50, 100), "", "", ""),
+         rrFailed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = docs.file("case.kiv");
+        fixture::write(path, c.bytes);
+        TempDir current;
+        const std::string folder = current.path() + "/";
+        fixture::write(WorkingFiles::Cassette(folder), "previous cassette");
+        fixture::write(WorkingFiles::SectionFile(folder, 1), "previous section");
+        const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(parts[1], "previous digest");
+        std::string error;
+        EXPECT_EQ(LectureContainer::Read(path, folder, parts, nullptr, nullptr, &error), c.result);
+        if (c.result != rrDone) {
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "previous cassette");
+            EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 1)), "previous section");
+            EXPECT_EQ(fixture::read(parts[1]), "previous digest");
+            EXPECT_FALSE(FileExists(folder + "~$mvopen.cas"));
+        } else {
+            EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), doc.cassette);
+            EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(folder, 1)));
+        }
+    }
+}
+
+TEST(Container, IrregularNumbersOpenLocked)
+{
+    TempDir docs, current;
+    const std::string bytes =
+        fixture::lecture(fixture::audio(100) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 50) + fixture::entry(0, 50, 100), "", "", "");
+    fixture::write(docs.file("l.kiv"), bytes);
+    const std::string folder = current.path() + "/";
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(docs.file("l.kiv"), folder, WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder)), nullptr, &info), rrDone);
+    EXPECT_TRUE(info.Locked);
+}
+
+TEST(Container, RoomRuleAndNoRoomModes)
+{
+    EXPECT_FALSE(HasRoomFor(4718592, 5767168));  // 4.5 MB needs 5.5, 5 free
+    EXPECT_TRUE(HasRoomFor(4718592, 6501171));   // 6.2 MB free
+    EXPECT_TRUE(HasRoomFor(100, -1));            // unknown free space: try
+
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    ScopedFakeDisk disk;
+    disk->freeBytes = 100;
+
+    // PCM without room: the cassette itself becomes the lecture file.
+    const std::string target = docs.file("moved.kiv");
+    ASSERT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr), wrMoved);
+    EXPECT_EQ(fixture::read(target), doc.expectedFile());
+    EXPECT_FALSE(FileExists(WorkingFiles::Cassette(doc.folder)));
+
+    // Ogg without room and a section larger than the free bytes: nothing written.
+    TContainerSource ogg;
+    ogg.Ogg = true;
+    ogg.SectionFiles = {work.file("s1.cas")};
+    fixture::write(ogg.SectionFiles[0], oggStream(1, 500));
+    ogg.Footer = work.file("f.xf");
+    fixture::write(ogg.Footer, fixture::header(MakeOggFormatWord(3, 44100)));
+    fixture::write(docs.file("old.kiv"), "old file");
+    EXPECT_EQ(LectureContainer::Write(ogg, docs.file("old.kiv"), smFull, nullptr), wrNoRoom);
+    EXPECT_EQ(fixture::read(docs.file("old.kiv")), "old file");
+    // Small enough sections are copied; the working files stay.
+    disk->freeBytes = 1000;
+    EXPECT_EQ(LectureContainer::Write(ogg, docs.file("old.kiv"), smFull, nullptr), wrCopied);
+    EXPECT_TRUE(FileExists(ogg.SectionFiles[0]));
+}
+
+TEST(Container, DiskFullDuringSaveKeepsThePreviousFileAndTheWorkingFiles)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    const std::string target = docs.file("lecture.kiv");
+    fixture::write(target, "the user's previous file");
+    for (int64_t budget : {int64_t(0), int64_t(100), int64_t(3000), int64_t(3350)}) {
+        SCOPED_TRACE(budget);
+        ScopedWriteGate gate(budget);
+        RecordingProgress progress;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(doc.source(), target, smFull, &progress, &error), wrFailed);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_EQ(fixture::read(target), "the user's previous file");
+        EXPECT_EQ(fixture::read(WorkingFiles::Cassette(doc.folder)), doc.cassette);
+        EXPECT_FALSE(FileExists(docs.file("~$lecture.kiv.tmp")));
+    }
+    // Move mode that fails after the move gives the cassette back unchanged.
+    {
+        ScopedFakeDisk disk;
+        disk->freeBytes = 0;
+        ScopedWriteGate gate(10);
+        EXPECT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr), wrFailed);
+        EXPECT_EQ(fixture::read(WorkingFiles::Cassette(doc.folder)), doc.cassette);
+        EXPECT_EQ(fixture::read(target), "the user's previous file");
+    }
+}
+
+TEST(Container, DiskFullDuringOpenKeepsTheCurrentDocument)
+{
+    TempDir work, docs, current;
+    PcmDocument doc(work.path());
+    const std::string target = docs.file("lecture.kiv");
+    ASSERT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr), wrCopied);
+    const std::string folder = current.path() + "/";
+    fixture::write(WorkingFiles::Cassette(folder), "current cassette");
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    fixture::write(parts[2], "current notes");
+    for (int64_t budget : {int64_t(0), int64_t(2000), int64_t(3300)}) {
+        ScopedWriteGate gate(budget);
+        EXPECT_EQ(LectureContainer::Read(target, folder, parts, nullptr, nullptr), rrFailed);
+        EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "current cassette");
+        EXPECT_EQ(fixture::read(parts[2]), "current notes");
+    }
+    ScopedFakeDisk disk;
+    disk->freeBytes = 0;
+    EXPECT_EQ(LectureContainer::Read(target, folder, parts, nullptr, nullptr), rrNoRoom);
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "current cassette");
+}
+
+// A real file system that runs full: a small tmpfs. Needs the right to mount; skipped otherwise.
+TEST(Container, RealFullDiskLosesNothing)
+{
+    TempDir work, mountPoint;
+    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+
+    // Save: a previous file fills part of the small disk; the new one does not fit beside it.
+    const std::string big = fixture::audio(40000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 40000);
+    fixture::write(WorkingFiles::Cassette(work.path() + "/"), big);
+    TContainerSource source;
+    source.Cassette = WorkingFiles::Cassette(work.path() + "/");
+    const std::string target = mountPoint.file("lecture.kiv");
+    fixture::write(target, fixture::audio(30000, 9));
+    const std::string previous = fixture::read(target);
+    std::string error;
+    EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fixture::read(target), previous);
+    EXPECT_EQ(fixture::read(source.Cassette), big);
+    EXPECT_FALSE(FileExists(mountPoint.file("~$lecture.kiv.tmp")));
+
+    // Open: the working folder on the small disk cannot take the file.
+    DeleteFile(target);
+    const std::string docPath = work.file("doc.kiv");
+    ASSERT_EQ(LectureContainer::Write(source, docPath, smFull, nullptr), wrCopied);
+    const std::string folder = mountPoint.path() + "/";
+    fixture::write(WorkingFiles::Cassette(folder), fixture::audio(30000, 4));
+    const std::string current = fixture::read(WorkingFiles::Cassette(folder));
+    ScopedFakeDisk disk; // pass the room rule, so the disk itself runs full
+    EXPECT_EQ(LectureContainer::Read(docPath, folder, WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder)), nullptr, nullptr),
+              rrFailed);
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), current);
+    EXPECT_FALSE(FileExists(folder + "~$mvopen.cas"));
+}
