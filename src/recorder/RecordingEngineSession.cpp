@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "recorder/SectionDirectory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kDirectoryMagic = 0xFEFEFEFEu;
-constexpr int kHeaderSize = 8;
-constexpr int kEntrySize = 140;
-constexpr int64_t kScanLimit = 70000;
+constexpr int kHeaderSize = DIRECTORY_HEADER_SIZE;
+constexpr int kEntrySize = SECTION_ENTRY_SIZE;
 constexpr int64_t kCopyChunk = 1 << 20;
 
 uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -23,21 +22,7 @@ void put32(uint8_t *p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-int64_t findMarker(TStream &s, int64_t end)
-{
-    const int64_t from = std::max<int64_t>(0, end - kScanLimit - 4);
-    std::vector<uint8_t> tail(static_cast<size_t>(end - from));
-    s.SetPosition(from);
-    if (s.Read(tail.data(), static_cast<int64_t>(tail.size())) != static_cast<int64_t>(tail.size()))
-        return -1;
-    for (int64_t pos = end - kHeaderSize; pos >= from; --pos) {
-        if ((end - pos - kHeaderSize) % kEntrySize != 0)
-            continue;
-        if (get32(tail.data() + (pos - from)) == kDirectoryMagic)
-            return pos;
-    }
-    return -1;
-}
+int64_t findMarker(TStream &s, int64_t end) { return FindDirectoryMagic(s, end, DIRECTORY_SCAN_LIMIT, true); }
 
 // Copies count bytes from one stream to another in large chunks; false on a short read or write.
 bool copyBytes(TStream &from, TStream &to, int64_t count)
