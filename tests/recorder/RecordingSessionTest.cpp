@@ -1,3 +1,4 @@
+#include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
 #include "recorder/RecordingEngineSession.h"
 
@@ -267,5 +268,24 @@ TEST(RecordingIntoACassette, TenSecondsBecomeSectionFour)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 12000));
     EXPECT_EQ(EntriesOf(file, static_cast<size_t>(12000 + length)).back(),
               (Entry{4, 12000, static_cast<uint32_t>(12000 + length)}));
+
+    // Played back, the section sounds exactly as it was captured.
+    class Quiet : public IPlaybackHost {
+        void ShowPlaybackError(int) override {}
+        void ShowPlaybackCounter(int64_t, int64_t) override {}
+        void PlaybackEnded(bool) override {}
+    } quiet;
+    TFileStream stream(cas, fmOpenRead);
+    PlaybackEngine player(quiet);
+    player.Format = engine.Format;
+    player.Stream = &stream;
+    player.MessageStart = 12000;
+    player.MessageEnd = 12000 + length;
+    player.SetCurrentPos(12000);
+    card.Output.clear();
+    ASSERT_TRUE(player.StartPlayback());
+    card.RunFor(11000);
+    EXPECT_FALSE(player.Playing);
+    EXPECT_EQ(card.Output, expected);
     Audio::DeliverPending();
 }
