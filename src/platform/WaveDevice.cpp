@@ -35,8 +35,10 @@ int Audio::PendingCompletions() { return outstanding.load(); }
 
 void Audio::DeliverPending(int rounds)
 {
+    // All posted events are sent, as the event loop would: sending only one type leaves the
+    // queue's bookkeeping growing until an unfiltered pass compacts it.
     for (int i = 0; i < rounds && outstanding.load() > 0; ++i)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents();
 }
 
 std::string WaveErrorText(int result)
