@@ -560,7 +560,6 @@ def main():
     for kind in ("idle1", "idle4", "idle5", "idle7", "idle8", "play", "pause", "record", "kivdoc"):
         write_ico(os.path.join(ROOT, kind + ".ico"), icon(kind))
     write_png(os.path.join(ROOT, "kivdoc.png"), icon("kivdoc"))
-    write_png(os.path.join(ROOT, "quorvel.png"), icon("idle1"))
     write_wav(os.path.join(ROOT, "limit.wav"))
     with open(os.path.join(ROOT, "Help", "index.html"), "w") as f:
         f.write(HELP)

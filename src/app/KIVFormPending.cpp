@@ -2,8 +2,6 @@
 // subsystem's folder when that subsystem lands, and this file shrinks to nothing.
 #include "KIVMainForm.h"
 
-void TKIVForm::ApplyTickerSpeed() {}
-void TKIVForm::ApplyTickerDirection() {}
 void TKIVForm::ApplyVolumeHints() {}
 void TKIVForm::ApplyHotKeySettings() {}
 void TKIVForm::ApplyLoopMenu() {}
@@ -24,3 +22,7 @@ void TKIVForm::ShowMainForm()
     raise();
 }
 void TKIVForm::ShowOutVolume() {}
+void TKIVForm::StopRecordingForClose() {}
+void TKIVForm::DeleteSectionTempFiles() {}
+bool TKIVForm::TrayAvailable() const { return false; }
+void TKIVForm::HideMainForm() { hide(); }

@@ -3,6 +3,7 @@
 // the subsystem they belong to (files named KIVForm*.cpp in each source folder), while the logic
 // itself lives in plain classes of those folders.
 #include <QEvent>
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,10 @@
 
 class QEvent;
 class WindowHandle;
+class TSkin;
+class TProImage;
+class TProLabel;
+class TMarquee;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -160,11 +165,64 @@ public:
     int FTickerSpeed = 0;
     int FTickerDirection = 0;
 
+    // ---- skins (skins/KIVFormSkin.cpp) ----
+    // The skinned controls: created by CreateSkinControls, placed and painted by LoadSkin.
+    TSkin *RbShapedForm1 = nullptr;
+    TProImage *norButton = nullptr, *vorButton = nullptr, *PauseButton = nullptr, *playButton = nullptr,
+              *recButton = nullptr, *stopButton = nullptr, *moreButton = nullptr, *rewSButton = nullptr,
+              *rewButton = nullptr, *forwButton = nullptr, *forwEButton = nullptr, *exitButton = nullptr,
+              *VolPlusButton = nullptr, *VolMinusButton = nullptr, *delButton = nullptr, *fileButton = nullptr,
+              *editButton = nullptr, *optionsButton = nullptr, *helpButton = nullptr, *saveButton = nullptr,
+              *printButton = nullptr, *sendButton = nullptr, *boldButton = nullptr, *italicButton = nullptr,
+              *underlineButton = nullptr, *leftButton = nullptr, *centerButton = nullptr, *rightButton = nullptr,
+              *UserBMP = nullptr;
+    TMarquee *mname = nullptr;
+    TProLabel *message = nullptr;
+    uint32_t FGraphicAnalyserPlFGColor = 0, FGraphicAnalyserRecFGColor = 0, FGraphicAnalyserBGColor = 0;
+    bool FSkinUserLogo = true;
+    // Creates the background, the image buttons, the title image, the ticker and the section
+    // counter (named as above) and gives the window its fixed outline. Call once, before LoadSkin;
+    // the other placed controls (CGauge1, Count, PaintBox1, Shape2, TransMarkImage, cmFontName,
+    // cmFontSize, edClass, edDate, edSubject, edProfessor, reDigest, reNotes) are found by name.
+    void CreateSkinControls();
+    // Applies the current skin set; false when any part of it failed.
+    bool LoadSkin(const std::string &caption);
+    // The current skin, else the first other skin set that loads (it becomes the current one);
+    // with none, shows "Skin files demaged!", asks the window to close and returns false.
+    bool LoadStartSkin();
+    // The path of a bitmap of the current skin folder, found without regard to case.
+    std::string SkinPicturePath(const std::string &file) const;
+    // ---- end of skins ----
+
+    // ---- window (app/KIVMainForm.cpp) ----
+    // Positions the window from KIVX / KIVY.
+    void PlaceWindow();
+    // Cuts the window to FShapePoints.
+    void ApplyWindowShape();
+    QPoint FShapePoints[100];
+    int FShapePointCount = 0;
+    // Teardown: stops a recording, releases the volume library, closes and deletes working files.
+    void FormDestroy();
+    bool MainFormClosing = false;
+    // Set when the window must close without the save prompt (a start that failed).
+    bool FCloseWithoutQuery = false;
+    void StopRecordingForClose();
+    void DeleteSectionTempFiles();
+    // Tray: whether the desktop has one, and hiding the window into it.
+    bool TrayAvailable() const;
+    void HideMainForm();
+    // Whether the window is shown at start (a document on the command line shows it anyway).
+    bool FShowAtStart = true;
+    // The folder offered for new documents: "My Lectures" in the user's documents.
+    std::string DefaultDocumentFolder();
+
     // The main window's handle as other processes address it, in decimal.
     std::string HandleText() const;
 
 protected:
     void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;

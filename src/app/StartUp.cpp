@@ -74,8 +74,11 @@ int WinMain(int argc, char **argv)
     try {
         auto *form = new TKIVForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
-        form->OpenStartDocument(DocumentArgument(arguments));
-        form->show();
+        const std::string document = DocumentArgument(arguments);
+        form->OpenStartDocument(document);
+        // A window left in the tray needs a tray to come back from.
+        if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
+            form->show();
         QApplication::exec();
     } catch (const std::exception &e) {
         Dialogs::MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);

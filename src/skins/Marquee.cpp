@@ -131,6 +131,35 @@ std::vector<TMarqueeItem> ParseTickerText(const QString &text)
     return items;
 }
 
+TickerTitle ComposeTickerTitle(const QString &text, const QString (&colours)[4])
+{
+    if (text.isEmpty())
+        return {};
+    QString rest = text;
+    const qsizetype firstCode = rest.indexOf(u'%');
+    if (firstCode >= 0)
+        rest.remove(0, firstCode + 1);
+    QStringList fields;
+    while (fields.size() < 4) {
+        const qsizetype bar = rest.indexOf(u'|');
+        if (bar < 0)
+            break;
+        fields.append(rest.left(bar));
+        // Skip the separator and the next field's colour code; a "%" inside the field itself
+        // (file names may hold one) is not taken for it.
+        const qsizetype code = rest.indexOf(u'%', bar + 1);
+        rest.remove(0, (code >= 0 ? code : bar) + 1);
+    }
+    TickerTitle title;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        title.Text += colours[i] + fields[i] + u'|';
+    title.Text += colours[fields.size() % 4] + rest;
+    for (int i = 0; i < 4; ++i)
+        title.Hint += fields.value(i) + u' ';
+    title.Hint += rest;
+    return title;
+}
+
 // ---- TMarquee ----
 
 TMarquee::TMarquee(QWidget *parent) : QFrame(parent)

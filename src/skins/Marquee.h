@@ -41,6 +41,15 @@ struct TMarqueeItem {
 // item is shown whole in colour 1.
 std::vector<TMarqueeItem> ParseTickerText(const QString &text);
 
+// A section title for the ticker: the colour codes stored in the text are replaced by the given
+// ones by position (first field colour 1, then 2, 3, 4, and colour 1 again for a fifth field).
+// Also gives the hint: the plain fields joined by blanks (missing fields empty).
+struct TickerTitle {
+    QString Text;
+    QString Hint;
+};
+TickerTitle ComposeTickerTitle(const QString &text, const QString (&colours)[4]);
+
 class TMarquee : public QFrame {
     Q_OBJECT
 public:

@@ -3,35 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/SysUtils.h"
+
 namespace {
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string trimmed(const std::string &s)
-{
-    size_t begin = 0, end = s.size();
-    while (begin < end && isBlank(s[begin]))
-        ++begin;
-    while (end > begin && isBlank(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
-}
-
-bool sameText(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x -= 32;
-        if (y >= 'a' && y <= 'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // The largest definition read; a skin definition is a few kilobytes.
 constexpr long MaxFileSize = 4 * 1024 * 1024;
@@ -92,14 +68,14 @@ SkinIniFile SkinIniFile::FromText(const std::string &text)
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = trimmed(text.substr(pos, end - pos));
+        const std::string line = Trim(text.substr(pos, end - pos));
         pos = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
             // A section header without its bracket still names a section, as Windows reads it.
-            const std::string name = trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             file.FSections.push_back(Section{name, {}});
             current = &file.FSections.back();
             continue;
@@ -107,8 +83,8 @@ SkinIniFile SkinIniFile::FromText(const std::string &text)
         const size_t equals = line.find('=');
         if (!current || equals == std::string::npos)
             continue;
-        std::string key = trimmed(line.substr(0, equals));
-        std::string value = trimmed(line.substr(equals + 1));
+        std::string key = Trim(line.substr(0, equals));
+        std::string value = Trim(line.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         current->values.emplace_back(std::move(key), std::move(value));
@@ -139,10 +115,10 @@ std::string SkinIniFile::ReadString(const std::string &section, const std::strin
                                     const std::string &defaultValue) const
 {
     for (const Section &s : FSections) {
-        if (!sameText(s.name, section))
+        if (!AnsiSameText(s.name, section))
             continue;
         for (const auto &[name, value] : s.values)
-            if (sameText(name, key))
+            if (AnsiSameText(name, key))
                 return value;
     }
     return defaultValue;
@@ -151,7 +127,7 @@ std::string SkinIniFile::ReadString(const std::string &section, const std::strin
 bool SkinIniFile::HasSection(const std::string &section) const
 {
     for (const Section &s : FSections)
-        if (sameText(s.name, section))
+        if (AnsiSameText(s.name, section))
             return true;
     return false;
 }

@@ -204,3 +204,20 @@ TEST(Marquee, ResizeRestartsTheScroll)
     ticker.TimerFired();
     EXPECT_EQ(ticker.LineStart(), 120);
 }
+
+TEST(Marquee, TitlesTakeTheCurrentColours)
+{
+    const QString colours[4] = {"1%", "2%", "3%", "4%"};
+    const TickerTitle section = ComposeTickerTitle(
+        QStringLiteral("9%Lecture 50%.kiv|9%(Section: 2)|9%1.2.2026|9%10:00:00|9%Intro"), colours);
+    EXPECT_EQ(section.Text, "1%Lecture 50%.kiv|2%(Section: 2)|3%1.2.2026|4%10:00:00|1%Intro");
+    EXPECT_EQ(section.Hint, "Lecture 50%.kiv (Section: 2) 1.2.2026 10:00:00 Intro");
+    const TickerTitle empty = ComposeTickerTitle(QStringLiteral("7%name.kiv|7% (empty)"), colours);
+    EXPECT_EQ(empty.Text, "1%name.kiv|2% (empty)");
+    EXPECT_EQ(empty.Hint, "name.kiv     (empty)");
+    EXPECT_EQ(ComposeTickerTitle(QString(), colours).Text, "");
+    EXPECT_EQ(ComposeTickerTitle(QStringLiteral("plain"), colours).Text, "1%plain");
+    // More separators than fields, or a separator without a code after it: it terminates.
+    EXPECT_EQ(ComposeTickerTitle(QStringLiteral("a|b|c|d|e|f|g"), colours).Text, "1%a|2%b|3%c|4%d|1%e|f|g");
+    EXPECT_FALSE(ComposeTickerTitle(QStringLiteral("%|%|%|%|%|"), colours).Text.isEmpty());
+}

@@ -155,6 +155,14 @@ TEST(ProLabel, DrawsShadowAndDisabledLook)
     label.SetShadowColor(QColor(255, 0, 255));
     EXPECT_GT(count(render(label), qRgb(255, 0, 255)), 0);
 
+    // Rotated text still lands inside the control.
+    label.SetShadowStyle(ssNone);
+    for (const int angle : {90, 180, 270, 45}) {
+        label.SetAngle(angle);
+        EXPECT_GT(count(render(label), qRgb(0, 0, 0)), 0) << angle;
+    }
+    label.SetAngle(0);
+
     // Disabled: always the engraved two passes, never the shadow colour or the font colour.
     label.setEnabled(false);
     const QImage disabled = render(label);

@@ -109,6 +109,11 @@ TEST(Skin, DraggingMovesTheWindow)
     EXPECT_EQ(form.pos(), QPoint(105, 103));
     mouse(&skin, QEvent::MouseButtonRelease, {20, 20}, Qt::LeftButton, Qt::NoButton);
 
+    // The second click of a double click starts no drag.
+    mouse(&skin, QEvent::MouseButtonDblClick, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(skin.DragActive());
+    mouse(&skin, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
+
     // Not moveable: the flag is set and cleared, the window stays.
     skin.Moveable = false;
     mouse(&skin, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);

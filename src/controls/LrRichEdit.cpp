@@ -1,0 +1,853 @@
+#include "controls/LrRichEdit.h"
+
+#include "base/Classes.h"
+#include "controls/rtf/RtfFormat.h"
+#include "controls/rtf/RtfReader.h"
+#include "controls/rtf/RtfWriter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// Web and mail addresses in the text, found as the 2.0 control finds them.
+const QRegularExpression &urlPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:(?:https?|ftp|file)://|mailto:|news:|www\\.)[^\\s<>\"{}|\\\\^`]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The range of a detected address, without the punctuation that usually ends a sentence.
+int trimmedUrlLength(const QString &text, int start, int length)
+{
+    while (length > 0 && QStringLiteral(".,;:!?)'").contains(text.at(start + length - 1)))
+        --length;
+    return length;
+}
+
+// Shows detected addresses as links without changing the document (a display-only format).
+class UrlHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        auto it = urlPattern().globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const int length = trimmedUrlLength(text, int(m.capturedStart()), int(m.capturedLength()));
+            QTextCharFormat f;
+            f.setForeground(QColor(0, 0, 255));
+            f.setFontUnderline(true);
+            setFormat(int(m.capturedStart()), length, f);
+        }
+    }
+};
+
+void insertPlain(QTextCursor &cursor, const QString &text, const QTextCharFormat *format = nullptr)
+{
+    QString piece;
+    auto flush = [&] {
+        if (!piece.isEmpty()) {
+            if (format)
+                cursor.insertText(piece, *format);
+            else
+                cursor.insertText(piece);
+        }
+        piece.clear();
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) {
+            flush();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            cursor.insertBlock();
+        } else if (c.unicode() != 0) {
+            piece += c;
+        }
+    }
+    flush();
+}
+
+} // namespace
+
+TLrCustomRichEdit::TLrCustomRichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setTabChangesFocus(!FWantTabs);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(185, 89);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        ScreenLogPixels = qRound(screen->logicalDotsPerInchY());
+    DefaultConverter = [] { return std::make_unique<TConversion>(); };
+    FUrlHighlighter = new UrlHighlighter(document());
+    UpdateScrollBars();
+    UpdateSelectionPalette();
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { SelectionChange(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!textCursor().hasSelection())
+            SelectionChange();
+    });
+}
+
+TLrCustomRichEdit::~TLrCustomRichEdit() = default;
+
+QString TLrCustomRichEdit::Text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    return text;
+}
+
+void TLrCustomRichEdit::SetText(const QString &text)
+{
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    insertPlain(c, text);
+}
+
+void TLrCustomRichEdit::Clear()
+{
+    const bool wasUndo = document()->isUndoRedoEnabled();
+    document()->clear();
+    document()->setUndoRedoEnabled(false);
+    document()->setUndoRedoEnabled(wasUndo);
+    SetModified(false);
+}
+
+bool TLrCustomRichEdit::GetModified() const { return document()->isModified(); }
+void TLrCustomRichEdit::SetModified(bool value) { document()->setModified(value); }
+
+// ----- selection -------------------------------------------------------------------------------
+
+void TLrCustomRichEdit::SetSelection(int startPos, int endPos, bool scrollCaret)
+{
+    const int last = document()->characterCount() - 1;
+    // A negative end selects to the end of the text, as the control does.
+    if (endPos < 0)
+        endPos = last;
+    startPos = std::clamp(startPos, 0, last);
+    endPos = std::clamp(endPos, 0, last);
+    QTextCursor c(document());
+    c.setPosition(startPos);
+    c.setPosition(endPos, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    if (scrollCaret)
+        ensureCursorVisible();
+}
+
+std::pair<int, int> TLrCustomRichEdit::GetSelection() const
+{
+    const QTextCursor c = textCursor();
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+int TLrCustomRichEdit::GetSelStart() const { return GetSelection().first; }
+
+void TLrCustomRichEdit::SetSelStart(int value) { SetSelection(value, value, false); }
+
+int TLrCustomRichEdit::GetSelLength() const
+{
+    const auto s = GetSelection();
+    return s.second - s.first;
+}
+
+void TLrCustomRichEdit::SetSelLength(int value)
+{
+    const int start = GetSelStart();
+    SetSelection(start, start + value, true);
+}
+
+QString TLrCustomRichEdit::GetSelText() const
+{
+    const auto s = GetSelection();
+    return GetTextRange(s.first, s.second);
+}
+
+void TLrCustomRichEdit::SetSelText(const QString &text)
+{
+    const auto s = GetSelection();
+    if (RangeIsProtected(s.first, s.second) && !ProtectChange(QStringLiteral("ReplaceSel"), s.first, s.second))
+        return;
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const QTextCharFormat f = c.charFormat();
+    insertPlain(c, text, &f);
+    c.endEditBlock();
+    if (!LinesUpdating)
+        SetSelection(start, c.position(), true);
+}
+
+QString TLrCustomRichEdit::GetSelTextBuf(int bufSize) const
+{
+    // The caller gets at most bufSize characters; no terminator is written past its buffer.
+    return GetSelText().left(std::max(0, bufSize));
+}
+
+QString TLrCustomRichEdit::GetTextRange(int startPos, int endPos) const
+{
+    const QString text = Text();
+    startPos = std::clamp(startPos, 0, int(text.size()));
+    endPos = std::clamp(endPos, startPos, int(text.size()));
+    return text.mid(startPos, endPos - startPos);
+}
+
+std::vector<int> TLrCustomRichEdit::LineStarts() const
+{
+    std::vector<int> starts;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        if (FWordWrap && layout && layout->lineCount() > 1) {
+            for (int i = 0; i < layout->lineCount(); ++i)
+                starts.push_back(b.position() + layout->lineAt(i).textStart());
+        } else {
+            starts.push_back(b.position());
+        }
+    }
+    return starts;
+}
+
+int TLrCustomRichEdit::GetLineCount() const { return int(LineStarts().size()); }
+
+int TLrCustomRichEdit::LineFromChar(int charIndex) const
+{
+    const std::vector<int> starts = LineStarts();
+    if (charIndex < 0)
+        charIndex = GetSelection().first;
+    auto it = std::upper_bound(starts.begin(), starts.end(), charIndex);
+    return std::max(0, int(it - starts.begin()) - 1);
+}
+
+int TLrCustomRichEdit::GetLineIndex(int lineNo) const
+{
+    const std::vector<int> starts = LineStarts();
+    if (lineNo < 0)
+        lineNo = LineFromChar(-1);
+    if (lineNo >= int(starts.size()))
+        return -1;
+    return starts[size_t(lineNo)];
+}
+
+int TLrCustomRichEdit::GetLineLength(int charIndex) const
+{
+    const std::vector<int> starts = LineStarts();
+    const int line = LineFromChar(charIndex);
+    const int start = starts[size_t(line)];
+    const QTextBlock block = document()->findBlock(start);
+    int end = block.position() + block.length() - 1;
+    if (size_t(line + 1) < starts.size())
+        end = std::min(end, starts[size_t(line + 1)]);
+    return end - start;
+}
+
+QPoint TLrCustomRichEdit::GetCaretPos() const
+{
+    const int cpMax = GetSelection().second;
+    const int line = LineFromChar(cpMax);
+    return QPoint(cpMax - GetLineIndex(line), line);
+}
+
+QPoint TLrCustomRichEdit::GetCharPos(int charIndex) const
+{
+    QTextCursor c(document());
+    c.setPosition(std::clamp(charIndex, 0, document()->characterCount() - 1));
+    return cursorRect(c).topLeft();
+}
+
+QString TLrCustomRichEdit::WordAtCursor() const
+{
+    const QString text = Text();
+    const int p = std::clamp(GetSelStart(), 0, int(text.size()));
+    auto isDelimiter = [&](int i) { return i >= text.size() || !text.at(i).isLetterOrNumber(); };
+    int start = p;
+    if (p > 0) {
+        if (isDelimiter(p)) {
+            // Move left over delimiters, then to the start of the word before them.
+            while (start > 0 && isDelimiter(start - 1))
+                --start;
+        }
+        while (start > 0 && !isDelimiter(start - 1))
+            --start;
+    }
+    while (start < text.size() && isDelimiter(start) && start < p)
+        ++start;
+    int end = p;
+    while (end < text.size() && !isDelimiter(end))
+        ++end;
+    QString word = text.mid(start, std::max(0, end - start));
+    while (!word.isEmpty() && word.front().unicode() <= 32)
+        word.remove(0, 1);
+    while (!word.isEmpty() && word.back().unicode() <= 32)
+        word.chop(1);
+    return word;
+}
+
+TRichSelection TLrCustomRichEdit::GetSelectionType() const
+{
+    const QString s = GetSelText();
+    TRichSelection result = 0;
+    const int objects = int(s.count(QChar::ObjectReplacementCharacter));
+    const int chars = int(s.size()) - objects;
+    if (chars > 0) result |= stText;
+    if (chars > 1) result |= stMultiChar;
+    if (objects > 0) result |= stObject;
+    if (objects > 1) result |= stMultiObject;
+    return result;
+}
+
+// ----- undo ------------------------------------------------------------------------------------
+
+bool TLrCustomRichEdit::GetCanPaste() const { return canPaste(); }
+
+bool TLrCustomRichEdit::GetCanRedo() const { return document()->isRedoAvailable(); }
+
+void TLrCustomRichEdit::ClearUndo()
+{
+    document()->clearUndoRedoStacks();
+}
+
+void TLrCustomRichEdit::SetUndoLimit(int value)
+{
+    if (value == FUndoLimit)
+        return;
+    FUndoLimit = value;
+    // Qt keeps any depth of undo; a limit of 0 turns undo off.
+    document()->setUndoRedoEnabled(value > 0);
+}
+
+// ----- options ---------------------------------------------------------------------------------
+
+void TLrCustomRichEdit::SetHideSelection(bool value)
+{
+    if (value == FHideSelection)
+        return;
+    FHideSelection = value;
+    UpdateSelectionPalette();
+}
+
+void TLrCustomRichEdit::UpdateSelectionPalette()
+{
+    QPalette p = palette();
+    const QPalette app = QApplication::palette(this);
+    if (FHideSelection && !hasFocus()) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+    } else {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, app.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, app.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    setPalette(p);
+}
+
+void TLrCustomRichEdit::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    UpdateSelectionPalette();
+}
+
+void TLrCustomRichEdit::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    UpdateSelectionPalette();
+}
+
+void TLrCustomRichEdit::SetPlainText(bool value)
+{
+    if (value == FPlainText)
+        return;
+    // The content passes through the stream in the new form: plain text drops the formatting.
+    TMemoryStream stream;
+    const TRichStreamFormat format = Lines.Format;
+    const TRichStreamModes mode = Lines.Mode;
+    Lines.Format = value ? sfPlainText : sfRichText;
+    Lines.Mode = 0;
+    try {
+        Lines.SaveToStream(stream);
+        const QSignalBlocker blocker(this);
+        document()->clear();
+        FPlainText = value;
+        setAcceptRichText(!value);
+        stream.SetPosition(0);
+        Lines.LoadFromStream(stream);
+    } catch (...) {
+        FPlainText = value;
+        Lines.Format = format;
+        Lines.Mode = mode;
+        throw;
+    }
+    Lines.Format = format;
+    Lines.Mode = mode;
+}
+
+void TLrCustomRichEdit::SetAutoURLDetect(bool value)
+{
+    if (value == FAutoURLDetect)
+        return;
+    FAutoURLDetect = value;
+    FUrlHighlighter->setDocument(value ? document() : nullptr);
+}
+
+void TLrCustomRichEdit::SetWantTabs(bool value)
+{
+    FWantTabs = value;
+    setTabChangesFocus(!value);
+}
+
+void TLrCustomRichEdit::SetWordWrap(bool value)
+{
+    FWordWrap = value;
+    setLineWrapMode(value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    UpdateScrollBars();
+}
+
+void TLrCustomRichEdit::SetScrollBars(TScrollStyle value)
+{
+    FScrollBars = value;
+    UpdateScrollBars();
+}
+
+void TLrCustomRichEdit::UpdateScrollBars()
+{
+    const Qt::ScrollBarPolicy shown = FHideScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    const bool vertical = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    const bool horizontal = (FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap;
+    setVerticalScrollBarPolicy(vertical ? shown : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(horizontal ? shown : Qt::ScrollBarAlwaysOff);
+}
+
+void TLrCustomRichEdit::SetHideScrollBars(bool value)
+{
+    if (value == FHideScrollBars)
+        return;
+    FHideScrollBars = value;
+    UpdateScrollBars();
+    RecreateContent();
+}
+
+void TLrCustomRichEdit::SetSelectionBar(bool value)
+{
+    if (value == FSelectionBar)
+        return;
+    FSelectionBar = value;
+    RecreateContent();
+}
+
+void TLrCustomRichEdit::SetAllowObjects(bool value)
+{
+    if (value == FAllowObjects)
+        return;
+    FAllowObjects = value;
+    RecreateContent();
+}
+
+void TLrCustomRichEdit::RecreateContent()
+{
+    // What a re-created window keeps: the text with its formatting and the modified flag; the undo
+    // history and the selection start afresh.
+    const bool modified = GetModified();
+    const QByteArray rtf = FPlainText ? QByteArray() : rtf::WriteRtf(document());
+    const QString plain = FPlainText ? Text() : QString();
+    {
+        const QSignalBlocker blocker(this);
+        document()->setUndoRedoEnabled(false);
+        document()->clear();
+        QTextCursor c(document());
+        if (FPlainText)
+            insertPlain(c, plain);
+        else
+            rtf::ReadRtf(rtf, c);
+        document()->setUndoRedoEnabled(FUndoLimit > 0);
+        setTextCursor(QTextCursor(document()));
+    }
+    SetModified(modified);
+}
+
+// ----- events ----------------------------------------------------------------------------------
+
+void TLrCustomRichEdit::RequestSize(const QRect &rect)
+{
+    if (OnResizeRequest)
+        OnResizeRequest(this, rect);
+}
+
+void TLrCustomRichEdit::SelectionChange()
+{
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+bool TLrCustomRichEdit::ProtectChange(const QString &message, int startPos, int endPos)
+{
+    bool allow = false;
+    if (OnProtectChangeEx)
+        OnProtectChangeEx(this, message, startPos, endPos, allow);
+    else if (OnProtectChange)
+        OnProtectChange(this, startPos, endPos, allow);
+    return allow;
+}
+
+bool TLrCustomRichEdit::SaveClipboard(int numObjects, int numChars)
+{
+    bool save = true;
+    if (OnSaveClipboard)
+        OnSaveClipboard(this, numObjects, numChars, save);
+    return save;
+}
+
+void TLrCustomRichEdit::URLClick(const QString &urlText, TMouseButton button)
+{
+    if (OnURLClick)
+        OnURLClick(this, urlText, button);
+}
+
+bool TLrCustomRichEdit::RangeIsProtected(int startPos, int endPos) const
+{
+    auto protectedAt = [this](int pos) {
+        if (pos < 0 || pos >= document()->characterCount() - 1)
+            return false;
+        QTextCursor c(document());
+        c.setPosition(pos + 1);
+        return c.charFormat().boolProperty(rtf::PropProtected);
+    };
+    if (startPos == endPos)
+        return protectedAt(startPos - 1) && protectedAt(startPos);
+    for (int p = startPos; p < endPos; ++p)
+        if (protectedAt(p))
+            return true;
+    return false;
+}
+
+void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    const auto sel = GetSelection();
+    if (event->key() == Qt::Key_Tab && !FWantTabs) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !FWantReturns) {
+        event->ignore();
+        return;
+    }
+    // Edits that would change protected text are refused unless the handler allows them.
+    bool changes = !event->text().isEmpty() && event->text().at(0).unicode() >= 32;
+    int a = sel.first, b = sel.second;
+    if (event->key() == Qt::Key_Backspace) {
+        changes = true;
+        if (a == b) a = std::max(0, a - 1);
+    } else if (event->key() == Qt::Key_Delete) {
+        changes = true;
+        if (a == b) b = a + 1;
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
+        changes = true;
+    } else if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+        changes = true;
+    }
+    if (changes && !isReadOnly() && RangeIsProtected(a, b)
+        && !ProtectChange(QStringLiteral("KeyPress"), a, b)) {
+        event->accept();
+        return;
+    }
+    if (changes && !event->text().isEmpty() && event->text().at(0).unicode() >= 32
+        && document()->characterCount() - 1 - (b - a) >= EffectiveMaxLength()) {
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy)) {
+        const QString s = GetSelText();
+        const int objects = int(s.count(QChar::ObjectReplacementCharacter));
+        SaveClipboard(objects, int(s.size()) - objects);
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void TLrCustomRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const auto sel = GetSelection();
+    if (!event->commitString().isEmpty() && RangeIsProtected(sel.first, sel.second)
+        && !ProtectChange(QStringLiteral("InputMethod"), sel.first, sel.second)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+bool TLrCustomRichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasFormat(QStringLiteral("text/rtf")) || source->hasFormat(QStringLiteral("application/rtf"))
+        || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
+{
+    const auto sel = GetSelection();
+    if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Paste"), sel.first, sel.second))
+        return;
+    QByteArray rtfData;
+    if (!FPlainText) {
+        for (const char *type : {"text/rtf", "application/rtf", "text/richtext"})
+            if (source->hasFormat(QLatin1String(type))) {
+                rtfData = source->data(QLatin1String(type));
+                break;
+            }
+    }
+    if (!rtfData.isEmpty() && rtf::LooksLikeRtf(rtfData)) {
+        QTextCursor c = textCursor();
+        rtf::ReadRtf(rtfData, c);
+        setTextCursor(c);
+        return;
+    }
+    if (source->hasImage() && !FPlainText && FAllowObjects) {
+        // A pasted picture becomes an inline image, written as a PNG picture on saving.
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull()) {
+            QTextImageFormat f;
+            const QString name = QStringLiteral("quorvel-pasted:%1").arg(quintptr(image.cacheKey()));
+            document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            f.setName(name);
+            f.setWidth(image.width());
+            f.setHeight(image.height());
+            textCursor().insertImage(f);
+            return;
+        }
+    }
+    if (source->hasText()) {
+        QTextCursor c = textCursor();
+        c.beginEditBlock();
+        c.removeSelectedText();
+        insertPlain(c, source->text());
+        c.endEditBlock();
+        setTextCursor(c);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+int TLrCustomRichEdit::PositionAt(const QPoint &point) const
+{
+    const QPointF docPoint = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+}
+
+std::pair<int, int> TLrCustomRichEdit::LinkRangeAt(int position) const
+{
+    if (position < 0 || position >= document()->characterCount() - 1)
+        return {-1, -1};
+    const QTextBlock block = document()->findBlock(position);
+    // A link given by the text's own format: the run of characters with the same target.
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (position < f.position() || position >= f.position() + f.length())
+            continue;
+        const QTextCharFormat cf = f.charFormat();
+        if (cf.isAnchor() || cf.boolProperty(rtf::PropLink)) {
+            const QString href = cf.anchorHref();
+            int start = f.position(), end = f.position() + f.length();
+            for (auto j = block.begin(); !j.atEnd(); ++j) {
+                const QTextFragment g = j.fragment();
+                const QTextCharFormat gf = g.charFormat();
+                const bool same = (gf.isAnchor() || gf.boolProperty(rtf::PropLink)) && gf.anchorHref() == href;
+                if (same && g.position() + g.length() == start)
+                    start = g.position();
+            }
+            for (auto j = block.begin(); !j.atEnd(); ++j) {
+                const QTextFragment g = j.fragment();
+                const QTextCharFormat gf = g.charFormat();
+                const bool same = (gf.isAnchor() || gf.boolProperty(rtf::PropLink)) && gf.anchorHref() == href;
+                if (same && g.position() == end)
+                    end = g.position() + g.length();
+            }
+            return {start, end};
+        }
+    }
+    if (!FAutoURLDetect)
+        return {-1, -1};
+    const QString text = block.text();
+    const int offset = position - block.position();
+    auto it = urlPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const int start = int(m.capturedStart());
+        const int length = trimmedUrlLength(text, start, int(m.capturedLength()));
+        if (offset >= start && offset < start + length)
+            return {block.position() + start, block.position() + start + length};
+    }
+    return {-1, -1};
+}
+
+void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
+{
+    const auto range = LinkRangeAt(PositionAt(event->pos()));
+    if (range.first >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        ClickRange = range;
+        ClickButton = event->button() == Qt::LeftButton ? mbLeft : mbRight;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void TLrCustomRichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        const auto range = LinkRangeAt(PositionAt(event->pos()));
+        const TMouseButton button = event->button() == Qt::LeftButton ? mbLeft : mbRight;
+        const auto pressed = ClickRange;
+        const TMouseButton pressedButton = ClickButton;
+        ClickRange = {-1, -1};
+        if (range.first >= 0 && pressedButton == button && range == pressed) {
+            QTextEdit::mouseReleaseEvent(event);
+            URLClick(GetTextRange(range.first, range.second), button);
+            return;
+        }
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+// ----- find, replace, print --------------------------------------------------------------------
+
+int TLrCustomRichEdit::FindText(const QString &searchStr, int startPos, int length, TRichSearchTypes options)
+{
+    if (searchStr.isEmpty())
+        return -1;
+    const QString text = Text();
+    const Qt::CaseSensitivity cs = options & stMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    auto wholeWordAt = [&](int i) {
+        if (!(options & stWholeWord))
+            return true;
+        const bool before = i == 0 || !text.at(i - 1).isLetterOrNumber();
+        const int e = i + int(searchStr.size());
+        const bool after = e >= text.size() || !text.at(e).isLetterOrNumber();
+        return before && after;
+    };
+    startPos = std::clamp(startPos, 0, int(text.size()));
+    int found = -1;
+    if (options & stBackward) {
+        // Backward: the last match that ends at or before StartPos.
+        int i = startPos - int(searchStr.size());
+        while (i >= 0) {
+            i = int(text.lastIndexOf(searchStr, i, cs));
+            if (i < 0)
+                break;
+            if (wholeWordAt(i)) {
+                found = i;
+                break;
+            }
+            --i;
+        }
+    } else {
+        const int end = std::min<qint64>(int(text.size()), qint64(startPos) + std::abs(qint64(length)));
+        int i = startPos;
+        while (i <= end - searchStr.size()) {
+            i = int(text.indexOf(searchStr, i, cs));
+            if (i < 0 || i + searchStr.size() > end)
+                break;
+            if (wholeWordAt(i)) {
+                found = i;
+                break;
+            }
+            ++i;
+        }
+    }
+    if (found >= 0 && (options & stSetSelection))
+        SetSelection(found, found + int(searchStr.size()), true);
+    return found;
+}
+
+bool TLrCustomRichEdit::SearchStep(const QString &searchStr, bool down, TRichSearchTypes options, bool report)
+{
+    options |= stSetSelection;
+    const auto sel = GetSelection();
+    int startPos, length;
+    if (down) {
+        startPos = std::max(sel.first, sel.second);
+        length = int(Text().size()) - startPos + 1;
+        options &= ~stBackward;
+    } else {
+        options |= stBackward;
+        startPos = std::min(sel.first, sel.second);
+        length = startPos + 1;
+    }
+    const bool found = FindText(searchStr, startPos, length, options) >= 0;
+    if (!found && report && OnTextNotFound)
+        OnTextNotFound(this, searchStr);
+    return found;
+}
+
+int TLrCustomRichEdit::ReplaceAll(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options)
+{
+    int count = 0;
+    auto change = std::move(OnChange);
+    auto selection = std::move(OnSelectionChange);
+    try {
+        while (SearchStep(searchStr, true, options, false)) {
+            SetSelText(replaceStr);
+            ++count;
+        }
+    } catch (...) {
+        OnChange = std::move(change);
+        OnSelectionChange = std::move(selection);
+        throw;
+    }
+    OnChange = std::move(change);
+    OnSelectionChange = std::move(selection);
+    if (count > 0) {
+        if (OnChange)
+            OnChange(this);
+        SelectionChange();
+    } else if (OnTextNotFound) {
+        OnTextNotFound(this, searchStr);
+    }
+    return count;
+}
+
+bool TLrCustomRichEdit::Replace(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options)
+{
+    if (!SearchStep(searchStr, true, options, true))
+        return false;
+    SetSelText(replaceStr);
+    return true;
+}
+
+void TLrCustomRichEdit::Print(const QString &caption)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrintTo(printer, caption);
+}
+
+void TLrCustomRichEdit::PrintTo(QPrinter &printer, const QString &caption)
+{
+    printer.setDocName(caption);
+    if (!PageRect.isEmpty()) {
+        // PageRect is in printer pixels: it becomes the page's margins.
+        const int dpi = std::max(1, printer.resolution());
+        const QRect full = printer.pageLayout().fullRectPixels(dpi);
+        auto points = [dpi](int pixels) { return std::max(0, pixels) * 72.0 / dpi; };
+        printer.setPageMargins(QMarginsF(points(PageRect.left()), points(PageRect.top()),
+                                         points(full.width() - PageRect.right()),
+                                         points(full.height() - PageRect.bottom())),
+                               QPageLayout::Point);
+    }
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->print(&printer);
+}

@@ -1,0 +1,406 @@
+#pragma once
+// The rich edit control of the notes fields and the review window: a QTextEdit with character
+// and paragraph attribute objects, a Lines view that loads and saves RTF or plain text through our
+// own RTF reader and writer, link clicks, protected text, find, replace and printing.
+#include "base/Exceptions.h"
+#include "controls/ControlTypes.h"
+
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class QSyntaxHighlighter;
+class TStream;
+class TLrCustomRichEdit;
+
+// The class library's error for exhausted system resources; the streaming errors use it.
+class EOutOfResources : public Exception { using Exception::Exception; };
+
+inline constexpr const char *SRichEditLoadFail = "Failed to Load Stream";
+inline constexpr const char *SRichEditSaveFail = "Failed to Save Stream";
+
+enum TRichSelectionType : unsigned { stText = 1, stObject = 2, stMultiChar = 4, stMultiObject = 8 };
+using TRichSelection = unsigned;
+enum TRichLangOption : unsigned {
+    rlAutoKeyboard = 1, rlAutoFont = 2, rlImeCancelComplete = 4, rlImeAlwaysSendNotify = 8
+};
+using TRichLangOptions = unsigned;
+enum TUndoName { unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste };
+enum TRichStreamFormat { sfDefault, sfRichText, sfPlainText };
+enum TRichStreamMode : unsigned { smSelection = 1, smPlainRtf = 2, smNoObjects = 4, smUnicode = 8 };
+using TRichStreamModes = unsigned;
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TRichSearchType : unsigned { stWholeWord = 1, stMatchCase = 2, stBackward = 4, stSetSelection = 8 };
+using TRichSearchTypes = unsigned;
+
+// The rich edit library version this port offers: the features of the 3.0 control.
+inline constexpr int RichEditVersion = 3;
+
+// ---------------------------------------------------------------------------------------------
+// Character and paragraph attributes
+
+enum TLrAttributeType { atDefaultText, atSelected, atWord };
+enum TSubscriptStyle { ssNoSubscript, ssSubscript, ssSuperscript };
+enum TUnderlineType { utNone, utSolid, utWord, utDouble, utDotted, utWave };
+enum TLrConsistentAttribute {
+    caBold, caColor, caFace, caItalic, caSize, caStrikeOut, caUnderline, caProtected, caOffset, caHidden,
+    caLink, caBackColor, caDisabled, caWeight, caSubscript, caRevAuthor
+};
+using TLrConsistentAttributes = unsigned; // bit (1 << TLrConsistentAttribute)
+enum TLrNumbering {
+    nsNone, nsBullet, nsArabicNumbers, nsLoCaseLetter, nsUpCaseLetter, nsLoCaseRoman, nsUpCaseRoman
+};
+enum TLrNumberingStyle { nsParenthesis, nsPeriod, nsEnclosed, nsSimple };
+enum TParaAlignment { paLeftJustify, paRightJustify, paCenter, paJustify };
+enum TLineSpacingRule { lsSingle, lsOneAndHalf, lsDouble, lsSpecifiedOrMore, lsSpecified, lsMultiple };
+enum TParaTableStyle { tsNone, tsTableRow, tsTableCellEnd, tsTableCell };
+
+// A font as the class library's TFont describes it, for AssignFont and AssignTo.
+struct TFontDescription {
+    QString Name = QStringLiteral("MS Sans Serif");
+    int Size = 8;
+    TFontStyles Style = 0;
+    TColor Color = clWindowText;
+    uint8_t Charset = 1;
+    TFontPitch Pitch = fpDefault;
+};
+
+class TLrTextAttributes {
+public:
+    TLrTextAttributes(TLrCustomRichEdit *richEdit, TLrAttributeType kind) : FRichEdit(richEdit), FType(kind) {}
+
+    uint8_t GetCharset() const;
+    void SetCharset(uint8_t value);
+    TColor GetColor() const;
+    void SetColor(TColor value);
+    TColor GetBackColor() const;
+    void SetBackColor(TColor value);
+    QString GetName() const;
+    void SetName(const QString &value);
+    TFontStyles GetStyle() const;
+    void SetStyle(TFontStyles value);
+    int GetSize() const;
+    void SetSize(int points);
+    int GetHeight() const;
+    void SetHeight(int pixels);
+    int GetOffset() const;
+    void SetOffset(int points);
+    TFontPitch GetPitch() const;
+    void SetPitch(TFontPitch value);
+    bool GetProtected() const;
+    void SetProtected(bool value);
+    bool GetLink() const;
+    void SetLink(bool value);
+    bool GetHidden() const;
+    void SetHidden(bool value);
+    bool GetDisabled() const;
+    void SetDisabled(bool value);
+    uint8_t GetRevAuthorIndex() const;
+    void SetRevAuthorIndex(uint8_t value);
+    TSubscriptStyle GetSubscriptStyle() const;
+    void SetSubscriptStyle(TSubscriptStyle value);
+    TUnderlineType GetUnderlineType() const;
+    void SetUnderlineType(TUnderlineType value);
+    TLrConsistentAttributes GetConsistentAttributes() const;
+
+    void AssignFont(const TFontDescription &font);
+    void Assign(const TLrTextAttributes &source);
+    void AssignTo(TFontDescription &font) const;
+
+    TLrAttributeType Kind() const { return FType; }
+    // The whole character format of the target (for the first character of a selection).
+    QTextCharFormat GetAttributes() const;
+    void SetAttributes(const QTextCharFormat &format, const std::vector<int> &clearedProperties = {});
+
+private:
+    TLrCustomRichEdit *FRichEdit;
+    TLrAttributeType FType;
+};
+
+class TLrParaAttributes {
+public:
+    explicit TLrParaAttributes(TLrCustomRichEdit *richEdit) : FRichEdit(richEdit) {}
+
+    TParaAlignment GetAlignment() const;
+    void SetAlignment(TParaAlignment value);
+    int GetFirstIndent() const;
+    void SetFirstIndent(int points);
+    int GetLeftIndent() const;
+    void SetLeftIndent(int points);
+    int GetRightIndent() const;
+    void SetRightIndent(int points);
+    TLrNumbering GetNumbering() const;
+    void SetNumbering(TLrNumbering value);
+    TLrNumberingStyle GetNumberingStyle() const;
+    void SetNumberingStyle(TLrNumberingStyle value);
+    int GetNumberingTab() const;
+    void SetNumberingTab(int points);
+    int GetSpaceBefore() const;
+    void SetSpaceBefore(int points);
+    int GetSpaceAfter() const;
+    void SetSpaceAfter(int points);
+    int GetLineSpacing() const;
+    void SetLineSpacing(int points);
+    TLineSpacingRule GetLineSpacingRule() const;
+    void SetLineSpacingRule(TLineSpacingRule value);
+    int GetHeadingStyle() const;
+    void SetHeadingStyle(int value);
+    int GetTab(int index) const;
+    void SetTab(int index, int points);
+    int GetTabCount() const;
+    void SetTabCount(int value);
+    TParaTableStyle GetTableStyle() const;
+    void SetTableStyle(TParaTableStyle value);
+    void Assign(const TLrParaAttributes &source);
+
+    // The paragraph format record in twips, as the control keeps it.
+    struct Record {
+        int alignment = 1; // 1 left, 2 right, 3 centre, 4 justify
+        int startIndent = 0, rightIndent = 0, offset = 0;
+        int numbering = 0, numberingStyle = 0, numberingTab = 0, numberingStart = 1;
+        int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0, lineSpacingRule = 0;
+        int style = 0, tableEffects = 0;
+        int tabCount = 0;
+        int tabs[32] = {};
+    };
+    Record GetAttributes() const;
+    // Applies a change to the record of every paragraph of the selection.
+    void SetAttributes(const std::function<void(Record &)> &change);
+
+private:
+    TLrCustomRichEdit *FRichEdit;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Converters and the Lines view
+
+class TConversion {
+public:
+    virtual ~TConversion() = default;
+    virtual int64_t ConvertReadStream(TStream &stream, char *buffer, int64_t size);
+    virtual int64_t ConvertWriteStream(TStream &stream, const char *buffer, int64_t size);
+};
+
+// Translates between the OEM code page (437) and the ANSI code page (1252).
+class TOEMConversion : public TConversion {
+public:
+    int64_t ConvertReadStream(TStream &stream, char *buffer, int64_t size) override;
+    int64_t ConvertWriteStream(TStream &stream, const char *buffer, int64_t size) override;
+};
+
+using TConversionClass = std::function<std::unique_ptr<TConversion>()>;
+
+class TRichEditStrings {
+public:
+    explicit TRichEditStrings(TLrCustomRichEdit *richEdit) : FRichEdit(richEdit) {}
+
+    int GetCount() const;
+    QString Get(int index) const;
+    void Put(int index, const QString &s);
+    void Insert(int index, const QString &s);
+    void Delete(int index);
+    void Add(const QString &s) { Insert(GetCount(), s); }
+    void Clear();
+    // The lines joined, each followed by CR LF; setting it replaces every line.
+    QString GetTextStr() const;
+    void SetTextStr(const QString &text);
+    void AddStrings(const QStringList &lines);
+    void BeginUpdate();
+    void EndUpdate();
+
+    void LoadFromStream(TStream &stream);
+    void SaveToStream(TStream &stream);
+    void LoadFromFile(const std::string &fileName);
+    void SaveToFile(const std::string &fileName);
+
+    TRichStreamFormat Format = sfDefault;
+    TRichStreamModes Mode = 0;
+    std::unique_ptr<TConversion> Converter;
+
+private:
+    TLrCustomRichEdit *FRichEdit;
+    int FUpdateCount = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The control
+
+class TLrCustomRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TLrCustomRichEdit(QWidget *parent = nullptr);
+    ~TLrCustomRichEdit() override;
+
+    // Events.
+    std::function<void(TLrCustomRichEdit *)> OnChange;
+    std::function<void(TLrCustomRichEdit *)> OnSelectionChange;
+    std::function<void(TLrCustomRichEdit *, int startPos, int endPos, bool &allowChange)> OnProtectChange;
+    std::function<void(TLrCustomRichEdit *, const QString &message, int startPos, int endPos, bool &allowChange)>
+        OnProtectChangeEx;
+    std::function<void(TLrCustomRichEdit *, const QRect &)> OnResizeRequest;
+    std::function<void(TLrCustomRichEdit *, int numObjects, int numChars, bool &saveClipboard)> OnSaveClipboard;
+    std::function<void(TLrCustomRichEdit *, const QString &urlText, TMouseButton button)> OnURLClick;
+    std::function<void(TLrCustomRichEdit *, const QString &findText)> OnTextNotFound;
+    std::function<void(TLrCustomRichEdit *, QWidget *dialog)> OnCloseFindDialog;
+
+    // Content.
+    TRichEditStrings Lines{this};
+    TLrTextAttributes SelAttributes{this, atSelected};
+    TLrTextAttributes DefAttributes{this, atDefaultText};
+    TLrTextAttributes WordAttributes{this, atWord};
+    TLrParaAttributes Paragraph{this};
+    QString Text() const;
+    void SetText(const QString &text);
+    virtual void Clear();
+    bool GetModified() const;
+    void SetModified(bool value);
+
+    // Selection.
+    void SetSelection(int startPos, int endPos, bool scrollCaret);
+    std::pair<int, int> GetSelection() const;
+    int GetSelStart() const;
+    void SetSelStart(int value);
+    int GetSelLength() const;
+    void SetSelLength(int value);
+    QString GetSelText() const;
+    void SetSelText(const QString &text);
+    QString GetSelTextBuf(int bufSize) const;
+    QString GetTextRange(int startPos, int endPos) const;
+    QPoint GetCaretPos() const;
+    QPoint GetCharPos(int charIndex) const;
+    int LineFromChar(int charIndex) const;
+    int GetLineIndex(int lineNo) const;
+    int GetLineLength(int charIndex) const;
+    int GetLineCount() const;
+    QString WordAtCursor() const;
+    TRichSelection GetSelectionType() const;
+
+    // Undo.
+    bool GetCanPaste() const;
+    bool GetCanRedo() const;
+    TUndoName GetUndoName() const { return unUnknown; }
+    TUndoName GetRedoName() const { return unUnknown; }
+    void Redo() { redo(); }
+    void ClearUndo();
+    void StopGroupTyping() {}
+    int GetUndoLimit() const { return FUndoLimit; }
+    void SetUndoLimit(int value);
+
+    // Options.
+    bool GetHideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
+    bool GetPlainText() const { return FPlainText; }
+    virtual void SetPlainText(bool value);
+    bool GetAutoURLDetect() const { return FAutoURLDetect; }
+    void SetAutoURLDetect(bool value);
+    bool GetWordSelection() const { return FWordSelection; }
+    void SetWordSelection(bool value) { FWordSelection = value; }
+    TRichLangOptions GetLangOptions() const { return FLangOptions; }
+    void SetLangOptions(TRichLangOptions value) { FLangOptions = value; }
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int value) { FMaxLength = std::max(0, value); }
+    int EffectiveMaxLength() const { return FMaxLength == 0 ? 0xFFFFFF : FMaxLength; }
+    bool GetWantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool value);
+    bool GetWantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool value) { FWantReturns = value; }
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool value);
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    bool GetHideScrollBars() const { return FHideScrollBars; }
+    void SetHideScrollBars(bool value);
+    bool GetSelectionBar() const { return FSelectionBar; }
+    void SetSelectionBar(bool value);
+    bool GetAllowObjects() const { return FAllowObjects; }
+    void SetAllowObjects(bool value);
+    bool AutoVerbMenu = true;
+    bool AllowInPlace = true;
+    QString Title;
+    TRichStreamFormat GetStreamFormat() const { return Lines.Format; }
+    void SetStreamFormat(TRichStreamFormat value) { Lines.Format = value; }
+    TRichStreamModes GetStreamMode() const { return Lines.Mode; }
+    void SetStreamMode(TRichStreamModes value) { Lines.Mode = value; }
+    int ScreenLogPixels = 96;
+    TConversionClass DefaultConverter;
+
+    // Find, replace and print.
+    // Searches [StartPos, StartPos + |Length|] forward, or backward from StartPos to the start of
+    // the text with stBackward; the position found or -1.
+    int FindText(const QString &searchStr, int startPos, int length, TRichSearchTypes options);
+    // One step of a find dialog: from the selection forward (or backward), selecting the match.
+    bool SearchStep(const QString &searchStr, bool down, TRichSearchTypes options, bool report);
+    // Replaces every match from the selection on; returns the count.
+    int ReplaceAll(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options);
+    // Replaces the next match after the selection; true when one was found.
+    bool Replace(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options);
+    virtual void Print(const QString &caption);
+    void PrintTo(QPrinter &printer, const QString &caption);
+    QRect PageRect;
+
+    // Dynamic operations.
+    virtual void RequestSize(const QRect &rect);
+    virtual void SelectionChange();
+    virtual bool ProtectChange(const QString &message, int startPos, int endPos);
+    virtual bool SaveClipboard(int numObjects, int numChars);
+    virtual void URLClick(const QString &urlText, TMouseButton button);
+
+    static void RegisterConversionFormat(const std::string &extension, bool plainText, TConversionClass converter);
+
+    // True while Lines replaces text (no select-after-replace).
+    bool LinesUpdating = false;
+    // The link range under the last button press.
+    std::pair<int, int> ClickRange{-1, -1};
+    TMouseButton ClickButton = mbLeft;
+
+    // The character range of the link at a position, or (-1, -1).
+    std::pair<int, int> LinkRangeAt(int position) const;
+    // Starts of the display lines, in character positions.
+    std::vector<int> LineStarts() const;
+    // Replaces a range with text (paragraph breaks for CR, LF and CR LF).
+    void ReplaceRange(int startPos, int endPos, const QString &text);
+    bool RangeIsProtected(int startPos, int endPos) const;
+    // Pasting and dropping: RTF through our reader, pictures as inline images, else plain text.
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void RecreateContent();
+    void UpdateSelectionPalette();
+    void UpdateScrollBars();
+    int PositionAt(const QPoint &point) const;
+
+    bool FHideSelection = true;
+    bool FPlainText = false;
+    bool FAutoURLDetect = true;
+    bool FWordSelection = true;
+    TRichLangOptions FLangOptions = rlAutoFont;
+    int FMaxLength = 0;
+    int FUndoLimit = 100;
+    bool FWantTabs = false;
+    bool FWantReturns = true;
+    bool FWordWrap = true;
+    TScrollStyle FScrollBars = ssBoth;
+    bool FHideScrollBars = true;
+    bool FSelectionBar = true;
+    bool FAllowObjects = true;
+    QSyntaxHighlighter *FUrlHighlighter = nullptr;
+};
+
+class TLrRichEdit : public TLrCustomRichEdit {
+    Q_OBJECT
+public:
+    using TLrCustomRichEdit::TLrCustomRichEdit;
+};

@@ -1,0 +1,219 @@
+// The main window's skin: its skinned controls, loading a skin set into them at start-up, and
+// the ticker's speed and direction settings.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScreen>
+
+#include "app/KIVMainForm.h"
+#include "skins/Marquee.h"
+#include "skins/ProControls.h"
+#include "skins/Skin.h"
+#include "skins/SkinFiles.h"
+#include "skins/SkinSetLoader.h"
+
+namespace {
+
+// The window's pixels per inch: the main window is laid out at 96 and never scaled.
+constexpr int MainFormPPI = 96;
+
+int screenPPI()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : MainFormPPI;
+}
+
+class MainWindowSkinHost : public SkinLoadHost {
+public:
+    explicit MainWindowSkinHost(TKIVForm &form) : FForm(form) {}
+    ~MainWindowSkinHost() override { ProgressEnd(); }
+
+    std::string ReadSetting(const std::string &name) override { return FForm.ReadSetting(name); }
+    void WriteSetting(const std::string &name, const std::string &value) override { FForm.WriteSetting(name, value); }
+
+    void RefreshTicker(const SkinWindowState &state) override
+    {
+        FForm.mnameTextColor1 = state.TickerColor[0];
+        FForm.mnameTextColor2 = state.TickerColor[1];
+        FForm.mnameTextColor3 = state.TickerColor[2];
+        FForm.mnameTextColor4 = state.TickerColor[3];
+        TMarquee *ticker = FForm.mname;
+        if (!ticker)
+            return;
+        ticker->SetActive(false);
+        // The section title again, in the new colours.
+        const QString colours[4] = {QString::fromStdString(FForm.mnameTextColor1),
+                                    QString::fromStdString(FForm.mnameTextColor2),
+                                    QString::fromStdString(FForm.mnameTextColor3),
+                                    QString::fromStdString(FForm.mnameTextColor4)};
+        const TickerTitle title = ComposeTickerTitle(ticker->Text(), colours);
+        ticker->setToolTip(title.Hint);
+        ticker->SetText(title.Text);
+        ticker->update();
+        ticker->SetActive(true);
+        FForm.LoadTickerDirection();
+    }
+
+    void ProgressStart(const QString &caption, int maximum) override
+    {
+        ProgressEnd();
+        FProgress = new QProgressDialog(&FForm);
+        FProgress->setWindowTitle(caption);
+        FProgress->setLabelText(caption);
+        FProgress->setCancelButton(nullptr);
+        FProgress->setWindowModality(Qt::NonModal);
+        FProgress->setWindowFlag(Qt::WindowStaysOnTopHint);
+        FProgress->setAutoClose(false);
+        FProgress->setAutoReset(false);
+        FProgress->setMinimumDuration(0);
+        FProgress->setRange(0, maximum);
+        FProgress->show();
+    }
+    void ProgressSet(int position) override
+    {
+        if (FProgress)
+            FProgress->setValue(position);
+    }
+    void ProgressEnd() override
+    {
+        if (FProgress) {
+            FProgress->close();
+            delete FProgress;
+        }
+    }
+
+private:
+    TKIVForm &FForm;
+    QPointer<QProgressDialog> FProgress;
+};
+
+} // namespace
+
+void TKIVForm::CreateSkinControls()
+{
+    if (RbShapedForm1)
+        return;
+    // A skinned window draws its own frame.
+    setWindowFlag(Qt::FramelessWindowHint);
+
+    RbShapedForm1 = new TSkin(this);
+    RbShapedForm1->setObjectName(QStringLiteral("RbShapedForm1"));
+    RbShapedForm1->Moveable = true;
+    RbShapedForm1->CalculateRegion = false;
+    RbShapedForm1->lower(); // under every other control of the window
+    std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), RbShapedForm1->RegPoints.begin());
+    RbShapedForm1->SetRegPointsCount(DefaultOutlinePointCount);
+
+    const std::pair<TProImage **, const char *> buttons[] = {
+        {&norButton, "norButton"}, {&vorButton, "vorButton"}, {&PauseButton, "PauseButton"},
+        {&playButton, "playButton"}, {&recButton, "recButton"}, {&stopButton, "stopButton"},
+        {&moreButton, "moreButton"}, {&rewSButton, "rewSButton"}, {&rewButton, "rewButton"},
+        {&forwButton, "forwButton"}, {&forwEButton, "forwEButton"}, {&exitButton, "exitButton"},
+        {&VolPlusButton, "VolPlusButton"}, {&VolMinusButton, "VolMinusButton"}, {&delButton, "delButton"},
+        {&fileButton, "fileButton"}, {&editButton, "editButton"}, {&optionsButton, "optionsButton"},
+        {&helpButton, "helpButton"}, {&saveButton, "saveButton"}, {&printButton, "printButton"},
+        {&sendButton, "sendButton"}, {&boldButton, "boldButton"}, {&italicButton, "italicButton"},
+        {&underlineButton, "underlineButton"}, {&leftButton, "leftButton"}, {&centerButton, "centerButton"},
+        {&rightButton, "rightButton"}};
+    for (const auto &[field, name] : buttons) {
+        *field = new TProImage(this);
+        (*field)->setObjectName(QLatin1String(name));
+        (*field)->SetAutoSize(true);
+        (*field)->setCursor(Qt::PointingHandCursor);
+    }
+    UserBMP = new TProImage(this);
+    UserBMP->setObjectName(QStringLiteral("UserBMP"));
+    UserBMP->setCursor(Qt::PointingHandCursor);
+
+    mname = new TMarquee(this);
+    mname->setObjectName(QStringLiteral("mname"));
+    mname->SetSpeed(static_cast<TSpeed>(std::clamp(FTickerSpeed, 0, 2)));
+    mname->Direction = static_cast<TTickerDirection>(std::clamp(FTickerDirection, 0, 2));
+
+    message = new TProLabel(this);
+    message->setObjectName(QStringLiteral("message"));
+    message->SetAutoSize(false);
+    message->SetAlignment(taCenter);
+    message->SetTransparent(true);
+    message->SetCaption(QStringLiteral("0 / 0"));
+    message->setToolTip(QStringLiteral("Direct Section Selector"));
+}
+
+bool TKIVForm::LoadSkin(const std::string &caption)
+{
+    MainWindowSkinHost host(*this);
+    SkinSetLoader loader(this, host);
+    loader.ProgramFolder = FProgramFolder;
+    loader.SkinName = FSkinName;
+    loader.SkinFile = FSkinFile;
+    loader.RecordModeNOR = RecordMode == rmNOR;
+    loader.FormPPI = MainFormPPI;
+    loader.ScreenPPI = screenPPI();
+    loader.State.TickerColor[0] = mnameTextColor1;
+    loader.State.TickerColor[1] = mnameTextColor2;
+    loader.State.TickerColor[2] = mnameTextColor3;
+    loader.State.TickerColor[3] = mnameTextColor4;
+    loader.State.GraphicAnalyserPlFGColor = FGraphicAnalyserPlFGColor;
+    loader.State.GraphicAnalyserRecFGColor = FGraphicAnalyserRecFGColor;
+    loader.State.GraphicAnalyserBGColor = FGraphicAnalyserBGColor;
+    loader.State.SkinUserLogo = FSkinUserLogo;
+    loader.State.Logo = FLogo;
+    loader.State.UserURL = FUserURL;
+
+    const bool loaded = loader.Load(QString::fromStdString(caption));
+
+    // What was applied stays applied, also after a failure.
+    mnameTextColor1 = loader.State.TickerColor[0];
+    mnameTextColor2 = loader.State.TickerColor[1];
+    mnameTextColor3 = loader.State.TickerColor[2];
+    mnameTextColor4 = loader.State.TickerColor[3];
+    FGraphicAnalyserPlFGColor = loader.State.GraphicAnalyserPlFGColor;
+    FGraphicAnalyserRecFGColor = loader.State.GraphicAnalyserRecFGColor;
+    FGraphicAnalyserBGColor = loader.State.GraphicAnalyserBGColor;
+    FSkinUserLogo = loader.State.SkinUserLogo;
+    FLogo = loader.State.Logo;
+    FUserURL = loader.State.UserURL;
+    return loaded;
+}
+
+bool TKIVForm::LoadStartSkin()
+{
+    CreateSkinControls();
+    const bool loaded = ::LoadStartSkin(
+        FProgramFolder, FSkinName, [this] { return LoadSkin("Loading..."); },
+        [this](const std::string &name) {
+            FSkinName = name;
+            FSkinFile = name + ".set";
+            WriteSetting("CurrentSkin", name);
+            return LoadSkin("Loading...");
+        });
+    if (!loaded) {
+        // The window is still being built: close it, and end the program, once the event loop runs.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                close();
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    }
+    return loaded;
+}
+
+std::string TKIVForm::SkinPicturePath(const std::string &file) const
+{
+    return FindFileNoCase(FProgramFolder + "Skin/" + FSkinName + "/", file);
+}
+
+void TKIVForm::ApplyTickerSpeed()
+{
+    if (mname)
+        mname->SetSpeed(static_cast<TSpeed>(std::clamp(FTickerSpeed, 0, 2)));
+}
+
+void TKIVForm::ApplyTickerDirection()
+{
+    if (mname)
+        mname->Direction = static_cast<TTickerDirection>(std::clamp(FTickerDirection, 0, 2));
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Applies a skin set to the main window: reads Skin/<name>.set key by key, in a fixed order, and
+// places, sizes, colours and paints the window's controls, found by their object names. Every
+// block of keys runs guarded: the first failure ends the load (the blocks done so far stay).
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// What the loader needs of the window beyond its controls.
+class SkinLoadHost {
+public:
+    virtual ~SkinLoadHost() = default;
+    virtual std::string ReadSetting(const std::string &name) = 0;
+    virtual void WriteSetting(const std::string &name, const std::string &value) = 0;
+    // Shows the ticker's current text again in the colour codes read so far and restarts it.
+    virtual void RefreshTicker(const struct SkinWindowState &state) = 0;
+    // The progress window of the load.
+    virtual void ProgressStart(const QString &caption, int maximum) = 0;
+    virtual void ProgressSet(int position) = 0;
+    virtual void ProgressEnd() = 0;
+};
+
+// State of the window that the loader writes besides its controls.
+struct SkinWindowState {
+    std::string TickerColor[4] = {"0", "0", "0", "0"}; // ticker colour codes "<decimal>%"
+    uint32_t GraphicAnalyserPlFGColor = 0, GraphicAnalyserRecFGColor = 0, GraphicAnalyserBGColor = 0;
+    bool SkinUserLogo = true;
+    std::string Logo;
+    std::string UserURL;
+};
+
+class SkinSetLoader {
+public:
+    SkinSetLoader(QWidget *window, SkinLoadHost &host);
+
+    std::string ProgramFolder; // ends in "/"
+    std::string SkinName;
+    std::string SkinFile;      // SkinName + ".set"
+    bool RecordModeNOR = true;
+    int FormPPI = 96;
+    int ScreenPPI = 96;
+    SkinWindowState State;
+
+    // True when the whole skin was applied.
+    bool Load(const QString &caption);
+
+    // After a failed load: the key (or step) that failed and why.
+    std::string FailedKey;
+    std::string FailureText;
+    // The last value the progress gauge showed.
+    int Progress = 0;
+
+private:
+    QWidget *Control(const char *name) const;
+    std::vector<std::string> Items(const std::string &key) const;
+    std::string SkinFolder() const { return ProgramFolder + "Skin/" + SkinName + "/"; }
+    std::string SkinBitmap(const std::string &file) const;
+    void Button(const char *key, const char *control, const std::string &bitmap);
+    void Bounds(const char *key, const char *control);
+    void Font(const char *key, const char *control);
+    void TitleImage();
+    std::string Sized(const char *large, const char *small) const { return FormPPI == 120 ? large : small; }
+
+    QWidget *FWindow;
+    SkinLoadHost &FHost;
+    struct IniHolder;
+    std::shared_ptr<IniHolder> FIni;
+};
+
+// Loads the start-up skin: first the current skin; when that fails, each other skin set of the
+// program folder in turn (makeCurrent switches the window to it and loads it) until one loads.
+// When none loads, shows "Skin files demaged!" and returns false.
+bool LoadStartSkin(const std::string &programFolder, const std::string &currentSkin,
+                   const std::function<bool()> &loadCurrent,
+                   const std::function<bool(const std::string &name)> &makeCurrentAndLoad);

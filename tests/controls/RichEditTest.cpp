@@ -1,0 +1,464 @@
+// The rich edit control: lines, streaming, attributes, links, protection, find and print.
+#include "controls/LrRichEdit.h"
+#include "controls/MvRichEdit.h"
+#include "controls/rtf/RtfFormat.h"
+
+#include "base/Classes.h"
+#include "fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+std::string writeFile(const std::string &path, const QByteArray &bytes)
+{
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const std::string &path)
+{
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(RichEditLines, CountGetAddInsertDelete)
+{
+    TLrRichEdit edit;
+    edit.SetText("a\rb\r");
+    EXPECT_EQ(edit.Lines.GetCount(), 2); // the empty last line does not count
+    EXPECT_EQ(edit.Lines.Get(0), "a");
+    EXPECT_EQ(edit.Lines.Get(1), "b");
+
+    TLrRichEdit empty;
+    empty.Lines.Add("first");
+    EXPECT_EQ(empty.Text(), "first\r");
+    TLrRichEdit noBreak;
+    noBreak.SetText("a");
+    noBreak.Lines.Add("S");
+    EXPECT_EQ(noBreak.Text(), "a\rS");
+    noBreak.Lines.Insert(7, "never");
+    EXPECT_EQ(noBreak.Text(), "a\rS");
+    noBreak.Lines.Insert(0, "top");
+    EXPECT_EQ(noBreak.Text(), "top\ra\rS");
+    noBreak.Lines.Put(1, "A");
+    noBreak.Lines.Delete(0);
+    EXPECT_EQ(noBreak.Text(), "A\rS");
+    noBreak.Lines.Delete(-1);
+    noBreak.Lines.Put(9, "x");
+    EXPECT_EQ(noBreak.Text(), "A\rS");
+    EXPECT_EQ(noBreak.Lines.GetTextStr(), "A\r\nS\r\n");
+
+    // A long line comes back whole.
+    TLrRichEdit longLine;
+    longLine.SetWordWrap(false);
+    longLine.SetText(QString(5000, 'x'));
+    EXPECT_EQ(longLine.Lines.Get(0).size(), 5000);
+}
+
+TEST(RichEditLines, SelTextSelectsTheInsertedTextButLinesEditsDoNot)
+{
+    TLrRichEdit edit;
+    edit.SetText("hello world");
+    edit.SetSelection(6, 11, false);
+    edit.SetSelText("there");
+    EXPECT_EQ(edit.Text(), "hello there");
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(6, 11));
+    edit.SetSelection(0, 0, false);
+    edit.Lines.Put(0, "replaced line");
+    EXPECT_EQ(edit.GetSelLength(), 0);
+    edit.SetSelection(0, 5, false);
+    EXPECT_EQ(edit.GetSelTextBuf(3), "rep");
+}
+
+TEST(RichEditStreaming, FilesByExtension)
+{
+    TempDir dir;
+    TLrRichEdit edit;
+    edit.SetText("bold text");
+    edit.SetSelection(0, 4, false);
+    edit.SelAttributes.SetStyle(kFontBold);
+
+    // An unknown extension saves RTF; "txt" in any case saves plain text.
+    const std::string doc = dir.path() + "/note.doc";
+    edit.Lines.SaveToFile(doc);
+    EXPECT_TRUE(readFile(doc).startsWith("{\\rtf1"));
+    const std::string txt = dir.path() + "/note.TXT";
+    edit.Lines.SaveToFile(txt);
+    EXPECT_EQ(readFile(txt), "bold text");
+    EXPECT_EQ(edit.GetStreamFormat(), sfDefault);
+
+    TLrRichEdit reader;
+    reader.Lines.LoadFromFile(txt);
+    EXPECT_EQ(reader.Text(), "bold text");
+    reader.SetSelection(0, 1, false);
+    EXPECT_EQ(reader.SelAttributes.GetStyle() & kFontBold, 0);
+
+    // Save, load, save: the same bytes and the same paragraphs.
+    const std::string rtf1 = dir.path() + "/a.rtf", rtf2 = dir.path() + "/b.rtf";
+    edit.Lines.SaveToFile(rtf1);
+    TLrRichEdit copy;
+    copy.Lines.LoadFromFile(rtf1);
+    EXPECT_NE(copy.Lines.Converter, nullptr);
+    copy.Lines.SaveToFile(rtf2);
+    EXPECT_EQ(readFile(rtf1), readFile(rtf2));
+    EXPECT_EQ(copy.document()->blockCount(), edit.document()->blockCount());
+    copy.SetSelection(0, 1, false);
+    EXPECT_EQ(copy.SelAttributes.GetStyle() & kFontBold, kFontBold);
+    EXPECT_FALSE(copy.GetModified());
+
+    // An .rtf file that is not RTF loads as text; an empty one loads empty.
+    TLrRichEdit other;
+    other.Lines.LoadFromFile(writeFile(dir.path() + "/plain.rtf", "line one\nline two\rline three\r\nend"));
+    EXPECT_EQ(other.Lines.GetCount(), 4);
+    EXPECT_EQ(other.Lines.Get(2), "line three");
+    other.Lines.LoadFromFile(writeFile(dir.path() + "/empty.rtf", ""));
+    EXPECT_EQ(other.Text(), "");
+
+    // A missing file raises the open error and leaves the format as it was.
+    EXPECT_THROW(other.Lines.LoadFromFile(dir.path() + "/missing.rtf"), EFOpenError);
+    EXPECT_EQ(other.Lines.Converter, nullptr);
+}
+
+TEST(RichEditStreaming, StreamsUnicodeSelectionAndOem)
+{
+    TLrRichEdit edit;
+    edit.SetText("Привет\rworld");
+    edit.SetStreamFormat(sfPlainText);
+    edit.SetStreamMode(smUnicode);
+    TMemoryStream unicode;
+    edit.Lines.SaveToStream(unicode);
+    EXPECT_EQ(unicode.GetSize(), int64_t(13 * 2));
+    TLrRichEdit back;
+    back.SetStreamFormat(sfPlainText);
+    back.SetStreamMode(smUnicode);
+    unicode.SetPosition(0);
+    back.Lines.LoadFromStream(unicode);
+    EXPECT_EQ(back.Text(), "Привет\rworld");
+
+    // Only the selection is saved, and a load replaces only the selection.
+    edit.SetStreamFormat(sfRichText);
+    edit.SetStreamMode(smSelection);
+    edit.SetSelection(7, 12, false);
+    TMemoryStream part;
+    edit.Lines.SaveToStream(part);
+    TLrRichEdit target;
+    target.SetText("<>");
+    target.SetSelection(1, 1, false);
+    target.SetStreamMode(smSelection);
+    part.SetPosition(0);
+    target.Lines.LoadFromStream(part);
+    EXPECT_EQ(target.Text(), "<world>");
+    EXPECT_EQ(target.GetSelStart(), 0);
+
+    TOEMConversion oem;
+    TMemoryStream bytes;
+    oem.ConvertWriteStream(bytes, "\xe9", 1); // é in 1252 is 0x82 in code page 437
+    EXPECT_EQ(bytes.Data(), std::vector<uint8_t>{0x82});
+}
+
+TEST(RichEditOptions, PlainTextAndRecreationKeepText)
+{
+    TLrRichEdit edit;
+    edit.SetText("styled");
+    edit.SetSelection(0, 6, false);
+    edit.SelAttributes.SetColor(clRed);
+    edit.SetModified(true);
+    edit.SetSelectionBar(false);
+    EXPECT_TRUE(edit.GetModified());
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    edit.SetSelection(0, 6, false);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), clRed);
+
+    edit.SetPlainText(true);
+    EXPECT_EQ(edit.Text(), "styled");
+    edit.SetSelection(0, 6, false);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), clWindowText);
+    edit.SetPlainText(false);
+    EXPECT_EQ(edit.Text(), "styled");
+}
+
+TEST(RichEditAttributes, TextAttributesInTwipsAndAutoColour)
+{
+    TLrRichEdit edit;
+    edit.SetText("abcdef");
+    edit.SetSelection(0, 3, false);
+    edit.SelAttributes.SetSize(11);
+    QTextCursor probe(edit.document());
+    probe.setPosition(1);
+    EXPECT_EQ(probe.charFormat().fontPointSize(), 11.0);
+    edit.SelAttributes.SetSize(0); // ignored
+    EXPECT_EQ(edit.SelAttributes.GetSize(), 11);
+    QTextCursor c(edit.document());
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontPointSize(11.5); // 230 twips
+    c.mergeCharFormat(f);
+    EXPECT_EQ(edit.SelAttributes.GetSize(), 11);
+
+    edit.SelAttributes.SetColor(clDefault);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), clWindowText);
+    edit.SelAttributes.SetColor(0x00112233);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), 0x00112233u);
+    edit.SelAttributes.SetColor(clWindowText);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), clWindowText);
+    EXPECT_EQ(edit.SelAttributes.GetBackColor(), clWindow);
+
+    edit.SelAttributes.SetName(QString(40, 'F'));
+    EXPECT_EQ(edit.SelAttributes.GetName(), QString(31, 'F'));
+
+    edit.SelAttributes.SetUnderlineType(utDouble);
+    EXPECT_EQ(edit.SelAttributes.GetUnderlineType(), utDouble);
+    EXPECT_TRUE(edit.SelAttributes.GetStyle() & kFontUnderline);
+    edit.SelAttributes.SetUnderlineType(utNone);
+    EXPECT_FALSE(edit.SelAttributes.GetStyle() & kFontUnderline);
+
+    TFontDescription font;
+    font.Name = "Arial";
+    font.Size = 14;
+    font.Style = kFontBold | kFontItalic;
+    font.Color = clWindowText;
+    edit.SelAttributes.AssignFont(font);
+    EXPECT_EQ(edit.SelAttributes.GetStyle(), kFontBold | kFontItalic);
+    EXPECT_EQ(edit.SelAttributes.GetColor(), clWindowText);
+    TFontDescription back;
+    edit.SelAttributes.AssignTo(back);
+    EXPECT_EQ(back.Size, 14);
+    EXPECT_EQ(back.Name, "Arial");
+
+    // Consistency: a range with mixed sizes lacks caSize; the default kind is always empty.
+    edit.SetSelection(2, 5, false);
+    const TLrConsistentAttributes consistent = edit.SelAttributes.GetConsistentAttributes();
+    EXPECT_FALSE(consistent & (1u << caSize));
+    EXPECT_TRUE(consistent & (1u << caProtected));
+    EXPECT_EQ(edit.DefAttributes.GetConsistentAttributes(), 0u);
+
+    edit.DefAttributes.SetName("Courier New");
+    edit.DefAttributes.SetSize(13);
+    EXPECT_EQ(edit.document()->defaultFont().pointSize(), 13);
+    EXPECT_EQ(edit.DefAttributes.GetName(), "Courier New");
+    EXPECT_EQ(edit.DefAttributes.GetSize(), 13);
+}
+
+TEST(RichEditAttributes, ParagraphAttributes)
+{
+    TLrRichEdit edit;
+    edit.SetText("one\rtwo");
+    edit.SetSelection(0, 0, false);
+    edit.Paragraph.SetTab(2, 36);
+    EXPECT_EQ(edit.Paragraph.GetTabCount(), 3);
+    EXPECT_EQ(edit.Paragraph.GetTab(2), 36);
+    edit.Paragraph.SetTab(0, 18);
+    EXPECT_EQ(edit.Paragraph.GetTabCount(), 3);
+
+    edit.Paragraph.SetLeftIndent(5);
+    edit.Paragraph.SetNumbering(nsArabicNumbers);
+    EXPECT_EQ(edit.Paragraph.GetLeftIndent(), 10);
+    EXPECT_EQ(edit.Paragraph.GetNumbering(), nsArabicNumbers);
+    EXPECT_NE(edit.document()->begin().textList(), nullptr);
+    edit.Paragraph.SetNumbering(nsNone);
+    EXPECT_EQ(edit.Paragraph.GetLeftIndent(), 0);
+    EXPECT_EQ(edit.document()->begin().textList(), nullptr);
+
+    edit.Paragraph.SetLineSpacingRule(lsSpecifiedOrMore);
+    edit.Paragraph.SetLineSpacing(14);
+    EXPECT_EQ(edit.Paragraph.GetLineSpacingRule(), lsSpecifiedOrMore);
+    edit.Paragraph.SetLineSpacingRule(lsSpecified);
+    EXPECT_EQ(edit.Paragraph.GetLineSpacing(), 14);
+
+    edit.Paragraph.SetFirstIndent(20);
+    edit.Paragraph.SetLeftIndent(-10);
+    EXPECT_EQ(edit.Paragraph.GetFirstIndent(), 20);
+    EXPECT_EQ(edit.Paragraph.GetLeftIndent(), -10);
+
+    edit.Paragraph.SetTableStyle(tsTableCell);
+    EXPECT_EQ(edit.Paragraph.GetTableStyle(), tsTableCell);
+
+    // A selection over both paragraphs changes both.
+    edit.SetSelection(0, 6, false);
+    edit.Paragraph.SetAlignment(paCenter);
+    EXPECT_EQ(edit.document()->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    // Right-to-left: a left write sends the right code and reads back as right.
+    edit.setLayoutDirection(Qt::RightToLeft);
+    edit.Paragraph.SetAlignment(paLeftJustify);
+    EXPECT_EQ(edit.Paragraph.GetAlignment(), paRightJustify);
+}
+
+TEST(RichEditLinks, ClickReportsOnlyPressAndReleaseOnTheSameLink)
+{
+    TLrRichEdit edit;
+    edit.resize(400, 200);
+    edit.SetText("see http://a.example/x and www.b.example now");
+    edit.show();
+    QApplication::processEvents();
+    std::vector<std::pair<QString, TMouseButton>> clicks;
+    edit.OnURLClick = [&](TLrCustomRichEdit *, const QString &url, TMouseButton b) { clicks.push_back({url, b}); };
+    auto pointOf = [&](int pos) {
+        QTextCursor c(edit.document());
+        c.setPosition(pos);
+        return edit.cursorRect(c).center() + QPoint(2, 0);
+    };
+    auto mouse = [&](QEvent::Type type, int pos, Qt::MouseButton button) {
+        const QPoint p = pointOf(pos);
+        QMouseEvent e(type, p, edit.viewport()->mapToGlobal(p), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(edit.viewport(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, 8, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 10, Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].first, "http://a.example/x");
+    EXPECT_EQ(clicks[0].second, mbLeft);
+    EXPECT_EQ(edit.ClickRange, std::make_pair(-1, -1));
+
+    mouse(QEvent::MouseButtonPress, 8, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 30, Qt::LeftButton); // the other link
+    mouse(QEvent::MouseButtonPress, 30, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, 30, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1u);
+    mouse(QEvent::MouseButtonPress, 30, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, 30, Qt::RightButton);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].first, "www.b.example");
+    EXPECT_EQ(clicks[1].second, mbRight);
+
+    // Detected addresses are not written as links.
+    TMemoryStream out;
+    edit.Lines.SaveToStream(out);
+    const std::string rtf(out.Data().begin(), out.Data().end());
+    EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos);
+}
+
+TEST(RichEditProtection, ProtectedTextIsRefusedUnlessAllowed)
+{
+    TLrRichEdit edit;
+    edit.SetText("keep this");
+    edit.SetSelection(0, 4, false);
+    edit.SelAttributes.SetProtected(true);
+    edit.SetSelection(0, 4, false);
+    edit.SetSelText("lost");
+    EXPECT_EQ(edit.Text(), "keep this");
+
+    QMimeData paste;
+    paste.setText("X");
+    edit.SetSelection(1, 2, false);
+    edit.insertFromMimeData(&paste);
+    EXPECT_EQ(edit.Text(), "keep this");
+
+    int asked = 0;
+    edit.OnProtectChange = [&](TLrCustomRichEdit *, int start, int end, bool &allow) {
+        ++asked;
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, 4);
+        allow = true;
+    };
+    edit.SetSelection(0, 4, false);
+    edit.SetSelText("kept");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(edit.Text(), "kept this");
+    // Unprotected text needs no permission.
+    edit.SetSelection(5, 9, false);
+    edit.SetSelText("that");
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(RichEditFind, SearchReplaceAndReplaceAll)
+{
+    TLrRichEdit edit;
+    edit.SetText("cat dog cat bird cat");
+    EXPECT_EQ(edit.FindText("dog", 0, 20, 0), 4);
+    EXPECT_EQ(edit.FindText("dog", 0, -20, 0), 4);
+    EXPECT_EQ(edit.FindText("bird", 0, 5, 0), -1);
+    EXPECT_EQ(edit.FindText("CAT", 1, 19, stMatchCase), -1);
+    EXPECT_EQ(edit.FindText("ca", 0, 20, stWholeWord), -1);
+    EXPECT_EQ(edit.FindText("cat", 12, 0, stBackward), 8);
+
+    // A single replace skips the selected match and replaces the next.
+    edit.SetSelection(0, 3, false);
+    EXPECT_TRUE(edit.Replace("cat", "CAT", 0));
+    EXPECT_EQ(edit.Text(), "cat dog CAT bird cat");
+
+    int changes = 0, selections = 0, misses = 0;
+    edit.OnChange = [&](TLrCustomRichEdit *) { ++changes; };
+    edit.OnSelectionChange = [&](TLrCustomRichEdit *) { ++selections; };
+    edit.OnTextNotFound = [&](TLrCustomRichEdit *, const QString &) { ++misses; };
+    edit.SetSelection(0, 0, false);
+    changes = selections = 0;
+    EXPECT_EQ(edit.ReplaceAll("cat", "cow", 0), 3);
+    EXPECT_EQ(edit.Text(), "cow dog cow bird cow");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(edit.ReplaceAll("cat", "cow", 0), 0);
+    EXPECT_EQ(misses, 1);
+}
+
+TEST(RichEditPrint, EmptyControlPrintsOnePage)
+{
+    TempDir dir;
+    TLrRichEdit edit;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(dir.path() + "/out.pdf");
+    printer.setOutputFileName(pdf);
+    edit.PrintTo(printer, "Quorvel - Print File: x");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+}
+
+TEST(RichEditObjects, PastedImageSurvivesSaveAndLoad)
+{
+    TLrRichEdit edit;
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QMimeData data;
+    data.setImageData(image);
+    edit.insertFromMimeData(&data);
+    TMemoryStream stream;
+    edit.Lines.SaveToStream(stream);
+    TLrRichEdit copy;
+    stream.SetPosition(0);
+    copy.Lines.LoadFromStream(stream);
+    QTextCursor c(copy.document());
+    c.setPosition(1);
+    ASSERT_TRUE(c.charFormat().isImageFormat());
+    const QImage back = copy.document()->resource(QTextDocument::ImageResource,
+                                                  QUrl(c.charFormat().toImageFormat().name())).value<QImage>();
+    EXPECT_EQ(back.size(), QSize(5, 4));
+    EXPECT_EQ(back.pixelColor(2, 2), QColor(Qt::blue));
+}
+
+TEST(RichEditMisc, WordAtCursorCaretAndMaxLength)
+{
+    TMvRichEdit edit;
+    edit.SetText("  hello, world");
+    edit.SetSelStart(0);
+    EXPECT_EQ(edit.WordAtCursor(), "");
+    edit.SetSelStart(4);
+    EXPECT_EQ(edit.WordAtCursor(), "hello");
+    edit.SetSelStart(11);
+    EXPECT_EQ(edit.WordAtCursor(), "world");
+    edit.SetSelection(9, 11, false);
+    EXPECT_EQ(edit.GetCaretPos(), QPoint(11, 0));
+    EXPECT_EQ(edit.EffectiveMaxLength(), 16777215);
+    EXPECT_EQ(edit.GetSelectionType(), unsigned(stText | stMultiChar));
+    EXPECT_EQ(edit.GetUndoName(), unUnknown);
+    EXPECT_TRUE(edit.tabChangesFocus());
+}
