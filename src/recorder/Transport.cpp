@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "platform/AudioDevices.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/TransportButtons.h"
@@ -482,4 +483,84 @@ bool Transport::GoToSection(int32_t n)
     TransportButtons::SetSectionStates(n, Doc.SectionCount);
     FHost.TransportChanged();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ticker display
+
+TTickerDisplay SectionTitleDisplay(const std::string &text, const std::string &c1, const std::string &c2,
+                                   const std::string &c3, const std::string &c4)
+{
+    std::string rest = text;
+    if (const size_t percent = rest.find('%'); percent != std::string::npos)
+        rest = rest.substr(percent + 1);
+    std::vector<std::string> items;
+    while (items.size() < 4) {
+        const size_t bar = rest.find('|');
+        if (bar == std::string::npos)
+            break;
+        items.push_back(rest.substr(0, bar));
+        const size_t percent = rest.find('%', bar);
+        // A separator without a colour code after it: the rest follows the separator.
+        rest = percent == std::string::npos ? rest.substr(bar + 1) : rest.substr(percent + 1);
+    }
+    items.push_back(rest);
+    const std::string colours[5] = {c1, c2, c3, c4, c1};
+    TTickerDisplay d;
+    for (size_t i = 0; i < items.size(); ++i)
+        d.Text += (i ? "|" : "") + colours[i] + items[i];
+    for (size_t i = 0; i < 5; ++i) {
+        const bool last = i == 4;
+        const std::string item = last ? items.back() : (i + 1 < items.size() ? items[i] : std::string());
+        d.Hint += item + (last ? "" : " ");
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limit sound
+
+SoundOnce::SoundOnce() : FDevice(Audio::CreateWaveOut())
+{
+    FDevice->SetDoneHandler([this](const TWaveBufferPtr &) { FDevice->Close(); });
+}
+
+SoundOnce::~SoundOnce()
+{
+    FDevice->SetDoneHandler(nullptr);
+    FDevice->Close();
+}
+
+bool SoundOnce::Play(const std::string &wavFile)
+{
+    TMemoryStream m;
+    try {
+        m.LoadFromFile(wavFile);
+    } catch (const Exception &) {
+        return false;
+    }
+    const auto &b = m.Data();
+    auto u16 = [&](size_t p) { return uint32_t(b[p]) | uint32_t(b[p + 1]) << 8; };
+    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+        return false;
+    TWaveFormat format{0, 0, 0};
+    for (size_t p = 12; p + 8 <= b.size();) {
+        const size_t length = u32(p + 4);
+        const std::string id(b.begin() + static_cast<ptrdiff_t>(p), b.begin() + static_cast<ptrdiff_t>(p + 4));
+        if (id == "fmt " && length >= 16 && p + 24 <= b.size() && u16(p + 8) == 1) {
+            format = {static_cast<int>(u16(p + 10)), static_cast<int>(u32(p + 12)), static_cast<int>(u16(p + 22))};
+        } else if (id == "data" && format.IsValid()) {
+            const size_t size = std::min(length, b.size() - p - 8);
+            FDevice->Close();
+            if (FDevice->Open(format) != WaveResult::Ok)
+                return false;
+            auto block = std::make_shared<TWaveBuffer>(size);
+            std::copy(b.begin() + static_cast<ptrdiff_t>(p + 8), b.begin() + static_cast<ptrdiff_t>(p + 8 + size),
+                      block->Data.begin());
+            return FDevice->Write(block) == WaveResult::Ok;
+        }
+        p += 8 + length + (length & 1);
+    }
+    return false;
 }

@@ -126,3 +126,23 @@ private:
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
 };
+
+// The ticker's display of a section or document text: the items recoloured by position
+// (colours 1, 2, 3, 4, then 1 again) and the hint made of the items separated by blanks.
+struct TTickerDisplay {
+    std::string Text, Hint;
+};
+TTickerDisplay SectionTitleDisplay(const std::string &text, const std::string &c1, const std::string &c2,
+                                   const std::string &c3, const std::string &c4);
+
+// Plays a WAV file (the limit sound) once through the wave output, without waiting for its end.
+class SoundOnce {
+public:
+    SoundOnce();
+    ~SoundOnce();
+    // False when the file is not a PCM WAV file or the device does not open.
+    bool Play(const std::string &wavFile);
+
+private:
+    std::unique_ptr<WaveOut> FDevice;
+};

@@ -281,3 +281,29 @@ TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
     EXPECT_FALSE(t.Recording());
     EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
 }
+
+TEST(TickerDisplay, ItemsAreRecolouredByPosition)
+{
+    const auto section = SectionTitleDisplay("9%Physics.kiv|8%(Section: 2)|7%12.12.2026|6%11:00:00|5%Waves", "a%",
+                                             "b%", "c%", "d%");
+    EXPECT_EQ(section.Text, "a%Physics.kiv|b%(Section: 2)|c%12.12.2026|d%11:00:00|a%Waves");
+    EXPECT_EQ(section.Hint, "Physics.kiv (Section: 2) 12.12.2026 11:00:00 Waves");
+    const auto empty = SectionTitleDisplay("9%Physics.kiv|1% (empty)", "a%", "b%", "c%", "d%");
+    EXPECT_EQ(empty.Text, "a%Physics.kiv|b% (empty)");
+    EXPECT_EQ(empty.Hint, "Physics.kiv     (empty)") << "the name, four blanks and \" (empty)\"";
+    // More separators than items, and separators without a colour code, still end.
+    const auto odd = SectionTitleDisplay("x|y|z|w|v|u|t", "1", "2", "3", "4");
+    EXPECT_EQ(odd.Text, "1x|2y|3z|4w|1v|u|t");
+}
+
+TEST(LimitSound, PlaysTheWaveFileOnce)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    SoundOnce sound;
+    ASSERT_TRUE(sound.Play(std::string(QUORVEL_BIN_DIR) + "/limit.wav"));
+    card.RunFor(5000);
+    EXPECT_FALSE(card.Output.empty());
+    EXPECT_FALSE(sound.Play("/no/such/limit.wav"));
+    card.Reset();
+}
