@@ -22,7 +22,6 @@ void TKIVForm::ShowMainForm()
     raise();
 }
 void TKIVForm::ShowOutVolume() {}
-void TKIVForm::StopRecordingForClose() {}
 void TKIVForm::DeleteSectionTempFiles() {}
 bool TKIVForm::TrayAvailable() const { return false; }
 void TKIVForm::HideMainForm() { hide(); }

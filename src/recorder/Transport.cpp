@@ -476,8 +476,8 @@ bool Transport::GoToSection(int32_t n)
     SetCurrentPos(Doc.MessageStart);
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
-    FHost.FlashSectionName(Doc.Colour1 + (name.empty() ? std::string("Unnamed Note") : name));
-    SectionText(title);
+    FHost.FlashSectionName(Doc.Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
+                           Doc.TickerDocText + Doc.Colour3 + "(Section: " + std::to_string(n) + ")|" + title);
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
     FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.SectionCount));
     TransportButtons::SetSectionStates(n, Doc.SectionCount);

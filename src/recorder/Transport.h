@@ -24,8 +24,9 @@ public:
     virtual void SetStateLabel(const std::string &text) = 0;
     // The ticker: a section text or another item list.
     virtual void ShowTicker(const std::string &text) = 0;
-    // The section name shown alone for a second after a switch.
-    virtual void FlashSectionName(const std::string &name) = 0;
+    // The section name shown alone for a second after a switch; the section's full ticker text
+    // follows it.
+    virtual void FlashSectionName(const std::string &name, const std::string &sectionText) = 0;
     virtual void PlayLimitSound() = 0;
     // The title text of a new section ("<c1>dd.mm.yyyy|<c2>hh:nn:ss").
     virtual std::string NewSectionTitleText() = 0;

@@ -22,12 +22,16 @@ public:
     void SetCounterText(const std::string &text) override { counter = text; }
     void SetStateLabel(const std::string &text) override { label = text; }
     void ShowTicker(const std::string &text) override { ticker = text; }
-    void FlashSectionName(const std::string &name) override { flashed = name; }
+    void FlashSectionName(const std::string &name, const std::string &text) override
+    {
+        flashed = name;
+        sectionText = text;
+    }
     void PlayLimitSound() override { ++limitSounds; }
     std::string NewSectionTitleText() override { return "1%12.12.2026|2%11:00:00"; }
 
     std::vector<std::string> messages;
-    std::string counter, label, ticker, flashed;
+    std::string counter, label, ticker, flashed, sectionText;
     int limitSounds = 0;
 };
 
@@ -204,6 +208,7 @@ TEST_F(TransportTest, SectionNavigation)
     Record(2000);
     ASSERT_TRUE(t.GoToSection(1));
     EXPECT_EQ(host.flashed, "0Unnamed Note");
+    EXPECT_EQ(host.sectionText, "0(Section: 1)|1%12.12.2026|2%11:00:00");
     EXPECT_EQ(host.label, "1/3");
     EXPECT_EQ(host.counter, "00:01 / 00:00");
     EXPECT_EQ(NextSectionState, sbsEnabled);

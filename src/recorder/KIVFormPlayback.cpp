@@ -1,0 +1,20 @@
+// Playback of the main window: pause and resume, speed steps and the 50 ms position timer.
+#include "app/KIVMainForm.h"
+
+#include "recorder/Transport.h"
+
+#include <QTimer>
+
+void TKIVForm::PauseResume()
+{
+    TheTransport().PauseResume();
+}
+
+void TKIVForm::PlayFaster() { TheTransport().PlayFaster(); }
+void TKIVForm::PlaySlower() { TheTransport().PlaySlower(); }
+
+void TKIVForm::Timer2Timer()
+{
+    if (FTransport && FTransport->Player.TimerEnabled)
+        FTransport->Player.Timer2Timer();
+}

@@ -1,0 +1,187 @@
+// The transport commands of the main window: the window side of the transport (message boxes,
+// counter, state label, ticker, pictures) and the command handlers the control panel, keys and
+// hot keys call.
+#include "app/KIVMainForm.h"
+
+#include "platform/Dialogs.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/Transport.h"
+#include "recorder/TransportButtons.h"
+#include "skins/Marquee.h"
+#include "skins/ProControls.h"
+
+#include <QTimer>
+
+namespace {
+
+class FormTransportHost : public ITransportHost {
+public:
+    explicit FormTransportHost(TKIVForm *form) : FForm(form) {}
+
+    void ShowMessage(const std::string &caption, const std::string &text, bool error) override
+    {
+        Dialogs::MessageBox(FForm, QString::fromStdString(text), QString::fromStdString(caption), mbOK,
+                            error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
+    }
+    void SetCounterText(const std::string &text) override
+    {
+        if (auto *count = FForm->findChild<TProLabel *>("Count"))
+            count->SetCaption(QString::fromStdString(text));
+    }
+    void SetStateLabel(const std::string &text) override
+    {
+        if (FForm->message)
+            FForm->message->SetCaption(QString::fromStdString(text));
+    }
+    void ShowTicker(const std::string &text) override { FForm->ShowSectionTitle(text); }
+    void FlashSectionName(const std::string &name, const std::string &sectionText) override
+    {
+        FForm->FSectionTickerText = sectionText;
+        if (FForm->mname)
+            FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+        if (FForm->Timer3)
+            FForm->Timer3->start();
+    }
+    void PlayLimitSound() override { FForm->PlayLimitSound(); }
+    std::string NewSectionTitleText() override
+    {
+        return DefaultTitleText(FForm->mnameTextColor1, FForm->mnameTextColor2, Now());
+    }
+    void TransportChanged() override
+    {
+        Transport &t = *FForm->FTransport;
+        FForm->FRecording = t.Recording();
+        FForm->FPlaying = t.Playing();
+        FForm->FModified = FForm->FModified || t.Doc.Modified;
+        if (FForm->Timer2) {
+            if (t.Playing() && !t.Player.PlayPaused)
+                FForm->Timer2->start();
+            else
+                FForm->Timer2->stop();
+        }
+        // Pictures of the transport buttons follow the states.
+        auto picture = [&](TProImage *button, const char *file) {
+            if (button && !FForm->MainFormClosing)
+                button->Picture().LoadFromFile(FForm->SkinPicturePath(file));
+        };
+        picture(FForm->playButton, t.Playing() ? "PlayA.BMP" : "PlayM.bmp");
+        picture(FForm->recButton, t.Recording() ? "RecA.BMP" : "RecM.bmp");
+        picture(FForm->PauseButton, (t.Player.PlayPaused || t.Recorder.RecordPaused) ? "PauseA.BMP" : "PauseM.BMP");
+        for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
+            if (button)
+                button->update();
+    }
+
+private:
+    TKIVForm *FForm;
+};
+
+} // namespace
+
+Transport &TKIVForm::TheTransport()
+{
+    if (!FTransport) {
+        FTransportHost = std::make_shared<FormTransportHost>(this);
+        FTransport = std::make_shared<Transport>(*FTransportHost);
+        Timer2 = new QTimer(this);
+        Timer2->setInterval(50);
+        connect(Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
+        Timer3 = new QTimer(this);
+        Timer3->setInterval(1000);
+        Timer3->setSingleShot(true);
+        connect(Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
+        if (FTransport->Doc.WorkingFolder.empty())
+            FTransport->Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
+    }
+    return *FTransport;
+}
+
+void TKIVForm::ApplyTransportSettings()
+{
+    Transport &t = TheTransport();
+    t.VoiceOperated = RecordMode == rmVOR;
+    t.MicSense = FMicSense;
+    t.MouseWheelStep = FMouseWheelStep;
+    t.Player.LoopMessage = FLoopMessage;
+    t.Player.AutoRewindOnStop = FAutoRewindOnStop;
+    t.Doc.FileName = ExtractFileName(CurrentKIVFile);
+    t.Doc.TickerDocText = FTickerDocText;
+    t.Doc.Colour1 = mnameTextColor1;
+    t.Doc.Colour2 = mnameTextColor2;
+    t.Doc.Colour3 = mnameTextColor3;
+    t.Doc.Colour4 = mnameTextColor4;
+}
+
+void TKIVForm::playButtonClick()
+{
+    ApplyTransportSettings();
+    TheTransport().playButtonClick();
+}
+
+void TKIVForm::pauseButtonClick() { TheTransport().pauseButtonClick(); }
+
+void TKIVForm::stopButtonClick()
+{
+    if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
+        stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+    TheTransport().stopButtonClick();
+}
+
+void TKIVForm::recButtonClick()
+{
+    ApplyTransportSettings();
+    TheTransport().recButtonClick();
+}
+
+void TKIVForm::SetVorMode()
+{
+    if (TheTransport().Busy || TheTransport().Recording())
+        return;
+    RecordMode = rmVOR;
+    if (vorButton)
+        vorButton->Picture().LoadFromFile(SkinPicturePath("vorA.bmp"));
+    if (norButton)
+        norButton->Picture().LoadFromFile(SkinPicturePath("norM.bmp"));
+    WriteSetting("RecMode", "VOR");
+}
+
+void TKIVForm::SetNorMode()
+{
+    if (TheTransport().Busy || TheTransport().Recording())
+        return;
+    RecordMode = rmNOR;
+    if (norButton)
+        norButton->Picture().LoadFromFile(SkinPicturePath("norA.bmp"));
+    if (vorButton)
+        vorButton->Picture().LoadFromFile(SkinPicturePath("vorM.bmp"));
+    WriteSetting("RecMode", "NOR");
+}
+
+void TKIVForm::StepForward() { TheTransport().StepForward(); }
+void TKIVForm::StepBackward() { TheTransport().StepBackward(); }
+void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
+void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
+
+void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
+{
+    // Only over the control panel.
+    if (windowPos.x() < 38 || windowPos.x() >= 290 || windowPos.y() < 68 || windowPos.y() > 204)
+        return;
+    ApplyTransportSettings();
+    TheTransport().MouseWheel(delta, fine);
+}
+
+void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full)
+{
+    TheTransport();
+    FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
+}
+
+void TKIVForm::DisableAllButtons() { TransportButtons::DisableAll(); }
+
+void TKIVForm::PlayLimitSound()
+{
+    if (!FLimitSound)
+        FLimitSound = std::make_shared<SoundOnce>();
+    FLimitSound->Play(FProgramFolder + "limit.wav");
+}
