@@ -5,16 +5,6 @@
 void TKIVForm::ApplyVolumeHints() {}
 void TKIVForm::ApplyHotKeySettings() {}
 void TKIVForm::ApplyLoopMenu() {}
-void TKIVForm::ApplyNotesFont() {}
-void TKIVForm::OpenStartDocument(const std::string &) {}
-void TKIVForm::AddRecentFile(const std::string &) {}
-bool TKIVForm::QuerySaveChanges()
-{
-    SaveSettings();
-    return true;
-}
-void TKIVForm::OpenCassetteOrNew(const std::string &) {}
-void TKIVForm::CloseCassetteStream() {}
 void TKIVForm::ClearScope() {}
 void TKIVForm::ShowMainForm()
 {
@@ -22,6 +12,7 @@ void TKIVForm::ShowMainForm()
     raise();
 }
 void TKIVForm::ShowOutVolume() {}
-void TKIVForm::DeleteSectionTempFiles() {}
 bool TKIVForm::TrayAvailable() const { return false; }
 void TKIVForm::HideMainForm() { hide(); }
+// The formatting toolbar joins with its own work; until then nothing follows the caret.
+void TKIVForm::SyncFormatToolbar() {}

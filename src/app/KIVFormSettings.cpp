@@ -305,14 +305,7 @@ void TKIVForm::RegisterDocumentType()
     DesktopIntegration::RegisterDocumentType(executable, FProgramFolder + "kivdoc.png", "Morvanta KIV File");
 }
 
-void TKIVForm::SetCurrentFolder(const std::string &folder)
-{
-    FCurrentFolder = folder;
-    WriteSetting("CurrentFolder", folder);
-}
-
 void TKIVForm::SetNoTray(bool value) { FNoTray = value; }
 
 void TKIVForm::SetTranscription(bool value) { FTranscription = value; }
 
-void TKIVForm::SetTempFolder(const std::string &folder) { FTempFolder = folder; }

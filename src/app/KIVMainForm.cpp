@@ -5,17 +5,13 @@
 #include <QTimer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPolygon>
-#include <QRegion>
 #include <QScreen>
 #include <QStandardPaths>
 #include <climits>
-#include <iterator>
+#include <algorithm>
 
 #include "SettingsKeys.h"
-#include "ShellUtils.h"
-#include "platform/Shell.h"
-#include "recorder/WorkingFiles.h"
+#include "skins/SkinFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
@@ -24,42 +20,28 @@ const std::string AppBuild = "45081016";
 TRecordMode RecordMode = rmNOR;
 TKIVForm *KIVForm = nullptr;
 
-namespace {
-
-// The default outline of the main window: a 641 x 461 rectangle with stepped corners, closed by
-// repeating the first point. The top-right corner is deliberately not the mirror of the top-left.
-const int DefaultShape[][2] = {
-    {9, 0}, {9, 1}, {6, 1}, {6, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 4}, {2, 4}, {2, 6}, {1, 6},
-    {1, 9}, {0, 9}, {0, 451}, {1, 451}, {1, 454}, {2, 454}, {2, 456}, {3, 456}, {3, 457}, {4, 457},
-    {4, 458}, {6, 458}, {6, 459}, {9, 459}, {9, 460}, {631, 460}, {631, 459}, {634, 459}, {634, 458}, {636, 458},
-    {636, 457}, {637, 457}, {637, 456}, {638, 456}, {638, 454}, {639, 454}, {639, 451}, {640, 451}, {640, 8}, {639, 8},
-    {638, 6}, {638, 6}, {638, 4}, {637, 4}, {637, 3}, {636, 3}, {636, 2}, {634, 2}, {634, 1}, {631, 1},
-    {631, 0}, {9, 0},
-};
-static_assert(std::size(DefaultShape) == 53);
-
-} // namespace
-
 TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     KIVForm = this;
     setWindowTitle(QStringLiteral(" Quorvel"));
     resize(388, 322);
-
-    // The handle other processes address this window by.
+    // The handle other processes address this window by; the window's final flags are set above,
+    // so the handle never changes.
     FWindowHandle = new WindowHandle([this](int message, const std::string &text) {
         QCoreApplication::postEvent(this, new TKIVMessage(message, text));
     }, this);
     FProgramFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
 
+    // The window's components.
+    CreateSkinControls();
+    CreateNotesFields();
+
     InitVolumeLibrary();
     SettingsVersionKey = AppVersion;
     FModified = false;
 
-    FShapePointCount = static_cast<int>(std::size(DefaultShape));
-    for (int i = 0; i < FShapePointCount; ++i)
-        FShapePoints[i] = QPoint(DefaultShape[i][0], DefaultShape[i][1]);
-    ApplyWindowShape();
+    FShapePointCount = DefaultOutlinePointCount;
+    std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), FShapePoints);
 
     FDefaultFolder = DefaultDocumentFolder();
 
@@ -73,6 +55,13 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     FShowAtStart = FNoTray || FOpenQxForm;
     RegisterDocumentType();
 
+    if (!LoadStartSkin()) {
+        // "Skin files demaged!" was shown: the window closes without the save prompt, so the
+        // settings (the window position among them) stay as they were.
+        FStartFailed = true;
+        FCloseWithoutQuery = true;
+        return;
+    }
     PlaceWindow();
 }
 
@@ -92,16 +81,6 @@ void TKIVForm::PlaceWindow()
         visible = visible || screen->availableGeometry().intersects(frame);
     if (!visible)
         move(30, 30);
-}
-
-void TKIVForm::ApplyWindowShape()
-{
-    if (FShapePointCount <= 2)
-        return;
-    QPolygon polygon;
-    for (int i = 0; i < FShapePointCount; ++i)
-        polygon << FShapePoints[i];
-    setMask(QRegion(polygon));
 }
 
 TKIVForm::~TKIVForm()
@@ -162,9 +141,4 @@ void TKIVForm::customEvent(QEvent *event)
     case WM_INDEVICECHANGED: WMInDeviceChanged(StrToInt64Def(message->Text, -1)); break;
     default: break;
     }
-}
-
-std::string TKIVForm::DefaultDocumentFolder()
-{
-    return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), FProgramFolder);
 }

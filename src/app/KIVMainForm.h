@@ -6,11 +6,14 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/VVolLibrary.h"
 #include "base/SysUtils.h"
+#include "recorder/LectureFile.h"
 
 class QEvent;
 class QTimer;
@@ -22,6 +25,17 @@ class TSkin;
 class TProImage;
 class TProLabel;
 class TMarquee;
+class QAction;
+class QMenu;
+class QLineEdit;
+class QTimer;
+class TLrRichEdit;
+class TStream;
+class TFileStream;
+class TChangeClothes;
+class IDocumentFileDialogs;
+
+enum TCassType { ctUnknown, ctPCM, ctOgg };
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -82,6 +96,130 @@ public:
     void OpenCassetteOrNew(const std::string &path);
     void CloseCassetteStream();
     void ClearScope();
+    // ==== document block (recorder/KIVForm*.cpp): working files, directory, container, life cycle ====
+    // Section directory
+    bool SeekFooterMagic(TStream &stream, uint32_t &word);
+    bool ReadCassetteFooter();
+    void WriteFooterEntry(int32_t number, int64_t start, int64_t end);
+    bool ReadFooterEntry(int32_t number, int64_t &start, int64_t &end);
+    uint32_t DocumentFormatWord();
+    // Working files and folder
+    std::string GetFTmpCassetteFileName();
+    std::string SectionFileName(const std::string &folder, int n) const;
+    std::string SectionTempFileName(int n) const;
+    void HideFile(const std::string &path);
+    std::string GetSystemTempFolder() const;
+    bool IsCdRomFolder(const std::string &folder) const;
+    std::string InWorkingFolder(const std::string &name) const;
+    std::string DefaultDocumentFolder();
+    void DeleteSectionTempFiles();
+    // Container
+    int WriteContainer(const std::string &path, TSaveMode mode);
+    int ReadContainer(const std::string &path);
+    double GetFreeDiskSpaceMB(const std::string &path) const;
+    int64_t GetAudioPartSize();
+    bool SectionFilesFitIn(int64_t freeBytes);
+    int64_t GetFileSizeByName(const std::string &path) const;
+    // Life cycle
+    bool NewCassette(const std::string &name);
+    void InitEmptyCassette();
+    void InitEmptyOggCassette();
+    bool OpenCassette(const std::string &path);
+    bool SaveCassette(const std::string &path, TSaveMode mode);
+    std::string DefaultFileName();
+    void ExportWorkingFiles();
+    void SetCassetteIn(bool value);
+    bool GetCassetteIn() const { return FCassetteIn; }
+    bool GetSleep() const { return FSleep && FCassetteIn; }
+    void SetCurrentKIVFile(const std::string &path);
+    void RefreshDocumentTicker(const std::string &name);
+    void New1Click();
+    void Open2Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Close1Click();
+    bool SaveDocument();   // Save; true when the document was saved
+    bool SaveAsDocument(); // Save As; likewise
+    bool CheckLectureFile(const std::string &path); // the open checks, with their messages
+    bool WorkingAudioPresent();
+    // Recent files
+    // Rebuilds the recent items after the first twelve of the File menu.
+    void BuildRecentFilesMenu(QMenu *fileMenu);
+    void RecentFileClick(QAction *item);
+    std::vector<std::string> RecentMenuFiles() const;
+    // Properties, positions and audio access
+    bool CassTypeIsVorbis();
+    int64_t GetMessageStart();
+    void SetMessageStart(int64_t value);
+    int64_t GetMessageEnd();
+    void SetMessageEnd(int64_t value);
+    int64_t GetCurrentPos() const { return FCurrentPosBase + FCurrentPosDelta; }
+    void SetCurrentPos(int64_t value);
+    int64_t GetOpenCassPos() const { return FOpenCassPos; }
+    void SetOpenCassPos(int64_t value);
+    int32_t OneSecondBytes() const;
+    int64_t MessageDuration();
+    int64_t MessagePosition();
+    double VorbisOneSecondRawBytes();
+    double VorbisRawBytesToSeconds(int64_t raw);
+    int64_t PcmBytesToVorbisRawBytes(int64_t bytes);
+    int64_t GetStreamPosition64(TStream &stream) const;
+    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const;
+    int64_t GetStreamSize64(TStream &stream) const;
+    bool OpenCassetteStream(const std::string &path, uint16_t mode);
+    void OpenFooterStream();
+    void OpenSectionStream();
+    void WriteAudioData(const void *data, int64_t length);
+    int64_t ReadAudioData(void *buffer, int64_t count);
+    void PrepareNextPlayBlock(bool reopenAtEnd);
+    bool IsAudioEmpty() const;
+    bool IsTextEmpty() const;
+    void WriteFormatSettings();
+
+    struct CassetteStreamDeleter { void operator()(TFileStream *stream) const; };
+    std::unique_ptr<TFileStream, CassetteStreamDeleter> FCassetteStream;
+    bool FSleep = true;
+    bool FCassetteIn = false;
+    TCassType FCassType = ctUnknown;
+    bool FCassTypeIsVorbis = false;
+    int32_t FSectionCount = 0;
+    int32_t FMessageNumber = 0;
+    int64_t FMessageStart = 0;
+    int64_t FMessageEnd = 0;
+    int64_t FCurrentPosBase = 0;
+    int64_t FCurrentPosDelta = 0;
+    int64_t FOggReadPos = 0;
+    int64_t FOpenCassPos = 0;
+    double FOpenCassSeconds = 0;
+    int32_t FLastWaveOutPos = 0;
+    int32_t FPlayBlockSize = 0;
+    int32_t FSampleRate = 44100;
+    int32_t FPlayRate = 44100;
+    int32_t CassChannels = 2;
+    int32_t CassBits = 16;
+    int32_t FOggQuality = 3;
+    bool FCassetteLocked = false;
+    bool FClearNotesOnNew = true;
+    bool FBusy = false;
+    bool FSkipNextKey = false;
+    bool FVorbisRawBytesStale = true;
+    double FVorbisOneSecondRawBytes = 0;
+    std::string FSectionName;
+    std::string FOpenFileName;
+    std::string FLastDocumentError; // what the last container operation ran into
+    std::string FTickerText;     // what the section-title ticker shows
+    std::string FTickerHint;
+    std::string FMessageCaption; // the section label, "number/count"
+    std::string FTmpCassetteFileName, FTmpFooterFileName, FTmpRTFFileName, FTmpInsertFileName;
+    TChangeClothes *FProgressForm = nullptr;
+    // File dialogs of Open and Save As; tests answer them. nullptr: the program's own dialogs.
+    std::shared_ptr<IDocumentFileDialogs> FFileDialogs;
+    // The new-document quality dialog; true for OK. Unset: OK without asking.
+    std::function<bool()> FNewDocumentDialog;
+    // The save error dialog: shows the text, returns 3 when the user chose Export.
+    std::function<int(const std::string &text)> FSaveErrorDialog;
+    // ==== end of document block ====
+
     // Restores and shows the main window (the tray's "show" action).
     void ShowMainForm();
 
@@ -106,6 +244,58 @@ public:
     int32_t FOutVolume = -1; // 0..65535, -1 = not yet read
     int32_t FInVolume = -1;
     std::u16string FOutDeviceName, FInDeviceName;
+
+    // ==== notes block (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ====
+    enum TActiveRTF : uint8_t { arNon, arClass, arSubject, arProfessor, arDate, arDigest, arNotes };
+    // Creates the six fields, the autosave timer and the rich-text context menu.
+    void CreateNotesFields();
+    void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
+    void SaveNotes();
+    void LoadNotes();
+    void ClearNotes();
+    void DeleteNotesFiles();
+    void DeleteNotesFilesIn(const std::string &folder);
+    void MoveNotesFiles(const std::string &oldBaseName);
+    int32_t GetNotesSize();
+    TActiveRTF GetrtfStat() const { return FrtfStat; }
+    void SetrtfStat(TActiveRTF value);
+    void edClassChange();
+    void NotesKeyPress();
+    void edDateDblClick();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void RichEditMenuPopup();
+    void Undo1Click();
+    void Cut2Click();
+    void Copy2Click();
+    void Paste2Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void reDigestMouseDown(TLrRichEdit *sender, Qt::MouseButton button, const QPoint &position);
+    // Moves the caret of a rich edit by the wheel; false when the event is left to the control.
+    bool reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition);
+    void reDigestURLClick(const QString &url);
+    // Refreshes the formatting toolbar from the active notes field.
+    void SyncFormatToolbar();
+    void WriteRTFTimerTimer();
+    // The date field shows the lecture day in the short date form.
+    void ShowLectureDate();
+    QLineEdit *edClass = nullptr;
+    QLineEdit *edSubject = nullptr;
+    QLineEdit *edDate = nullptr;
+    QLineEdit *edProfessor = nullptr;
+    TLrRichEdit *reDigest = nullptr;
+    TLrRichEdit *reNotes = nullptr;
+    QTimer *WriteRTFTimer = nullptr;
+    QMenu *RichEditMenu = nullptr;
+    QAction *Undo1 = nullptr, *Cut2 = nullptr, *Copy2 = nullptr, *Paste2 = nullptr, *Delete1 = nullptr,
+            *SelectAll1 = nullptr;
+    TLrRichEdit *FRichEditMenuTarget = nullptr;
+    TActiveRTF FrtfStat = arNon;
+    bool FLoadingTexts = false;
+    int32_t FLectureDate = 0;
+    // ==== end of notes block ====
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
@@ -211,7 +401,9 @@ public:
     QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
     std::string FSectionTickerText;
-    std::string FSectionName;
+    // The open document's state to the transport (while it is idle) and back after each command.
+    void SyncTransportIn();
+    void SyncTransportOut();
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();
@@ -245,8 +437,6 @@ public:
     // ---- window (app/KIVMainForm.cpp) ----
     // Positions the window from KIVX / KIVY.
     void PlaceWindow();
-    // Cuts the window to FShapePoints.
-    void ApplyWindowShape();
     QPoint FShapePoints[100];
     int FShapePointCount = 0;
     // Teardown: stops a recording, releases the volume library, closes and deletes working files.
@@ -254,15 +444,14 @@ public:
     bool MainFormClosing = false;
     // Set when the window must close without the save prompt (a start that failed).
     bool FCloseWithoutQuery = false;
+    // Set when no skin could be loaded: the program ends without showing the window.
+    bool FStartFailed = false;
     void StopRecordingForClose();
-    void DeleteSectionTempFiles();
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();
     // Whether the window is shown at start (a document on the command line shows it anyway).
     bool FShowAtStart = true;
-    // The folder offered for new documents: "My Lectures" in the user's documents.
-    std::string DefaultDocumentFolder();
 
     // The main window's handle as other processes address it, in decimal.
     std::string HandleText() const;

@@ -74,6 +74,10 @@ int WinMain(int argc, char **argv)
     try {
         auto *form = new TKIVForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
+        if (form->FStartFailed) {
+            delete form;
+            return 0;
+        }
         const std::string document = DocumentArgument(arguments);
         form->OpenStartDocument(document);
         // A window left in the tray needs a tray to come back from.

@@ -10,11 +10,24 @@ void TKIVForm::PauseResume()
     TheTransport().PauseResume();
 }
 
-void TKIVForm::PlayFaster() { TheTransport().PlayFaster(); }
-void TKIVForm::PlaySlower() { TheTransport().PlaySlower(); }
+void TKIVForm::PlayFaster()
+{
+    ApplyTransportSettings();
+    TheTransport().PlayFaster();
+    SyncTransportOut();
+}
+
+void TKIVForm::PlaySlower()
+{
+    ApplyTransportSettings();
+    TheTransport().PlaySlower();
+    SyncTransportOut();
+}
 
 void TKIVForm::Timer2Timer()
 {
-    if (FTransport && FTransport->Player.TimerEnabled)
+    if (FTransport && FTransport->Player.TimerEnabled) {
         FTransport->Player.Timer2Timer();
+        SyncTransportOut();
+    }
 }

@@ -6,9 +6,17 @@
 
 #include <QTimer>
 
-void TKIVForm::NextSection() { TheTransport().NextSection(); }
-void TKIVForm::PreviousSection() { TheTransport().PreviousSection(); }
-void TKIVForm::GoToSection(int n) { TheTransport().GoToSection(n); }
+void TKIVForm::NextSection() { GoToSection(FMessageNumber + 1); }
+void TKIVForm::PreviousSection() { GoToSection(FMessageNumber - 1); }
+
+void TKIVForm::GoToSection(int n)
+{
+    if (CassTypeIsVorbis())
+        return;
+    ApplyTransportSettings();
+    TheTransport().GoToSection(n);
+    SyncTransportOut();
+}
 
 void TKIVForm::ShowSectionTitle(const std::string &text)
 {

@@ -7,10 +7,12 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
 #include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +51,7 @@ public:
     }
     void TransportChanged() override
     {
+        FForm->SyncTransportOut();
         Transport &t = *FForm->FTransport;
         FForm->FRecording = t.Recording();
         FForm->FPlaying = t.Playing();
@@ -96,9 +99,51 @@ Transport &TKIVForm::TheTransport()
     return *FTransport;
 }
 
+void TKIVForm::SyncTransportIn()
+{
+    Transport &t = TheTransport();
+    if (t.Playing() || t.Recording())
+        return;
+    t.Busy = FBusy;
+    t.Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
+    t.Doc.Format = {CassChannels, FSampleRate, CassBits};
+    t.Doc.SectionCount = FSectionCount;
+    t.Doc.MessageNumber = FMessageNumber;
+    t.Doc.MessageStart = FMessageStart;
+    t.Doc.MessageEnd = FMessageEnd;
+    t.Doc.CassetteLocked = FCassetteLocked;
+    int64_t notes = 0;
+    if (!FTmpRTFFileName.empty())
+        for (const auto &part : WorkingFiles::NotesPartFiles(FTmpRTFFileName))
+            notes += std::max<int64_t>(0, GetFileSizeByName(part));
+    t.Doc.NotesSize = notes;
+    t.SetCurrentPos(GetCurrentPos());
+    // The transport opens the working cassette itself; the shared stream must not hold it.
+    CloseCassetteStream();
+}
+
+void TKIVForm::SyncTransportOut()
+{
+    if (!FTransport)
+        return;
+    Transport &t = *FTransport;
+    FSectionCount = t.Doc.SectionCount;
+    FMessageNumber = t.Doc.MessageNumber;
+    FMessageStart = t.Doc.MessageStart;
+    FMessageEnd = t.Doc.MessageEnd;
+    FCassetteLocked = t.Doc.CassetteLocked;
+    FCurrentPosBase = t.CurrentPos();
+    FCurrentPosDelta = 0;
+    FPlayRate = t.Player.PlayRate ? t.Player.PlayRate : FSampleRate;
+    if (t.Doc.Modified)
+        FModified = true;
+    t.Doc.Modified = false;
+}
+
 void TKIVForm::ApplyTransportSettings()
 {
     Transport &t = TheTransport();
+    SyncTransportIn();
     t.VoiceOperated = RecordMode == rmVOR;
     t.MicSense = FMicSense;
     t.MouseWheelStep = FMouseWheelStep;
@@ -114,21 +159,32 @@ void TKIVForm::ApplyTransportSettings()
 
 void TKIVForm::playButtonClick()
 {
+    // Compressed documents play through the Ogg Vorbis component, which is not part of the
+    // transport yet.
+    if (CassTypeIsVorbis())
+        return;
     ApplyTransportSettings();
     TheTransport().playButtonClick();
 }
 
-void TKIVForm::pauseButtonClick() { TheTransport().pauseButtonClick(); }
+void TKIVForm::pauseButtonClick()
+{
+    ApplyTransportSettings();
+    TheTransport().pauseButtonClick();
+}
 
 void TKIVForm::stopButtonClick()
 {
     if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
         stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+    ApplyTransportSettings();
     TheTransport().stopButtonClick();
 }
 
 void TKIVForm::recButtonClick()
 {
+    if (CassTypeIsVorbis())
+        return;
     ApplyTransportSettings();
     TheTransport().recButtonClick();
 }
@@ -157,8 +213,19 @@ void TKIVForm::SetNorMode()
     WriteSetting("RecMode", "NOR");
 }
 
-void TKIVForm::StepForward() { TheTransport().StepForward(); }
-void TKIVForm::StepBackward() { TheTransport().StepBackward(); }
+void TKIVForm::StepForward()
+{
+    ApplyTransportSettings();
+    TheTransport().StepForward();
+    SyncTransportOut();
+}
+
+void TKIVForm::StepBackward()
+{
+    ApplyTransportSettings();
+    TheTransport().StepBackward();
+    SyncTransportOut();
+}
 void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
 void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
 
@@ -169,6 +236,7 @@ void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
         return;
     ApplyTransportSettings();
     TheTransport().MouseWheel(delta, fine);
+    SyncTransportOut();
 }
 
 void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full)

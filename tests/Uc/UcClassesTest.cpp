@@ -329,6 +329,14 @@ TEST(UcStreams, FileStreamModesAndErrors)
     EXPECT_THROW(TUcFileStream(wide(dir, WideString(1, u'\xD83D')), fmCreate), EFCreateError);
     EXPECT_THROW(TUcFileStream(UTF8Decode(dir.path()), fmOpenRead), EFOpenError);
 
+    try {
+        TUcResourceStream resource(nullptr, u"NOSUCH", u"RCDATA");
+        FAIL();
+    } catch (const EResNotFound &e) {
+        EXPECT_STREQ(e.what(), "Resource NOSUCH not found");
+    }
+    EXPECT_THROW(TUcResourceStream(nullptr, 7, u"RCDATA"), EResNotFound);
+
     TUcMemoryStream memory;
     memory.WriteBuffer("\xFF\xFE", 2);
     memory.SaveToFile(name);

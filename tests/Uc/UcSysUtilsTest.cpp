@@ -2,6 +2,8 @@
 #include "Components/Uc/Ucwindows.h"
 #include "fakes/TempDir.h"
 
+#include <QLocale>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -166,6 +168,9 @@ TEST(UcStrings, ReplaceQuoteLineBreaksAndCase)
     EXPECT_EQ(Uc_WideUpperCase(u"stra\u00dfe \u0436"), u"STRA\u00dfE \u0416"); // one unit for one unit
     EXPECT_EQ(WideTextPos(u"\u0416", u"ab\u0436"), 3);
     EXPECT_TRUE(IsRTF(u"{\\rtf1 x}"));
+    EXPECT_EQ(VarToWideStrDef(QVariant(), u"none"), u"none");
+    EXPECT_EQ(VarToWideStr(QVariant(QString::fromUtf16(u"\u0416"))), u"\u0416");
+    EXPECT_EQ(VarToWideStr(QVariant(12)), u"12");
     EXPECT_FALSE(IsRTF(u" {\\rtf1"));
     EXPECT_TRUE(WideSameText(u"ABC", u"abc"));
     EXPECT_FALSE(WideSameStr(u"ABC", u"abc"));
@@ -269,6 +274,12 @@ TEST(UcStrings, FloatsWithADotWhateverTheLocale)
     EXPECT_EQ(ENG_US_FloatToStr(1.5), u"1.5");
     EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2.25"), 2.25);
     EXPECT_THROW(ENG_US_StrToFloat(u"x"), EConvertError);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(ENG_US_StrToFloat(u"2,5"), 2.5);
+    EXPECT_EQ(ENG_US_FloatToStr(0.25), u"0.25");
+    QLocale::setDefault(saved);
     EXPECT_TRUE(CheckWin32Version(5, 1));
     EXPECT_FALSE(CheckWin32Version(7, 0));
 }

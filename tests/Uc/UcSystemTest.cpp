@@ -170,6 +170,7 @@ TEST(UcSystem, RawUtf16AndSmallRoutines)
     EXPECT_EQ(text[0], 0x4100);
     EXPECT_EQ(text[1], 0x3412);
     EXPECT_EQ(KeyUnicode(0x0410), 0x0410);
+    EXPECT_EQ(KeyUnicode(u'a'), u'a');
     EXPECT_EQ(CharSetToCodePage(204), 1251u);
     EXPECT_EQ(CharSetToCodePage(128), 932u);
     EXPECT_THROW(CharSetToCodePage(99), EWin32Error);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QVariant;
+
 // True on every platform this program runs on: the wide system calls are always there.
 extern const bool Win32PlatformIsUnicode;
 extern const bool Win32PlatformIsXP;
@@ -82,6 +84,9 @@ WideString WideWrapText(const WideString &line, const WideString &breakText, con
 WideString WideWrapText(const WideString &line, int maxColumn);
 int WideTextPos(const WideString &sub, const WideString &s);
 bool IsRTF(const WideString &s);
+// A variant's value as wide text; a null (or invalid) variant gives the default.
+WideString VarToWideStr(const QVariant &v);
+WideString VarToWideStrDef(const QVariant &v, const WideString &def);
 // Whether the character (or every character) survives the ANSI code page unchanged.
 bool IsWideCharMappableToAnsi(WideChar c);
 bool IsWideStringMappableToAnsi(const WideString &s);

@@ -2,7 +2,9 @@
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
 
+#include <QLocale>
 #include <QString>
+#include <QVariant>
 
 #include <cmath>
 #include <cstdio>
@@ -479,6 +481,15 @@ int WideTextPos(const WideString &sub, const WideString &s)
 
 bool IsRTF(const WideString &s) { return WideTextPos(u"{\\RTF", s) == 1 || WideTextPos(u"{URTF", s) == 1; }
 
+WideString VarToWideStr(const QVariant &v) { return VarToWideStrDef(v, WideString()); }
+
+WideString VarToWideStrDef(const QVariant &v, const WideString &def)
+{
+    if (!v.isValid() || v.isNull())
+        return def;
+    return QStringToWide(v.toString());
+}
+
 bool IsWideCharMappableToAnsi(WideChar c) { return IsWideCharMappableToCodePage(c, DefaultSystemCodePage); }
 
 bool IsWideStringMappableToAnsi(const WideString &s)
@@ -497,9 +508,16 @@ double ENG_US_StrToFloat(const WideString &s)
     // Parse with "." whatever the C locale says: strtod is locale-dependent, so read it by hand.
     QString q = QString::fromLatin1(begin).trimmed();
     bool ok = false;
-    const double v = q.toDouble(&ok); // QString::toDouble always uses the C locale's "."
+    double v = q.toDouble(&ok); // QString::toDouble always uses the C locale's "."
     if (ok)
         return v;
+    // A second chance with the user's own decimal separator, when that is not ".".
+    const QLocale locale;
+    if (locale.decimalPoint() != QStringLiteral(".")) {
+        v = locale.toDouble(q, &ok);
+        if (ok)
+            return v;
+    }
     throw EConvertError("'" + UTF8Encode(s) + "' is not a valid floating point value");
 }
 
@@ -626,19 +644,19 @@ WideString StrPasW(const WideChar *p) { return p ? WideString(p) : WideString();
 WideChar *StrAllocW(size_t size)
 {
     const size_t bytes = size * sizeof(WideChar) + 4;
-    auto *block = static_cast<uint8_t *>(std::calloc(1, bytes + 4));
+    auto *block = static_cast<uint8_t *>(std::calloc(1, bytes));
     if (!block)
         throw std::bad_alloc();
-    // The header is 8 bytes here (so that the text stays aligned); its first 4 hold the size.
+    // A 4-byte header in front of the text holds the block's size in bytes.
     const uint32_t stored = static_cast<uint32_t>(bytes);
     std::memcpy(block, &stored, 4);
-    return reinterpret_cast<WideChar *>(block + 8);
+    return reinterpret_cast<WideChar *>(block + 4);
 }
 
 size_t StrBufSizeW(const WideChar *p)
 {
     uint32_t stored;
-    std::memcpy(&stored, reinterpret_cast<const uint8_t *>(p) - 8, 4);
+    std::memcpy(&stored, reinterpret_cast<const uint8_t *>(p) - 4, 4);
     return (stored - 4) / sizeof(WideChar);
 }
 
@@ -655,7 +673,7 @@ WideChar *StrNewW(const WideChar *p)
 void StrDisposeW(WideChar *p)
 {
     if (p)
-        std::free(reinterpret_cast<uint8_t *>(p) - 8);
+        std::free(reinterpret_cast<uint8_t *>(p) - 4);
 }
 
 WideString ExtractStringArrayStr(const WideChar *p)

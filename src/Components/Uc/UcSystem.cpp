@@ -557,7 +557,6 @@ bool IsWideCharMappableToCodePage(WideChar c, uint32_t codePage)
 
 WideString AnsiToWide(const AnsiString &s) { return StringToWideStringEx(s, DefaultSystemCodePage); }
 AnsiString WideToAnsi(const WideString &s) { return WideStringToStringEx(s, DefaultSystemCodePage); }
-WideString W(const char *utf8) { return UTF8Decode(utf8 ? UTF8String(utf8) : UTF8String()); }
 
 WideString UCS2ToWideString(const AnsiString &s)
 {

@@ -106,5 +106,3 @@ TUcSystemUpdateSet InstallUcSystemUpdates(TUcSystemUpdateSet updates);
 // The implicit conversions between the two string kinds, through DefaultSystemCodePage.
 WideString AnsiToWide(const AnsiString &s);
 AnsiString WideToAnsi(const WideString &s);
-// A wide string from plain ASCII or UTF-8 source text (for literals in code).
-WideString W(const char *utf8);

@@ -1,0 +1,120 @@
+#include "ChangeClothesUnit1.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+#include <QScreen>
+
+namespace {
+int liveWindows = 0;
+
+QColor colourOf(uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+const char *const captions[] = {
+    "Loading...", "Preparing...", "Cutting...", "Undo last cut...", "Generating file...", "Copying...",
+    "Inserting...", "Packing...", "Opening...", "Saving...", "Compressing file...", "Exporting...",
+    "Merging Sections...", "Converting...", "Creating...", "Importing...", "Decompressing Section #%1",
+    "Splitting Section #%1", "Exporting %1", "Exporting Section #%1",
+};
+} // namespace
+
+int LiveProgressWindows() { return liveWindows; }
+
+QString WideReplaceFirst(const QString &text, const QString &value)
+{
+    const int at = int(text.indexOf(QStringLiteral("%1")));
+    if (at < 0)
+        return text;
+    return text.left(at) + value + text.mid(at + 2);
+}
+
+TCGauge::TCGauge(QWidget *parent) : QWidget(parent) {}
+
+void TCGauge::SetProgress(int64_t value)
+{
+    FProgress = value;
+    update();
+}
+
+int TCGauge::PercentDone() const
+{
+    const int64_t span = MaxValue - MinValue;
+    if (span <= 0)
+        return 0;
+    const int64_t done = std::clamp<int64_t>(FProgress - MinValue, 0, span);
+    return static_cast<int>(done * 100 / span);
+}
+
+void TCGauge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const int percent = PercentDone();
+    QRect bar = rect();
+    bar.setWidth(width() * percent / 100);
+    painter.fillRect(bar, colourOf(ForeColor));
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(frame);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colourOf(ForeColor).darker(180));
+    painter.drawText(rect(), Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
+}
+
+TChangeClothes::TChangeClothes(QWidget *owner)
+    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    ++liveWindows;
+    setModal(false);
+    setFixedSize(229, 24);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setWindowTitle(QStringLiteral("Loading..."));
+    Gauge = new TCGauge(this);
+    Gauge->setGeometry(4, 3, 221, 18);
+    FCaptions = new QStringList;
+    for (const char *caption : captions)
+        FCaptions->append(QString::fromLatin1(caption));
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TChangeClothes::~TChangeClothes()
+{
+    delete FCaptions;
+    --liveWindows;
+}
+
+void TChangeClothes::SetCaption(const QString &caption) { setWindowTitle(caption); }
+
+void TChangeClothes::ShowStatus(int index)
+{
+    if (index >= 0 && index < FCaptions->size())
+        SetCaption(FCaptions->at(index));
+}
+
+void TChangeClothes::ShowStatusNumber(int index, const QString &text)
+{
+    if (index >= 0 && index < FCaptions->size())
+        SetCaption(WideReplaceFirst(FCaptions->at(index), text));
+}
+
+void TChangeClothes::Refresh()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - FLastPaint < 30)
+        return;
+    FLastPaint = now;
+    if (isVisible()) {
+        Gauge->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}

@@ -1,0 +1,171 @@
+// The notes beside the recording: the four header fields and the two rich-text notes, their
+// working part files, the change flag and the 30-second autosave.
+#include "app/KIVMainForm.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QTimer>
+
+#include "base/Classes.h"
+#include "controls/LrRichEdit.h"
+#include "notes/AnsiText.h"
+#include "notes/NoteParts.h"
+#include "platform/Files.h"
+
+namespace {
+
+QString shortDate(int32_t dayNumber)
+{
+    int y, m, d;
+    DecodeDate(dayNumber, y, m, d);
+    return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat);
+}
+
+TNotePartNames partNames(const std::string &base) { return NotePartNames(base, 0); }
+
+} // namespace
+
+void TKIVForm::GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile)
+{
+    const TNotePartNames names = NotePartNames(FTmpRTFFileName, n);
+    stringsFile = names.Strings;
+    notesFile = names.Notes;
+    digestFile = names.Digest;
+}
+
+void TKIVForm::ShowLectureDate()
+{
+    if (edDate)
+        edDate->setText(shortDate(FLectureDate));
+}
+
+void TKIVForm::ClearNotes()
+{
+    if (!FCassetteIn)
+        return;
+    FLoadingTexts = true;
+    edClass->clear();
+    FLectureDate = static_cast<int32_t>(Date());
+    ShowLectureDate();
+    edSubject->clear();
+    edProfessor->clear();
+    reDigest->Lines.Clear();
+    reNotes->Lines.Clear();
+    ApplyNotesFont();
+    reDigest->Paragraph.SetAlignment(paLeftJustify);
+    reNotes->Paragraph.SetAlignment(paLeftJustify);
+    FLoadingTexts = false;
+}
+
+void TKIVForm::LoadNotes()
+{
+    if (!FCassetteIn)
+        return;
+    const TNotePartNames names = partNames(FTmpRTFFileName);
+    ClearNotes();
+    FLoadingTexts = true;
+    if (const auto bytes = ReadPartFile(names.Strings)) {
+        if (const auto part = ParseStringsPart(*bytes)) {
+            edClass->setText(QStringFromAnsi(part->Course));
+            FLectureDate = part->LectureDate.value_or(static_cast<int32_t>(Date()));
+            ShowLectureDate();
+            edSubject->setText(QStringFromAnsi(part->Subject));
+            edProfessor->setText(QStringFromAnsi(part->Lecturer));
+        }
+    }
+    // A damaged rich-text part leaves its field empty and the other parts loaded.
+    for (auto [edit, path] : {std::pair{reDigest, names.Digest}, std::pair{reNotes, names.Notes}}) {
+        if (!FileExists(path))
+            continue;
+        try {
+            edit->Lines.LoadFromFile(path);
+        } catch (const std::exception &) {
+            edit->Lines.Clear();
+        }
+    }
+    FLoadingTexts = false;
+}
+
+void TKIVForm::SaveNotes()
+{
+    // Each part is written to a temporary file and renamed into place, so a failed write (a
+    // full disk, a locked folder) keeps the last good copy; failures stay silent and the next
+    // tick tries again.
+    const TNotePartNames names = partNames(FTmpRTFFileName);
+    const std::string strings =
+        StringsPartBytes(AnsiFromQString(edClass->text()), FLectureDate, AnsiFromQString(edSubject->text()),
+                         AnsiFromQString(edProfessor->text()));
+    if (Files::WriteFileAtomically(names.Strings, strings))
+        HideFile(names.Strings);
+    for (auto [edit, path] : {std::pair{reDigest, names.Digest}, std::pair{reNotes, names.Notes}}) {
+        try {
+            TMemoryStream rtf;
+            edit->Lines.SaveToStream(rtf);
+            const auto &data = rtf.Data();
+            if (Files::WriteFileAtomically(path, std::string(data.begin(), data.end())))
+                HideFile(path);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TKIVForm::DeleteNotesFiles()
+{
+    const TNotePartNames names = partNames(FTmpRTFFileName);
+    DeleteFile(names.Strings);
+    DeleteFile(names.Digest);
+    DeleteFile(names.Notes);
+}
+
+void TKIVForm::DeleteNotesFilesIn(const std::string &folder)
+{
+    const std::string kept = FTmpRTFFileName;
+    FTmpRTFFileName = IncludeTrailingPathDelimiter(folder) + "~$mvkiv.rtf";
+    DeleteNotesFiles();
+    FTmpRTFFileName = kept;
+}
+
+void TKIVForm::MoveNotesFiles(const std::string &oldBaseName)
+{
+    const TNotePartNames from = partNames(oldBaseName), to = partNames(FTmpRTFFileName);
+    for (auto [source, target] : {std::pair{from.Strings, to.Strings}, std::pair{from.Digest, to.Digest},
+                                  std::pair{from.Notes, to.Notes}}) {
+        if (FileExists(source) && MovePartFile(source, target))
+            HideFile(target);
+    }
+}
+
+int32_t TKIVForm::GetNotesSize()
+{
+    const int64_t size = NotesSize(partNames(FTmpRTFFileName));
+    return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+void TKIVForm::SetrtfStat(TActiveRTF value)
+{
+    if (value != arNon) {
+        if (!WriteRTFTimer->isActive())
+            WriteRTFTimer->start();
+    } else {
+        if (FModified)
+            SaveNotes();
+        WriteRTFTimer->stop();
+    }
+    FrtfStat = value;
+    reDigest->SetHideSelection(value != arDigest);
+    reNotes->SetHideSelection(value != arNotes);
+    SyncFormatToolbar();
+}
+
+void TKIVForm::WriteRTFTimerTimer() { SaveNotes(); }
+
+void TKIVForm::edClassChange()
+{
+    if (!FLoadingTexts)
+        FModified = true;
+}
+
+void TKIVForm::NotesKeyPress() { FModified = true; }

@@ -1,0 +1,119 @@
+// The main window's side of saving and opening lecture files: it gathers the working files,
+// shows the progress window and keeps the document state in step.
+#include "app/KIVMainForm.h"
+
+#include "app/ChangeClothesUnit1.h"
+#include "base/Classes.h"
+#include "platform/Files.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+// Shows a container operation in the main window's progress window.
+class FormProgress : public IProgress {
+public:
+    explicit FormProgress(TKIVForm *form) : FForm(form) {}
+    void Begin(const std::string &caption, int64_t maximum) override
+    {
+        delete FForm->FProgressForm;
+        FForm->FProgressForm = new TChangeClothes(FForm);
+        FForm->FProgressForm->Gauge->MinValue = 0;
+        FForm->FProgressForm->Gauge->MaxValue = maximum;
+        FForm->FProgressForm->Gauge->SetProgress(0);
+        FForm->FProgressForm->SetCaption(QString::fromStdString(caption));
+        FForm->FProgressForm->show();
+    }
+    void Advance(int64_t units) override
+    {
+        if (!FForm->FProgressForm)
+            return;
+        FForm->FProgressForm->Gauge->AddProgress(units);
+        FForm->FProgressForm->Refresh();
+    }
+    void End() override
+    {
+        if (!FForm->FProgressForm)
+            return;
+        FForm->FProgressForm->close();
+        delete FForm->FProgressForm;
+        FForm->FProgressForm = nullptr;
+    }
+
+private:
+    TKIVForm *FForm;
+};
+
+} // namespace
+
+double TKIVForm::GetFreeDiskSpaceMB(const std::string &path) const
+{
+    const int64_t bytes = Files::FreeSpace(ExtractFilePath(path));
+    return bytes < 0 ? 0.0 : static_cast<double>(bytes) / 1048576.0;
+}
+
+int64_t TKIVForm::GetFileSizeByName(const std::string &path) const
+{
+    const int64_t size = FileSizeOf(path);
+    return size < 0 ? 0 : size;
+}
+
+int64_t TKIVForm::GetAudioPartSize()
+{
+    if (!CassTypeIsVorbis())
+        return GetFileSizeByName(WorkingFiles::Cassette(FTempFolder));
+    int64_t total = GetFileSizeByName(FTmpFooterFileName);
+    for (int n = 1; n <= FSectionCount; ++n)
+        total += GetFileSizeByName(SectionTempFileName(n));
+    return total;
+}
+
+bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
+{
+    for (int n = 1; n <= FSectionCount; ++n)
+        if (GetFileSizeByName(SectionTempFileName(n)) > freeBytes)
+            return false;
+    return true;
+}
+
+int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
+{
+    SaveNotes();
+    CloseCassetteStream();
+    TContainerSource source;
+    source.Ogg = CassTypeIsVorbis();
+    source.Cassette = WorkingFiles::Cassette(FTempFolder);
+    for (int n = 1; source.Ogg && n <= FSectionCount; ++n)
+        source.SectionFiles.push_back(SectionTempFileName(n));
+    source.Footer = FTmpFooterFileName;
+    source.FormatWord = DocumentFormatWord();
+    source.NewEntryTitle = DefaultTitleText(mnameTextColor1, mnameTextColor2, Now());
+    GetNotesFileNames(0, source.TextParts[0], source.TextParts[1], source.TextParts[2]);
+    FormProgress progress(this);
+    const int result = LectureContainer::Write(source, path, mode, &progress, &FLastDocumentError);
+    if (result == wrCopied || result == wrMoved) {
+        FModified = false;
+        FVorbisRawBytesStale = true;
+    }
+    return result;
+}
+
+int TKIVForm::ReadContainer(const std::string &path)
+{
+    CloseCassetteStream();
+    std::array<std::string, 3> parts;
+    GetNotesFileNames(0, parts[0], parts[1], parts[2]);
+    LectureContainer::TReadInfo info;
+    FormProgress progress(this);
+    const int result = LectureContainer::Read(path, FTempFolder, parts, &progress, &info, &FLastDocumentError);
+    if (result == rrDone) {
+        FCassType = info.Ogg ? ctOgg : ctPCM;
+        FCassTypeIsVorbis = info.Ogg;
+        FMessageNumber = info.SectionsExtracted > 0 ? 1 : 0;
+        FModified = false;
+        FVorbisRawBytesStale = true;
+    }
+    return result;
+}

@@ -1,0 +1,632 @@
+// The document commands New, Open, Save, Save As and Close, the save-changes prompt, and the
+// recent files list of the File menu.
+#include "app/KIVMainForm.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+#include "base/Classes.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "recorder/DocumentAudio.h"
+#include "recorder/DocumentDialogs.h"
+#include "recorder/DocumentNames.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/RecentFiles.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+// The program's own file dialogs.
+class QtDocumentFileDialogs : public IDocumentFileDialogs {
+public:
+    explicit QtDocumentFileDialogs(QWidget *parent) : FParent(parent) {}
+    bool OpenFile(const std::string &initialFolder, std::string &fileName) override
+    {
+        QFileDialog dialog(FParent, QStringLiteral("Open Lecture File"), QString::fromStdString(initialFolder),
+                           QStringLiteral("Lecture File (*.kiv)"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(QStringLiteral("kiv"));
+        if (!fileName.empty())
+            dialog.selectFile(QString::fromStdString(fileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        fileName = dialog.selectedFiles().first().toStdString();
+        return true;
+    }
+    bool SaveFile(std::string &fileName) override
+    {
+        QFileDialog dialog(FParent, QStringLiteral("Save Lecture File"), QString::fromStdString(ExtractFilePath(fileName)),
+                           QStringLiteral("KIV file (*.kiv)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("kiv"));
+        // The overwrite question is the program's own.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(QString::fromStdString(fileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        fileName = dialog.selectedFiles().first().toStdString();
+        return true;
+    }
+
+private:
+    QWidget *FParent;
+};
+
+std::string withoutExtension(const std::string &fileName)
+{
+    const std::string ext = ExtractFileExt(fileName);
+    return fileName.substr(0, fileName.size() - ext.size());
+}
+
+int box(QWidget *parent, const std::string &text, const std::string &caption, unsigned buttons, TMsgDlgType type,
+        unsigned defaultButton = 0)
+{
+    return Dialogs::MessageBox(parent, QString::fromStdString(text), QString::fromStdString(caption), buttons, type,
+                               defaultButton);
+}
+
+} // namespace
+
+// ---- state ----
+
+void TKIVForm::SetCurrentKIVFile(const std::string &path)
+{
+    if (!FileExists(path))
+        SetCassetteIn(false);
+    CurrentKIVFile = path;
+}
+
+void TKIVForm::SetCassetteIn(bool value)
+{
+    if (FCassetteIn == value)
+        return;
+    FCassetteIn = value;
+    if (value)
+        return;
+    CloseCassetteStream();
+    CurrentKIVFile.clear();
+    AddRecentFile(std::string());
+    FModified = false;
+    ClearNotes();
+    FTickerText = mnameTextColor1 + " (open file)";
+}
+
+void TKIVForm::CloseCassetteStream()
+{
+    FCassetteStream.reset();
+    FSleep = true;
+}
+
+bool TKIVForm::OpenCassetteStream(const std::string &path, uint16_t mode)
+{
+    try {
+        FCassetteStream.reset(new TFileStream(path, mode));
+        FSleep = false;
+        return true;
+    } catch (const std::exception &) {
+        FCassetteStream.reset();
+        FSleep = true;
+        return false;
+    }
+}
+
+void TKIVForm::WriteFormatSettings()
+{
+    const std::string quality = DocumentMath::RecQualityOf(FSampleRate);
+    if (!quality.empty())
+        WriteSetting("RecQuality", quality);
+    WriteSetting("Channels", IntToStr(CassChannels));
+    WriteSetting("Bits", IntToStr(CassBits));
+}
+
+void TKIVForm::AddRecentFile(const std::string &path)
+{
+    RecentFiles recent([this](const std::string &k) { return ReadSetting(k); },
+                       [this](const std::string &k, const std::string &v) { WriteSetting(k, v); },
+                       [](const std::string &p) { return FileExists(p); });
+    recent.Add(path);
+}
+
+// ---- new and empty documents ----
+
+std::string TKIVForm::DefaultFileName()
+{
+    return DocumentNames::DefaultFileName(FDefaultFolder, Now(), [](const std::string &p) { return FileExists(p); });
+}
+
+bool TKIVForm::NewCassette(const std::string &name)
+{
+    DeleteSectionTempFiles();
+    SetCurrentKIVFile(name);
+    SetCassetteIn(true);
+    ClearNotes();
+    FModified = false;
+    FVorbisRawBytesStale = true;
+    InitEmptyCassette();
+    return true;
+}
+
+void TKIVForm::InitEmptyCassette()
+{
+    FTickerHint = "Click to Enter Note";
+    FCassType = ctUnknown;
+    CloseCassetteStream();
+    if (FNewFileTypeOgg) {
+        InitEmptyOggCassette();
+        return;
+    }
+    FOggQuality = FNewOggQuality;
+    // The directory's rate field holds only the five standard rates.
+    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
+        FSampleRate = FPlayRate = 44100;
+    const std::string cassette = WorkingFiles::Cassette(FTempFolder);
+    FTmpCassetteFileName = cassette;
+    DeleteFile(cassette);
+    if (FClearNotesOnNew) {
+        ClearNotes();
+        DeleteNotesFiles();
+    }
+    FMessageNumber = FSectionCount = 0;
+    SetCurrentPos(0);
+    SetMessageStart(0);
+    SetMessageEnd(0);
+    FSectionName.clear();
+    FCassetteLocked = false;
+    try {
+        FCassetteStream.reset(new TFileStream(cassette, fmCreate));
+        HideFile(cassette);
+        uint8_t header[8];
+        const uint32_t word = MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate));
+        for (int i = 0; i < 4; ++i) {
+            header[i] = static_cast<uint8_t>(DIRECTORY_MAGIC >> (8 * i));
+            header[4 + i] = static_cast<uint8_t>(word >> (8 * i));
+        }
+        FCassetteStream->WriteBuffer(header, 8);
+        FSleep = false;
+    } catch (const std::exception &e) {
+        CloseCassetteStream();
+        box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
+    }
+    SetCassetteIn(true);
+    FMessageCaption = "0/0";
+    FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
+    AddRecentFile(CurrentKIVFile);
+    WriteFormatSettings();
+}
+
+void TKIVForm::InitEmptyOggCassette()
+{
+    for (int n : WorkingFiles::SectionFileNumbers(FTempFolder))
+        DeleteFile(SectionTempFileName(n));
+    FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
+    DeleteFile(FTmpFooterFileName);
+    if (FClearNotesOnNew) {
+        ClearNotes();
+        DeleteNotesFiles();
+    }
+    FMessageNumber = FSectionCount = 0;
+    SetCurrentPos(0);
+    SetMessageStart(0);
+    SetMessageEnd(0);
+    FSectionName.clear();
+    FCassetteLocked = false;
+    FCassTypeIsVorbis = true;
+    FOggQuality = FNewOggQuality;
+    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
+        FSampleRate = FPlayRate = 44100;
+    try {
+        TFileStream footer(FTmpFooterFileName, fmCreate);
+        HideFile(FTmpFooterFileName);
+        const std::string header = SectionDirectory{MakeOggFormatWord(FOggQuality, static_cast<uint32_t>(FSampleRate)), {}}.Bytes();
+        footer.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+    } catch (const std::exception &e) {
+        box(this, std::string("The working footer cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
+    }
+    SetCassetteIn(true);
+    FMessageCaption = "0/0";
+    FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
+    AddRecentFile(CurrentKIVFile);
+}
+
+// ---- opening ----
+
+bool TKIVForm::CheckLectureFile(const std::string &path)
+{
+    if (!DocumentNames::HasKivExtension(path)) {
+        box(this, "Unknown file extension! Only *.kiv are valid KIV files.", "Quorvel - Unsupported file format", mbOK,
+            TMsgDlgType::mtWarning);
+        return false;
+    }
+    if (!FileExists(path)) {
+        box(this, "Cannot find specified file: " + path, "Quorvel - File doesn't exist", mbOK, TMsgDlgType::mtWarning);
+        return false;
+    }
+    if (!LectureContainer::Validate(path, nullptr, &FLastDocumentError)) {
+        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
+    return true;
+}
+
+bool TKIVForm::WorkingAudioPresent()
+{
+    return FileExists(CassTypeIsVorbis() ? WorkingFiles::Footer(FTempFolder) : WorkingFiles::Cassette(FTempFolder));
+}
+
+bool TKIVForm::OpenCassette(const std::string &path)
+{
+    if (!DocumentNames::HasKivExtension(path)) {
+        box(this, "Unknown file extension! Only *.kiv are valid KIV files.", "Quorvel - Unsupported file format", mbOK,
+            TMsgDlgType::mtWarning);
+        return false;
+    }
+    FTickerHint = "Click to Edit Section";
+    if (!FileExists(path)) {
+        box(this, "Cannot find specified file: " + path, "Quorvel - File doesn't exist", mbOK, TMsgDlgType::mtWarning);
+        return false;
+    }
+    const std::string remembered = CurrentKIVFile;
+    const TCassType rememberedType = FCassType;
+    CurrentKIVFile = path;
+    FCassType = ctUnknown;
+    const int result = ReadContainer(path);
+    if (result == rrDone) {
+        FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
+        CloseCassetteStream();
+        if (!OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
+            box(this, "File is not available: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+            CurrentKIVFile = remembered;
+            return false;
+        }
+        if (ReadCassetteFooter())
+            AddRecentFile(CurrentKIVFile);
+        return true;
+    }
+    CurrentKIVFile = remembered;
+    FCassType = rememberedType;
+    if (result == rrNoRoom) {
+        FSkipNextKey = true;
+        box(this,
+            "Low disk free space on drive: " + FTempFolder +
+                ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
+            "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+    } else {
+        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+    }
+    return false;
+}
+
+void TKIVForm::OpenCassetteOrNew(const std::string &path)
+{
+    if (OpenCassette(path))
+        return;
+    // A refused file touched nothing: the document that was open stays open.
+    if (FCassetteIn && WorkingAudioPresent()) {
+        if (!CassTypeIsVorbis())
+            OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(CurrentKIVFile)) + "|";
+        RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
+        return;
+    }
+    SetCurrentKIVFile(DefaultFileName());
+    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+    NewCassette(CurrentKIVFile);
+}
+
+void TKIVForm::OpenStartDocument(const std::string &path)
+{
+    if (path.empty()) {
+        SetCurrentKIVFile(DefaultFileName());
+        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+        NewCassette(CurrentKIVFile);
+        return;
+    }
+    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+    OpenCassetteOrNew(path);
+}
+
+// ---- saving ----
+
+bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
+{
+    const std::string folder = ExtractFilePath(path);
+    if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
+        FSkipNextKey = true;
+        box(this, "Unable to Save on a read-only device. Select different location.", "Cannot save Lecture file!", mbOK,
+            TMsgDlgType::mtError);
+        return false;
+    }
+    const int result = WriteContainer(path, mode);
+    switch (result) {
+    case wrCopied:
+        if (mode != smTextOnly)
+            FCassType = ctUnknown;
+        return true;
+    case wrMoved:
+        FSkipNextKey = true;
+        box(this,
+            "Low disk free space on drive: " + folder +
+                ".\r\nLecture file is saved, but cannot be opened until more free space is available.",
+            "Closing Lecture file!", mbOK, TMsgDlgType::mtError);
+        ClearScope();
+        SetCurrentKIVFile(DefaultFileName());
+        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+        NewCassette(CurrentKIVFile);
+        return false;
+    default: {
+        std::string text;
+        if (result == wrNoRoom)
+            text = "Low disk free space on drive: " + folder + ".\r\n" +
+                   "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
+                   "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
+                   "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + FTempFolder +
+                   "\r\n" +
+                   "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
+        else
+            text = FLastDocumentError + "\r\nNo Lecture file was saved. " +
+                   "You can close this dialog and try to save it on different drive.\r\n" +
+                   "If problem persists You may Export Lecture file into OGG && RTF files to prevent loss of data.\r\n" +
+                   "File will be exported in:\r\n\t\t" + FTempFolder + "\r\n" +
+                   "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
+        const int answer = FSaveErrorDialog ? FSaveErrorDialog(text)
+                                            : box(this, text, "Quorvel", mbOK | mbAbort, TMsgDlgType::mtError);
+        if (answer == mrAbort)
+            ExportWorkingFiles();
+        return false;
+    }
+    }
+}
+
+void TKIVForm::ExportWorkingFiles()
+{
+    std::vector<std::string> exported;
+    bool audioExported = true;
+    if (CassTypeIsVorbis()) {
+        CloseCassetteStream();
+        const int digits = static_cast<int>(std::to_string(std::max(FSectionCount, 1)).size());
+        for (int n = 1; n <= FSectionCount; ++n) {
+            const std::string from = SectionTempFileName(n);
+            if (!FileExists(from))
+                continue;
+            std::string number = std::to_string(n);
+            number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+            const std::string to = FTempFolder + "Section_" + number + ".ogg";
+            DeleteFile(to);
+            if (WorkingFiles::MoveFileVerified(from, to))
+                exported.push_back(to);
+            else
+                audioExported = false;
+        }
+    } else {
+        // The PCM cassette has no file form of its own to export to; it stays in place and the
+        // document stays open, so nothing of it is lost.
+        audioExported = false;
+    }
+    std::string parts[3];
+    GetNotesFileNames(0, parts[0], parts[1], parts[2]);
+    const char *names[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
+    for (int i = 0; i < 3; ++i) {
+        if (!FileExists(parts[i]))
+            continue;
+        const std::string to = FTempFolder + names[i];
+        DeleteFile(to);
+        // Copied while the document stays open, moved when it closes.
+        const bool done = audioExported ? WorkingFiles::MoveFileVerified(parts[i], to)
+                                        : Files::WriteFileAtomically(to, [&] {
+                                              TMemoryStream m;
+                                              m.LoadFromFile(parts[i]);
+                                              return std::string(m.Data().begin(), m.Data().end());
+                                          }());
+        if (done)
+            exported.push_back(to);
+    }
+    std::string text = "Lecture file exported to:\r\n";
+    for (const auto &path : exported)
+        text += "\t" + path + "\r\n";
+    box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
+    if (audioExported) {
+        SetCurrentKIVFile(DefaultFileName());
+        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+        FModified = false;
+        NewCassette(CurrentKIVFile);
+    }
+}
+
+bool TKIVForm::QuerySaveChanges()
+{
+    SaveSettings();
+    if (!FModified)
+        return true;
+    const int answer = box(this, "Do You want to save current file: " + CurrentKIVFile + "?", "Save Changes",
+                           mbYesNoCancel, TMsgDlgType::mtConfirmation);
+    if (answer == mrNo)
+        return true;
+    if (answer == mrYes)
+        return SaveDocument() && !FModified;
+    return false;
+}
+
+bool TKIVForm::SaveDocument()
+{
+    if (FPlaying) {
+        Dialogs::ShowMessage(QStringLiteral("Save is not possible during Playback."), this);
+        return false;
+    }
+    if (FRecording) {
+        Dialogs::ShowMessage(QStringLiteral("Save is not possible during Recording."), this);
+        return false;
+    }
+    if (!FileExists(CurrentKIVFile))
+        return SaveAsDocument();
+    return SaveCassette(CurrentKIVFile, smFull);
+}
+
+bool TKIVForm::SaveAsDocument()
+{
+    if (FPlaying || FRecording)
+        return SaveDocument();
+    // The course as the notes last saved it.
+    SaveNotes();
+    std::string strings, digest, notes;
+    GetNotesFileNames(0, strings, digest, notes);
+    std::string course;
+    if (FileExists(strings)) {
+        TMemoryStream m;
+        m.LoadFromFile(strings);
+        course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
+    }
+    std::string name = DocumentNames::ProposedSaveName(CurrentKIVFile, course);
+    QtDocumentFileDialogs own(this);
+    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
+    if (!dialogs.SaveFile(name) || name.empty())
+        return false;
+    // The document is saved under the name it will carry.
+    name = DocumentNames::WithKivExtension(name);
+    if (FileExists(name)) {
+        FSkipNextKey = true;
+        if (box(this, "Overwrite Existing File?", "Confirm Overwriting", mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
+            return false;
+    }
+    if (!SaveCassette(name, smFull))
+        return false;
+    SetCurrentKIVFile(name);
+    FMoveTempFiles = true;
+    SetCurrentFolder(ExtractFilePath(name));
+    FMoveTempFiles = false;
+    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(name)) + "|";
+    AddRecentFile(CurrentKIVFile);
+    RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
+    return true;
+}
+
+// ---- commands ----
+
+void TKIVForm::New1Click()
+{
+    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+        return;
+    const std::string remembered = CurrentKIVFile;
+    SetCassetteIn(false);
+    FSkipNextKey = true;
+    const bool ok = FNewDocumentDialog ? FNewDocumentDialog() : true;
+    if (ok) {
+        CloseCassetteStream();
+        ClearScope();
+        SetCurrentKIVFile(DefaultFileName());
+        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+        NewCassette(CurrentKIVFile);
+    } else if (!remembered.empty()) {
+        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(remembered)) + "|";
+        if (FileExists(remembered))
+            OpenCassetteOrNew(remembered);
+        else
+            NewCassette(remembered);
+    }
+    update();
+}
+
+void TKIVForm::Open2Click()
+{
+    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+        return;
+    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    const std::string initial = FCurrentFolder.empty() ? FDefaultFolder : FCurrentFolder;
+    std::string name = ExtractFilePath(CurrentKIVFile) == initial ? CurrentKIVFile : std::string();
+    QtDocumentFileDialogs own(this);
+    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
+    // The file is checked before anything of the open document is given up.
+    if (dialogs.OpenFile(initial, name) && FileExists(name) && CheckLectureFile(name)) {
+        update();
+        CloseCassetteStream();
+        FOpenFileName = name;
+        SetCurrentFolder(ExtractFilePath(name));
+        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(name)) + "|";
+        ClearScope();
+        OpenCassetteOrNew(FOpenFileName);
+    } else {
+        FSampleRate = FPlayRate = rate;
+        CassChannels = channels;
+        CassBits = bits;
+    }
+    WriteFormatSettings();
+}
+
+void TKIVForm::Save1Click() { SaveDocument(); }
+
+void TKIVForm::SaveAs1Click() { SaveAsDocument(); }
+
+void TKIVForm::Close1Click()
+{
+    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+        return;
+    CloseCassetteStream();
+    ClearScope();
+    SetCurrentKIVFile(DefaultFileName());
+    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+    NewCassette(CurrentKIVFile);
+}
+
+// ---- recent files ----
+
+std::vector<std::string> TKIVForm::RecentMenuFiles() const
+{
+    RecentFiles recent([this](const std::string &k) { return ReadSetting(k); },
+                       [](const std::string &, const std::string &) {}, [](const std::string &p) { return FileExists(p); });
+    return recent.ExistingEntries();
+}
+
+void TKIVForm::BuildRecentFilesMenu(QMenu *fileMenu)
+{
+    if (!fileMenu)
+        return;
+    const auto actions = fileMenu->actions();
+    for (int i = 12; i < actions.size(); ++i) {
+        fileMenu->removeAction(actions[i]);
+        if (actions[i]->parent() == fileMenu && actions[i]->property("recentFile").isValid())
+            actions[i]->deleteLater();
+    }
+    if (FPlaying || FRecording)
+        return;
+    const auto files = RecentMenuFiles();
+    if (files.empty())
+        return;
+    QAction *separator = fileMenu->addSeparator();
+    separator->setProperty("recentFile", QString());
+    separator->setParent(fileMenu);
+    for (size_t k = 0; k < files.size(); ++k) {
+        auto *item = new QAction(QString::fromStdString(RecentFiles::Caption(static_cast<int>(k + 1), files[k])), fileMenu);
+        item->setData(QString::fromStdString(files[k]));
+        item->setProperty("recentFile", QString::fromStdString(files[k]));
+        connect(item, &QAction::triggered, this, [this, item]() { RecentFileClick(item); });
+        fileMenu->addAction(item);
+    }
+}
+
+void TKIVForm::RecentFileClick(QAction *item)
+{
+    const std::string path = item ? item->data().toString().toStdString() : std::string();
+    if (path.empty())
+        return;
+    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    if (FileExists(path)) {
+        if (!QuerySaveChanges())
+            return;
+        if (CheckLectureFile(path)) {
+            CloseCassetteStream();
+            FOpenFileName = path;
+            SetCurrentFolder(ExtractFilePath(path));
+            FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+            ClearScope();
+            OpenCassetteOrNew(path);
+        }
+    } else {
+        FSampleRate = FPlayRate = rate;
+        CassChannels = channels;
+        CassBits = bits;
+    }
+    WriteFormatSettings();
+}

@@ -1,0 +1,119 @@
+// The main window's working folder and working-file names.
+#include "app/KIVMainForm.h"
+
+#include <QStandardPaths>
+
+#include "base/Classes.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "recorder/WorkingFiles.h"
+
+void TKIVForm::CassetteStreamDeleter::operator()(TFileStream *stream) const { delete stream; }
+
+std::string TKIVForm::GetFTmpCassetteFileName()
+{
+    if (!CassTypeIsVorbis()) {
+        FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
+        return FTmpCassetteFileName;
+    }
+    if (FMessageNumber > 0) {
+        FTmpCassetteFileName = SectionTempFileName(FMessageNumber);
+        return FTmpCassetteFileName;
+    }
+    FTmpCassetteFileName = SectionTempFileName(1);
+    if (!FileExists(FTmpCassetteFileName)) {
+        try {
+            TFileStream create(FTmpCassetteFileName, fmCreate);
+        } catch (const std::exception &) {
+        }
+        HideFile(FTmpCassetteFileName);
+    }
+    return FTmpCassetteFileName;
+}
+
+std::string TKIVForm::SectionFileName(const std::string &folder, int n) const
+{
+    return WorkingFiles::SectionFile(folder, n);
+}
+
+std::string TKIVForm::SectionTempFileName(int n) const { return WorkingFiles::SectionFile(FTempFolder, n); }
+
+void TKIVForm::HideFile(const std::string &path) { WorkingFiles::HideFile(path); }
+
+std::string TKIVForm::GetSystemTempFolder() const { return WorkingFiles::SystemTempFolder(); }
+
+bool TKIVForm::IsCdRomFolder(const std::string &folder) const
+{
+    return DirectoryExists(folder) && Files::IsReadOnlyLocation(folder);
+}
+
+std::string TKIVForm::InWorkingFolder(const std::string &name) const { return FTempFolder + name; }
+
+std::string TKIVForm::DefaultDocumentFolder()
+{
+    const std::string home = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    return WorkingFiles::DefaultDocumentFolder(home, FTempFolder);
+}
+
+void TKIVForm::DeleteSectionTempFiles()
+{
+    if (FTempFolder.empty())
+        return;
+    CloseCassetteStream();
+    WorkingFiles::DeleteAll(FTempFolder);
+    DeleteNotesFiles();
+}
+
+void TKIVForm::SetCurrentFolder(const std::string &folder)
+{
+    FCurrentFolder = folder;
+    SetTempFolder(folder);
+    FMoveTempFiles = false;
+    WriteSetting("CurrentFolder", folder);
+}
+
+void TKIVForm::SetTempFolder(const std::string &value)
+{
+    const bool carryOver = FMoveTempFiles;
+    FMoveTempFiles = false;
+    const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(FTempFolderSelection), value,
+                                                   FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
+    if (!choice.Change)
+        return;
+    FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
+    if (choice.Folder == FTempFolder) {
+        if (!carryOver)
+            DeleteSectionTempFiles();
+        return;
+    }
+    const std::string oldFolder = FTempFolder;
+    const bool reopen = !GetSleep();
+    CloseCassetteStream();
+    if (carryOver && !oldFolder.empty()) {
+        FBusy = true;
+        const bool moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
+        FBusy = false;
+        if (!moved) {
+            // The document stays where all of its files still are.
+            Dialogs::MessageBox(this,
+                                QString::fromStdString("The working files could not be moved to " + choice.Folder +
+                                                       ". They stay in " + oldFolder + "."),
+                                QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
+            if (reopen && FileExists(GetFTmpCassetteFileName()))
+                OpenCassetteStream(FTmpCassetteFileName, fmOpenReadWrite | fmShareDenyWrite);
+            return;
+        }
+    }
+    FTempFolder = choice.Folder;
+    FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
+    FTmpRTFFileName = WorkingFiles::RtfBase(FTempFolder);
+    FTmpInsertFileName = WorkingFiles::Insert(FTempFolder);
+    FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
+    if (!oldFolder.empty())
+        WorkingFiles::DeleteAll(oldFolder);
+    if (reopen) {
+        const std::string cassette = GetFTmpCassetteFileName();
+        if (!FileExists(cassette) || !OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))
+            FSleep = true;
+    }
+}

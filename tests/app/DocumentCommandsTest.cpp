@@ -1,0 +1,323 @@
+// The main window's document commands over real working files: open, save, prompts and refusals.
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <deque>
+
+#include "../recorder/DocumentFixtures.h"
+#include "app/ChangeClothesUnit1.h"
+#include "app/KIVMainForm.h"
+#include "base/SysUtils.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
+#include "recorder/DocumentDialogs.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+struct ScriptedFileDialogs : IDocumentFileDialogs {
+    bool OpenFile(const std::string &, std::string &fileName) override { return answer(fileName); }
+    bool SaveFile(std::string &fileName) override
+    {
+        proposed.push_back(fileName);
+        return answer(fileName);
+    }
+    bool answer(std::string &fileName)
+    {
+        if (names.empty())
+            return false;
+        fileName = names.front();
+        names.pop_front();
+        return !fileName.empty();
+    }
+    std::deque<std::string> names; // "" = cancel
+    std::vector<std::string> proposed;
+};
+
+class DocumentCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TKIVForm>();
+        files = std::make_shared<ScriptedFileDialogs>();
+        form->FFileDialogs = files;
+        form->FSaveErrorDialog = [this](const std::string &text) {
+            saveErrors.push_back(text);
+            return mrOk;
+        };
+        form->FDefaultFolder = docs.path() + "/";
+        form->FTempFolderSelection = tfmCustom;
+        form->FTempFolderCustom = work.path();
+        form->SetTempFolder(docs.path());
+        ASSERT_EQ(form->FTempFolder, folder());
+        form->OpenStartDocument(std::string());
+    }
+    void TearDown() override
+    {
+        form->CloseCassetteStream();
+        form.reset();
+    }
+    std::string folder() const { return work.path() + "/"; }
+    std::string cassette() const { return WorkingFiles::Cassette(folder()); }
+
+    // Puts a recorded PCM document into the working cassette, as recording would leave it.
+    void recordSections()
+    {
+        form->CloseCassetteStream();
+        audio = fixture::audio(4000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 1000) +
+                fixture::entry(DELETED_SECTION, 1000, 2000) + fixture::entry(2, 2000, 4000, "1%a|2%b|1%Second");
+        fixture::write(cassette(), audio);
+        form->FCassType = ctPCM;
+        ASSERT_TRUE(form->ReadCassetteFooter());
+        form->FModified = true;
+    }
+
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    std::unique_ptr<TKIVForm> form;
+    std::shared_ptr<ScriptedFileDialogs> files;
+    std::vector<std::string> saveErrors;
+    std::string audio;
+};
+
+} // namespace
+
+TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
+{
+    EXPECT_TRUE(form->GetCassetteIn());
+    EXPECT_EQ(ExtractFilePath(form->CurrentKIVFile), docs.path() + "/");
+    EXPECT_EQ(ExtractFileName(form->CurrentKIVFile).rfind("Untitled ", 0), 0u);
+    form->CloseCassetteStream();
+    EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
+    EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_TRUE(form->IsAudioEmpty());
+}
+
+TEST_F(DocumentCommands, DirectoryReadSetsSectionsAndLocks)
+{
+    recordSections();
+    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(form->FMessageNumber, 1);
+    EXPECT_EQ(form->GetMessageStart(), 0);
+    EXPECT_EQ(form->GetMessageEnd(), 1000);
+    EXPECT_EQ(form->FMessageCaption, "1/2");
+    EXPECT_FALSE(form->FCassetteLocked);
+    EXPECT_EQ(form->OneSecondBytes(), 176400);
+
+    form->CloseCassetteStream();
+    fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) + fixture::entry(0x10000, 0, 100) +
+                                   fixture::entry(1, 0, 100));
+    ASSERT_TRUE(form->ReadCassetteFooter());
+    EXPECT_TRUE(form->FCassetteLocked);
+    EXPECT_EQ(form->FSectionCount, 1);
+}
+
+TEST_F(DocumentCommands, DamagedWorkingDirectoryNeverKeepsTheLectureFileName)
+{
+    recordSections();
+    const std::string saved = docs.file("lecture.kiv");
+    files->names = {saved};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const std::string bytes = fixture::read(saved);
+    form->CloseCassetteStream();
+    fixture::write(cassette(), fixture::audio(500)); // directory gone
+    EXPECT_FALSE(form->ReadCassetteFooter());
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File lecture.kiv is corrupt. Select another Lecture file.");
+    EXPECT_NE(form->CurrentKIVFile, saved);
+    form->FModified = true;
+    files->names = {""};
+    form->SaveDocument();
+    EXPECT_EQ(fixture::read(saved), bytes);
+}
+
+TEST_F(DocumentCommands, SaveAsThenOpenIsByteIdentical)
+{
+    recordSections();
+    files->names = {docs.file("physics")}; // no extension: saved as physics.kiv
+    ASSERT_TRUE(form->SaveAsDocument());
+    const std::string saved = docs.file("physics.kiv");
+    EXPECT_EQ(form->CurrentKIVFile, saved);
+    EXPECT_FALSE(form->FModified);
+    EXPECT_EQ(LiveProgressWindows(), 0);
+    std::string strings, digest, notes;
+    form->GetNotesFileNames(0, strings, digest, notes);
+    EXPECT_EQ(fixture::read(saved), fixture::lecture(audio, fixture::read(strings), fixture::read(digest), fixture::read(notes)));
+
+    // Open it again from the File menu and save under another name: the same bytes.
+    files->names = {saved};
+    form->Open2Click();
+    EXPECT_EQ(form->CurrentKIVFile, saved);
+    EXPECT_EQ(form->FSectionCount, 2);
+    files->names = {docs.file("copy.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_EQ(fixture::read(docs.file("copy.kiv")), fixture::read(saved));
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
+{
+    recordSections();
+    files->names = {docs.file("mine.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    form->FModified = false;
+    const std::string current = form->CurrentKIVFile;
+    form->CloseCassetteStream();
+    const std::string cassetteBefore = fixture::read(cassette());
+
+    struct Case { std::string name; std::string bytes; std::string text; };
+    const std::vector<Case> cases = {
+        {"lecture.txt", "whatever", "Unknown file extension! Only *.kiv are valid KIV files."},
+        {"foreign.kiv", fixture::audio(3000), "Cannot open specified file: "},
+        {"cut.kiv", fixture::read(current).substr(0, 3000), "Cannot open specified file: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::write(docs.file(c.name), c.bytes);
+        boxes->shown.clear();
+        files->names = {docs.file(c.name)};
+        form->Open2Click();
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text.toStdString().rfind(c.text, 0), 0u);
+        EXPECT_EQ(form->CurrentKIVFile, current);
+        EXPECT_EQ(form->FSectionCount, 2);
+        form->CloseCassetteStream();
+        EXPECT_EQ(fixture::read(cassette()), cassetteBefore);
+    }
+    // Through the open routine itself, a refused file keeps the open document too.
+    fixture::write(docs.file("LECTURE.KIV"), fixture::audio(100));
+    form->OpenCassetteOrNew(docs.file("LECTURE.KIV"));
+    EXPECT_EQ(form->CurrentKIVFile, current);
+    EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
+}
+
+TEST_F(DocumentCommands, SavePromptGoesOnOnlyForNoOrARealSave)
+{
+    recordSections();
+    struct Case { int answer; bool diskFull; bool goesOn; };
+    for (const Case c : {Case{mrCancel, false, false}, Case{mrNo, false, true}, Case{mrYes, true, false}, Case{mrYes, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        form->FModified = true;
+        boxes->answers = {c.answer};
+        files->names = {docs.file("prompt.kiv")};
+        if (c.diskFull)
+            DocumentIO::SetWriteGate([](int64_t) { return false; });
+        boxes->shown.clear();
+        const std::string name = form->CurrentKIVFile;
+        EXPECT_EQ(form->QuerySaveChanges(), c.goesOn);
+        DocumentIO::SetWriteGate(nullptr);
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Save Changes");
+        EXPECT_EQ(boxes->shown[0].text.toStdString(), "Do You want to save current file: " + name + "?");
+        EXPECT_EQ(boxes->shown[0].buttons, unsigned(mbYesNoCancel));
+        EXPECT_EQ(form->FModified, !(c.answer == mrYes && !c.diskFull));
+    }
+    EXPECT_EQ(saveErrors.size(), 1u);
+    EXPECT_FALSE(FileExists(docs.file("~$prompt.kiv.tmp")));
+}
+
+TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
+{
+    recordSections();
+    const std::string target = docs.file("keep.kiv");
+    files->names = {target};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const std::string before = fixture::read(target);
+    form->CloseCassetteStream();
+    fixture::write(cassette(), audio + fixture::entry(3, 4000, 4000)); // more audio
+    form->FModified = true;
+    DocumentIO::SetWriteGate([](int64_t) { return false; });
+    EXPECT_FALSE(form->SaveDocument());
+    DocumentIO::SetWriteGate(nullptr);
+    ASSERT_EQ(saveErrors.size(), 1u);
+    EXPECT_NE(saveErrors[0].find("No Lecture file was saved."), std::string::npos);
+    EXPECT_EQ(fixture::read(target), before);
+    EXPECT_TRUE(form->FModified);
+    EXPECT_EQ(fixture::read(cassette()), audio + fixture::entry(3, 4000, 4000));
+
+    // No room at all for an Ogg-less move either: the read-only location is refused first.
+    ScopedFakeDisk disk;
+    disk->readOnly.insert(docs.path());
+    boxes->shown.clear();
+    EXPECT_FALSE(form->SaveDocument());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text.toStdString(), "Unable to Save on a read-only device. Select different location.");
+}
+
+TEST_F(DocumentCommands, SaveIsRefusedWhilePlaying)
+{
+    recordSections();
+    form->FPlaying = true;
+    EXPECT_FALSE(form->SaveDocument());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text.toStdString(), "Save is not possible during Playback.");
+    EXPECT_TRUE(files->proposed.empty());
+    form->FPlaying = false;
+}
+
+TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
+{
+    recordSections();
+    form->edClass->setText(QStringLiteral("Physics"));
+    const std::string untitled = form->CurrentKIVFile;
+    fixture::write(docs.file("taken.kiv"), "someone's file");
+    files->names = {docs.file("taken.kiv")};
+    boxes->answers = {mrNo};
+    EXPECT_FALSE(form->SaveAsDocument());
+    ASSERT_EQ(files->proposed.size(), 1u);
+    EXPECT_EQ(files->proposed[0], docs.path() + "/Physics" + ExtractFileName(untitled).substr(8));
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "Overwrite Existing File?");
+    EXPECT_EQ(boxes->shown.back().defaultButton, unsigned(mbNo));
+    EXPECT_EQ(fixture::read(docs.file("taken.kiv")), "someone's file");
+}
+
+TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
+{
+    recordSections();
+    for (const char *name : {"a.kiv", "b&c.kiv"}) {
+        files->names = {docs.file(name)};
+        ASSERT_TRUE(form->SaveAsDocument());
+    }
+    QMenu menu;
+    for (int i = 0; i < 12; ++i)
+        menu.addAction(QString::number(i));
+    form->BuildRecentFilesMenu(&menu);
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 15);
+    EXPECT_TRUE(actions[12]->isSeparator());
+    EXPECT_EQ(actions[13]->text().toStdString(), "&1 " + docs.path() + "/b&&c.kiv");
+    EXPECT_EQ(actions[14]->data().toString().toStdString(), docs.file("a.kiv"));
+    form->FPlaying = true;
+    form->BuildRecentFilesMenu(&menu);
+    EXPECT_EQ(menu.actions().size(), 12);
+    form->FPlaying = false;
+
+    // Choosing one opens it.
+    form->BuildRecentFilesMenu(&menu);
+    form->RecentFileClick(menu.actions()[14]);
+    EXPECT_EQ(form->CurrentKIVFile, docs.file("a.kiv"));
+}
+
+TEST(ChangeClothes, CaptionsAndGauge)
+{
+    TChangeClothes window;
+    EXPECT_EQ(window.Caption().toStdString(), "Loading...");
+    EXPECT_EQ(window.size(), QSize(229, 24));
+    EXPECT_EQ(window.FCaptions->size(), 20);
+    window.ShowStatus(pcSaving);
+    EXPECT_EQ(window.Caption().toStdString(), "Saving...");
+    window.ShowStatusNumber(pcDecompressingSection, QStringLiteral("3"));
+    EXPECT_EQ(window.Caption().toStdString(), "Decompressing Section #3");
+    window.ShowStatusNumber(pcCopying, QStringLiteral("x"));
+    EXPECT_EQ(window.Caption().toStdString(), "Copying...");
+    window.ShowStatusNumber(pcExportingFile, QStringLiteral("a %1 b"));
+    EXPECT_EQ(window.Caption().toStdString(), "Exporting a %1 b");
+    window.Gauge->MaxValue = 200;
+    window.Gauge->SetProgress(50);
+    EXPECT_EQ(window.Gauge->PercentDone(), 25);
+    window.Gauge->MaxValue = 0;
+    EXPECT_EQ(window.Gauge->PercentDone(), 0);
+}
