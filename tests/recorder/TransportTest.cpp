@@ -5,6 +5,7 @@
 #include "fakes/FakeDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
+#include "platform/AudioPortAudio.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -311,4 +312,27 @@ TEST(LimitSound, PlaysTheWaveFileOnce)
     EXPECT_FALSE(card.Output.empty());
     EXPECT_FALSE(sound.Play("/no/such/limit.wav"));
     card.Reset();
+}
+
+// The real backend on a machine without a sound device: recording and playback end in the
+// device error boxes, nothing crashes and the document is not touched.
+TEST_F(TransportTest, WithoutASoundDeviceTheRealBackendGivesTheDeviceErrors)
+{
+    if (PortAudioBackend::Available())
+        GTEST_SKIP() << "this machine has a sound device";
+    Transport real(host, std::make_unique<PortAudioWaveIn>(), std::make_unique<PortAudioWaveOut>());
+    real.Doc = t.Doc;
+    const auto before = Cassette();
+    real.recButtonClick();
+    EXPECT_FALSE(real.Recording());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #07");
+    EXPECT_EQ(Cassette(), before);
+    // A section to play, written as a recording on the virtual card would have left it.
+    Record(1000);
+    real.Doc = t.Doc;
+    real.SetCurrentPos(real.Doc.MessageStart);
+    real.playButtonClick();
+    EXPECT_FALSE(real.Playing());
+    EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
 }
