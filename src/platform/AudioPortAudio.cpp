@@ -88,7 +88,7 @@ bool PortAudioBackend::Available()
 PortAudioWaveIn::PortAudioWaveIn() : FPump(new QTimer)
 {
     FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(false); });
+    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
 }
 
 PortAudioWaveIn::~PortAudioWaveIn()
@@ -164,7 +164,7 @@ int PortAudioWaveIn::AddBuffer(const TWaveBufferPtr &buffer)
     buffer->BytesRecorded = 0;
     buffer->Done = false;
     FQueue.push_back(buffer);
-    Deliver(nullptr, 0);
+    Pump();
     return WaveResult::Ok;
 }
 
@@ -177,6 +177,8 @@ int PortAudioWaveIn::Start()
         if (e != paNoError)
             return mapError(e);
     }
+    FCapturing = true;
+    FDraining = false;
     FPump->start();
     return WaveResult::Ok;
 }
@@ -188,13 +190,26 @@ int PortAudioWaveIn::Stop()
     if (Pa_IsStreamActive(FStream))
         Pa_StopStream(FStream);
     FPump->stop();
-    Pump(true);
-    if (!FQueue.empty() && FQueue.front()->BytesRecorded > 0) {
-        auto b = FQueue.front();
-        FQueue.pop_front();
-        PostDone(b);
-    }
+    FCapturing = false;
+    FDraining = FResampler != nullptr;
+    Pump();
     return WaveResult::Ok;
+}
+
+int64_t PortAudioWaveIn::PendingFrames() const
+{
+    const size_t channels = static_cast<size_t>(FFormat.Channels);
+    return static_cast<int64_t>((FRing.Available() + FConverted.size()) / channels) + (FDraining ? 1 : 0);
+}
+
+size_t PortAudioWaveIn::RoomFrames() const
+{
+    const size_t align = static_cast<size_t>(FFormat.BlockAlign());
+    size_t room = 0;
+    for (const auto &b : FQueue)
+        room += (b->Data.size() - b->BytesRecorded) / align;
+    const size_t waiting = FConverted.size() / static_cast<size_t>(FFormat.Channels);
+    return room > waiting ? room - waiting : 0;
 }
 
 int PortAudioWaveIn::Reset()
@@ -206,6 +221,7 @@ int PortAudioWaveIn::Reset()
     FPump->stop();
     FRing.Resize(FRing.Capacity());
     FConverted.clear();
+    FCapturing = FDraining = false;
     if (FResampler)
         soxr_clear(FResampler);
     auto queue = std::move(FQueue);
@@ -230,14 +246,24 @@ void PortAudioWaveIn::Close()
     FResampler = nullptr;
 }
 
-void PortAudioWaveIn::Pump(bool flush)
+void PortAudioWaveIn::Pump()
 {
+    if (!FStream)
+        return;
     const size_t channels = static_cast<size_t>(FFormat.Channels);
+    Deliver(nullptr, 0);
+    // Only as much leaves the ring as the queued buffers can take; the rest waits there, so a
+    // slow owner costs ring space, never unbounded memory.
     for (;;) {
+        const size_t room = RoomFrames();
         const size_t available = FRing.Available() / channels;
-        if (available == 0)
+        if (room == 0 || available == 0)
             break;
-        FScratch.resize(available * channels);
+        size_t take = room;
+        if (FResampler)
+            take = room * static_cast<size_t>(FDeviceRate) / static_cast<size_t>(FFormat.SampleRate) + 1;
+        take = std::min(take, available);
+        FScratch.resize(take * channels);
         const size_t got = FRing.Read(FScratch.data(), FScratch.size()) / channels;
         if (!FResampler) {
             Deliver(FScratch.data(), got);
@@ -248,15 +274,24 @@ void PortAudioWaveIn::Pump(bool flush)
         soxr_process(FResampler, FScratch.data(), got, &done, out.data(), out.size() / channels, &made);
         Deliver(out.data(), made);
     }
-    if (flush && FResampler) {
-        // Drain what the converter still holds, so a stop loses no captured audio.
+    if (FDraining && FRing.Available() == 0) {
+        // Push out what the converter still holds, so a stop loses no captured audio.
         std::vector<int16_t> out(4096 * channels);
         size_t made = 0;
         do {
             soxr_process(FResampler, nullptr, 0, nullptr, out.data(), 4096, &made);
-            Deliver(out.data(), made);
+            FConverted.insert(FConverted.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(made * channels));
         } while (made > 0);
         soxr_clear(FResampler);
+        FDraining = false;
+        Deliver(nullptr, 0);
+    }
+    // Stopped and everything captured is placed: the partly filled buffer comes back.
+    if (!FCapturing && !FDraining && FRing.Available() == 0 && FConverted.empty() && !FQueue.empty() &&
+        FQueue.front()->BytesRecorded > 0) {
+        auto b = FQueue.front();
+        FQueue.pop_front();
+        PostDone(b);
     }
 }
 

@@ -27,17 +27,21 @@ public:
     void Close() override;
     bool IsOpen() const override { return FStream != nullptr; }
     int64_t OverrunFrames() const override { return FOverrun.load(); }
+    int64_t PendingFrames() const override;
 
     // Audio thread.
     void Captured(const int16_t *samples, unsigned long frames);
 
 private:
-    void Pump(bool flush);
+    void Pump();
     void Deliver(const int16_t *samples, size_t frames);
+    size_t RoomFrames() const;
 
     void *FStream = nullptr;
     int FDeviceRate = 0;
     soxr *FResampler = nullptr;
+    bool FCapturing = false;
+    bool FDraining = false; // stopped: the converter still holds audio to push out
     AudioRing FRing;
     std::atomic<int64_t> FOverrun{0};
     std::deque<TWaveBufferPtr> FQueue;

@@ -331,11 +331,7 @@ int VirtualWaveIn::Stop()
         return WaveResult::InvalidHandle;
     Tick(VirtualSoundCard::Instance().NowMicros());
     FRunning = false;
-    if (!FQueue.empty() && FQueue.front()->BytesRecorded > 0) {
-        auto b = FQueue.front();
-        FQueue.erase(FQueue.begin());
-        PostDone(b);
-    }
+    Fill();
     return WaveResult::Ok;
 }
 
@@ -400,6 +396,12 @@ void VirtualWaveIn::Fill()
             FQueue.erase(FQueue.begin());
             PostDone(done);
         }
+    }
+    // Stopped and everything captured is placed: the partly filled buffer comes back.
+    if (!FRunning && FPending == 0 && !FQueue.empty() && FQueue.front()->BytesRecorded > 0) {
+        auto done = FQueue.front();
+        FQueue.erase(FQueue.begin());
+        PostDone(done);
     }
 }
 

@@ -104,6 +104,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return FOpen; }
     int64_t OverrunFrames() const override { return FOverrun; }
+    int64_t PendingFrames() const override { return FPending; }
 
     void Tick(int64_t now);
 

@@ -25,7 +25,8 @@ public:
     virtual int AddBuffer(const TWaveBufferPtr &buffer) = 0;
     // Starts or resumes capture.
     virtual int Start() = 0;
-    // Stops capture; the buffer being filled comes back with what it holds, the rest stay queued.
+    // Stops capture; what was captured still fills the queued buffers, and the buffer holding
+    // the last of it comes back with what it holds; empty buffers stay queued.
     virtual int Stop() = 0;
     // Stops capture and returns every queued buffer.
     virtual int Reset() = 0;
@@ -34,6 +35,9 @@ public:
     virtual bool IsOpen() const = 0;
     // Frames the device had to throw away because no buffer was queued in time.
     virtual int64_t OverrunFrames() const = 0;
+    // Frames captured but not yet in a returned buffer; after Stop they still arrive as buffers
+    // are queued, the last one partly filled.
+    virtual int64_t PendingFrames() const = 0;
     // Delivers now, on the calling thread, the completions this device has already posted (the
     // owner calls it after Stop when it wants the last partial buffer before filing).
     void DeliverPosted();

@@ -144,7 +144,7 @@ bool RecordingEngine::PauseWaveIn()
     const bool paused = RecordPaused;
     RecordPaused = false;
     const int result = FDevice->Stop();
-    FDevice->DeliverPosted();
+    DrainDevice();
     RecordPaused = paused;
     if (result != WaveResult::Ok)
         return false;
@@ -159,7 +159,7 @@ void RecordingEngine::CloseWaveIn()
         FClosing = true;
         if (!WaveInStopped && !RecordPaused) {
             FDevice->Stop();
-            FDevice->DeliverPosted();
+            DrainDevice();
         }
         if (FResampler && Recording && !FAborted)
             Store(nullptr, 0, true);
@@ -171,6 +171,21 @@ void RecordingEngine::CloseWaveIn()
     }
     WaveInStopped = true;
     FInHeaders.clear();
+}
+
+void RecordingEngine::DrainDevice()
+{
+    // Every returned buffer is stored and replaced, which lets the device place the rest of
+    // what it captured before the stop; this ends when nothing is left or nothing moves.
+    FDevice->DeliverPosted();
+    for (int64_t left = FDevice->PendingFrames(); left > 0 && !FAborted;) {
+        FDevice->DeliverPosted();
+        const int64_t now = FDevice->PendingFrames();
+        if (now >= left)
+            break;
+        left = now;
+    }
+    FDevice->DeliverPosted();
 }
 
 bool RecordingEngine::Abort(TRecordAbort reason)

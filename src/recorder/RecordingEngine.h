@@ -94,6 +94,7 @@ public:
 
 private:
     void Store(const uint8_t *data, size_t size, bool flush);
+    void DrainDevice();
     bool Abort(TRecordAbort reason);
     void ResetResampler();
 

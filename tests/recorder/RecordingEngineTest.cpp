@@ -266,3 +266,15 @@ TEST_F(RecordingEngineTest, NoDeviceMeansTheOpenFails)
     EXPECT_FALSE(engine.OpenWaveIn());
     EXPECT_TRUE(host.messages.empty());
 }
+
+TEST_F(RecordingEngineTest, AStopAfterABusySpellStoresEverythingCaptured)
+{
+    card.SetInput(signal);
+    const TWaveFormat format{2, 44100, 16};
+    ASSERT_TRUE(Start(format));
+    card.Advance(3000); // three seconds pass without the event loop running
+    Stop();
+    const auto expected = Expected(format, 3 * 44100);
+    EXPECT_EQ(host.audio.Data(), expected);
+    EXPECT_EQ(engine.OverrunFrames(), 0);
+}
