@@ -430,6 +430,13 @@ public:
     void Timer3Timer();
     void PlayLimitSound();
     void DisableAllButtons();
+    void ejectButtonClick() {}
+    void moreButtonMouseEnter();
+    void moreButtonMouseLeave();
+    void exitButtonClick();
+    void MinimizeToTray();
+    void Exit1Click();
+    bool FMoreButtonHot = false;
     // Carries the settings the transport uses over to it.
     void ApplyTransportSettings();
     // ---- end of recording and playback ----

@@ -3,6 +3,7 @@
 // hot keys call.
 #include "app/KIVMainForm.h"
 
+#include "platform/AudioPending.h"
 #include "platform/Dialogs.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
@@ -252,4 +253,52 @@ void TKIVForm::PlayLimitSound()
     if (!FLimitSound)
         FLimitSound = std::make_shared<SoundOnce>();
     FLimitSound->Play(FProgramFolder + "limit.wav");
+}
+
+void TKIVForm::moreButtonMouseEnter()
+{
+    if (MoreButtonState == sbsRunning || !moreButton)
+        return;
+    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreA.bmp"));
+    moreButton->update();
+    FMoreButtonHot = true;
+}
+
+void TKIVForm::moreButtonMouseLeave()
+{
+    if (MoreButtonState == sbsRunning || !moreButton)
+        return;
+    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreM.bmp"));
+    moreButton->update();
+    FMoreButtonHot = false;
+}
+
+void TKIVForm::exitButtonClick()
+{
+    if (ExitButtonState == sbsEnabled)
+        MinimizeToTray();
+}
+
+void TKIVForm::MinimizeToTray()
+{
+    if (!TrayAvailable())
+        close();
+    else
+        HideMainForm();
+}
+
+void TKIVForm::Exit1Click()
+{
+    // A running recording is filed as a section before the save question.
+    if (FTransport && (FTransport->Recording() || FTransport->Playing())) {
+        FTransport->StopRecording();
+        Audio::DeliverPending();
+    }
+    if (!QuerySaveChanges())
+        return;
+    FModified = false;
+    CloseCassetteStream();
+    SaveSettings();
+    FCloseWithoutQuery = true;
+    close();
 }
