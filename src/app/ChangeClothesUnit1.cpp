@@ -1,5 +1,8 @@
 #include "ChangeClothesUnit1.h"
 
+#include "Components/Uc/UcClasses.h"
+#include "Components/Uc/UcSystem.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
@@ -69,20 +72,23 @@ void TCGauge::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
 }
 
+TChangeClothes *ChangeClothes = nullptr;
+
 TChangeClothes::TChangeClothes(QWidget *owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : TUcForm(owner)
 {
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ++liveWindows;
     setModal(false);
     setFixedSize(229, 24);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    setWindowTitle(QStringLiteral("Loading..."));
+    SetCaption(QStringLiteral("Loading..."));
     Gauge = new TCGauge(this);
     Gauge->setGeometry(4, 3, 221, 18);
-    FCaptions = new QStringList;
+    FCaptions = new TUcStringList;
     for (const char *caption : captions)
-        FCaptions->append(QString::fromLatin1(caption));
+        FCaptions->Add(QStringToWide(QString::fromLatin1(caption)));
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -93,18 +99,17 @@ TChangeClothes::~TChangeClothes()
     --liveWindows;
 }
 
-void TChangeClothes::SetCaption(const QString &caption) { setWindowTitle(caption); }
-
 void TChangeClothes::ShowStatus(int index)
 {
-    if (index >= 0 && index < FCaptions->size())
-        SetCaption(FCaptions->at(index));
+    // An index outside the list keeps the caption it has.
+    if (index >= 0 && index < FCaptions->GetCount())
+        TUcForm::SetCaption(FCaptions->Get(index));
 }
 
 void TChangeClothes::ShowStatusNumber(int index, const QString &text)
 {
-    if (index >= 0 && index < FCaptions->size())
-        SetCaption(WideReplaceFirst(FCaptions->at(index), text));
+    if (index >= 0 && index < FCaptions->GetCount())
+        SetCaption(WideReplaceFirst(WideToQString(FCaptions->Get(index)), text));
 }
 
 void TChangeClothes::Refresh()

@@ -1,9 +1,9 @@
 #pragma once
 // The progress window of long operations: a caption and a gauge, no buttons. A new one is made
 // for each operation and freed at its end.
-#include <QDialog>
 #include <QString>
-#include <QStringList>
+
+#include "Components/Uc/UcForms.h"
 #include <cstdint>
 
 enum TProgressCaption {
@@ -32,21 +32,24 @@ private:
     int64_t FProgress = 0;
 };
 
-class TChangeClothes : public QDialog {
+class TUcStringList;
+
+class TChangeClothes : public TUcForm {
     Q_OBJECT
 public:
     explicit TChangeClothes(QWidget *owner = nullptr);
     ~TChangeClothes() override;
 
-    void SetCaption(const QString &caption);
-    QString Caption() const { return windowTitle(); }
+    using TUcForm::SetCaption;
+    void SetCaption(const QString &caption) { TUcForm::SetCaption(QStringToWide(caption)); }
+    QString Caption() const { return WideToQString(GetCaption()); }
     void ShowStatus(int index);
     void ShowStatusNumber(int index, const QString &text);
     // Repaints at most every 30 ms so that progress costs little in long loops.
     void Refresh();
 
     TCGauge *Gauge = nullptr;
-    QStringList *FCaptions = nullptr;
+    TUcStringList *FCaptions = nullptr;
     int Tag = 0;
 
 private:
@@ -58,3 +61,6 @@ QString WideReplaceFirst(const QString &text, const QString &value);
 
 // Number of progress windows alive (two operations never show two at once).
 int LiveProgressWindows();
+
+// The progress window made at start; every operation makes its own, so this one stays unused.
+extern TChangeClothes *ChangeClothes;

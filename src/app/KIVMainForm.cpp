@@ -44,6 +44,10 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), FShapePoints);
 
     FDefaultFolder = DefaultDocumentFolder();
+    CassChannels = 1;
+    CassBits = 8;
+    FSampleRate = 44100;
+    FPlayRate = FSampleRate;
 
     CopyOldSettings();
     Registry::WriteString(Hive::CurrentUser, ProgramKeyPath(), "CurrentVersion", AppVersion);

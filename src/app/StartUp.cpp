@@ -6,7 +6,10 @@
 #include <QThread>
 #include <exception>
 
+#include "ChangeClothesUnit1.h"
+#include "DateUnit.h"
 #include "KIVMainForm.h"
+#include "NewCassetteForm.h"
 #include "SettingsKeys.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
@@ -78,6 +81,11 @@ int WinMain(int argc, char **argv)
             delete form;
             return 0;
         }
+        // The long-lived dialogs, in their fixed order; the main window owns them.
+        CassetteForm = new TCassetteForm(form, form);
+        ChangeClothes = new TChangeClothes(form);
+        DateForm = new TDateForm(form);
+        form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
         const std::string document = DocumentArgument(arguments);
         form->OpenStartDocument(document);
         // A window left in the tray needs a tray to come back from.

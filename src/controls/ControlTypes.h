@@ -1,46 +1,16 @@
 #pragma once
-// Types the controls share with the class library they stand in for: colours as 0x00BBGGRR
-// values (with system colours 0x80000000 + n), mouse buttons, font styles and pitch.
+// Colour conversions and font style bits of the controls (the plain colour values are in
+// base/Graphics.h).
+#include "base/Graphics.h"
+
 #include <cstdint>
 
 #include <QColor>
-
-using TColor = uint32_t;
-
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clMaroon = 0x000080;
-inline constexpr TColor clGreen = 0x008000;
-inline constexpr TColor clOlive = 0x008080;
-inline constexpr TColor clNavy = 0x800000;
-inline constexpr TColor clPurple = 0x800080;
-inline constexpr TColor clTeal = 0x808000;
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clSilver = 0xC0C0C0;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clLime = 0x00FF00;
-inline constexpr TColor clYellow = 0x00FFFF;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clFuchsia = 0xFF00FF;
-inline constexpr TColor clAqua = 0xFFFF00;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clSystemColor = 0x80000000;
-inline constexpr TColor clBtnFace = 0x8000000F;
-inline constexpr TColor clBtnShadow = 0x80000010;
-inline constexpr TColor clBtnHighlight = 0x80000014;
-inline constexpr TColor clWindow = 0x80000005;
-inline constexpr TColor clWindowText = 0x80000008;
-inline constexpr TColor clHighlight = 0x8000000D;
-inline constexpr TColor clHighlightText = 0x8000000E;
-inline constexpr TColor clGrayText = 0x80000011;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clDefault = 0x20000000;
 
 // The RGB value of a colour: system colours resolve through the application palette.
 TColor ColorToRGB(TColor color);
 QColor ColorToQColor(TColor color);
 TColor QColorToColor(const QColor &color);
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // Font style bits, the class library's TFontStyle set.
 using TFontStyles = uint8_t;
@@ -48,8 +18,6 @@ inline constexpr TFontStyles kFontBold = 1;
 inline constexpr TFontStyles kFontItalic = 2;
 inline constexpr TFontStyles kFontUnderline = 4;
 inline constexpr TFontStyles kFontStrikeOut = 8;
-
-enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
 // number * numerator / denominator rounded to the nearest, halves away from zero; -1 when the
 // denominator is 0 (the platform routine's answer).

@@ -6,6 +6,13 @@
 #include "controls/rtf/RtfWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -829,6 +836,17 @@ bool TLrCustomRichEdit::Replace(const QString &searchStr, const QString &replace
     return true;
 }
 
+QRect TLrCustomRichEdit::PageRectTwips(int dpiX, int dpiY, QSize pagePixels) const
+{
+    dpiX = std::max(dpiX, 1);
+    dpiY = std::max(dpiY, 1);
+    if (PageRect.isEmpty())
+        return QRect(QPoint(0, 0), QPoint(pagePixels.width() * 1440 / dpiX, pagePixels.height() * 1440 / dpiY));
+    // PageRect holds the platform's (left, top, right, bottom); QRect's right() is one less.
+    return QRect(QPoint(PageRect.left() * 1440 / dpiX, PageRect.top() * 1440 / dpiY),
+                 QPoint((PageRect.right() + 1) * 1440 / dpiX, (PageRect.bottom() + 1) * 1440 / dpiY));
+}
+
 void TLrCustomRichEdit::Print(const QString &caption)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -850,4 +868,144 @@ void TLrCustomRichEdit::PrintTo(QPrinter &printer, const QString &caption)
     }
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->print(&printer);
+}
+
+// ----- find and replace dialogs ----------------------------------------------------------------
+
+TRichFindDialog::TRichFindDialog(TLrCustomRichEdit *owner, bool replace) : QDialog(owner), FReplace(replace)
+{
+    setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setModal(false);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
+    FindEdit = new QLineEdit(this);
+    grid->addWidget(FindEdit, 0, 1);
+    int row = 1;
+    if (replace) {
+        grid->addWidget(new QLabel(QStringLiteral("Re&place with:"), this), 1, 0);
+        ReplaceEdit = new QLineEdit(this);
+        grid->addWidget(ReplaceEdit, 1, 1);
+        row = 2;
+    }
+    WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+    MatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+    grid->addWidget(WholeWord, row, 0, 1, 2);
+    grid->addWidget(MatchCase, row + 1, 0, 1, 2);
+    auto *up = new QRadioButton(QStringLiteral("&Up"), this);
+    DirectionDown = new QRadioButton(QStringLiteral("&Down"), this);
+    DirectionDown->setChecked(true);
+    grid->addWidget(up, row + 2, 0);
+    grid->addWidget(DirectionDown, row + 2, 1);
+    auto *findNext = new QPushButton(QStringLiteral("&Find Next"), this);
+    findNext->setDefault(true);
+    grid->addWidget(findNext, 0, 2);
+    connect(findNext, &QPushButton::clicked, this, [this, owner] { owner->DialogSearchStep(this, true, true); });
+    if (replace) {
+        auto *one = new QPushButton(QStringLiteral("&Replace"), this);
+        auto *all = new QPushButton(QStringLiteral("Replace &All"), this);
+        grid->addWidget(one, 1, 2);
+        grid->addWidget(all, 2, 2);
+        connect(one, &QPushButton::clicked, this, [this, owner] { owner->Replace(FindText(), ReplaceText(), Options()); });
+        connect(all, &QPushButton::clicked, this, [this, owner] { owner->ReplaceAll(FindText(), ReplaceText(), Options()); });
+    }
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    grid->addWidget(cancel, replace ? 3 : 1, 2);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this, owner] { owner->CloseFindDialog(this); });
+}
+
+QString TRichFindDialog::FindText() const { return FindEdit->text(); }
+void TRichFindDialog::SetFindText(const QString &text) { FindEdit->setText(text); }
+QString TRichFindDialog::ReplaceText() const { return ReplaceEdit ? ReplaceEdit->text() : QString(); }
+void TRichFindDialog::SetReplaceText(const QString &text)
+{
+    if (ReplaceEdit)
+        ReplaceEdit->setText(text);
+}
+bool TRichFindDialog::Down() const { return DirectionDown->isChecked(); }
+
+TRichSearchTypes TRichFindDialog::Options() const
+{
+    TRichSearchTypes options = 0;
+    if (MatchCase->isChecked())
+        options |= stMatchCase;
+    if (WholeWord->isChecked())
+        options |= stWholeWord;
+    return options;
+}
+
+TRichFindDialog *TLrCustomRichEdit::FindDialog(const QString &searchStr)
+{
+    if (!FFindDialog) {
+        FFindDialog = new TRichFindDialog(this, false);
+        if (FReplaceDialog)
+            FFindDialog->SetFindText(FReplaceDialog->FindText());
+    }
+    if (!searchStr.isEmpty())
+        FFindDialog->SetFindText(searchStr);
+    FFindDialog->show();
+    return FFindDialog;
+}
+
+TRichFindDialog *TLrCustomRichEdit::ReplaceDialog(const QString &searchStr, const QString &replaceStr)
+{
+    if (!FReplaceDialog) {
+        FReplaceDialog = new TRichFindDialog(this, true);
+        if (FFindDialog)
+            FReplaceDialog->SetFindText(FFindDialog->FindText());
+    }
+    if (!searchStr.isEmpty())
+        FReplaceDialog->SetFindText(searchStr);
+    if (!replaceStr.isEmpty())
+        FReplaceDialog->SetReplaceText(replaceStr);
+    FReplaceDialog->show();
+    return FReplaceDialog;
+}
+
+bool TLrCustomRichEdit::GetCanFindNext() const
+{
+    return FLastFindDialog && !FLastFindDialog->FindText().isEmpty();
+}
+
+bool TLrCustomRichEdit::FindNext()
+{
+    if (!GetCanFindNext())
+        return false;
+    return DialogSearchStep(FLastFindDialog, false, true);
+}
+
+bool TLrCustomRichEdit::DialogSearchStep(TRichFindDialog *dialog, bool moveDialog, bool report)
+{
+    const QString text = dialog->FindText();
+    const bool found = SearchStep(text, dialog->Down(), dialog->Options(), false);
+    if (!text.isEmpty())
+        FLastFindDialog = dialog;
+    if (found && moveDialog && dialog->isVisible()) {
+        // Move the dialog off the match: below it when there is room, else above it.
+        const QRect match = cursorRect().translated(viewport()->mapToGlobal(QPoint(0, 0)));
+        const QRect screen = window()->screen() ? window()->screen()->availableGeometry() : QRect();
+        QRect frame = dialog->frameGeometry();
+        if (frame.intersects(match.adjusted(0, 0, 0, 20))) {
+            if (match.top() + 40 + frame.height() <= screen.bottom())
+                frame.moveTop(match.top() + 40);
+            else
+                frame.moveBottom(match.top() - 1);
+            dialog->move(frame.topLeft());
+        }
+    }
+    if (!found && report)
+        TextNotFound(dialog);
+    return found;
+}
+
+void TLrCustomRichEdit::TextNotFound(TRichFindDialog *dialog)
+{
+    if (OnTextNotFound)
+        OnTextNotFound(this, dialog->FindText());
+}
+
+void TLrCustomRichEdit::CloseFindDialog(TRichFindDialog *dialog)
+{
+    if (OnCloseFindDialog)
+        OnCloseFindDialog(this, dialog);
 }

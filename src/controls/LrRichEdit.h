@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "controls/ControlTypes.h"
 
+#include <QDialog>
 #include <QTextEdit>
 
 #include <functional>
@@ -229,6 +230,28 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The control
 
+// The find and replace dialogs of the rich edit (non-modal, owned by the control).
+class TRichFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    TRichFindDialog(TLrCustomRichEdit *owner, bool replace);
+    QString FindText() const;
+    void SetFindText(const QString &text);
+    QString ReplaceText() const;
+    void SetReplaceText(const QString &text);
+    bool Down() const;
+    TRichSearchTypes Options() const;
+    bool IsReplace() const { return FReplace; }
+    class QLineEdit *FindEdit = nullptr;
+    class QLineEdit *ReplaceEdit = nullptr;
+    class QCheckBox *MatchCase = nullptr;
+    class QCheckBox *WholeWord = nullptr;
+    class QRadioButton *DirectionDown = nullptr;
+
+private:
+    bool FReplace;
+};
+
 class TLrCustomRichEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -245,7 +268,7 @@ public:
     std::function<void(TLrCustomRichEdit *, int numObjects, int numChars, bool &saveClipboard)> OnSaveClipboard;
     std::function<void(TLrCustomRichEdit *, const QString &urlText, TMouseButton button)> OnURLClick;
     std::function<void(TLrCustomRichEdit *, const QString &findText)> OnTextNotFound;
-    std::function<void(TLrCustomRichEdit *, QWidget *dialog)> OnCloseFindDialog;
+    std::function<void(TLrCustomRichEdit *, TRichFindDialog *dialog)> OnCloseFindDialog;
 
     // Content.
     TRichEditStrings Lines{this};
@@ -338,9 +361,22 @@ public:
     int ReplaceAll(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options);
     // Replaces the next match after the selection; true when one was found.
     bool Replace(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options);
+    // The dialogs: created on first use, given the search (and replacement) text when not empty.
+    TRichFindDialog *FindDialog(const QString &searchStr);
+    TRichFindDialog *ReplaceDialog(const QString &searchStr, const QString &replaceStr);
+    bool GetCanFindNext() const;
+    // Repeats the last search that had a search text; false when there is none or no match.
+    bool FindNext();
+    // One search step of a dialog: from the selection in its direction, moving it off the match.
+    bool DialogSearchStep(TRichFindDialog *dialog, bool moveDialog, bool report);
+    virtual void TextNotFound(TRichFindDialog *dialog);
+    virtual void CloseFindDialog(TRichFindDialog *dialog);
     virtual void Print(const QString &caption);
     void PrintTo(QPrinter &printer, const QString &caption);
+    // The page in printer pixels (empty: the whole page) and its twips form for a printer's
+    // resolution and page size: (left, top, right, bottom) x 1440 / pixels per inch.
     QRect PageRect;
+    QRect PageRectTwips(int dpiX, int dpiY, QSize pagePixels) const;
 
     // Dynamic operations.
     virtual void RequestSize(const QRect &rect);
@@ -397,6 +433,9 @@ private:
     bool FSelectionBar = true;
     bool FAllowObjects = true;
     QSyntaxHighlighter *FUrlHighlighter = nullptr;
+    TRichFindDialog *FFindDialog = nullptr;
+    TRichFindDialog *FReplaceDialog = nullptr;
+    TRichFindDialog *FLastFindDialog = nullptr;
 };
 
 class TLrRichEdit : public TLrCustomRichEdit {

@@ -353,7 +353,7 @@ void TRichEditStrings::SaveToStream(TStream &stream)
     }
     QByteArray data;
     if (type.rtf) {
-        data = rtf::WriteRtf(doc, from, to);
+        data = rtf::WriteRtf(doc, from, to, Mode & smNoObjects);
     } else {
         const QString text = plainTextOf(doc, from, to);
         if (type.unicode)

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "../recorder/DocumentFixtures.h"
+#include "Components/Uc/UcClasses.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "base/SysUtils.h"
@@ -91,7 +92,8 @@ TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
     EXPECT_EQ(ExtractFilePath(form->CurrentKIVFile), docs.path() + "/");
     EXPECT_EQ(ExtractFileName(form->CurrentKIVFile).rfind("Untitled ", 0), 0u);
     form->CloseCassetteStream();
-    EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
+    // A first start records mono, 8 bits, 44100 Hz until the user chooses otherwise.
+    EXPECT_EQ(fixture::read(cassette()), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_TRUE(form->IsAudioEmpty());
 }
@@ -306,7 +308,7 @@ TEST(ChangeClothes, CaptionsAndGauge)
     TChangeClothes window;
     EXPECT_EQ(window.Caption().toStdString(), "Loading...");
     EXPECT_EQ(window.size(), QSize(229, 24));
-    EXPECT_EQ(window.FCaptions->size(), 20);
+    EXPECT_EQ(window.FCaptions->GetCount(), 20);
     window.ShowStatus(pcSaving);
     EXPECT_EQ(window.Caption().toStdString(), "Saving...");
     window.ShowStatusNumber(pcDecompressingSection, QStringLiteral("3"));

@@ -63,6 +63,19 @@ TEST(RichEditLines, CountGetAddInsertDelete)
     EXPECT_EQ(noBreak.Text(), "A\rS");
     EXPECT_EQ(noBreak.Lines.GetTextStr(), "A\r\nS\r\n");
 
+    // Lines are display lines: a wrapped paragraph counts one line per row.
+    TLrRichEdit wrapped;
+    wrapped.resize(120, 200);
+    wrapped.SetText("many words that will not fit on one row of a narrow control at all\rnext");
+    wrapped.show();
+    QApplication::processEvents();
+    const int rows = wrapped.GetLineCount();
+    EXPECT_GT(rows, 2);
+    EXPECT_EQ(wrapped.LineFromChar(int(wrapped.Text().size()) - 1), rows - 1);
+    EXPECT_EQ(wrapped.Lines.Get(rows - 1), "next");
+    EXPECT_EQ(wrapped.GetLineIndex(rows), -1);
+    wrapped.hide();
+
     // A long line comes back whole.
     TLrRichEdit longLine;
     longLine.SetWordWrap(false);
@@ -408,6 +421,30 @@ TEST(RichEditFind, SearchReplaceAndReplaceAll)
     EXPECT_EQ(misses, 1);
 }
 
+TEST(RichEditFind, DialogsRepeatTheLastSearch)
+{
+    TLrRichEdit edit;
+    edit.SetText("one two one");
+    EXPECT_FALSE(edit.FindNext()); // no search yet
+    TRichFindDialog *find = edit.FindDialog("one");
+    EXPECT_FALSE(edit.GetCanFindNext());
+    edit.SetSelStart(0);
+    EXPECT_TRUE(edit.DialogSearchStep(find, false, false));
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(0, 3));
+    EXPECT_TRUE(edit.FindNext());
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(8, 11));
+    QStringList misses;
+    edit.OnTextNotFound = [&](TLrCustomRichEdit *, const QString &t) { misses << t; };
+    EXPECT_FALSE(edit.FindNext());
+    EXPECT_EQ(misses, QStringList{"one"});
+    TRichFindDialog *replace = edit.ReplaceDialog("", "1");
+    EXPECT_EQ(replace->FindText(), "one"); // taken from the find dialog
+    int closed = 0;
+    edit.OnCloseFindDialog = [&](TLrCustomRichEdit *, TRichFindDialog *) { ++closed; };
+    replace->reject();
+    EXPECT_EQ(closed, 1);
+}
+
 TEST(RichEditPrint, EmptyControlPrintsOnePage)
 {
     TempDir dir;
@@ -421,6 +458,15 @@ TEST(RichEditPrint, EmptyControlPrintsOnePage)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+
+    edit.PageRect = QRect(QPoint(100, 100), QPoint(499, 699)); // (100, 100, 500, 700)
+    const QRect twips = edit.PageRectTwips(100, 100, QSize(850, 1100));
+    EXPECT_EQ(twips.left(), 1440);
+    EXPECT_EQ(twips.top(), 1440);
+    EXPECT_EQ(twips.right(), 7200);
+    EXPECT_EQ(twips.bottom(), 10080);
+    edit.PageRect = QRect();
+    EXPECT_EQ(edit.PageRectTwips(100, 100, QSize(850, 1100)).right(), 12240);
 }
 
 TEST(RichEditObjects, PastedImageSurvivesSaveAndLoad)

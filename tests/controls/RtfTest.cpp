@@ -298,6 +298,34 @@ TEST(RtfReader, ReadsTheWindowsControlDialect)
     EXPECT_EQ(describe(copy).toStdString(), describe(doc).toStdString());
 }
 
+TEST(RtfReader, WordListsAreJudgedByTheirMarkers)
+{
+    QTextDocument doc;
+    read(doc, "{\\rtf1{\\listtext\\pard\\plain 1.\\tab}\\pard\\li720\\fi-360\\ls1 first\\par"
+              "{\\listtext\\pard\\plain 2.\\tab}\\pard\\li720\\fi-360\\ls1 second\\par\\pard plain\\par"
+              "{\\listtext\\pard\\plain\\f3 \\'b7\\tab}\\pard\\ls2 dot\\par"
+              "{\\listtext iv.\\tab}\\pard\\ls3 roman\\par}");
+    ASSERT_EQ(doc.blockCount(), 5);
+    QTextBlock b = doc.begin();
+    ASSERT_NE(b.textList(), nullptr);
+    EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_EQ(b.text(), "first");
+    EXPECT_EQ(b.next().textList(), b.textList());
+    EXPECT_EQ(b.next().next().textList(), nullptr);
+    EXPECT_EQ(b.next().next().next().textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(doc.lastBlock().textList()->format().style(), QTextListFormat::ListLowerRoman);
+}
+
+TEST(RtfWriter, ObjectsCanBeLeftOutAsBlanks)
+{
+    QTextDocument doc;
+    read(doc, "{\\rtf1 a{\\pict\\wmetafile8 0100}b}");
+    const QByteArray blanks = WriteRtf(&doc, 0, -1, true);
+    EXPECT_FALSE(blanks.contains("\\pict"));
+    EXPECT_TRUE(blanks.contains("a b"));
+    EXPECT_TRUE(WriteRtf(&doc).contains("{\\pict\\wmetafile8 0100}"));
+}
+
 TEST(RtfReader, UnicodeFallbacksAndSpecialCharacters)
 {
     struct Case { const char *rtf; const char *text; };

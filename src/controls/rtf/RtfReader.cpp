@@ -32,7 +32,7 @@ constexpr int kMaxDepth = 1000;
 // Upper bound of one picture's data; larger pictures keep their bytes only.
 constexpr int64_t kMaxPictureBytes = 64 * 1024 * 1024;
 
-enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Pict, Object, ObjectResult, Pn };
+enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Pict, Object, ObjectResult, Pn, ListText };
 
 struct Para {
     int align = 0; // 0 left, 1 right, 2 centre, 3 justify
@@ -67,7 +67,7 @@ enum class Kw {
     Line, Tab, Cell, Row, Nestcell, Emdash, Endash, Emspace, Enspace, Bullet, Lquote, Rquote, Ldblquote,
     Rdblquote, Field, Fldinst, Fldrslt, Pict, Pngblip, Jpegblip, Emfblip, Wmetafile, Dibitmap, Wbitmap, Macpict,
     Picw, Pich, Picwgoal, Pichgoal, Picscalex, Picscaley, Bin, Object, Objw, Objh, Result, Shppict, Nonshppict,
-    Pn, Pnlvlblt, Pnlvlbody, Pnlvlcont, Pndec, Pnlcltr, Pnucltr, Pnlcrm, Pnucrm, Pnstart, Pntext, Listtext, Intbl,
+    Pn, Pnlvlblt, Pnlvlbody, Pnlvlcont, Pndec, Pnlcltr, Pnucltr, Pnlcrm, Pnucrm, Pnstart, Pntext, Listtext, Intbl, Ls,
     SkipDest
 };
 
@@ -99,7 +99,7 @@ const std::unordered_map<std::string_view, Kw> &keywords()
         {"pnlvlblt", Kw::Pnlvlblt}, {"pnlvlbody", Kw::Pnlvlbody}, {"pnlvlcont", Kw::Pnlvlcont},
         {"pndec", Kw::Pndec}, {"pnlcltr", Kw::Pnlcltr}, {"pnucltr", Kw::Pnucltr}, {"pnlcrm", Kw::Pnlcrm},
         {"pnucrm", Kw::Pnucrm}, {"pnstart", Kw::Pnstart}, {"pntext", Kw::Pntext}, {"listtext", Kw::Listtext},
-        {"intbl", Kw::Intbl},
+        {"intbl", Kw::Intbl}, {"ls", Kw::Ls},
         // Destinations whose content is not text of the document.
         {"info", Kw::SkipDest}, {"stylesheet", Kw::SkipDest}, {"header", Kw::SkipDest},
         {"headerl", Kw::SkipDest}, {"headerr", Kw::SkipDest}, {"headerf", Kw::SkipDest},
@@ -139,6 +139,32 @@ QTextListFormat::Style listStyleOf(int numbering)
     case 6: return QTextListFormat::ListUpperRoman;
     default: return QTextListFormat::ListDisc;
     }
+}
+
+// The numbering of a Word list paragraph, judged from its marker text ("1.", "a)", "iv.", a bullet).
+int numberingOfMarker(const QByteArray &marker)
+{
+    const QByteArray m = marker.left(marker.indexOf('\t') < 0 ? marker.size() : marker.indexOf('\t')).trimmed();
+    if (m.isEmpty())
+        return 1;
+    const char c = m[0];
+    if (c >= '0' && c <= '9')
+        return 2;
+    QByteArray letters;
+    for (char x : m) {
+        if ((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'))
+            letters += x;
+        else
+            break;
+    }
+    if (letters.isEmpty())
+        return 1;
+    const bool roman = letters.toLower().count('i') + letters.toLower().count('v') + letters.toLower().count('x')
+            == letters.size() && (letters.size() > 1 || letters.toLower() == "i");
+    const bool lower = letters[0] >= 'a';
+    if (roman)
+        return lower ? 5 : 6;
+    return lower ? 3 : 4;
 }
 
 class Reader {
@@ -198,6 +224,7 @@ private:
     };
     std::vector<ObjectState> objects;
 
+    QByteArray listText;
     QTextList *lastList = nullptr;
     int lastListNumbering = 0;
     int pnTarget = -1;
@@ -464,6 +491,13 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
             st.dest = Dest::Skip;
         return;
     }
+    if (st.dest == Dest::ListText) {
+        if (kw == Kw::SkipDest)
+            st.dest = Dest::Skip;
+        else if (kw == Kw::Tab)
+            listText.append('\t');
+        return;
+    }
 
     switch (kw) {
     case Kw::AnsiCpg:
@@ -595,7 +629,10 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
     case Kw::Rquote: appendChar(QChar(0x2019)); break;
     case Kw::Ldblquote: appendChar(QChar(0x201C)); break;
     case Kw::Rdblquote: appendChar(QChar(0x201D)); break;
-    case Kw::Field: fields.push_back({depth(), {}, {}}); break;
+    case Kw::Field:
+        if (fields.empty() || fields.back().depth != depth())
+            fields.push_back({depth(), {}, {}});
+        break;
     case Kw::Fldinst: flushBytes(); st.dest = Dest::FieldInst; break;
     case Kw::Fldrslt:
         flushBytes();
@@ -629,10 +666,21 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
     case Kw::Object:
         flushBytes();
         st.dest = Dest::Object;
-        objects.push_back({depth(), st.groupStart, 0, 0, {}, {}});
+        if (objects.empty() || objects.back().depth != depth())
+            objects.push_back({depth(), st.groupStart, 0, 0, {}, {}});
         break;
     case Kw::Shppict: break; // its picture is read as an ordinary one
-    case Kw::Nonshppict: case Kw::Pntext: case Kw::Listtext: case Kw::SkipDest:
+    case Kw::Listtext:
+        // Word's list marker: kept only to tell what kind of list a \ls paragraph belongs to.
+        flushBytes();
+        st.dest = Dest::ListText;
+        listText.clear();
+        break;
+    case Kw::Ls:
+        if (param > 0 && st.para.numbering == 0)
+            st.para.numbering = numberingOfMarker(listText);
+        break;
+    case Kw::Nonshppict: case Kw::Pntext: case Kw::SkipDest:
         flushBytes();
         st.dest = Dest::Skip;
         break;
@@ -678,6 +726,8 @@ void Reader::controlSymbol(char c)
             if (pendingBytes.isEmpty())
                 pendingBytesCodePage = st.codePage;
             pendingBytes.append(byte);
+        } else if (st.dest == Dest::ListText && listText.size() < 64) {
+            listText.append(byte);
         }
         return;
     }
@@ -744,6 +794,10 @@ void Reader::textByte(char c)
     case Dest::FieldInst:
         if (!fields.empty() && fields.back().inst.size() < 65536)
             fields.back().inst.append(c);
+        break;
+    case Dest::ListText:
+        if (listText.size() < 64)
+            listText.append(c);
         break;
     case Dest::Pict: {
         int v = hexValue(c);

@@ -38,12 +38,13 @@ struct Run {
 
 class Writer {
 public:
-    Writer(const QTextDocument *d, int f, int t) : doc(d), from(f), to(t) {}
+    Writer(const QTextDocument *d, int f, int t, bool blanks) : doc(d), from(f), to(t), objectsAsBlanks(blanks) {}
     QByteArray run();
 
 private:
     const QTextDocument *doc;
     int from, to;
+    bool objectsAsBlanks;
     QByteArray out;
     bool pendingSpace = false;
     std::vector<FontKey> fonts;
@@ -428,8 +429,12 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
         }();
         if (f.isImageFormat() || f.hasProperty(PropRawGroup)) {
             for (QChar ch : s)
-                if (ch.unicode() == 0xFFFC)
-                    writeInline(f);
+                if (ch.unicode() == 0xFFFC) {
+                    if (objectsAsBlanks)
+                        text(QStringLiteral(" "), cp);
+                    else
+                        writeInline(f);
+                }
         } else {
             text(s, cp);
         }
@@ -467,11 +472,11 @@ QByteArray Writer::run()
 
 } // namespace
 
-QByteArray WriteRtf(const QTextDocument *document, int from, int to)
+QByteArray WriteRtf(const QTextDocument *document, int from, int to, bool objectsAsBlanks)
 {
     if (!document)
         return {};
-    Writer w(document, from, to);
+    Writer w(document, from, to, objectsAsBlanks);
     return w.run();
 }
 

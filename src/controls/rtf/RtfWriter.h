@@ -9,7 +9,8 @@ class QTextDocument;
 
 namespace rtf {
 
-// Writes the characters from position "from" up to "to" (-1: the end of the document).
-QByteArray WriteRtf(const QTextDocument *document, int from = 0, int to = -1);
+// Writes the characters from position "from" up to "to" (-1: the end of the document). With
+// objectsAsBlanks, pictures and objects are written as blanks.
+QByteArray WriteRtf(const QTextDocument *document, int from = 0, int to = -1, bool objectsAsBlanks = false);
 
 } // namespace rtf

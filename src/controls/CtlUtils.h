@@ -1,0 +1,135 @@
+#pragma once
+// Routines the control families draw on: bitmaps from resources, transparent and disabled
+// drawing, gradients, cell text, window placement, wait cursors, libraries and error texts.
+#include "base/Exceptions.h"
+#include "controls/ControlTypes.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QVariant>
+
+#include <string>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+class EResNotFound : public Exception { using Exception::Exception; };
+class EWin32Error : public Exception {
+public:
+    EWin32Error(const std::string &message, int code) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+// The class library's operating-system error, raised with the last error's text.
+class EOSError : public Exception {
+public:
+    EOSError(const std::string &message, int code) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+inline constexpr const char *SResNotFound = "Resource %s not found";
+inline constexpr const char *SOutOfResources = "Out of system resources";
+inline constexpr const char *SWin32Error = "Win32 Error.  Code: %d.\n%s";
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TFillDirection { fdTopToBottom, fdBottomToTop, fdLeftToRight, fdRightToLeft };
+enum TVertAlignment { vaTopJustify, vaCenter, vaBottomJustify };
+
+// ----- resources -------------------------------------------------------------------------------
+[[noreturn]] void ResourceNotFound(const std::string &resourceName);
+// Registers a picture under a resource name (the program's built-in pictures register themselves).
+void RegisterBitmapResource(const std::string &name, const QImage &image);
+// A copy of a registered picture, or of a Qt resource ":/<name>" or ":/<name>.bmp/.png"; a null
+// image when there is none (no exception leaves).
+QImage MakeBitmap(const std::string &resourceName);
+QImage MakeModuleBitmap(const std::string &resourceName);
+QIcon MakeIcon(const std::string &resourceName);
+
+// ----- bitmaps ---------------------------------------------------------------------------------
+// Transparent colour clDefault takes the bitmap's bottom-left pixel; clNone draws opaque.
+void DrawBitmapTransparent(QPainter &painter, int x, int y, const QImage &bitmap, TColor transparentColor);
+void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &rect, const QImage &bitmap,
+                               TColor transparentColor);
+void StretchBitmapRectTransparent(QPainter &painter, int x, int y, int w, int h, const QRect &rect,
+                                  const QImage &bitmap, TColor transparentColor);
+QImage ChangeBitmapColor(const QImage &bitmap, TColor color, TColor newColor);
+QImage CreateDisabledBitmapEx(const QImage &bitmap, TColor outlineColor, TColor backColor, TColor highlightColor,
+                              TColor shadowColor, bool drawHighlight);
+QImage CreateDisabledBitmap(const QImage &bitmap, TColor outlineColor);
+QImage CreateTwoColorsBrushPattern(TColor color1, TColor color2);
+QImage CreateBitmapFromIcon(const QIcon &icon, QSize size, TColor backColor);
+QIcon CreateIconFromBitmap(const QImage &bitmap, TColor transparentColor);
+// The cell "index" of a picture split into columns x rows cells.
+QImage AssignBitmapCell(const QImage &source, int columns, int rows, int index);
+// Paints what lies under a control (its parent's painting) onto a painter.
+void CopyParentImage(QWidget *control, QPainter &painter);
+
+// ----- geometry and colours --------------------------------------------------------------------
+int WidthOf(const QRect &r);
+int HeightOf(const QRect &r);
+// Right and bottom edges included (the rectangle's right() and bottom() as the platform counts them).
+bool PointInRect(const QPoint &p, const QRect &r);
+bool PointInPolyRgn(const QPoint &p, const std::vector<QPoint> &points);
+// Darkens a rectangle with the 8 x 8 diagonal hatch (every other pixel of each diagonal line).
+void ShadeRect(QPainter &painter, const QRect &rect);
+void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, TColor endColor,
+                      TFillDirection direction, int colors);
+
+// ----- text ------------------------------------------------------------------------------------
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
+               bool wordWrap, bool rightToLeft = false);
+void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
+                    TVertAlignment vertAlignment, bool wordWrap, bool rightToLeft = false);
+void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
+                  TVertAlignment vertAlignment = vaTopJustify, bool rightToLeft = false);
+QString MinimizeText(const QString &text, const QFontMetrics &metrics, int maxWidth);
+QPoint GetAveCharSize(const QFontMetrics &metrics);
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+int PixelsToDialogUnitsX(int pixels);
+int PixelsToDialogUnitsY(int pixels);
+
+// ----- windows ---------------------------------------------------------------------------------
+void CenterControl(QWidget *control);
+// Puts a form inside a control as a borderless child, aligned or at the control's origin.
+void MergeForm(QWidget *control, QWidget *form, TAlign align, bool show);
+void CenterWindow(QWidget *window);
+QRect ScreenWorkArea();
+QString WindowClassName(const QWidget *window);
+bool SwitchToWindow(QWidget *window, bool restore);
+void ActivateWindow(QWidget *window);
+bool IsForegroundTask();
+// Another running copy holds the single-instance lock of this name.
+bool FindPrevInstance(const std::string &instanceName);
+// Asks that copy's main window (its handle as decimal text) to show itself with a private message.
+bool ActivatePrevInstance(const std::string &instanceName, const std::string &handleText, int showMessage);
+
+// ----- cursors ---------------------------------------------------------------------------------
+// Gives a cursor the first free screen-cursor index from 100; EOutOfResources when none is free.
+int DefineCursor(const QCursor &cursor);
+void StartWait();
+void StopWait();
+int WaitCount();
+
+// ----- libraries and errors --------------------------------------------------------------------
+// dlopen handle; raises EOSError when the library does not load.
+void *LoadDLL(const std::string &name);
+// Calls the library's "DllRegisterServer" when it exports one.
+bool RegisterServer(const std::string &name);
+void RaiseWin32Error(int code);
+void CheckWin32(bool ok);
+void Beep();
+int MsgBox(const QString &caption, const QString &text, unsigned flags);
+int MsgDlg(const QString &text, int type, unsigned buttons);
+// Tells the user that a function is not implemented (an information box with an OK button).
+void NotImplemented();
+inline constexpr const char *SNotImplemented = "Функция не реализована";
+
+// ----- strings and values ----------------------------------------------------------------------
+std::string ResStr(const std::string &text);
+QString AnsiUpperFirstChar(const QString &text);
+std::string DropT(const std::string &text);
+void SplitCommandLine(const std::string &line, std::string &command, std::string &params);
+std::string GetEnvVar(const std::string &name);
+QVariant MakeVariant(const QVariantList &values);

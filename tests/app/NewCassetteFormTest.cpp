@@ -1,0 +1,48 @@
+#include "app/KIVMainForm.h"
+#include "app/NewCassetteForm.h"
+#include "controls/LrSlider.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
+{
+    TKIVForm form;
+    TCassetteForm dialog(&form);
+    for (auto [stored, shown] : {std::pair{"9", "44,100 Hz"}, {"-1", "44,100 Hz"}, {"5", "88,200 Hz"}, {"x", "44,100 Hz"}}) {
+        form.WriteSetting("RecQuality", stored);
+        dialog.FormShow();
+        EXPECT_EQ(dialog.TapeFreq->currentText().toStdString(), shown) << stored;
+    }
+    EXPECT_EQ(dialog.TapeFreq->count(), 8);
+
+    form.WriteSetting("NewFileType", "PCM");
+    form.WriteSetting("NewOggQuality", "7");
+    dialog.FormShow();
+    EXPECT_TRUE(dialog.rbPCM->isChecked());
+    EXPECT_FALSE(dialog.sldOggQuality->isEnabled());
+    EXPECT_EQ(dialog.labOggQuality->text(), "7");
+    dialog.rbOGG->click();
+    EXPECT_TRUE(dialog.sldOggQuality->isEnabled());
+    dialog.rbPCM->click();
+
+    dialog.TapeFreq->setCurrentIndex(0);
+    dialog.rbMonoQ->setChecked(true);
+    dialog.rb8Q->setChecked(true);
+    dialog.sldOggQuality->SetValue(9);
+    EXPECT_EQ(dialog.labOggQuality->text(), "9");
+    dialog.btnOkClick();
+    EXPECT_EQ(form.FSampleRate, 11025);
+    EXPECT_EQ(form.FPlayRate, 11025);
+    EXPECT_EQ(form.CassChannels, 1);
+    EXPECT_EQ(form.CassBits, 8);
+    EXPECT_FALSE(form.FNewFileTypeOgg);
+    EXPECT_EQ(form.FNewOggQuality, 9); // stored although PCM is chosen
+    EXPECT_EQ(form.ReadSetting("RecQuality"), "0");
+    EXPECT_EQ(form.ReadSetting("Channels"), "1");
+    EXPECT_EQ(form.ReadSetting("Bits"), "8");
+    EXPECT_EQ(form.ReadSetting("NewFileType"), "PCM");
+    EXPECT_EQ(form.ReadSetting("NewOggQuality"), "9");
+}

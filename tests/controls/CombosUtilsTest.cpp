@@ -1,0 +1,249 @@
+// Colour and font combo boxes, string and range routines, drawing and window helpers.
+#include "controls/CtlUtils.h"
+#include "controls/LrCombos.h"
+#include "controls/LrConst.h"
+#include "controls/MaxMin.h"
+#include "controls/StrUtils.h"
+#include "fakes/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+
+TEST(ColorComboBox, ListsOptionsInOrderAndTakesOtherColours)
+{
+    TColorComboBox box;
+    int changes = 0;
+    box.OnChange = [&](TColorComboBox *) { ++changes; };
+    box.SetOptions(coIncludeDefault | coIncludeNone | coIncludeOther);
+    ASSERT_EQ(box.count(), 19);
+    EXPECT_EQ(box.itemText(0), QString::fromUtf8("Черный"));
+    EXPECT_EQ(box.itemText(15), QString::fromUtf8("Белый"));
+    EXPECT_EQ(box.itemText(16), QString::fromUtf8("Нет"));
+    EXPECT_EQ(box.itemText(17), QString::fromUtf8("По умолчанию"));
+    EXPECT_EQ(box.itemText(18), QString::fromUtf8("Другой..."));
+
+    changes = 0;
+    box.SetColorValue(clRed);
+    EXPECT_EQ(box.currentText(), QString::fromUtf8("Красный"));
+    EXPECT_EQ(changes, 1);
+    box.SetColorValue(0x123456); // not listed: the Other item takes it
+    EXPECT_EQ(box.currentIndex(), 18);
+    EXPECT_EQ(box.GetColorValue(), 0x123456u);
+    box.ChooseColor = [](TColor &c) {
+        c = 0x00ABCDEF;
+        return true;
+    };
+    box.activated(18);
+    EXPECT_EQ(box.GetColorValue(), 0x00ABCDEFu);
+
+    box.SetAllColors(true);
+    EXPECT_EQ(box.count(), 44 + 3);
+    EXPECT_EQ(TColor(box.itemData(43).toUInt()), 0xFFFBF0u);
+    box.grab();
+}
+
+TEST(FontComboBox, SelectsIgnoringCaseAndListsEachFamilyOnce)
+{
+    TMvFontComboBox box;
+    box.Families = [] { return QStringList{"Beta", "alpha", "Beta", "Gamma"}; };
+    box.PopulateList();
+    ASSERT_EQ(box.count(), 3);
+    EXPECT_EQ(box.itemText(0), "Beta"); // sorted by the box, case-sensitively as Qt sorts
+    int changes = 0;
+    box.OnChange = [&](TFontComboBox *) { ++changes; };
+    box.SetFontName("gamma");
+    EXPECT_EQ(box.GetFontName(), "Gamma");
+    EXPECT_EQ(changes, 1);
+    box.SetFontName("Gamma"); // the same text: nothing
+    EXPECT_EQ(changes, 1);
+    box.SetFontName("Not Installed");
+    EXPECT_EQ(box.GetFontName(), "");
+    EXPECT_EQ(changes, 2);
+    box.SetFontName("alpha");
+    changes = 0;
+    box.Reset(); // repopulating keeps the name and reports nothing
+    EXPECT_EQ(box.GetFontName(), "alpha");
+    EXPECT_EQ(changes, 0);
+    box.SetListWidth(200);
+    EXPECT_GE(box.GetListWidth(), 200);
+    box.UseFonts = true;
+    box.grab();
+}
+
+TEST(StrUtils, ReplacePositionsWordsAndNumbers)
+{
+    EXPECT_EQ(ReplaceStr("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(ReplaceStr("abc", "", "x"), "abc");
+    EXPECT_EQ(ReplaceStr("Value must be between %d and %d", "%d", "%g"), "Value must be between %g and %g");
+    EXPECT_EQ(NPos("aa", "aaaa", 3), 3);
+    EXPECT_EQ(NPos("aa", "aaaa", 4), 0);
+    std::string s = "key=value";
+    EXPECT_EQ(Copy2SymbDel(s, '='), "key");
+    EXPECT_EQ(s, "=value");
+    s = "first   second";
+    EXPECT_EQ(Copy2SpaceDel(s), "first");
+    EXPECT_EQ(s, "second");
+    EXPECT_EQ(Numb2USA("1234567"), "1,234,567");
+    EXPECT_EQ(Numb2USA("123"), "123");
+    EXPECT_EQ(IntToRoman(1984), "MCMLXXXIV");
+    EXPECT_EQ(RomanToInt("mcmlxxxiv"), 1984);
+    EXPECT_EQ(RomanToInt("12"), 0);
+    EXPECT_EQ(RomanToInt("-XIV"), -14);
+    EXPECT_EQ(IntToBin(5, 8, 4), " 0000 0101");
+    EXPECT_EQ(Dec2Hex(255, 4), "00FF");
+    EXPECT_EQ(Hex2Dec("$ff"), 255);
+    EXPECT_EQ(Hex2Dec("zz"), 0);
+    EXPECT_EQ(Dec2Numb(255, 10, 2), "0011111111");
+    EXPECT_EQ(Numb2Dec("ff", 16), 255);
+    const TCharSet delims = CharSetOf(" ,");
+    EXPECT_EQ(WordCount("  one, two  three ", delims), 3);
+    EXPECT_EQ(WordPosition(2, "one, two", delims), 6);
+    EXPECT_EQ(ExtractWord(3, "one two three", delims), "three");
+    EXPECT_EQ(ExtractWord(4, "one two three", delims), "");
+    EXPECT_EQ(ExtractDelimited(3, "a,,c", CharSetOf(",")), "c");
+    EXPECT_EQ(ExtractDelimited(2, "a,,c", CharSetOf(",")), "");
+    int pos = 1;
+    EXPECT_EQ(ExtractSubstr("ab;cd", pos, CharSetOf(";")), "ab");
+    EXPECT_EQ(pos, 4);
+    EXPECT_TRUE(IsWordPresent("two", "one two", delims));
+    EXPECT_EQ(QuotedString("it's", '\''), "'it''s'");
+    EXPECT_EQ(ExtractQuotedString("'it''s'", '\''), "it's");
+    EXPECT_EQ(CenterStr("ab", 6), "  ab  ");
+    EXPECT_EQ(DelSpace1("a   b  c"), "a b c");
+    EXPECT_EQ(DelRSpace("  a b  "), "a b");
+    EXPECT_EQ(AddChar('0', "7", 3), "007");
+    EXPECT_EQ(AnsiProperCase("hello WORLD", delims), "Hello World");
+    EXPECT_EQ(XorDecode("k", XorEncode("k", "secret")), "secret");
+    EXPECT_EQ(StrToOem("\xe9"), "\x82");
+    EXPECT_EQ(OemToAnsiStr("\x82"), "\xe9");
+    EXPECT_EQ(GetCmdLineArg("file", CharSetOf("-/"), {"-x", "-FILE", "a.kiv"}), "a.kiv");
+}
+
+TEST(StrUtils, WildcardsAndRounding)
+{
+    struct Case { const char *input, *pattern; bool match; };
+    const Case cases[] = {
+        {"abcabd", "a*bd", true}, {"ab", "a*", true}, {"", "*", true}, {"abc", "a?c", true},
+        {"abc", "a?d", false}, {"abc", "", false}, {"abcd", "a**d", true}, {"abxcd", "a*x*d", true},
+        {"abc", "abcd", false}, {"abcde", "a*c", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsWild(c.input, c.pattern, false), c.match) << c.input << " " << c.pattern;
+    EXPECT_TRUE(IsWild("ABC", "a*c", true));
+    EXPECT_EQ(FindPart("b?d", "abcd"), 2);
+
+    EXPECT_EQ(RoundHalfEven(0.5L), 0);
+    EXPECT_EQ(RoundHalfEven(1.5L), 2);
+    EXPECT_EQ(RoundHalfEven(2.5L), 2);
+    EXPECT_EQ(RoundHalfEven(-0.5L), 0);
+    EXPECT_EQ(RoundHalfEven(-1.5L), -2);
+    EXPECT_EQ(MaxInteger({3, 7, 7, 1}), 7);
+    EXPECT_EQ(MinInteger({3, 7, 7, 1}), 1);
+    EXPECT_EQ(MinDateTime({5.0, 5.0}), 5.0);
+    EXPECT_EQ(MaxOf({QVariant(2), QVariant(9), QVariant(4)}).toInt(), 9);
+    EXPECT_EQ(Max(-1, 3), 3);
+    EXPECT_EQ(Min(-1, 3), -1);
+    EXPECT_THROW(MaxInteger({}), std::exception);
+}
+
+TEST(CtlUtils, GeometryGradientsTextAndCursors)
+{
+    const QRect r(0, 0, 10, 10); // the platform's rectangle (0, 0, 10, 10)
+    EXPECT_TRUE(PointInRect(QPoint(10, 10), r));
+    EXPECT_FALSE(PointInRect(QPoint(11, 5), r));
+    EXPECT_EQ(WidthOf(r), 10);
+    EXPECT_TRUE(PointInPolyRgn(QPoint(5, 5), {{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+
+    QImage image(10, 110, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    {
+        QPainter p(&image);
+        GradientFillRect(p, QRect(0, 5, 10, 100), 0x000000, 0x0000FF, fdTopToBottom, 3);
+    }
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 5 + 33), QColor(128, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 5 + 66), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 5 + 99), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 4), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(5, 105), QColor(Qt::magenta));
+    {
+        QPainter p(&image);
+        GradientFillRect(p, QRect(0, 0, 10, 10), 0x00FF00, 0xFF0000, fdLeftToRight, 1);
+    }
+    EXPECT_EQ(image.pixelColor(9, 9), QColor(0, 255, 0));
+
+    // The bottom-left pixel's colour is left out when drawing transparently.
+    QImage sprite(2, 2, QImage::Format_RGB32);
+    sprite.fill(Qt::white);
+    sprite.setPixelColor(1, 0, Qt::blue);
+    QImage target(2, 2, QImage::Format_RGB32);
+    target.fill(Qt::red);
+    {
+        QPainter p(&target);
+        DrawBitmapTransparent(p, 0, 0, sprite, clDefault);
+    }
+    EXPECT_EQ(target.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(1, 0), QColor(Qt::blue));
+
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_EQ(MinimizeText("short", metrics, 1000), "short");
+    const QString shortened = MinimizeText("abcdef", metrics, metrics.horizontalAdvance("abc..."));
+    EXPECT_EQ(shortened, "abc...");
+    EXPECT_EQ(MinimizeText("abcdef", metrics, 0), "...");
+
+    EXPECT_EQ(ScreenCursor(crHandCursor).shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(ScreenCursor(crDragCursor).shape(), Qt::ClosedHandCursor);
+    EXPECT_EQ(DefineCursor(QCursor(Qt::CrossCursor)), 100);
+    StartWait();
+    StartWait();
+    StopWait();
+    EXPECT_EQ(WaitCount(), 1);
+    StopWait();
+    StopWait();
+    EXPECT_EQ(WaitCount(), 0);
+}
+
+TEST(CtlUtils, StringsErrorsAndLibraries)
+{
+    EXPECT_EQ(DropT("T"), "T");
+    EXPECT_EQ(DropT("TButton"), "Button");
+    EXPECT_EQ(AnsiUpperFirstChar("hELLO"), "Hello");
+    std::string command, params;
+    SplitCommandLine("\"C:/Program Files/app.exe\" -a \"two words\"", command, params);
+    EXPECT_EQ(command, "C:/Program Files/app.exe");
+    EXPECT_EQ(params, "-a \"two words\"");
+    EXPECT_EQ(MakeVariant({1, 2}).toList().size(), 2);
+    EXPECT_EQ(MakeVariant({7}).toInt(), 7);
+    EXPECT_FALSE(MakeVariant({}).isValid());
+    try {
+        RaiseWin32Error(2);
+        FAIL();
+    } catch (const EWin32Error &e) {
+        EXPECT_EQ(e.ErrorCode, 2);
+        EXPECT_EQ(e.Message().rfind("Win32 Error.  Code: 2.\n", 0), 0u);
+    }
+    RaiseWin32Error(0);
+    EXPECT_THROW(ResourceNotFound("X"), EResNotFound);
+    EXPECT_TRUE(MakeBitmap("NO_SUCH_PICTURE").isNull());
+    EXPECT_THROW(LoadDLL("libquorvel-does-not-exist.so"), EOSError);
+    EXPECT_FALSE(RegisterServer("libm.so.6"));
+    EXPECT_FALSE(FindPrevInstance("quorvel-test-no-other-copy"));
+    EXPECT_EQ(AssignBitmapCell(QImage(40, 10, QImage::Format_RGB32), 4, 1, 2).size(), QSize(10, 10));
+    EXPECT_EQ(CreateTwoColorsBrushPattern(clBlack, clWhite).pixelColor(0, 0), QColor(Qt::white));
+
+    ScopedScriptedDialogs dialogs;
+    NotImplemented();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, QString::fromUtf8("Функция не реализована"));
+
+    QWidget host;
+    host.resize(200, 100);
+    auto *form = new QWidget;
+    form->resize(50, 30);
+    MergeForm(&host, form, alClient, true);
+    EXPECT_EQ(form->parentWidget(), &host);
+    EXPECT_EQ(form->geometry(), host.contentsRect());
+}

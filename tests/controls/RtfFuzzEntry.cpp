@@ -1,0 +1,36 @@
+// Fuzz entry point of the RTF reader and writer. Built only with -DQUORVEL_FUZZ, for example
+// with clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file and
+// src/controls/rtf/*.cpp, with the flags of pkg-config Qt6Gui.
+// Every input must be read and written back without a crash, a hang or runaway memory.
+#ifdef QUORVEL_FUZZ
+#include "controls/rtf/RtfReader.h"
+#include "controls/rtf/RtfWriter.h"
+
+#include <QGuiApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "rtf-fuzz";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+    QByteArray input = QByteArray("{\\rtf1 ") + QByteArray(reinterpret_cast<const char *>(data), int(size));
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    rtf::ReadRtf(input, cursor);
+    const QByteArray written = rtf::WriteRtf(&doc);
+    QTextDocument again;
+    QTextCursor second(&again);
+    rtf::ReadRtf(written, second);
+    return 0;
+}
+#endif
