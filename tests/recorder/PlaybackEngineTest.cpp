@@ -76,8 +76,18 @@ TEST_F(PlaybackEngineTest, ASectionPlaysExactlyAndRewindsOrStaysAtTheEnd)
         Section(100000, 900000);
         ASSERT_TRUE(engine.StartPlayback());
         EXPECT_EQ(engine.QueuedBlocks(), 2);
+        const TSkinButtonState started[] = {PlayButtonState, RecButtonState, PauseButtonState, StopButtonState,
+                                            ForwButtonState, RewButtonState, ForwEButtonState, RewSButtonState,
+                                            ExitButtonState, MoreButtonState, NextSectionState, PrevSectionState};
+        const TSkinButtonState startedRow[] = {sbsRunning, sbsDisabled, sbsEnabled,  sbsEnabled,
+                                               sbsDisabled, sbsDisabled, sbsEnabled, sbsEnabled,
+                                               sbsEnabled, sbsDisabled, sbsDisabled, sbsDisabled};
+        EXPECT_TRUE(std::equal(std::begin(started), std::end(started), std::begin(startedRow)));
+        Play(1600); // the first block has come back and a third is queued
+        EXPECT_EQ(ForwButtonState, sbsEnabled);
+        EXPECT_EQ(RewButtonState, sbsEnabled);
         EXPECT_EQ(PlayButtonState, sbsRunning);
-        Play(6000); // 800000 bytes at 176400 a second
+        Play(4400); // 800000 bytes at 176400 a second
         EXPECT_EQ(host.ends, std::vector<bool>{true});
         EXPECT_FALSE(engine.Playing);
         EXPECT_EQ(card.Output, Bytes(100000, 900000));

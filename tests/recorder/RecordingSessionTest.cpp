@@ -228,7 +228,7 @@ TEST_F(RecordingSessionTest, AFullDiskDuringTheSpliceLeavesTheCassetteAsItWas)
 
 // The engine and the session together on the virtual card: what the card delivered is what the
 // cassette holds, under the right directory entry.
-TEST(RecordingIntoACassette, TenSecondsBecomeSectionFour)
+TEST(RecordingIntoACassette, TenSecondsInEveryFormatBecomeSectionFourAndPlayBackUnchanged)
 {
     class Host : public IRecordingHost {
     public:
@@ -243,49 +243,66 @@ TEST(RecordingIntoACassette, TenSecondsBecomeSectionFour)
         void ShowDeviceMessage(const std::string &) override {}
         RecordingSession &session;
     };
-    auto &card = VirtualSoundCard::Instance();
-    card.Reset();
-    TempDir dir;
-    const std::string cas = dir.file("~$mvkiv.cas");
-    const Bytes audio = Pattern(12000, 1);
-    WriteAll(cas, Cassette(audio, {{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}}));
-    RecordingSession session;
-    Host host(session);
-    RecordingEngine engine(host);
-    engine.Format = {2, 22050, 16};
-    ASSERT_EQ(session.Begin(cas, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, 4), RecordingSession::TStart::Ok);
-    ASSERT_TRUE(engine.OpenWaveIn());
-    engine.Recording = true;
-    ASSERT_TRUE(engine.StartWaveIn());
-    card.RunFor(10000);
-    engine.CloseWaveIn();
-    engine.Recording = false;
-    ASSERT_EQ(session.Finish(Title("x")), RecordingSession::TStop::Filed);
-    const Bytes file = ReadAll(cas);
-    const int64_t length = 10 * 22050 * 4;
-    Bytes expected(static_cast<size_t>(length));
-    VirtualSoundCard::Sine(1000.0, 0.5)(engine.Format, 0, length / 4, expected.data());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 12000));
-    EXPECT_EQ(EntriesOf(file, static_cast<size_t>(12000 + length)).back(),
-              (Entry{4, 12000, static_cast<uint32_t>(12000 + length)}));
-
-    // Played back, the section sounds exactly as it was captured.
     class Quiet : public IPlaybackHost {
         void ShowPlaybackError(int) override {}
         void ShowPlaybackCounter(int64_t, int64_t) override {}
         void PlaybackEnded(bool) override {}
     } quiet;
-    TFileStream stream(cas, fmOpenRead);
-    PlaybackEngine player(quiet);
-    player.Format = engine.Format;
-    player.Stream = &stream;
-    player.MessageStart = 12000;
-    player.MessageEnd = 12000 + length;
-    player.SetCurrentPos(12000);
-    card.Output.clear();
-    ASSERT_TRUE(player.StartPlayback());
-    card.RunFor(11000);
-    EXPECT_FALSE(player.Playing);
-    EXPECT_EQ(card.Output, expected);
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    // A tone that is no whole fraction of any rate, so the sparse peak test of the voice-operated
+    // mode always meets its crests.
+    card.SetInput(VirtualSoundCard::Sine(441.7, 0.5));
+    for (int rate : {11025, 22050, 32000, 44100, 48000})
+        for (int bits : {8, 16})
+            for (int channels : {1, 2})
+                for (bool vor : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << rate << " Hz " << bits << " bit " << channels << " ch "
+                                                    << (vor ? "voice-operated" : "normal"));
+                    TempDir dir;
+                    const std::string cas = dir.file("~$mvkiv.cas");
+                    const Bytes audio = Pattern(12000, 1);
+                    WriteAll(cas, Cassette(audio, {{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}}));
+                    RecordingSession session;
+                    Host host(session);
+                    RecordingEngine engine(host);
+                    engine.Format = {channels, rate, bits};
+                    engine.VoiceOperated = vor;
+                    const int frame = engine.Format.BlockAlign();
+                    ASSERT_EQ(session.Begin(cas, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, frame),
+                              RecordingSession::TStart::Ok);
+                    ASSERT_TRUE(engine.OpenWaveIn());
+                    engine.Recording = true;
+                    ASSERT_TRUE(engine.StartWaveIn());
+                    card.RunFor(10000);
+                    engine.CloseWaveIn();
+                    engine.Recording = false;
+                    ASSERT_EQ(session.Finish(Title("x")), RecordingSession::TStop::Filed);
+                    const Bytes file = ReadAll(cas);
+                    const int64_t length = int64_t(10) * rate * frame;
+                    Bytes expected(static_cast<size_t>(length));
+                    VirtualSoundCard::Sine(441.7, 0.5)(engine.Format, 0, length / frame, expected.data());
+                    ASSERT_EQ(file.size(), static_cast<size_t>(12000 + length + 8 + 4 * 140));
+                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 12000));
+                    EXPECT_EQ(EntriesOf(file, static_cast<size_t>(12000 + length)),
+                              (std::vector<Entry>{{1, 0, 4000},
+                                                  {2, 4000, 10000},
+                                                  {3, 10000, 12000},
+                                                  {4, 12000, static_cast<uint32_t>(12000 + length)}}));
+
+                    // Played back, the section sounds exactly as it was captured.
+                    TFileStream stream(cas, fmOpenRead);
+                    PlaybackEngine player(quiet);
+                    player.Format = engine.Format;
+                    player.Stream = &stream;
+                    player.MessageStart = 12000;
+                    player.MessageEnd = 12000 + length;
+                    player.SetCurrentPos(12000);
+                    card.Output.clear();
+                    ASSERT_TRUE(player.StartPlayback());
+                    card.RunFor(10100, 50);
+                    EXPECT_FALSE(player.Playing);
+                    EXPECT_TRUE(card.Output == expected);
+                }
     Audio::DeliverPending();
 }
