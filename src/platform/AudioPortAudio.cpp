@@ -381,7 +381,10 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FFormat = format;
     FPaused = false;
     FPlayedDeviceFrames = 0;
+    FSilentFrames = 0;
     FResetBase = 0;
+    const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
+    FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
     e = Pa_StartStream(stream);
     if (e != paNoError) {
@@ -399,7 +402,13 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
     if (!FPaused.load())
         got = FRing.Read(samples, count);
     std::fill(samples + got, samples + count, int16_t(0));
-    FPlayedDeviceFrames += static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
+    const auto frameCount = static_cast<int64_t>(frames);
+    const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
+    FPlayedDeviceFrames += real;
+    if (real > 0)
+        FSilentFrames = frameCount - real;
+    else
+        FSilentFrames += frameCount;
 }
 
 int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
@@ -450,6 +459,7 @@ int PortAudioWaveOut::Reset()
         soxr_clear(FResampler);
     ReturnAll();
     FResetBase = FPlayedDeviceFrames.load();
+    FSilentFrames = FLatencyFrames;
     FQueuedFrames = 0;
     FPaused = false;
     const PaError e = Pa_StartStream(FStream);
@@ -473,7 +483,10 @@ void PortAudioWaveOut::Close()
 
 int64_t PortAudioWaveOut::PlayedSourceFrames() const
 {
-    const int64_t device = FPlayedDeviceFrames.load() - FResetBase;
+    // Frames count as played once they have left the device's own buffer, so a block comes back
+    // (and playback may end) only when it has been heard.
+    const int64_t inDevice = std::max<int64_t>(0, FLatencyFrames - FSilentFrames.load());
+    const int64_t device = std::max<int64_t>(0, FPlayedDeviceFrames.load() - FResetBase - inDevice);
     return device * FFormat.SampleRate / FDeviceRate;
 }
 

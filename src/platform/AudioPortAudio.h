@@ -81,6 +81,8 @@ private:
     AudioRing FRing;
     std::atomic<bool> FPaused{false};
     std::atomic<int64_t> FPlayedDeviceFrames{0};
+    std::atomic<int64_t> FSilentFrames{0}; // silence rendered since the last real frame
+    int64_t FLatencyFrames = 0;            // frames between the callback and the loudspeaker
     int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
     int64_t FResetBase = 0;      // device frames played before the last reset
     std::deque<Queued> FQueue;
