@@ -2,13 +2,15 @@
 
 std::string RecentFiles::Caption(int k, const std::string &path)
 {
-    std::string escaped;
+    std::string caption = "&";
+    caption.append(std::to_string(k));
+    caption.push_back(' ');
     for (char c : path) {
-        escaped += c;
+        caption.push_back(c);
         if (c == '&')
-            escaped += '&';
+            caption.push_back('&');
     }
-    return "&" + std::to_string(k) + " " + escaped;
+    return caption;
 }
 
 void RecentFiles::Add(const std::string &path)

@@ -14,7 +14,9 @@
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentDialogs.h"
+#include "base/Classes.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -42,6 +44,9 @@ class DocumentCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The window finds its default folders under HOME: keep them inside the test's home.
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
+            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<ScriptedFileDialogs>();
         form->FFileDialogs = files;
@@ -322,4 +327,78 @@ TEST(ChangeClothes, CaptionsAndGauge)
     EXPECT_EQ(window.Gauge->PercentDone(), 25);
     window.Gauge->MaxValue = 0;
     EXPECT_EQ(window.Gauge->PercentDone(), 0);
+}
+
+TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
+{
+    const uint32_t word = MakeOggFormatWord(4, 22050);
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(word) + fixture::entry(1, 0, 604) + fixture::entry(2, 604, 808, "1%x|2%y|1%Two");
+    const std::string path = docs.file("ogg.kiv");
+    fixture::write(path, fixture::lecture(s1 + s2 + footer, "", "", ""));
+    files->names = {path};
+    form->Open2Click();
+    ASSERT_EQ(form->CurrentKIVFile, path);
+    EXPECT_TRUE(form->CassTypeIsVorbis());
+    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(form->FMessageNumber, 1);
+    EXPECT_EQ(form->FOggQuality, 4);
+    EXPECT_EQ(form->FSampleRate, 22050);
+    EXPECT_EQ(form->GetMessageStart(), 0);
+    EXPECT_EQ(form->GetMessageEnd(), 604);
+    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
+    // Durations wait for the Ogg component instead of guessing.
+    EXPECT_EQ(form->MessageDuration(), 0);
+    // Saved again, the audio part and its directory are the same bytes; the text parts now hold
+    // the (empty) notes of the window.
+    form->FModified = true;
+    ASSERT_TRUE(form->SaveDocument());
+    const std::string saved = fixture::read(path);
+    EXPECT_EQ(saved.substr(0, s1.size() + s2.size() + footer.size()), s1 + s2 + footer);
+    EXPECT_EQ(saved.substr(s1.size() + s2.size() + footer.size(), 2), "\r\n");
+}
+
+TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
+{
+    form->FNewFileTypeOgg = true;
+    form->FNewOggQuality = 6;
+    form->WriteSetting("NewFileType", "OGG");
+    form->FModified = false;
+    form->New1Click();
+    EXPECT_TRUE(form->CassTypeIsVorbis());
+    EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
+    EXPECT_EQ(form->FMessageCaption, "0/0");
+    form->WriteSetting("NewFileType", "PCM");
+}
+
+TEST_F(DocumentCommands, CancelledNewReopensThePreviousFile)
+{
+    recordSections();
+    const std::string saved = docs.file("prev.kiv");
+    files->names = {saved};
+    ASSERT_TRUE(form->SaveAsDocument());
+    form->FNewDocumentDialog = [] { return false; };
+    form->New1Click();
+    EXPECT_EQ(form->CurrentKIVFile, saved);
+    EXPECT_EQ(form->FSectionCount, 2);
+    form->FNewDocumentDialog = [] { return true; };
+    form->New1Click();
+    EXPECT_NE(form->CurrentKIVFile, saved);
+    EXPECT_EQ(form->FSectionCount, 0);
+}
+
+TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
+{
+    recordSections();
+    form->FTempFolderSelection = tfmCurrent;
+    TempDir other;
+    files->names = {other.file("moved.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const std::string moved = other.path() + "/";
+    EXPECT_EQ(form->FTempFolder, moved);
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(moved)), audio);
+    EXPECT_FALSE(FileExists(cassette()));
+    // The stream stays closed after a save; whoever needs it next opens the moved cassette.
+    EXPECT_EQ(form->GetFTmpCassetteFileName(), WorkingFiles::Cassette(moved));
+    EXPECT_EQ(form->FTmpFooterFileName, WorkingFiles::Footer(moved));
 }

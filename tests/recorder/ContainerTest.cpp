@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DocumentFixtures.h"
 #include "base/SysUtils.h"
@@ -368,4 +369,50 @@ TEST(Container, RealFullDiskLosesNothing)
               rrFailed);
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), current);
     EXPECT_FALSE(FileExists(folder + "~$mvopen.cas"));
+}
+
+// Mutated and cut files never crash the reader, and a refused one touches nothing.
+TEST(Container, MutatedFilesOpenOrAreRefusedCleanly)
+{
+    TempDir work, docs, current;
+    PcmDocument doc(work.path());
+    const std::string good = doc.expectedFile();
+    const std::string folder = current.path() + "/";
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    uint32_t x = 12345;
+    auto next = [&x]() { return x = x * 1664525u + 1013904223u; };
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = good;
+        if (round % 3 == 0) {
+            bytes.resize(next() % bytes.size());
+        } else {
+            for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips) {
+                // Mostly in the directory and the trailer, where the structure lives.
+                const size_t span = std::min<size_t>(bytes.size(), 600);
+                bytes[bytes.size() - 1 - next() % span] = static_cast<char>(next());
+            }
+        }
+        fixture::write(docs.file("m.kiv"), bytes);
+        fixture::write(WorkingFiles::Cassette(folder), "current");
+        const int result = LectureContainer::Read(docs.file("m.kiv"), folder, parts, nullptr, nullptr);
+        ASSERT_TRUE(result == rrDone || result == rrFailed) << round;
+        if (result == rrFailed) {
+            ASSERT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "current") << round;
+        }
+    }
+}
+
+// Offsets are 32-bit: a document that would pass 2 GiB is refused, not written with wrapped offsets.
+TEST(Container, DocumentsPastTwoGigabytesAreRefused)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    ASSERT_EQ(::truncate(WorkingFiles::Cassette(doc.folder).c_str(), 0x7FFFFFF0LL), 0); // sparse
+    fixture::write(docs.file("big.kiv"), "previous");
+    std::string error;
+    EXPECT_EQ(LectureContainer::Write(doc.source(), docs.file("big.kiv"), smFull, nullptr, &error), wrFailed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fixture::read(docs.file("big.kiv")), "previous");
+    // The text-only form of the same document still fits.
+    EXPECT_EQ(LectureContainer::Write(doc.source(), docs.file("text.kiv"), smTextOnly, nullptr), wrCopied);
 }

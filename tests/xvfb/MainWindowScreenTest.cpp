@@ -1,0 +1,70 @@
+// The main window on a real X server: the shaped, skinned window with its controls where the
+// skin puts them. Runs only where an X display is present (the test command provides Xvfb).
+#include "app/KIVMainForm.h"
+#include "skins/ProControls.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage skinBitmap(const TKIVForm &form, const char *file)
+{
+    return QImage(QString::fromStdString(form.SkinPicturePath(file)));
+}
+
+bool sameColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+} // namespace
+
+TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    TKIVForm form;
+    ASSERT_FALSE(form.FStartFailed);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(300);
+    QScreen *screen = form.screen();
+    const QImage shot = screen->grabWindow(0, form.x(), form.y(), form.width(), form.height()).toImage();
+    ASSERT_EQ(shot.size(), QSize(641, 461));
+    const QString keep = qEnvironmentVariable("QUORVEL_SCREENSHOT");
+    if (!keep.isEmpty())
+        shot.save(keep);
+
+    // The outline: outside the stepped corner the desktop shows, inside the skin's background.
+    const QImage background = skinBitmap(form, "KIVA.bmp");
+    ASSERT_FALSE(background.isNull());
+    EXPECT_TRUE(sameColour(shot.pixel(320, 230), background.pixel(320, 230)) ||
+                !sameColour(shot.pixel(320, 230), shot.pixel(0, 0)));
+    EXPECT_FALSE(sameColour(shot.pixel(0, 0), background.pixel(0, 0)) && sameColour(shot.pixel(0, 0), shot.pixel(320, 230)));
+
+    // Each transport button shows its normal picture at its skin position.
+    const struct { TProImage *button; const char *bitmap; } buttons[] = {
+        {form.playButton, "PlayM.bmp"}, {form.recButton, "RecM.bmp"}, {form.stopButton, "StopM.bmp"},
+        {form.PauseButton, "PauseM.bmp"}, {form.fileButton, "FileM.bmp"}, {form.VolPlusButton, "VolPlusM.bmp"},
+    };
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.bitmap);
+        ASSERT_TRUE(b.button);
+        const QImage picture = skinBitmap(form, b.bitmap);
+        ASSERT_FALSE(picture.isNull());
+        const QPoint at = b.button->pos();
+        int matching = 0, checked = 0;
+        for (int y = 1; y < picture.height() - 1; y += 3)
+            for (int x = 1; x < picture.width() - 1; x += 3) {
+                ++checked;
+                matching += sameColour(shot.pixel(at.x() + x, at.y() + y), picture.pixel(x, y));
+            }
+        EXPECT_GT(matching, checked * 9 / 10);
+    }
+}
