@@ -1,8 +1,9 @@
 #include "recorder/TransportButtons.h"
 
-TSkinButtonState PlayButtonState = sbsDisabled, RecButtonState = sbsDisabled, PauseButtonState = sbsDisabled,
-                 StopButtonState = sbsDisabled, ForwButtonState = sbsDisabled, RewButtonState = sbsDisabled,
-                 ForwEButtonState = sbsDisabled, RewSButtonState = sbsDisabled, MoreButtonState = sbsDisabled,
+// At rest: play and record offered, nothing to pause or stop.
+TSkinButtonState PlayButtonState = sbsEnabled, RecButtonState = sbsEnabled, PauseButtonState = sbsDisabled,
+                 StopButtonState = sbsDisabled, ForwButtonState = sbsEnabled, RewButtonState = sbsEnabled,
+                 ForwEButtonState = sbsEnabled, RewSButtonState = sbsEnabled, MoreButtonState = sbsEnabled,
                  ExitButtonState = sbsEnabled, PrevSectionState = sbsDisabled, NextSectionState = sbsDisabled;
 
 namespace {
