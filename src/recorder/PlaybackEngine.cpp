@@ -76,6 +76,7 @@ bool PlaybackEngine::OpenDevice()
     FCurrentPosBase = CurrentPos();
     FCurrentPosDelta = 0;
     FQueuedBytes = 0;
+    FLastWaveOutPos = 0;
     return true;
 }
 
@@ -319,4 +320,16 @@ void PlaybackEngine::Timer2Timer()
     const int64_t played = FDevice->PositionBytes();
     FCurrentPosDelta = std::min(played, MessageEnd - FCurrentPosBase);
     FHost.ShowPlaybackCounter(MessageDuration(), MessagePosition());
+    // The level display shows what was played since the last tick, from the oldest block.
+    const TWaveBufferPtr &oldest = FOutHeaders.front();
+    int64_t offset = played - oldest->User;
+    int64_t count = played - FLastWaveOutPos;
+    FLastWaveOutPos = played;
+    if (offset < 0) {
+        count += offset;
+        offset = 0;
+    }
+    count = std::min(count, static_cast<int64_t>(oldest->Data.size()) - offset);
+    if (count > 0)
+        FHost.ShowPlaybackLevel(oldest->Data.data() + offset, static_cast<size_t>(count), Format.Bits);
 }

@@ -21,6 +21,8 @@ public:
     virtual void ShowPlaybackCounter(int64_t lengthSeconds, int64_t positionSeconds) = 0;
     // Playback has ended (ranOut: it reached the section end by itself).
     virtual void PlaybackEnded(bool ranOut) = 0;
+    // The bytes played since the last position tick, for the level display.
+    virtual void ShowPlaybackLevel(const uint8_t *, size_t, int /*bits*/) {}
 };
 
 // Caption and text of the error box for an output open failure; empty for codes without one.
@@ -95,4 +97,5 @@ private:
     int64_t FCurrentPosBase = 0, FCurrentPosDelta = 0;
     int64_t FReadPos = 0;
     int64_t FQueuedBytes = 0; // device bytes queued since the device was opened
+    int64_t FLastWaveOutPos = 0; // device position up to which the level display was drawn
 };

@@ -315,6 +315,7 @@ void Transport::StopRecording()
         FHost.SetStateLabel(std::to_string(Doc.MessageNumber) + "/" + std::to_string(Doc.SectionCount));
         InsertRecording = false;
         TransportButtons::RecordingStopped();
+        FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
     }
     FHost.TransportChanged();
 }
@@ -357,9 +358,15 @@ void Transport::ShowPlaybackError(int result)
 
 void Transport::ShowPlaybackCounter(int64_t l, int64_t p) { FHost.SetCounterText(CounterText(l, p, true)); }
 
+void Transport::ShowPlaybackLevel(const uint8_t *data, size_t size, int bits)
+{
+    FHost.ShowLevel(data, size, bits, false);
+}
+
 void Transport::PlaybackEnded(bool)
 {
     CloseStream();
+    FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
     TransportButtons::SetSectionStates(Doc.MessageNumber, Doc.SectionCount);
     FHost.TransportChanged();
     if (InsertRecording)

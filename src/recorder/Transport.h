@@ -32,7 +32,7 @@ public:
     virtual std::string NewSectionTitleText() = 0;
     // Pictures, tray icon and menus follow the states; called after every change.
     virtual void TransportChanged() {}
-    // The level display: samples of the audio just recorded or played.
+    // The level display: samples of the audio just recorded or played; no samples: at rest.
     virtual void ShowLevel(const uint8_t *, size_t, int, bool /*recording*/) {}
 };
 
@@ -119,6 +119,7 @@ private:
     void ShowPlaybackError(int result) override;
     void ShowPlaybackCounter(int64_t lengthSeconds, int64_t positionSeconds) override;
     void PlaybackEnded(bool ranOut) override;
+    void ShowPlaybackLevel(const uint8_t *data, size_t size, int bits) override;
 
     bool OpenStream();
     void CloseStream();

@@ -14,6 +14,8 @@ public:
     void ShowPlaybackError(int result) override { errors.push_back(result); }
     void ShowPlaybackCounter(int64_t length, int64_t position) override { counter = {length, position}; }
     void PlaybackEnded(bool ranOut) override { ends.push_back(ranOut); }
+    void ShowPlaybackLevel(const uint8_t *data, size_t size, int) override { level.insert(level.end(), data, data + size); }
+    std::vector<uint8_t> level;
     std::vector<int> errors;
     std::vector<bool> ends;
     std::pair<int64_t, int64_t> counter{-1, -1};
@@ -153,6 +155,20 @@ TEST_F(PlaybackEngineTest, SpeedStepsReopenAtThePlayedFrameAndLoseNothing)
     Audio::DeliverPending();
     EXPECT_EQ(card.OutputOpens.back().SampleRate, 10001);
     engine.Stop();
+}
+
+TEST_F(PlaybackEngineTest, TheLevelDisplayFollowsWhatWasPlayed)
+{
+    ASSERT_TRUE(engine.StartPlayback());
+    // A tick shows as many bytes as were played since the tick before, from the position reached.
+    Play(50);
+    EXPECT_EQ(engine.CurrentPos(), 100000 + 8820);
+    EXPECT_EQ(host.level, Bytes(100000 + 8820, 100000 + 2 * 8820));
+    host.level.clear();
+    Play(50);
+    EXPECT_EQ(host.level, Bytes(100000 + 2 * 8820, 100000 + 3 * 8820));
+    engine.Stop();
+    Audio::DeliverPending();
 }
 
 TEST_F(PlaybackEngineTest, AJumpWhilePlayingReopensOnceOnAWholeFrame)
