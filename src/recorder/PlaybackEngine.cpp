@@ -63,7 +63,7 @@ int64_t PlaybackEngine::MessagePosition() const
     return DocumentMath::PcmSeconds(CurrentPos() - MessageStart, OneSecondBytes());
 }
 
-bool PlaybackEngine::OpenDevice()
+bool PlaybackEngine::OpenWaveOut()
 {
     TWaveFormat f = Format;
     f.SampleRate = Rate();
@@ -80,7 +80,7 @@ bool PlaybackEngine::OpenDevice()
     return true;
 }
 
-void PlaybackEngine::CloseDevice()
+void PlaybackEngine::CloseWaveOut()
 {
     FDevice->Close();
     FOutHeaders.clear();
@@ -109,7 +109,7 @@ TWaveBufferPtr PlaybackEngine::NextBlock(bool &last)
     return block;
 }
 
-bool PlaybackEngine::QueueBlock(const TWaveBufferPtr &block)
+bool PlaybackEngine::AddWaveOutBlock(const TWaveBufferPtr &block)
 {
     block->User = FQueuedBytes;
     if (FDevice->Write(block) != WaveResult::Ok)
@@ -134,12 +134,12 @@ bool PlaybackEngine::StartPlayback()
         SetCurrentPos(MessageStart);
     }
     SetCurrentPos(CurrentPos());
-    if (!OpenDevice())
+    if (!OpenWaveOut())
         return false;
     bool last = false;
     auto block = NextBlock(last);
-    if (!block || !QueueBlock(block)) {
-        CloseDevice();
+    if (!block || !AddWaveOutBlock(block)) {
+        CloseWaveOut();
         return false;
     }
     PlayFeedState = last ? 1 : 2;
@@ -148,7 +148,7 @@ bool PlaybackEngine::StartPlayback()
     TransportButtons::PlaybackStarted();
     if (PlayFeedState > 1) {
         block = NextBlock(last);
-        if (!block || !QueueBlock(block) || last)
+        if (!block || !AddWaveOutBlock(block) || last)
             PlayFeedState = 1;
     }
     return true;
@@ -161,7 +161,7 @@ void PlaybackEngine::FoldDevicePosition()
     FCurrentPosDelta = 0;
 }
 
-void PlaybackEngine::ResetDevice()
+void PlaybackEngine::ResetWaveOut()
 {
     FDevice->Reset();
 }
@@ -188,20 +188,20 @@ void PlaybackEngine::WMWaveOutDone(const TWaveBufferPtr &block)
             if (isChangedCassPos) {
                 isChangedCassPos = false;
                 SetCurrentPos(CurrentPos());
-                CloseDevice();
-                opened = OpenDevice();
+                CloseWaveOut();
+                opened = OpenWaveOut();
                 reopened = opened;
             }
             bool last = true;
             auto next = opened ? NextBlock(last) : nullptr;
             if (next) {
                 PlayFeedState = last ? 1 : 2;
-                if (QueueBlock(next)) {
+                if (AddWaveOutBlock(next)) {
                     TimerEnabled = true;
                     TransportButtons::PlaybackBlockQueued();
                     if (reopened && PlayFeedState > 1) {
                         next = NextBlock(last);
-                        if (!next || !QueueBlock(next) || last)
+                        if (!next || !AddWaveOutBlock(next) || last)
                             PlayFeedState = 1;
                     }
                     return;
@@ -226,7 +226,7 @@ void PlaybackEngine::EndPlayback()
     PlayRate = 0;
     TimerEnabled = false;
     Playing = PlayPaused = StopPlayback = false;
-    CloseDevice();
+    CloseWaveOut();
     TransportButtons::PlaybackEnded();
     if (ranOut) {
         FCurrentPosBase = MessageEnd;
@@ -249,7 +249,7 @@ void PlaybackEngine::Stop()
     FoldDevicePosition();
     PlayPaused = false;
     StopPlayback = true;
-    ResetDevice();
+    ResetWaveOut();
 }
 
 void PlaybackEngine::PauseResume()
@@ -278,7 +278,7 @@ void PlaybackEngine::Jump(int64_t position, bool normalSpeed)
     ++PlayFeedState;
     TimerEnabled = false;
     isChangedCassPos = true;
-    ResetDevice();
+    ResetWaveOut();
 }
 
 bool PlaybackEngine::PlayFaster()
@@ -293,7 +293,7 @@ bool PlaybackEngine::PlayFaster()
     TimerEnabled = false;
     PlayRate = Rate() + 1024 * b;
     isChangedCassPos = true;
-    ResetDevice();
+    ResetWaveOut();
     return true;
 }
 
@@ -309,7 +309,7 @@ bool PlaybackEngine::PlaySlower()
     TimerEnabled = false;
     PlayRate = Rate() - 1024 * b;
     isChangedCassPos = true;
-    ResetDevice();
+    ResetWaveOut();
     return true;
 }
 

@@ -80,13 +80,13 @@ public:
     WaveOut &Device() { return *FDevice; }
 
 private:
-    bool OpenDevice();
-    void CloseDevice();
+    bool OpenWaveOut();
+    void CloseWaveOut();
     // Reads the next block from the read position; nullptr when nothing is left.
     TWaveBufferPtr NextBlock(bool &last);
-    bool QueueBlock(const TWaveBufferPtr &block);
+    bool AddWaveOutBlock(const TWaveBufferPtr &block);
     void FoldDevicePosition();
-    void ResetDevice();
+    void ResetWaveOut();
     void EndPlayback();
     int Rate() const { return PlayRate ? PlayRate : Format.SampleRate; }
     int64_t Align(int64_t position) const;
