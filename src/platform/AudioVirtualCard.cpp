@@ -52,7 +52,7 @@ void VirtualSoundCard::Reset()
     FManual = true;
     FInput = Sine(1000.0, 0.5);
     NoDevice = false;
-    InputOpenError = OutputOpenError = OutputWriteError = 0;
+    InputOpenError = InputStartError = OutputOpenError = OutputWriteError = 0;
     RefusedInputRates.clear();
     RefusedOutputRates.clear();
     OnlyInputRates.clear();
@@ -321,6 +321,8 @@ int VirtualWaveIn::Start()
 {
     if (!FOpen)
         return WaveResult::InvalidHandle;
+    if (const int e = VirtualSoundCard::Instance().InputStartError)
+        return e;
     FRunning = true;
     return WaveResult::Ok;
 }

@@ -56,6 +56,7 @@ public:
     // ---- failures a test can ask for ----
     bool NoDevice = false;           // every open gives WaveResult::NoDriver
     int InputOpenError = 0;          // nonzero: input Open gives this code
+    int InputStartError = 0;         // nonzero: input Start gives this code
     int OutputOpenError = 0;         // nonzero: output Open gives this code
     int OutputWriteError = 0;        // nonzero: output Write gives this code
     std::set<int> RefusedInputRates; // input Open gives BadFormat for these rates
@@ -68,6 +69,8 @@ public:
     std::vector<uint8_t> Output;                 // every byte played, in order
     std::vector<TWaveFormat> OutputOpens;        // the format of every successful output Open
     std::vector<TWaveFormat> InputOpens;
+    // Input devices open now.
+    int OpenInputs() const { return static_cast<int>(FIns.size()); }
     std::string OutputWavPath;                   // when set, Output is written here on close
 
 private:

@@ -2,6 +2,7 @@
 #include "recorder/TransportButtons.h"
 
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
@@ -241,6 +242,21 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
     card.NoDevice = false;
     EXPECT_EQ(Cassette(), before);
     EXPECT_EQ(RecButtonState, sbsEnabled);
+
+    // A start that fails after the document was prepared leaves everything as it was.
+    for (bool insert : {false, true}) {
+        card.InputStartError = WaveResult::Error;
+        host.messages.clear();
+        t.InsertRecording = insert;
+        t.recButtonClick();
+        EXPECT_FALSE(t.Recording());
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(card.OpenInputs(), 0) << "the input device is closed again";
+        EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder)));
+        EXPECT_EQ(Cassette(), before);
+        EXPECT_EQ(RecButtonState, sbsEnabled);
+        card.InputStartError = 0;
+    }
 
     // A recording that stored nothing files no section.
     Record(0);
