@@ -10,6 +10,7 @@
 #include "DesktopIntegration.h"
 #include "SettingsKeys.h"
 #include "platform/Registry.h"
+#include "skins/ProControls.h"
 
 namespace {
 
@@ -305,7 +306,15 @@ void TKIVForm::RegisterDocumentType()
     DesktopIntegration::RegisterDocumentType(executable, FProgramFolder + "kivdoc.png", "Morvanta KIV File");
 }
 
-void TKIVForm::SetNoTray(bool value) { FNoTray = value; }
+void TKIVForm::SetNoTray(bool value)
+{
+    FNoTray = value;
+    // Without a tray icon the window must stay reachable.
+    if (value && isHidden() && !MainFormClosing && FShownOnce)
+        ShowMainForm();
+    if (exitButton)
+        exitButton->setToolTip(QString::fromLatin1(value ? "Close" : "Minimize to SysTray"));
+}
 
 void TKIVForm::SetTranscription(bool value) { FTranscription = value; }
 

@@ -2,6 +2,8 @@
 // notifications, and releasing it at the end.
 #include "KIVMainForm.h"
 
+#include "skins/ProControls.h"
+
 void TKIVForm::InitVolumeLibrary(const std::string &path)
 {
     std::fill(std::begin(FVVolContext), std::end(FVVolContext), 0);
@@ -55,4 +57,15 @@ void TKIVForm::WMInDeviceChanged(int64_t level)
         return;
     FInVolume = InputLevelToVolume(level);
     FInDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedInDevName);
+}
+
+void TKIVForm::ApplyVolumeHints()
+{
+    // Which volume the two buttons change: the library's master or wave-out volume, or the
+    // mixer's device or wave line.
+    const char *what = FUseVVol ? (FVolumeMaster ? "Master" : "WaveOut") : (FVolumeMaster ? "Device" : "MMR");
+    if (VolPlusButton)
+        VolPlusButton->setToolTip(QStringLiteral("Increase %1 Volume").arg(QLatin1String(what)));
+    if (VolMinusButton)
+        VolMinusButton->setToolTip(QStringLiteral("Decrease %1 Volume").arg(QLatin1String(what)));
 }

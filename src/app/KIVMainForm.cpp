@@ -1,6 +1,8 @@
 #include "KIVMainForm.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDir>
@@ -125,6 +127,25 @@ void TKIVForm::changeEvent(QEvent *event)
     // back to the front.
     if ((windowState() & Qt::WindowMinimized) && !FNoTray && TrayAvailable())
         QTimer::singleShot(0, this, [this] { HideMainForm(); });
+}
+
+void TKIVForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FShownOnce = true;
+    LoadNotes();
+}
+
+void TKIVForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || MainFormClosing)
+        return;
+    if (WriteRTFTimer)
+        WriteRTFTimer->stop();
+    SaveNotes();
 }
 
 std::string TKIVForm::HandleText() const

@@ -451,6 +451,8 @@ public:
     bool MainFormClosing = false;
     // Set when the window must close without the save prompt (a start that failed).
     bool FCloseWithoutQuery = false;
+    // Set once the window was shown for the first time.
+    bool FShownOnce = false;
     // Set when no skin could be loaded: the program ends without showing the window.
     bool FStartFailed = false;
     void StopRecordingForClose();
@@ -467,6 +469,8 @@ protected:
     void customEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;

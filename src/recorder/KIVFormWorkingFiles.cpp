@@ -1,6 +1,8 @@
 // The main window's working folder and working-file names.
 #include "app/KIVMainForm.h"
 
+#include <QTimer>
+
 #include <QStandardPaths>
 
 #include "base/Classes.h"
@@ -88,6 +90,18 @@ void TKIVForm::SetTempFolder(const std::string &value)
     }
     const std::string oldFolder = FTempFolder;
     const bool reopen = !GetSleep();
+    // The notes autosave pauses while the part files move, and resumes afterwards.
+    struct AutosavePause {
+        QTimer *timer;
+        bool wasActive;
+        ~AutosavePause()
+        {
+            if (timer && wasActive)
+                timer->start();
+        }
+    } pause{WriteRTFTimer, WriteRTFTimer && WriteRTFTimer->isActive()};
+    if (WriteRTFTimer)
+        WriteRTFTimer->stop();
     CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
         FBusy = true;

@@ -1,0 +1,166 @@
+// The notes beside the recording: typed text survives autosave, save and open, and a move of the
+// working folder; a part file that cannot be written keeps its last good copy.
+#include "app/KIVMainForm.h"
+#include "controls/LrRichEdit.h"
+#include "fakes/TempDir.h"
+#include "notes/NoteParts.h"
+#include "platform/Files.h"
+#include "recorder/DocumentDialogs.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <deque>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+namespace {
+
+struct OneFileDialogs : IDocumentFileDialogs {
+    bool OpenFile(const std::string &, std::string &fileName) override { return take(fileName); }
+    bool SaveFile(std::string &fileName) override { return take(fileName); }
+    bool take(std::string &fileName)
+    {
+        if (names.empty())
+            return false;
+        fileName = names.front();
+        names.pop_front();
+        return true;
+    }
+    std::deque<std::string> names;
+};
+
+class Notes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TKIVForm>();
+        files = std::make_shared<OneFileDialogs>();
+        form->FFileDialogs = files;
+        form->FDefaultFolder = docs.path() + "/";
+        useWorkingFolder(work.path());
+        form->OpenStartDocument(std::string());
+    }
+    void TearDown() override
+    {
+        form->CloseCassetteStream();
+        form.reset();
+    }
+    void useWorkingFolder(const std::string &folder)
+    {
+        form->FTempFolderSelection = tfmCustom;
+        form->FTempFolderCustom = folder;
+        form->FMoveTempFiles = true;
+        form->SetTempFolder(docs.path());
+        ASSERT_EQ(form->FTempFolder, folder + "/");
+    }
+    void type()
+    {
+        form->edClass->setText(QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
+        form->FLectureDate = 36526;
+        form->ShowLectureDate();
+        form->edSubject->setText(QStringLiteral("Waves"));
+        form->edProfessor->setText(QStringLiteral("Dr. Lee"));
+        form->reDigest->setPlainText(QStringLiteral("Standing waves"));
+        form->reNotes->setPlainText(QStringLiteral("Read chapter 3"));
+    }
+    void expectTyped()
+    {
+        EXPECT_EQ(form->edClass->text(), QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
+        EXPECT_EQ(form->FLectureDate, 36526);
+        EXPECT_EQ(form->edSubject->text(), "Waves");
+        EXPECT_EQ(form->edProfessor->text(), "Dr. Lee");
+        EXPECT_EQ(form->reDigest->toPlainText(), "Standing waves");
+        EXPECT_EQ(form->reNotes->toPlainText(), "Read chapter 3");
+    }
+    TNotePartNames parts() const { return NotePartNames(form->FTmpRTFFileName, 0); }
+
+    TempDir work, docs;
+    std::unique_ptr<TKIVForm> form;
+    std::shared_ptr<OneFileDialogs> files;
+};
+
+} // namespace
+
+TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
+{
+    form->FModified = false;
+    type();
+    EXPECT_TRUE(form->FModified);
+    form->SetrtfStat(TKIVForm::arDigest);
+    EXPECT_TRUE(form->WriteRTFTimer->isActive());
+    EXPECT_EQ(form->WriteRTFTimer->interval(), 30000);
+    form->WriteRTFTimerTimer(); // one tick
+    EXPECT_EQ(ReadPartFile(parts().Strings).value_or(""),
+              "Physik f\xfcr Anf\xe4nger\r\n36526\r\nWaves\r\nDr. Lee\r\n"); // the ANSI code page
+    EXPECT_NE(ReadPartFile(parts().Digest).value_or("").find("Standing waves"), std::string::npos);
+    // Clearing and loading by the program leaves the change flag alone.
+    form->FModified = false;
+    form->LoadNotes();
+    EXPECT_FALSE(form->FModified);
+    expectTyped();
+    form->SetrtfStat(TKIVForm::arNon);
+    EXPECT_FALSE(form->WriteRTFTimer->isActive());
+}
+
+TEST_F(Notes, NotesTravelInTheLectureFileAndComeBackOnOpen)
+{
+    type();
+    const std::string path = docs.file("lecture.kiv");
+    files->names = {path};
+    ASSERT_TRUE(form->SaveAsDocument());
+    form->OpenStartDocument(std::string()); // a new, empty document
+    EXPECT_TRUE(form->edClass->text().isEmpty());
+    EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
+    files->names = {path};
+    form->Open2Click();
+    ASSERT_EQ(form->CurrentKIVFile, path);
+    expectTyped();
+}
+
+TEST_F(Notes, PartFilesMoveWithTheWorkingFolder)
+{
+    type();
+    form->SaveNotes();
+    TempDir elsewhere;
+    useWorkingFolder(elsewhere.path());
+    EXPECT_FALSE(FileExists(work.file("~$mvkiv_Strings_0.rtf")));
+    EXPECT_TRUE(FileExists(elsewhere.file("~$mvkiv_Strings_0.rtf")));
+    form->LoadNotes();
+    expectTyped();
+}
+
+TEST_F(Notes, StringsPartWithOtherThanFourLinesLoadsOnlyTheRichText)
+{
+    type();
+    form->SaveNotes();
+    ASSERT_TRUE(Files::WriteFileAtomically(parts().Strings, "a\r\n1\r\nb\r\n"));
+    form->LoadNotes();
+    EXPECT_TRUE(form->edClass->text().isEmpty());
+    EXPECT_EQ(form->FLectureDate, static_cast<int32_t>(Date()));
+    EXPECT_EQ(form->reDigest->toPlainText(), "Standing waves");
+}
+
+TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
+{
+    TempDir mountPoint;
+    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    useWorkingFolder(mountPoint.path());
+    type();
+    form->SaveNotes();
+    const auto goodStrings = ReadPartFile(parts().Strings), goodDigest = ReadPartFile(parts().Digest);
+    ASSERT_TRUE(goodStrings && goodDigest);
+    // Fill the disk, then change the notes and save again: nothing may be lost.
+    std::string filler(4096, 'x');
+    for (int i = 0; Files::WriteFileAtomically(mountPoint.file("fill" + std::to_string(i)), filler); ++i) {
+    }
+    form->edClass->setText(QString(3000, QLatin1Char('z')));
+    form->reDigest->setPlainText(QString(20000, QLatin1Char('y')));
+    form->SaveNotes();
+    EXPECT_EQ(ReadPartFile(parts().Strings), goodStrings);
+    EXPECT_EQ(ReadPartFile(parts().Digest), goodDigest);
+}
