@@ -391,9 +391,9 @@ public:
 
     // ---- recording and playback (recorder/KIVFormTransport.cpp, KIVFormRecording.cpp,
     //      KIVFormPlayback.cpp, KIVFormSections.cpp) ----
-    // The transport with the recording and playback engines, made on first use. The document
-    // life cycle fills TheTransport().Doc (working folder, format, sections) after New and Open
-    // and calls TheTransport().DocumentChanged().
+    // The transport with the recording and playback engines, made on first use. Each command
+    // hands it the open document from the fields above while it is idle and takes the sections
+    // and position back afterwards.
     Transport &TheTransport();
     std::shared_ptr<Transport> FTransport;
     std::shared_ptr<ITransportHost> FTransportHost;
