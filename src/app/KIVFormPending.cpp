@@ -11,7 +11,6 @@ void TKIVForm::ShowMainForm()
     raise();
 }
 void TKIVForm::ShowOutVolume() {}
-void TKIVForm::StopRecordingForClose() {}
 bool TKIVForm::TrayAvailable() const { return false; }
 void TKIVForm::HideMainForm() { hide(); }
 // The formatting toolbar joins with its own work; until then nothing follows the caret.

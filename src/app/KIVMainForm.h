@@ -16,6 +16,10 @@
 #include "recorder/LectureFile.h"
 
 class QEvent;
+class QTimer;
+class SoundOnce;
+class Transport;
+class ITransportHost;
 class WindowHandle;
 class TSkin;
 class TProImage;
@@ -386,6 +390,58 @@ public:
     // The path of a bitmap of the current skin folder, found without regard to case.
     std::string SkinPicturePath(const std::string &file) const;
     // ---- end of skins ----
+
+    // ---- recording and playback (recorder/KIVFormTransport.cpp, KIVFormRecording.cpp,
+    //      KIVFormPlayback.cpp, KIVFormSections.cpp) ----
+    // The transport with the recording and playback engines, made on first use. Each command
+    // hands it the open document from the fields above while it is idle and takes the sections
+    // and position back afterwards.
+    Transport &TheTransport();
+    std::shared_ptr<Transport> FTransport;
+    std::shared_ptr<ITransportHost> FTransportHost;
+    std::shared_ptr<SoundOnce> FLimitSound;
+    QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
+    QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
+    std::string FSectionTickerText;
+    // The open document's state to the transport (while it is idle) and back after each command.
+    void SyncTransportIn();
+    void SyncTransportOut();
+    void playButtonClick();
+    void pauseButtonClick();
+    void stopButtonClick();
+    void recButtonClick();
+    void SetVorMode();
+    void SetNorMode();
+    void StepForward();
+    void StepBackward();
+    void SkipForward();
+    void SkipBackward();
+    // A wheel notch at a position in window coordinates; fine: Shift or Ctrl held.
+    void FormMouseWheel(int delta, bool fine, const QPoint &windowPos);
+    void PlayFaster();
+    void PlaySlower();
+    void PauseResume();
+    void StartRecording();
+    void StopRecording();
+    void NextSection();
+    void PreviousSection();
+    void GoToSection(int n);
+    void ShowSectionTitle(const std::string &text);
+    void ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full);
+    void Timer2Timer();
+    void Timer3Timer();
+    void PlayLimitSound();
+    void DisableAllButtons();
+    void ejectButtonClick() {}
+    void moreButtonMouseEnter();
+    void moreButtonMouseLeave();
+    void exitButtonClick();
+    void MinimizeToTray();
+    void Exit1Click();
+    bool FMoreButtonHot = false;
+    // Carries the settings the transport uses over to it.
+    void ApplyTransportSettings();
+    // ---- end of recording and playback ----
 
     // ---- window (app/KIVMainForm.cpp) ----
     // Positions the window from KIVX / KIVY.

@@ -1,0 +1,558 @@
+#include "platform/AudioPortAudio.h"
+
+#include <QTimer>
+#include <alsa/asoundlib.h>
+#include <algorithm>
+#include <portaudio.h>
+#include <soxr.h>
+
+namespace {
+
+constexpr int kPumpIntervalMs = 10;
+constexpr int kInputRingSeconds = 10;
+constexpr int kOutputRingMs = 500;
+
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+bool initialised()
+{
+    // PortAudio stays initialised for the life of the process once a device was asked for. ALSA
+    // would print every probe of a missing device to the terminal; the open result says enough.
+    static const bool ok = [] {
+        snd_lib_error_set_handler(quietAlsa);
+        return Pa_Initialize() == paNoError;
+    }();
+    return ok;
+}
+
+int mapError(PaError e)
+{
+    switch (e) {
+    case paNoError: return WaveResult::Ok;
+    case paDeviceUnavailable: return WaveResult::Allocated;
+    case paInsufficientMemory: return WaveResult::NoMem;
+    case paInvalidSampleRate:
+    case paInvalidChannelCount:
+    case paSampleFormatNotSupported: return WaveResult::BadFormat;
+    case paInvalidDevice: return WaveResult::BadDeviceId;
+    default: return WaveResult::Error;
+    }
+}
+
+// Opens parameters at the document's rate when the device takes it, else at the device's own
+// rate (the owner then converts); returns the rate or 0.
+int chooseRate(const PaStreamParameters *in, const PaStreamParameters *out, int wanted, double deviceRate)
+{
+    if (Pa_IsFormatSupported(in, out, wanted) == paFormatIsSupported)
+        return wanted;
+    const int own = static_cast<int>(deviceRate);
+    if (own > 0 && Pa_IsFormatSupported(in, out, own) == paFormatIsSupported)
+        return own;
+    return 0;
+}
+
+soxr *makeResampler(int from, int to, int channels)
+{
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr *r = soxr_create(from, to, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
+    return error ? nullptr : r;
+}
+
+int inputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                  PaStreamCallbackFlags, void *user)
+{
+    if (input)
+        static_cast<PortAudioWaveIn *>(user)->Captured(static_cast<const int16_t *>(input), frames);
+    return paContinue;
+}
+
+int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                   PaStreamCallbackFlags, void *user)
+{
+    static_cast<PortAudioWaveOut *>(user)->Render(static_cast<int16_t *>(output), frames);
+    return paContinue;
+}
+
+} // namespace
+
+bool PortAudioBackend::Available()
+{
+    return initialised() && (Pa_GetDefaultInputDevice() != paNoDevice || Pa_GetDefaultOutputDevice() != paNoDevice);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+PortAudioWaveIn::PortAudioWaveIn() : FPump(new QTimer)
+{
+    FPump->setInterval(kPumpIntervalMs);
+    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+}
+
+PortAudioWaveIn::~PortAudioWaveIn()
+{
+    Close();
+    delete FPump;
+}
+
+int PortAudioWaveIn::Open(const TWaveFormat &format)
+{
+    if (FStream)
+        return WaveResult::Allocated;
+    if (!initialised())
+        return WaveResult::NoDriver;
+    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    if (device == paNoDevice)
+        return WaveResult::NoDriver;
+    if (!format.IsValid())
+        return WaveResult::BadFormat;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    if (!info)
+        return WaveResult::BadDeviceId;
+    PaStreamParameters p{};
+    p.device = device;
+    p.channelCount = format.Channels;
+    p.sampleFormat = paInt16;
+    p.suggestedLatency = info->defaultHighInputLatency;
+    const int rate = chooseRate(&p, nullptr, format.SampleRate, info->defaultSampleRate);
+    if (rate == 0)
+        return WaveResult::BadFormat;
+    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels);
+    PaStream *stream = nullptr;
+    const PaError e = Pa_OpenStream(&stream, &p, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
+                                    inputCallback, this);
+    if (e != paNoError)
+        return mapError(e);
+    if (rate != format.SampleRate) {
+        FResampler = makeResampler(rate, format.SampleRate, format.Channels);
+        if (!FResampler) {
+            Pa_CloseStream(stream);
+            return WaveResult::NoMem;
+        }
+    }
+    FStream = stream;
+    FDeviceRate = rate;
+    FFormat = format;
+    FOverrun = 0;
+    return WaveResult::Ok;
+}
+
+uint32_t PortAudioWaveIn::SupportedFormats()
+{
+    if (!initialised() || Pa_GetDefaultInputDevice() == paNoDevice)
+        return 0;
+    // Rates the device does not take itself are converted, so every classic format is taken.
+    return 0xFFF;
+}
+
+void PortAudioWaveIn::Captured(const int16_t *samples, unsigned long frames)
+{
+    const size_t count = frames * static_cast<size_t>(FFormat.Channels);
+    const size_t written = FRing.Write(samples, count);
+    if (written < count)
+        FOverrun += static_cast<int64_t>((count - written) / static_cast<size_t>(FFormat.Channels));
+}
+
+int PortAudioWaveIn::AddBuffer(const TWaveBufferPtr &buffer)
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    if (!buffer || buffer->Data.size() < static_cast<size_t>(FFormat.BlockAlign()))
+        return WaveResult::Error;
+    buffer->BytesRecorded = 0;
+    buffer->Done = false;
+    FQueue.push_back(buffer);
+    Pump();
+    return WaveResult::Ok;
+}
+
+int PortAudioWaveIn::Start()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    if (!Pa_IsStreamActive(FStream)) {
+        const PaError e = Pa_StartStream(FStream);
+        if (e != paNoError)
+            return mapError(e);
+    }
+    FCapturing = true;
+    FDraining = false;
+    FPump->start();
+    return WaveResult::Ok;
+}
+
+int PortAudioWaveIn::Stop()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    if (Pa_IsStreamActive(FStream))
+        Pa_StopStream(FStream);
+    FPump->stop();
+    FCapturing = false;
+    FDraining = FResampler != nullptr;
+    Pump();
+    return WaveResult::Ok;
+}
+
+int64_t PortAudioWaveIn::PendingFrames() const
+{
+    const size_t channels = static_cast<size_t>(FFormat.Channels);
+    return static_cast<int64_t>((FRing.Available() + FConverted.size()) / channels) + (FDraining ? 1 : 0);
+}
+
+size_t PortAudioWaveIn::RoomFrames() const
+{
+    const size_t align = static_cast<size_t>(FFormat.BlockAlign());
+    size_t room = 0;
+    for (const auto &b : FQueue)
+        room += (b->Data.size() - b->BytesRecorded) / align;
+    const size_t waiting = FConverted.size() / static_cast<size_t>(FFormat.Channels);
+    return room > waiting ? room - waiting : 0;
+}
+
+int PortAudioWaveIn::Reset()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    if (Pa_IsStreamActive(FStream))
+        Pa_AbortStream(FStream);
+    FPump->stop();
+    FRing.Resize(FRing.Capacity());
+    FConverted.clear();
+    FCapturing = FDraining = false;
+    if (FResampler)
+        soxr_clear(FResampler);
+    auto queue = std::move(FQueue);
+    FQueue.clear();
+    for (auto &b : queue)
+        PostDone(b);
+    return WaveResult::Ok;
+}
+
+void PortAudioWaveIn::Close()
+{
+    if (!FStream)
+        return;
+    Pa_AbortStream(FStream);
+    Pa_CloseStream(FStream);
+    FStream = nullptr;
+    FPump->stop();
+    FQueue.clear();
+    FConverted.clear();
+    if (FResampler)
+        soxr_delete(FResampler);
+    FResampler = nullptr;
+}
+
+void PortAudioWaveIn::Pump()
+{
+    if (!FStream)
+        return;
+    const size_t channels = static_cast<size_t>(FFormat.Channels);
+    Deliver(nullptr, 0);
+    // Only as much leaves the ring as the queued buffers can take; the rest waits there, so a
+    // slow owner costs ring space, never unbounded memory.
+    for (;;) {
+        const size_t room = RoomFrames();
+        const size_t available = FRing.Available() / channels;
+        if (room == 0 || available == 0)
+            break;
+        size_t take = room;
+        if (FResampler)
+            take = room * static_cast<size_t>(FDeviceRate) / static_cast<size_t>(FFormat.SampleRate) + 1;
+        take = std::min(take, available);
+        FScratch.resize(take * channels);
+        const size_t got = FRing.Read(FScratch.data(), FScratch.size()) / channels;
+        if (!FResampler) {
+            Deliver(FScratch.data(), got);
+            continue;
+        }
+        std::vector<int16_t> out((got * static_cast<size_t>(FFormat.SampleRate) / FDeviceRate + 64) * channels);
+        size_t done = 0, made = 0;
+        soxr_process(FResampler, FScratch.data(), got, &done, out.data(), out.size() / channels, &made);
+        Deliver(out.data(), made);
+    }
+    if (FDraining && FRing.Available() == 0) {
+        // Push out what the converter still holds, so a stop loses no captured audio.
+        std::vector<int16_t> out(4096 * channels);
+        size_t made = 0;
+        do {
+            soxr_process(FResampler, nullptr, 0, nullptr, out.data(), 4096, &made);
+            FConverted.insert(FConverted.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(made * channels));
+        } while (made > 0);
+        soxr_clear(FResampler);
+        FDraining = false;
+        Deliver(nullptr, 0);
+    }
+    // Stopped and everything captured is placed: the partly filled buffer comes back.
+    if (!FCapturing && !FDraining && FRing.Available() == 0 && FConverted.empty() && !FQueue.empty() &&
+        FQueue.front()->BytesRecorded > 0) {
+        auto b = FQueue.front();
+        FQueue.pop_front();
+        PostDone(b);
+    }
+}
+
+void PortAudioWaveIn::Deliver(const int16_t *samples, size_t frames)
+{
+    const size_t channels = static_cast<size_t>(FFormat.Channels);
+    if (samples && frames)
+        FConverted.insert(FConverted.end(), samples, samples + frames * channels);
+    const size_t align = static_cast<size_t>(FFormat.BlockAlign());
+    size_t used = 0; // samples of FConverted placed into buffers
+    while (!FQueue.empty() && used < FConverted.size()) {
+        auto &b = FQueue.front();
+        while (b->BytesRecorded + align <= b->Data.size() && used < FConverted.size()) {
+            for (size_t c = 0; c < channels; ++c) {
+                const int16_t s = FConverted[used++];
+                uint8_t *p = b->Data.data() + b->BytesRecorded;
+                if (FFormat.Bits == 8) {
+                    *p = static_cast<uint8_t>((s >> 8) + 128);
+                    b->BytesRecorded += 1;
+                } else {
+                    p[0] = static_cast<uint8_t>(s & 0xFF);
+                    p[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+                    b->BytesRecorded += 2;
+                }
+            }
+        }
+        if (b->BytesRecorded + align > b->Data.size()) {
+            auto done = b;
+            FQueue.pop_front();
+            PostDone(done);
+        }
+    }
+    FConverted.erase(FConverted.begin(), FConverted.begin() + static_cast<ptrdiff_t>(used));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+PortAudioWaveOut::PortAudioWaveOut() : FPump(new QTimer)
+{
+    FPump->setInterval(kPumpIntervalMs);
+    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+}
+
+PortAudioWaveOut::~PortAudioWaveOut()
+{
+    Close();
+    delete FPump;
+}
+
+int PortAudioWaveOut::Open(const TWaveFormat &format)
+{
+    if (FStream)
+        return WaveResult::Allocated;
+    if (!initialised())
+        return WaveResult::NoDriver;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice)
+        return WaveResult::NoDriver;
+    if (!format.IsValid())
+        return WaveResult::BadFormat;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    if (!info)
+        return WaveResult::BadDeviceId;
+    PaStreamParameters p{};
+    p.device = device;
+    p.channelCount = format.Channels;
+    p.sampleFormat = paInt16;
+    p.suggestedLatency = info->defaultHighOutputLatency;
+    const int rate = chooseRate(nullptr, &p, format.SampleRate, info->defaultSampleRate);
+    if (rate == 0)
+        return WaveResult::BadFormat;
+    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000);
+    PaStream *stream = nullptr;
+    PaError e = Pa_OpenStream(&stream, nullptr, &p, rate, paFramesPerBufferUnspecified, paClipOff, outputCallback, this);
+    if (e != paNoError)
+        return mapError(e);
+    if (rate != format.SampleRate) {
+        FResampler = makeResampler(format.SampleRate, rate, format.Channels);
+        if (!FResampler) {
+            Pa_CloseStream(stream);
+            return WaveResult::NoMem;
+        }
+    }
+    FStream = stream;
+    FDeviceRate = rate;
+    FFormat = format;
+    FPaused = false;
+    FPlayedDeviceFrames = 0;
+    FSilentFrames = 0;
+    FResetBase = 0;
+    const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
+    FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
+    FQueuedFrames = 0;
+    e = Pa_StartStream(stream);
+    if (e != paNoError) {
+        Close();
+        return mapError(e);
+    }
+    FPump->start();
+    return WaveResult::Ok;
+}
+
+void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
+{
+    const size_t count = frames * static_cast<size_t>(FFormat.Channels);
+    size_t got = 0;
+    if (!FPaused.load())
+        got = FRing.Read(samples, count);
+    std::fill(samples + got, samples + count, int16_t(0));
+    const auto frameCount = static_cast<int64_t>(frames);
+    const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
+    FPlayedDeviceFrames += real;
+    if (real > 0)
+        FSilentFrames = frameCount - real;
+    else
+        FSilentFrames += frameCount;
+}
+
+int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    if (!block)
+        return WaveResult::Error;
+    block->Done = false;
+    FQueuedFrames += static_cast<int64_t>(block->Data.size() / static_cast<size_t>(FFormat.BlockAlign()));
+    FQueue.push_back({block, FQueuedFrames, 0});
+    Pump();
+    return WaveResult::Ok;
+}
+
+int PortAudioWaveOut::Pause()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    FPaused = true;
+    return WaveResult::Ok;
+}
+
+int PortAudioWaveOut::Restart()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    FPaused = false;
+    return WaveResult::Ok;
+}
+
+void PortAudioWaveOut::ReturnAll()
+{
+    auto queue = std::move(FQueue);
+    FQueue.clear();
+    for (auto &q : queue)
+        PostDone(q.Block);
+}
+
+int PortAudioWaveOut::Reset()
+{
+    if (!FStream)
+        return WaveResult::InvalidHandle;
+    Pa_AbortStream(FStream);
+    FRing.Resize(FRing.Capacity());
+    FPending.clear();
+    if (FResampler)
+        soxr_clear(FResampler);
+    ReturnAll();
+    FResetBase = FPlayedDeviceFrames.load();
+    FSilentFrames = FLatencyFrames;
+    FQueuedFrames = 0;
+    FPaused = false;
+    const PaError e = Pa_StartStream(FStream);
+    return mapError(e);
+}
+
+void PortAudioWaveOut::Close()
+{
+    if (!FStream)
+        return;
+    FPump->stop();
+    Pa_AbortStream(FStream);
+    Pa_CloseStream(FStream);
+    FStream = nullptr;
+    ReturnAll();
+    FPending.clear();
+    if (FResampler)
+        soxr_delete(FResampler);
+    FResampler = nullptr;
+}
+
+int64_t PortAudioWaveOut::PlayedSourceFrames() const
+{
+    // Frames count as played once they have left the device's own buffer, so a block comes back
+    // (and playback may end) only when it has been heard.
+    const int64_t inDevice = std::max<int64_t>(0, FLatencyFrames - FSilentFrames.load());
+    const int64_t device = std::max<int64_t>(0, FPlayedDeviceFrames.load() - FResetBase - inDevice);
+    return device * FFormat.SampleRate / FDeviceRate;
+}
+
+int64_t PortAudioWaveOut::PositionBytes()
+{
+    if (!FStream)
+        return 0;
+    return std::min(PlayedSourceFrames(), FQueuedFrames) * FFormat.BlockAlign();
+}
+
+void PortAudioWaveOut::Pump()
+{
+    if (!FStream)
+        return;
+    const size_t channels = static_cast<size_t>(FFormat.Channels);
+    // Feed: converted samples that waited first, then the blocks not yet converted.
+    if (!FPending.empty()) {
+        const size_t n = FRing.Write(FPending.data(), FPending.size());
+        FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(n));
+    }
+    bool allFed = true;
+    for (auto &q : FQueue) {
+        if (!FPending.empty()) {
+            allFed = false;
+            break;
+        }
+        const size_t size = q.Block->Data.size() / static_cast<size_t>(FFormat.BlockAlign()) * FFormat.BlockAlign();
+        if (q.Fed >= size)
+            continue;
+        const size_t bytesPerSample = static_cast<size_t>(FFormat.Bits / 8);
+        const size_t room = std::max<size_t>(FRing.Room(), 4096 * channels);
+        size_t samples = std::min((size - q.Fed) / bytesPerSample, room / channels * channels);
+        std::vector<int16_t> pcm(samples);
+        const uint8_t *p = q.Block->Data.data() + q.Fed;
+        for (size_t i = 0; i < samples; ++i)
+            pcm[i] = FFormat.Bits == 8 ? static_cast<int16_t>((p[i] - 128) << 8)
+                                       : static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        q.Fed += samples * bytesPerSample;
+        if (FResampler) {
+            std::vector<int16_t> out((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);
+            size_t done = 0, made = 0;
+            soxr_process(FResampler, pcm.data(), samples / channels, &done, out.data(), out.size() / channels, &made);
+            out.resize(made * channels);
+            pcm.swap(out);
+        }
+        const size_t n = FRing.Write(pcm.data(), pcm.size());
+        FPending.assign(pcm.begin() + static_cast<ptrdiff_t>(n), pcm.end());
+        if (q.Fed < size)
+            allFed = false;
+    }
+    if (allFed && FPending.empty() && FResampler && FRing.Available() == 0 && !FQueue.empty()) {
+        // Everything queued went through the converter: push out what it still holds.
+        std::vector<int16_t> out(4096 * channels);
+        size_t made = 0;
+        soxr_process(FResampler, nullptr, 0, nullptr, out.data(), 4096, &made);
+        out.resize(made * channels);
+        const size_t n = FRing.Write(out.data(), out.size());
+        FPending.assign(out.begin() + static_cast<ptrdiff_t>(n), out.end());
+        soxr_clear(FResampler);
+    }
+    // Return the blocks the device has played.
+    const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;
+    const int64_t played = PlayedSourceFrames();
+    while (!FQueue.empty() && FQueue.front().EndFrame <= played + slack) {
+        auto block = FQueue.front().Block;
+        FQueue.pop_front();
+        PostDone(block);
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Wave input and output on the system's default devices through PortAudio. The audio thread
+// only moves 16-bit samples through a lock-free ring; the owner's thread converts widths, runs
+// libsoxr where the device does not take the document's rate, fills and returns the buffers.
+#include "platform/AudioRing.h"
+#include "platform/WaveIn.h"
+#include "platform/WaveOut.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QTimer;
+struct soxr;
+
+class PortAudioWaveIn : public WaveIn {
+public:
+    PortAudioWaveIn();
+    ~PortAudioWaveIn() override;
+    int Open(const TWaveFormat &format) override;
+    uint32_t SupportedFormats() override;
+    int AddBuffer(const TWaveBufferPtr &buffer) override;
+    int Start() override;
+    int Stop() override;
+    int Reset() override;
+    void Close() override;
+    bool IsOpen() const override { return FStream != nullptr; }
+    int64_t OverrunFrames() const override { return FOverrun.load(); }
+    int64_t PendingFrames() const override;
+
+    // Audio thread.
+    void Captured(const int16_t *samples, unsigned long frames);
+
+private:
+    void Pump();
+    void Deliver(const int16_t *samples, size_t frames);
+    size_t RoomFrames() const;
+
+    void *FStream = nullptr;
+    int FDeviceRate = 0;
+    soxr *FResampler = nullptr;
+    bool FCapturing = false;
+    bool FDraining = false; // stopped: the converter still holds audio to push out
+    AudioRing FRing;
+    std::atomic<int64_t> FOverrun{0};
+    std::deque<TWaveBufferPtr> FQueue;
+    QTimer *FPump = nullptr;
+    std::vector<int16_t> FScratch, FConverted;
+};
+
+class PortAudioWaveOut : public WaveOut {
+public:
+    PortAudioWaveOut();
+    ~PortAudioWaveOut() override;
+    int Open(const TWaveFormat &format) override;
+    int Write(const TWaveBufferPtr &block) override;
+    int Pause() override;
+    int Restart() override;
+    int Reset() override;
+    void Close() override;
+    bool IsOpen() const override { return FStream != nullptr; }
+    int64_t PositionBytes() override;
+
+    // Audio thread.
+    void Render(int16_t *samples, unsigned long frames);
+
+private:
+    struct Queued {
+        TWaveBufferPtr Block;
+        int64_t EndFrame; // source frames fed up to the end of this block
+        size_t Fed;       // bytes of the block already converted into the ring
+    };
+    void Pump();
+    void ReturnAll();
+    int64_t PlayedSourceFrames() const;
+
+    void *FStream = nullptr;
+    int FDeviceRate = 0;
+    soxr *FResampler = nullptr;
+    AudioRing FRing;
+    std::atomic<bool> FPaused{false};
+    std::atomic<int64_t> FPlayedDeviceFrames{0};
+    std::atomic<int64_t> FSilentFrames{0}; // silence rendered since the last real frame
+    int64_t FLatencyFrames = 0;            // frames between the callback and the loudspeaker
+    int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
+    int64_t FResetBase = 0;      // device frames played before the last reset
+    std::deque<Queued> FQueue;
+    std::vector<int16_t> FPending; // converted samples that did not fit into the ring yet
+    QTimer *FPump = nullptr;
+};
+
+namespace PortAudioBackend {
+// True when PortAudio started and found at least one device.
+bool Available();
+} // namespace PortAudioBackend

@@ -1,0 +1,57 @@
+#pragma once
+// A single-producer single-consumer ring of 16-bit samples. One thread writes, one thread reads;
+// neither ever blocks or allocates, so the audio thread can use it inside its callback.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class AudioRing {
+public:
+    explicit AudioRing(size_t minimumSamples = 0) { Resize(minimumSamples); }
+
+    // Not thread-safe: only while no thread uses the ring.
+    void Resize(size_t minimumSamples)
+    {
+        size_t capacity = 1;
+        while (capacity < minimumSamples + 1)
+            capacity <<= 1;
+        FData.assign(capacity, 0);
+        FMask = capacity - 1;
+        FRead.store(0);
+        FWrite.store(0);
+    }
+    size_t Capacity() const { return FMask; }
+    size_t Available() const { return FWrite.load(std::memory_order_acquire) - FRead.load(std::memory_order_acquire); }
+    size_t Room() const { return Capacity() - Available(); }
+
+    // Producer side: writes up to count samples, returns how many fitted.
+    size_t Write(const int16_t *samples, size_t count)
+    {
+        const size_t w = FWrite.load(std::memory_order_relaxed);
+        const size_t r = FRead.load(std::memory_order_acquire);
+        const size_t n = std::min(count, Capacity() - (w - r));
+        for (size_t i = 0; i < n; ++i)
+            FData[(w + i) & FMask] = samples[i];
+        FWrite.store(w + n, std::memory_order_release);
+        return n;
+    }
+    // Consumer side: reads up to count samples, returns how many were there.
+    size_t Read(int16_t *samples, size_t count)
+    {
+        const size_t r = FRead.load(std::memory_order_relaxed);
+        const size_t w = FWrite.load(std::memory_order_acquire);
+        const size_t n = std::min(count, w - r);
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = FData[(r + i) & FMask];
+        FRead.store(r + n, std::memory_order_release);
+        return n;
+    }
+
+private:
+    std::vector<int16_t> FData;
+    size_t FMask = 0;
+    std::atomic<size_t> FRead{0};
+    std::atomic<size_t> FWrite{0};
+};

@@ -1,0 +1,57 @@
+#pragma once
+// Wave input: a recording device that fills buffers queued by the program, one at a time and
+// in queue order. A filled buffer (or the partly filled one that Stop or Reset returns) is
+// handed back through the data handler, always posted to the thread that created the device and
+// never delivered inside a call of this interface.
+#include "platform/AudioFormat.h"
+
+#include <QObject>
+#include <functional>
+
+class WaveIn {
+public:
+    using DataHandler = std::function<void(const TWaveBufferPtr &)>;
+
+    WaveIn();
+    virtual ~WaveIn();
+    WaveIn(const WaveIn &) = delete;
+    WaveIn &operator=(const WaveIn &) = delete;
+
+    // Opens the device for the format; WaveResult::Ok or a failure code.
+    virtual int Open(const TWaveFormat &format) = 0;
+    // The classic formats (WaveCaps bits) the device takes.
+    virtual uint32_t SupportedFormats() = 0;
+    // Queues a buffer to be filled (its whole Data size).
+    virtual int AddBuffer(const TWaveBufferPtr &buffer) = 0;
+    // Starts or resumes capture.
+    virtual int Start() = 0;
+    // Stops capture; what was captured still fills the queued buffers, and the buffer holding
+    // the last of it comes back with what it holds; empty buffers stay queued.
+    virtual int Stop() = 0;
+    // Stops capture and returns every queued buffer.
+    virtual int Reset() = 0;
+    // Closes the device; queued buffers are dropped without a completion.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Frames the device had to throw away because no buffer was queued in time.
+    virtual int64_t OverrunFrames() const = 0;
+    // Frames captured but not yet in a returned buffer; after Stop they still arrive as buffers
+    // are queued, the last one partly filled.
+    virtual int64_t PendingFrames() const = 0;
+    // Delivers now, on the calling thread, the completions this device has already posted (the
+    // owner calls it after Stop when it wants the last partial buffer before filing).
+    void DeliverPosted();
+
+    void SetDataHandler(DataHandler handler) { FHandler = std::move(handler); }
+    const TWaveFormat &Format() const { return FFormat; }
+
+protected:
+    // Posts a completion to the owner's thread.
+    void PostDone(const TWaveBufferPtr &buffer);
+
+    TWaveFormat FFormat;
+
+private:
+    DataHandler FHandler;
+    QObject *FContext;
+};

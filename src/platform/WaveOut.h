@@ -1,0 +1,47 @@
+#pragma once
+// Wave output: a playback device that plays queued blocks in order. Each played block (and every
+// block that Reset or Close returns) is handed back through the done handler, posted to the
+// thread that created the device and never delivered inside a call of this interface.
+#include "platform/AudioFormat.h"
+
+#include <QObject>
+#include <functional>
+
+class WaveOut {
+public:
+    using DoneHandler = std::function<void(const TWaveBufferPtr &)>;
+
+    WaveOut();
+    virtual ~WaveOut();
+    WaveOut(const WaveOut &) = delete;
+    WaveOut &operator=(const WaveOut &) = delete;
+
+    virtual int Open(const TWaveFormat &format) = 0;
+    // Queues a block (its whole Data) for playing.
+    virtual int Write(const TWaveBufferPtr &block) = 0;
+    virtual int Pause() = 0;
+    virtual int Restart() = 0;
+    // Stops playing; every queued block comes back as its own completion; the position goes to 0.
+    virtual int Reset() = 0;
+    // Closes the device, returning queued blocks as Reset does.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Bytes of the opened format played since the device was opened or reset; whole frames,
+    // never decreasing while the device stays open, frozen while paused.
+    virtual int64_t PositionBytes() = 0;
+
+    // Delivers now the completions this device has already posted.
+    void DeliverPosted();
+
+    void SetDoneHandler(DoneHandler handler) { FHandler = std::move(handler); }
+    const TWaveFormat &Format() const { return FFormat; }
+
+protected:
+    void PostDone(const TWaveBufferPtr &block);
+
+    TWaveFormat FFormat;
+
+private:
+    DoneHandler FHandler;
+    QObject *FContext;
+};

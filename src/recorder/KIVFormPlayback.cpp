@@ -1,0 +1,33 @@
+// Playback of the main window: pause and resume, speed steps and the 50 ms position timer.
+#include "app/KIVMainForm.h"
+
+#include "recorder/Transport.h"
+
+#include <QTimer>
+
+void TKIVForm::PauseResume()
+{
+    TheTransport().PauseResume();
+}
+
+void TKIVForm::PlayFaster()
+{
+    ApplyTransportSettings();
+    TheTransport().PlayFaster();
+    SyncTransportOut();
+}
+
+void TKIVForm::PlaySlower()
+{
+    ApplyTransportSettings();
+    TheTransport().PlaySlower();
+    SyncTransportOut();
+}
+
+void TKIVForm::Timer2Timer()
+{
+    if (FTransport && FTransport->Player.TimerEnabled) {
+        FTransport->Player.Timer2Timer();
+        SyncTransportOut();
+    }
+}

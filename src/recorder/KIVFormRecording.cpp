@@ -1,0 +1,19 @@
+// Recording start and stop of the main window, through the transport.
+#include "app/KIVMainForm.h"
+
+#include "recorder/Transport.h"
+
+void TKIVForm::StartRecording()
+{
+    ApplyTransportSettings();
+    TheTransport().StartRecording();
+}
+
+void TKIVForm::StopRecording() { TheTransport().StopRecording(); }
+
+void TKIVForm::StopRecordingForClose()
+{
+    // A running recording is filed as a section before anything it uses goes away.
+    if (FTransport && (FTransport->Recording() || FTransport->Playing()))
+        FTransport->StopRecording();
+}

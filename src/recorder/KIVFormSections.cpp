@@ -1,0 +1,39 @@
+// The current section of the main window: navigation and the ticker.
+#include "app/KIVMainForm.h"
+
+#include "recorder/Transport.h"
+#include "skins/Marquee.h"
+
+#include <QTimer>
+
+void TKIVForm::NextSection() { GoToSection(FMessageNumber + 1); }
+void TKIVForm::PreviousSection() { GoToSection(FMessageNumber - 1); }
+
+void TKIVForm::GoToSection(int n)
+{
+    if (CassTypeIsVorbis())
+        return;
+    ApplyTransportSettings();
+    TheTransport().GoToSection(n);
+    SyncTransportOut();
+}
+
+void TKIVForm::ShowSectionTitle(const std::string &text)
+{
+    if (!mname)
+        return;
+    const TTickerDisplay d =
+        SectionTitleDisplay(text, mnameTextColor1, mnameTextColor2, mnameTextColor3, mnameTextColor4);
+    mname->setToolTip(QString::fromLatin1(d.Hint.data(), static_cast<int>(d.Hint.size())));
+    mname->SetText(QString::fromLatin1(d.Text.data(), static_cast<int>(d.Text.size())));
+    mname->update();
+    mname->SetActive(true);
+    LoadTickerDirection();
+}
+
+void TKIVForm::Timer3Timer()
+{
+    if (Timer3)
+        Timer3->stop();
+    ShowSectionTitle(FSectionTickerText);
+}

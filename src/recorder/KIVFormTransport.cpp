@@ -1,0 +1,387 @@
+// The transport commands of the main window: the window side of the transport (message boxes,
+// counter, state label, ticker, pictures) and the command handlers the control panel, keys and
+// hot keys call.
+#include "app/KIVMainForm.h"
+
+#include "platform/AudioPending.h"
+#include "platform/Dialogs.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/Transport.h"
+#include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
+#include "skins/Marquee.h"
+#include "skins/ProControls.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPolygon>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+QColor colourOf(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// Paints the level display into the window's paint box: the samples last recorded or played,
+// or a centre line at rest.
+class ScopePainter : public QObject {
+public:
+    explicit ScopePainter(QWidget *box) : QObject(box), FBox(box) { box->installEventFilter(this); }
+
+    void Show(const uint8_t *data, size_t size, int bits, bool recording, uint32_t background, uint32_t pen)
+    {
+        FSamples.assign(data, data + size);
+        FBits = bits;
+        FRecording = recording;
+        FBackground = background;
+        FPen = pen;
+        FBox->update();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != FBox || event->type() != QEvent::Paint)
+            return false;
+        QPainter p(FBox);
+        const int w = FBox->width(), h = FBox->height();
+        p.fillRect(FBox->rect(), colourOf(FBackground));
+        p.setPen(colourOf(FPen));
+        if (FSamples.empty() || w <= 0) {
+            p.drawLine(0, h / 2, w - 1, h / 2);
+            return true;
+        }
+        const size_t n = FSamples.size();
+        QPolygon line;
+        if (FBits == 8) {
+            const double step = static_cast<double>(n / static_cast<size_t>(w));
+            double at = 0;
+            for (int x = 0; x < w; ++x, at += step) {
+                const int v = FSamples[std::min(n - 1, static_cast<size_t>(at))];
+                line << QPoint(x, FRecording ? v * h / 255 : (v * h - 1) / 255);
+            }
+        } else {
+            const size_t samples = n / 2;
+            const double step = static_cast<double>(FRecording ? n / static_cast<size_t>(w) / 2 : samples / static_cast<size_t>(w));
+            double at = 0;
+            for (int x = 0; x < w && samples > 0; ++x, at += step) {
+                const size_t i = std::min(samples - 1, static_cast<size_t>(at));
+                const int v = static_cast<int16_t>(FSamples[2 * i] | (FSamples[2 * i + 1] << 8));
+                line << QPoint(x, (FRecording ? v * h : v * h - 1) / 65535 + h / 2);
+            }
+        }
+        p.drawPolyline(line);
+        return true;
+    }
+
+private:
+    QWidget *FBox;
+    std::vector<uint8_t> FSamples;
+    int FBits = 16;
+    bool FRecording = false;
+    uint32_t FBackground = 0, FPen = 0;
+};
+
+class FormTransportHost : public ITransportHost {
+public:
+    explicit FormTransportHost(TKIVForm *form) : FForm(form) {}
+
+    void ShowMessage(const std::string &caption, const std::string &text, bool error) override
+    {
+        Dialogs::MessageBox(FForm, QString::fromStdString(text), QString::fromStdString(caption), mbOK,
+                            error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
+    }
+    void SetCounterText(const std::string &text) override
+    {
+        QWidget *count = FForm->findChild<QWidget *>("Count");
+        if (auto *pro = qobject_cast<TProLabel *>(count))
+            pro->SetCaption(QString::fromStdString(text));
+        else if (auto *label = qobject_cast<QLabel *>(count))
+            label->setText(QString::fromStdString(text));
+    }
+    void ShowLevel(const uint8_t *data, size_t size, int bits, bool recording) override
+    {
+        QWidget *box = FForm->findChild<QWidget *>("PaintBox1");
+        if (!box)
+            return;
+        if (!FScope || FScopeBox != box) {
+            FScope = new ScopePainter(box);
+            FScopeBox = box;
+        }
+        FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
+                     recording ? FForm->FGraphicAnalyserRecFGColor : FForm->FGraphicAnalyserPlFGColor);
+    }
+    void SetStateLabel(const std::string &text) override
+    {
+        if (FForm->message)
+            FForm->message->SetCaption(QString::fromStdString(text));
+    }
+    void ShowTicker(const std::string &text) override { FForm->ShowSectionTitle(text); }
+    void FlashSectionName(const std::string &name, const std::string &sectionText) override
+    {
+        FForm->FSectionTickerText = sectionText;
+        if (FForm->mname)
+            FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+        if (FForm->Timer3)
+            FForm->Timer3->start();
+    }
+    void PlayLimitSound() override { FForm->PlayLimitSound(); }
+    std::string NewSectionTitleText() override
+    {
+        return DefaultTitleText(FForm->mnameTextColor1, FForm->mnameTextColor2, Now());
+    }
+    void TransportChanged() override
+    {
+        FForm->SyncTransportOut();
+        Transport &t = *FForm->FTransport;
+        FForm->FRecording = t.Recording();
+        FForm->FPlaying = t.Playing();
+        FForm->FModified = FForm->FModified || t.Doc.Modified;
+        if (FForm->Timer2) {
+            if (t.Playing() && !t.Player.PlayPaused)
+                FForm->Timer2->start();
+            else
+                FForm->Timer2->stop();
+        }
+        // Pictures of the transport buttons follow the states.
+        auto picture = [&](TProImage *button, const char *file) {
+            if (button && !FForm->MainFormClosing)
+                button->Picture().LoadFromFile(FForm->SkinPicturePath(file));
+        };
+        picture(FForm->playButton, t.Playing() ? "PlayA.BMP" : "PlayM.bmp");
+        picture(FForm->recButton, t.Recording() ? "RecA.BMP" : "RecM.bmp");
+        picture(FForm->PauseButton, (t.Player.PlayPaused || t.Recorder.RecordPaused) ? "PauseA.BMP" : "PauseM.BMP");
+        for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
+            if (button)
+                button->update();
+    }
+
+private:
+    TKIVForm *FForm;
+    QPointer<ScopePainter> FScope;
+    QPointer<QWidget> FScopeBox;
+};
+
+} // namespace
+
+Transport &TKIVForm::TheTransport()
+{
+    if (!FTransport) {
+        FTransportHost = std::make_shared<FormTransportHost>(this);
+        FTransport = std::make_shared<Transport>(*FTransportHost);
+        Timer2 = new QTimer(this);
+        Timer2->setInterval(50);
+        connect(Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
+        Timer3 = new QTimer(this);
+        Timer3->setInterval(1000);
+        Timer3->setSingleShot(true);
+        connect(Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
+        if (FTransport->Doc.WorkingFolder.empty())
+            FTransport->Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
+    }
+    return *FTransport;
+}
+
+void TKIVForm::SyncTransportIn()
+{
+    Transport &t = TheTransport();
+    if (t.Playing() || t.Recording())
+        return;
+    t.Busy = FBusy;
+    t.Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
+    t.Doc.Format = {CassChannels, FSampleRate, CassBits};
+    t.Doc.SectionCount = FSectionCount;
+    t.Doc.MessageNumber = FMessageNumber;
+    t.Doc.MessageStart = FMessageStart;
+    t.Doc.MessageEnd = FMessageEnd;
+    t.Doc.CassetteLocked = FCassetteLocked;
+    int64_t notes = 0;
+    if (!FTmpRTFFileName.empty())
+        for (const auto &part : WorkingFiles::NotesPartFiles(FTmpRTFFileName))
+            notes += std::max<int64_t>(0, GetFileSizeByName(part));
+    t.Doc.NotesSize = notes;
+    t.SetCurrentPos(GetCurrentPos());
+    // The transport opens the working cassette itself; the shared stream must not hold it.
+    CloseCassetteStream();
+}
+
+void TKIVForm::SyncTransportOut()
+{
+    if (!FTransport)
+        return;
+    Transport &t = *FTransport;
+    FSectionCount = t.Doc.SectionCount;
+    FMessageNumber = t.Doc.MessageNumber;
+    FMessageStart = t.Doc.MessageStart;
+    FMessageEnd = t.Doc.MessageEnd;
+    FCassetteLocked = t.Doc.CassetteLocked;
+    FCurrentPosBase = t.CurrentPos();
+    FCurrentPosDelta = 0;
+    FPlayRate = t.Player.PlayRate ? t.Player.PlayRate : FSampleRate;
+    if (t.Doc.Modified)
+        FModified = true;
+    t.Doc.Modified = false;
+}
+
+void TKIVForm::ApplyTransportSettings()
+{
+    Transport &t = TheTransport();
+    SyncTransportIn();
+    t.VoiceOperated = RecordMode == rmVOR;
+    t.MicSense = FMicSense;
+    t.MouseWheelStep = FMouseWheelStep;
+    t.Player.LoopMessage = FLoopMessage;
+    t.Player.AutoRewindOnStop = FAutoRewindOnStop;
+    t.Doc.FileName = ExtractFileName(CurrentKIVFile);
+    t.Doc.TickerDocText = FTickerDocText;
+    t.Doc.Colour1 = mnameTextColor1;
+    t.Doc.Colour2 = mnameTextColor2;
+    t.Doc.Colour3 = mnameTextColor3;
+    t.Doc.Colour4 = mnameTextColor4;
+}
+
+void TKIVForm::playButtonClick()
+{
+    // Compressed documents play through the Ogg Vorbis component, which is not part of the
+    // transport yet.
+    if (CassTypeIsVorbis())
+        return;
+    ApplyTransportSettings();
+    TheTransport().playButtonClick();
+}
+
+void TKIVForm::pauseButtonClick()
+{
+    ApplyTransportSettings();
+    TheTransport().pauseButtonClick();
+}
+
+void TKIVForm::stopButtonClick()
+{
+    if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
+        stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+    ApplyTransportSettings();
+    TheTransport().stopButtonClick();
+}
+
+void TKIVForm::recButtonClick()
+{
+    if (CassTypeIsVorbis())
+        return;
+    ApplyTransportSettings();
+    TheTransport().recButtonClick();
+}
+
+void TKIVForm::SetVorMode()
+{
+    if (TheTransport().Busy || TheTransport().Recording())
+        return;
+    RecordMode = rmVOR;
+    if (vorButton)
+        vorButton->Picture().LoadFromFile(SkinPicturePath("vorA.bmp"));
+    if (norButton)
+        norButton->Picture().LoadFromFile(SkinPicturePath("norM.bmp"));
+    WriteSetting("RecMode", "VOR");
+}
+
+void TKIVForm::SetNorMode()
+{
+    if (TheTransport().Busy || TheTransport().Recording())
+        return;
+    RecordMode = rmNOR;
+    if (norButton)
+        norButton->Picture().LoadFromFile(SkinPicturePath("norA.bmp"));
+    if (vorButton)
+        vorButton->Picture().LoadFromFile(SkinPicturePath("vorM.bmp"));
+    WriteSetting("RecMode", "NOR");
+}
+
+void TKIVForm::StepForward()
+{
+    ApplyTransportSettings();
+    TheTransport().StepForward();
+    SyncTransportOut();
+}
+
+void TKIVForm::StepBackward()
+{
+    ApplyTransportSettings();
+    TheTransport().StepBackward();
+    SyncTransportOut();
+}
+void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
+void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
+
+void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
+{
+    // Only over the control panel.
+    if (windowPos.x() < 38 || windowPos.x() >= 290 || windowPos.y() < 68 || windowPos.y() > 204)
+        return;
+    ApplyTransportSettings();
+    TheTransport().MouseWheel(delta, fine);
+    SyncTransportOut();
+}
+
+void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full)
+{
+    TheTransport();
+    FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
+}
+
+void TKIVForm::DisableAllButtons() { TransportButtons::DisableAll(); }
+
+void TKIVForm::PlayLimitSound()
+{
+    if (!FLimitSound)
+        FLimitSound = std::make_shared<SoundOnce>();
+    FLimitSound->Play(FProgramFolder + "limit.wav");
+}
+
+void TKIVForm::moreButtonMouseEnter()
+{
+    if (MoreButtonState == sbsRunning || !moreButton)
+        return;
+    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreA.bmp"));
+    moreButton->update();
+    FMoreButtonHot = true;
+}
+
+void TKIVForm::moreButtonMouseLeave()
+{
+    if (MoreButtonState == sbsRunning || !moreButton)
+        return;
+    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreM.bmp"));
+    moreButton->update();
+    FMoreButtonHot = false;
+}
+
+void TKIVForm::exitButtonClick()
+{
+    if (ExitButtonState == sbsEnabled)
+        MinimizeToTray();
+}
+
+void TKIVForm::MinimizeToTray()
+{
+    if (!TrayAvailable())
+        close();
+    else
+        HideMainForm();
+}
+
+void TKIVForm::Exit1Click()
+{
+    // A running recording is filed as a section before the save question.
+    if (FTransport && (FTransport->Recording() || FTransport->Playing())) {
+        FTransport->StopRecording();
+        Audio::DeliverPending();
+    }
+    if (!QuerySaveChanges())
+        return;
+    FModified = false;
+    CloseCassetteStream();
+    SaveSettings();
+    FCloseWithoutQuery = true;
+    close();
+}

@@ -1,0 +1,266 @@
+#include "recorder/RecordingEngineSession.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "recorder/SectionDirectory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kHeaderSize = DIRECTORY_HEADER_SIZE;
+constexpr int kEntrySize = SECTION_ENTRY_SIZE;
+constexpr int64_t kCopyChunk = 1 << 20;
+
+uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int64_t findMarker(TStream &s, int64_t end) { return FindDirectoryMagic(s, end, DIRECTORY_SCAN_LIMIT, true); }
+
+// Copies count bytes from one stream to another in large chunks; false on a short read or write.
+bool copyBytes(TStream &from, TStream &to, int64_t count)
+{
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kCopyChunk)));
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
+        if (from.Read(chunk.data(), n) != n || to.Write(chunk.data(), n) != n)
+            return false;
+        count -= n;
+    }
+    return true;
+}
+
+bool sameBytes(TStream &a, TStream &b, int64_t count)
+{
+    std::vector<uint8_t> x(static_cast<size_t>(std::min(count, kCopyChunk))), y(x.size());
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(x.size()));
+        if (a.Read(x.data(), n) != n || b.Read(y.data(), n) != n || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0)
+            return false;
+        count -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t FindCassetteDirectory(const std::string &cassetteFile)
+{
+    try {
+        TFileStream s(cassetteFile, fmOpenRead);
+        return findMarker(s, s.GetSize());
+    } catch (const Exception &) {
+        return -1;
+    }
+}
+
+RecordingSession::RecordingSession() = default;
+RecordingSession::~RecordingSession() = default;
+
+void RecordingSession::Close() { FStream.reset(); }
+
+RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
+                                                 bool insert, int64_t insertPos, int32_t currentSection,
+                                                 int64_t messageStart, int64_t messageEnd, int frameBytes)
+{
+    FCassetteFile = cassetteFile;
+    FInsertFile = insertFile;
+    Insert = insert;
+    FRecorded = 0;
+    InsertedBytes = 0;
+    InsertBaseSize = 0;
+    FCurrentSection = currentSection;
+    MessageStart = messageStart;
+    MessageEnd = messageEnd;
+    try {
+        FStream = std::make_unique<TFileStream>(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
+        FCassetteSize = FStream->GetSize();
+        const int64_t marker = findMarker(*FStream, FCassetteSize);
+        if (marker < 0) {
+            Close();
+            return TStart::CorruptDirectory;
+        }
+        FooterBuffer.resize(static_cast<size_t>(FCassetteSize - marker));
+        FStream->SetPosition(marker);
+        FStream->ReadBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
+        SectionCount = 0;
+        for (size_t at = kHeaderSize; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize) {
+            const auto number = static_cast<int32_t>(get32(FooterBuffer.data() + at));
+            if (number >= 1 && number < 0xFFFF)
+                SectionCount = number;
+        }
+        if (!insert) {
+            RecordStartPos = marker;
+            MessageStart = marker;
+            FStream->SetPosition(marker);
+            return TStart::Ok;
+        }
+        // An insert lands on a whole frame of the section, never outside it.
+        const int64_t frame = std::max(frameBytes, 1);
+        int64_t p = std::clamp(insertPos, messageStart, messageEnd);
+        p = messageStart + (p - messageStart) / frame * frame;
+        RecordStartPos = p;
+        if (p == messageStart)
+            InsertAtSectionEnd = false;
+        else if (p == messageEnd)
+            InsertAtSectionEnd = true;
+        InsertBaseSize = FCassetteSize;
+        Close();
+        DeleteFile(insertFile);
+        FStream = std::make_unique<TFileStream>(insertFile, fmCreate);
+        return TStart::Ok;
+    } catch (const Exception &) {
+        Close();
+        return TStart::IoError;
+    }
+}
+
+bool RecordingSession::Write(const uint8_t *data, size_t size)
+{
+    if (!FStream)
+        return false;
+    try {
+        FStream->WriteBuffer(data, static_cast<int64_t>(size));
+    } catch (const Exception &) {
+        return false;
+    }
+    FRecorded += static_cast<int64_t>(size);
+    return true;
+}
+
+int64_t RecordingSession::TargetSize() const
+{
+    if (!FStream)
+        return 0;
+    return Insert ? FRecorded : std::max(FCassetteSize, RecordStartPos + FRecorded);
+}
+
+void RecordingSession::Abandon()
+{
+    Close();
+    if (Insert)
+        DeleteFile(FInsertFile);
+    FooterBuffer.clear();
+}
+
+RecordingSession::TStop RecordingSession::Finish(const std::string &title)
+{
+    if (!FStream)
+        return TStop::IoError;
+    if (FRecorded == 0) {
+        // Nothing was stored (all silence, or stopped at once): the document stays as it was.
+        Abandon();
+        return TStop::NothingRecorded;
+    }
+    try {
+        if (Insert)
+            return Splice();
+        // The directory goes back right after the new audio, followed by the new entry.
+        const int64_t end = RecordStartPos + FRecorded;
+        FStream->SetPosition(end);
+        FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
+        MessageNumber = SectionCount + 1;
+        MessageStart = RecordStartPos;
+        MessageEnd = end;
+        std::vector<uint8_t> entry(kEntrySize, ' ');
+        put32(entry.data(), static_cast<uint32_t>(MessageNumber));
+        put32(entry.data() + 4, static_cast<uint32_t>(MessageStart));
+        put32(entry.data() + 8, static_cast<uint32_t>(MessageEnd));
+        std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
+        FStream->WriteBuffer(entry.data(), kEntrySize);
+        FStream->SetSize(FStream->GetPosition());
+        FStream->Flush();
+        ReceivingTitle.assign(reinterpret_cast<const char *>(entry.data() + 12), kEntrySize - 12);
+        SectionCount = MessageNumber;
+        Close();
+        FooterBuffer.clear();
+        return TStop::Filed;
+    } catch (const Exception &) {
+        Close();
+        return TStop::IoError;
+    }
+}
+
+RecordingSession::TStop RecordingSession::Splice()
+{
+    const int64_t inserted = FRecorded;
+    const int64_t p = RecordStartPos;
+    const int64_t tail = FCassetteSize - p;
+    FStream->Flush();
+    Close();
+    TFileStream ins(FInsertFile, fmOpenReadWrite | fmShareDenyWrite);
+    TFileStream cas(FCassetteFile, fmOpenReadWrite | fmShareDenyWrite);
+    // 1. The tail goes behind the new audio in the insert file and is read back.
+    ins.SetPosition(inserted);
+    cas.SetPosition(p);
+    bool ok = copyBytes(cas, ins, tail);
+    if (ok) {
+        try {
+            ins.Flush();
+        } catch (const Exception &) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        ins.SetPosition(inserted);
+        cas.SetPosition(p);
+        ok = sameBytes(ins, cas, tail);
+    }
+    if (!ok) {
+        ins.SetSize(inserted);
+        return TStop::NoRoom;
+    }
+    // 2. New audio and tail over the cassette from the insert point.
+    ins.SetPosition(0);
+    cas.SetPosition(p);
+    ok = copyBytes(ins, cas, inserted + tail);
+    if (ok) {
+        try {
+            cas.Flush();
+        } catch (const Exception &) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        // Put the old tail back where it was; the cassette never grew beyond its old size there.
+        ins.SetPosition(inserted);
+        cas.SetPosition(p);
+        const bool restored = copyBytes(ins, cas, tail);
+        cas.SetSize(FCassetteSize);
+        ins.SetSize(inserted);
+        return restored ? TStop::NoRoom : TStop::IoError;
+    }
+    // 3. The directory at its new place: the receiving section grows, later ones move up.
+    InsertedBytes = inserted;
+    int receiving = -1;
+    for (size_t at = kHeaderSize, i = 0; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize, ++i)
+        if (static_cast<int32_t>(get32(FooterBuffer.data() + at)) == FCurrentSection)
+            receiving = static_cast<int>(at);
+    for (size_t at = kHeaderSize; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize) {
+        uint8_t *e = FooterBuffer.data() + at;
+        if (static_cast<int>(at) == receiving) {
+            put32(e + 8, get32(e + 8) + static_cast<uint32_t>(inserted));
+            MessageNumber = FCurrentSection;
+            MessageStart = get32(e + 4);
+            MessageEnd = get32(e + 8);
+            ReceivingTitle.assign(reinterpret_cast<const char *>(e + 12), kEntrySize - 12);
+        } else if (get32(e + 4) >= static_cast<uint32_t>(p)) {
+            put32(e + 4, get32(e + 4) + static_cast<uint32_t>(inserted));
+            put32(e + 8, get32(e + 8) + static_cast<uint32_t>(inserted));
+        }
+    }
+    const int64_t marker = FCassetteSize - static_cast<int64_t>(FooterBuffer.size()) + inserted;
+    cas.SetPosition(marker);
+    cas.WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
+    cas.Flush();
+    FooterBuffer.clear();
+    DeleteFile(FInsertFile);
+    return TStop::Filed;
+}

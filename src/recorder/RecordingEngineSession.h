@@ -1,0 +1,69 @@
+#pragma once
+// What a recording does to an uncompressed document: at the start it takes the section
+// directory into memory and chooses where the audio goes; at the stop it files the audio: a
+// normal recording becomes a new section after the existing audio, an insert recording is
+// spliced into the current section and the later entries move up.
+//
+// The splice never puts audio at risk: the tail of the cassette is first copied behind the new
+// audio and read back, and only then is the cassette overwritten; if the disk fills up on the
+// way, the cassette is put back as it was and the new audio stays in the insert file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFileStream;
+
+class RecordingSession {
+public:
+    enum class TStart { Ok, CorruptDirectory, IoError };
+    enum class TStop { Filed, NothingRecorded, NoRoom, IoError };
+
+    RecordingSession();
+    ~RecordingSession();
+
+    // Prepares a recording into the cassette file. For an insert the new audio goes to
+    // insertFile and lands at insertPos, which is first rounded down to a whole frame of the
+    // section and kept inside it.
+    TStart Begin(const std::string &cassetteFile, const std::string &insertFile, bool insert, int64_t insertPos,
+                 int32_t currentSection, int64_t messageStart, int64_t messageEnd, int frameBytes);
+    // Stores recorded bytes; false when the disk refused them.
+    bool Write(const uint8_t *data, size_t size);
+    // Size of the file the audio goes to (the size limit counts it).
+    int64_t TargetSize() const;
+    // Bytes recorded so far.
+    int64_t Recorded() const { return FRecorded; }
+    // Files the recording. title is the new section's 128-byte title (normal recordings).
+    TStop Finish(const std::string &title);
+    // Gives up a recording that did not start: nothing of the cassette has been changed.
+    void Abandon();
+
+    // ---- results, for the window ----
+    bool Insert = false;
+    int64_t RecordStartPos = 0;
+    bool InsertAtSectionEnd = false;
+    int64_t InsertedBytes = 0;
+    int64_t InsertBaseSize = 0;
+    int32_t MessageNumber = 0;   // the section that received the audio
+    int32_t SectionCount = 0;
+    int64_t MessageStart = 0;
+    int64_t MessageEnd = 0;
+    std::string ReceivingTitle;  // title bytes of the receiving or new entry
+    std::vector<uint8_t> FooterBuffer;
+
+    // Bytes of free space a splice at the current insert point needs beyond the new audio.
+    int64_t SpliceReserve() const { return Insert ? FCassetteSize - RecordStartPos : 0; }
+
+private:
+    TStop Splice();
+    void Close();
+
+    std::string FCassetteFile, FInsertFile;
+    std::unique_ptr<TFileStream> FStream;
+    int64_t FCassetteSize = 0;
+    int64_t FRecorded = 0;
+    int32_t FCurrentSection = 0;
+};
+
+// Offset of the directory marker at the end of a cassette of the given bytes tail, -1 if none.
+int64_t FindCassetteDirectory(const std::string &cassetteFile);

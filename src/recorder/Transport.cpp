@@ -1,0 +1,573 @@
+#include "recorder/Transport.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "platform/AudioDevices.h"
+#include "recorder/DocumentAudio.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char *const kAppTitle = "Quorvel";
+const char *const kError07Caption = "Quorvel - Error #07";
+const char *const kError07Text =
+    "Quorvel can not start recording.\r\nIf your sound card is half-duplex playback from another program and "
+    "recording at the same time is not possible.\r\nPossible reasons also include blocked access to the sound card "
+    "by another program and non-matching input/output sampling rates.";
+const char *const kLockedText = "Quorvel detected and fixed some irregularity in this Lecture file.\r\n"
+                                "To protect integrity of already recorded material Lecture file had to be locked\r\n"
+                                "for recording. You can use it only for playback.\r\n"
+                                "Create new Lecture file to continue recording.";
+const char *const kCassetteLimitText = "Cassette Limit Achieved. Recording Aborted.";
+const char *const kFileLimitText = "File Limit Achieved. Recording Aborted.";
+// Our own texts for failures the recorder now reports instead of losing audio.
+const char *const kInsertNoRoomText =
+    "There is not enough free disk space to insert the recording into the section.\r\n"
+    "The Lecture file was left as it was.";
+const char *const kWriteErrorText = "Disk Write Error!";
+
+std::string twoDigits(int64_t v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(v));
+    return text;
+}
+
+} // namespace
+
+Transport::Transport(ITransportHost &host, std::unique_ptr<WaveIn> in, std::unique_ptr<WaveOut> out)
+    : Recorder(*this, std::move(in)), Player(*this, std::move(out)), FHost(host)
+{
+}
+
+Transport::~Transport() = default;
+
+std::string Transport::CassetteFile() const { return WorkingFiles::Cassette(Doc.WorkingFolder); }
+
+std::string Transport::CounterText(int64_t l, int64_t p, bool full)
+{
+    auto mmss = [](int64_t s) { return twoDigits(s / 60) + ":" + twoDigits(s % 60); };
+    if (!full)
+        return mmss(p);
+    return mmss(l) + " / " + mmss(std::min(p, l));
+}
+
+int64_t Transport::MessageDuration() const
+{
+    return DocumentMath::PcmSeconds(Doc.MessageEnd - Doc.MessageStart, Doc.Format.BytesPerSecond());
+}
+
+int64_t Transport::MessagePosition() const
+{
+    return DocumentMath::PcmSeconds(CurrentPos() - Doc.MessageStart, Doc.Format.BytesPerSecond());
+}
+
+void Transport::ShowCounter(bool full)
+{
+    if (full && MessagePosition() > MessageDuration() && !Recording())
+        SetCurrentPos(Doc.MessageEnd);
+    FHost.SetCounterText(CounterText(MessageDuration(), MessagePosition(), full));
+}
+
+void Transport::DocumentChanged()
+{
+    Player.Format = Doc.Format;
+    Player.MessageStart = Doc.MessageStart;
+    Player.MessageEnd = Doc.MessageEnd;
+    Player.SetCurrentPos(CurrentPos());
+}
+
+void Transport::SetCurrentPos(int64_t position)
+{
+    DocumentChanged();
+    Player.SetCurrentPos(position);
+}
+
+bool Transport::OpenStream()
+{
+    if (FStream)
+        return true;
+    try {
+        FStream = std::make_unique<TFileStream>(CassetteFile(), fmOpenRead | fmShareDenyNone);
+    } catch (const Exception &) {
+        return false;
+    }
+    Player.Stream = FStream.get();
+    return true;
+}
+
+void Transport::CloseStream()
+{
+    Player.Stream = nullptr;
+    FStream.reset();
+}
+
+void Transport::SectionText(const std::string &title)
+{
+    FHost.ShowTicker(Doc.TickerDocText + Doc.Colour3 + "(Section: " + std::to_string(Doc.MessageNumber) + ")|" + title);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play, pause, stop
+
+void Transport::playButtonClick()
+{
+    if (Busy)
+        return;
+    if (Playing() && Player.PlayRate == 0) {
+        pauseButtonClick();
+        return;
+    }
+    OpenStream();
+    if (Playing()) {
+        // Back to normal speed, at the position played so far.
+        Player.Timer2Timer();
+        Player.PlayPaused = false;
+        Player.Jump(CurrentPos(), true);
+        FHost.TransportChanged();
+        return;
+    }
+    if (PlayButtonState != sbsEnabled && !Player.PlayPaused)
+        return;
+    DocumentChanged();
+    if (!Player.StartPlayback())
+        CloseStream();
+    FHost.TransportChanged();
+}
+
+void Transport::pauseButtonClick()
+{
+    if (Busy || PauseButtonState != sbsEnabled)
+        return;
+    PauseResume();
+    FHost.TransportChanged();
+}
+
+void Transport::PauseResume()
+{
+    if (Playing()) {
+        Player.PauseResume();
+        return;
+    }
+    if (!Recording())
+        return;
+    if (Recorder.RecordPaused) {
+        Recorder.RecordPaused = false;
+        Recorder.StartWaveIn();
+    } else {
+        Recorder.RecordPaused = true;
+        Recorder.PauseWaveIn();
+    }
+}
+
+void Transport::stopButtonClick()
+{
+    if (Busy || StopButtonState != sbsEnabled)
+        return;
+    StopRecording();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+void Transport::recButtonClick()
+{
+    if (RecButtonState == sbsDisabled) {
+        if (Playing() && InsertRecording) {
+            // Playback ends first; its end runs this command again.
+            Player.InsertPending = true;
+            Player.Stop();
+            PauseButtonState = sbsDisabled;
+        }
+        return;
+    }
+    if (Busy)
+        return;
+    if (Recording()) {
+        PauseResume();
+        FHost.TransportChanged();
+        return;
+    }
+    if (Doc.CassetteLocked && !Playing()) {
+        FHost.ShowMessage(kAppTitle, kLockedText, false);
+        InsertRecording = false;
+        return;
+    }
+    if (!Playing()) {
+        int64_t size = Doc.NotesSize;
+        try {
+            TFileStream s(CassetteFile(), fmOpenRead | fmShareDenyNone);
+            size += s.GetSize();
+        } catch (const Exception &) {
+        }
+        if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
+            FHost.PlayLimitSound();
+            FHost.ShowMessage(kAppTitle, kCassetteLimitText, false);
+            InsertRecording = false;
+            return;
+        }
+    }
+    if (RecButtonState == sbsEnabled || Recorder.RecordPaused) {
+        StartRecording();
+        if (!Recording()) {
+            FHost.ShowMessage(kError07Caption, kError07Text, true);
+        } else {
+            Recorder.RecordPaused = false;
+            Doc.Modified = true;
+        }
+    }
+    FHost.TransportChanged();
+}
+
+void Transport::StartRecording()
+{
+    if (Recorder.RecordPaused) {
+        Recorder.RecordPaused = false;
+        Recorder.StartWaveIn();
+        return;
+    }
+    Player.InsertPending = false;
+    const bool insert = InsertRecording && Doc.SectionCount > 0;
+    Recorder.Format = Doc.Format;
+    Recorder.VoiceOperated = VoiceOperated;
+    Recorder.MicSense = MicSense;
+    Recorder.Insert = insert;
+    Recorder.Ogg = false;
+    Recorder.FileSizeLimitMB = FileSizeLimitMB;
+    if (!Recorder.OpenWaveIn()) {
+        InsertRecording = false;
+        return;
+    }
+    const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder), insert, CurrentPos(),
+                                     Doc.MessageNumber, Doc.MessageStart, Doc.MessageEnd, Doc.Format.BlockAlign());
+    if (begun != RecordingSession::TStart::Ok) {
+        Recorder.CloseWaveIn();
+        InsertRecording = false;
+        if (begun == RecordingSession::TStart::CorruptDirectory) {
+            // The document stays open for playback; recording into it is refused.
+            Doc.CassetteLocked = true;
+            FHost.ShowMessage(kAppTitle, "File " + Doc.FileName + " is corrupt. Select another Lecture file.", false);
+        }
+        return;
+    }
+    Recorder.InsertBaseSize = Session.InsertBaseSize;
+    Recorder.ExtraSpaceNeeded = Session.SpliceReserve();
+    FHost.SetStateLabel(insert ? "insert (pcm)" : "rec (pcm)");
+    FHost.ShowTicker(Doc.Colour1 + (insert ? "inserting in section" : "new section"));
+    Recorder.Recording = true;
+    if (!Recorder.StartWaveIn()) {
+        // Nothing was written yet: close the device and leave the document as it was.
+        Recorder.CloseWaveIn();
+        Recorder.Recording = false;
+        Session.Abandon();
+        InsertRecording = false;
+        return;
+    }
+    TransportButtons::RecordingStarted();
+}
+
+void Transport::StopRecording()
+{
+    if (Playing()) {
+        Player.Stop();
+        PauseButtonState = sbsDisabled;
+    }
+    if (Recording()) {
+        const bool insert = Recorder.Insert;
+        Recorder.CloseWaveIn();
+        Recorder.Recording = false;
+        Recorder.RecordPaused = false;
+        const int64_t before = Doc.MessageStart;
+        const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+        switch (result) {
+        case RecordingSession::TStop::Filed:
+            Doc.SectionCount = Session.SectionCount > Doc.SectionCount ? Session.SectionCount : Doc.SectionCount;
+            Doc.MessageNumber = Session.MessageNumber;
+            Doc.MessageStart = Session.MessageStart;
+            Doc.MessageEnd = Session.MessageEnd;
+            Doc.Modified = true;
+            DocumentChanged();
+            SectionText(TitleText(Session.ReceivingTitle.data(), Session.ReceivingTitle.size()));
+            if (insert)
+                SetCurrentPos(Session.RecordStartPos + Session.InsertedBytes);
+            else
+                SetCurrentPos(Player.AutoRewindOnStop ? Doc.MessageStart : Doc.MessageEnd);
+            break;
+        case RecordingSession::TStop::NothingRecorded:
+            Doc.MessageStart = before;
+            DocumentChanged();
+            break;
+        case RecordingSession::TStop::NoRoom:
+            FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
+            break;
+        case RecordingSession::TStop::IoError:
+            FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
+            break;
+        }
+        TransportButtons::SetSectionStates(Doc.MessageNumber, Doc.SectionCount);
+        ShowCounter(true);
+        FHost.SetStateLabel(std::to_string(Doc.MessageNumber) + "/" + std::to_string(Doc.SectionCount));
+        InsertRecording = false;
+        TransportButtons::RecordingStopped();
+        FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
+    }
+    FHost.TransportChanged();
+}
+
+// IRecordingHost
+
+bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size) { return Session.Write(data, size); }
+int64_t Transport::DocumentSize() { return Session.TargetSize() + Doc.NotesSize; }
+std::string Transport::WorkingFolder() { return Doc.WorkingFolder; }
+void Transport::ShowRecordingState(const std::string &text) { FHost.SetStateLabel(text); }
+void Transport::ShowRecordingCounter(int64_t seconds) { FHost.SetCounterText(CounterText(0, seconds, false)); }
+void Transport::ShowRecordingLevel(const uint8_t *data, size_t size, int bits) { FHost.ShowLevel(data, size, bits, true); }
+void Transport::ShowDeviceMessage(const std::string &text) { FHost.ShowMessage(kAppTitle, text, false); }
+
+void Transport::RecordingMustStop(TRecordAbort reason)
+{
+    StopRecording();
+    switch (reason) {
+    case TRecordAbort::LowDiskSpace:
+        FHost.ShowMessage(kAppTitle, "Low Hard Disk Resources on " + Doc.WorkingFolder, false);
+        break;
+    case TRecordAbort::SizeLimit:
+        FHost.PlayLimitSound();
+        FHost.ShowMessage(kAppTitle, kFileLimitText, false);
+        break;
+    case TRecordAbort::WriteError:
+        FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback host
+
+void Transport::ShowPlaybackError(int result)
+{
+    const TPlaybackError e = PlaybackErrorFor(result);
+    FHost.ShowMessage(e.Caption, e.Text, true);
+}
+
+void Transport::ShowPlaybackCounter(int64_t l, int64_t p) { FHost.SetCounterText(CounterText(l, p, true)); }
+
+void Transport::ShowPlaybackLevel(const uint8_t *data, size_t size, int bits)
+{
+    FHost.ShowLevel(data, size, bits, false);
+}
+
+void Transport::PlaybackEnded(bool)
+{
+    CloseStream();
+    FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
+    TransportButtons::SetSectionStates(Doc.MessageNumber, Doc.SectionCount);
+    FHost.TransportChanged();
+    if (InsertRecording)
+        recButtonClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps, wheel, speed
+
+void Transport::StepForward()
+{
+    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format.SampleRate;
+    SetCurrentPos(CurrentPos() + step > Doc.MessageEnd ? Doc.MessageEnd : CurrentPos() + step);
+    ShowCounter(true);
+}
+
+void Transport::StepBackward()
+{
+    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format.SampleRate;
+    SetCurrentPos(CurrentPos() - step < Doc.MessageStart ? Doc.MessageStart : CurrentPos() - step);
+    ShowCounter(true);
+}
+
+void Transport::SkipForward()
+{
+    if (!Playing())
+        return;
+    Player.Timer2Timer();
+    const int64_t step = Doc.Format.SampleRate;
+    int64_t position = CurrentPos();
+    if (position <= Doc.MessageEnd - step)
+        position += step;
+    Player.Jump(position, true);
+    ShowCounter(true);
+}
+
+void Transport::SkipBackward()
+{
+    if (!Playing())
+        return;
+    Player.Timer2Timer();
+    const int64_t step = Doc.Format.SampleRate;
+    const int64_t position = CurrentPos() < Doc.MessageStart + step ? Doc.MessageStart : CurrentPos() - step;
+    Player.Jump(position, true);
+    ShowCounter(true);
+}
+
+void Transport::MouseWheel(int delta, bool fine)
+{
+    if (Recording())
+        return;
+    if (Playing() && Player.PlayPaused)
+        playButtonClick();
+    const int64_t length = Doc.MessageEnd - Doc.MessageStart;
+    const int64_t step = length * (fine ? 1 : MouseWheelStep) / 100;
+    if (Playing())
+        Player.Timer2Timer();
+    int64_t offset = CurrentPos() - Doc.MessageStart;
+    offset = delta > 0 ? std::min(offset + step, length) : std::max<int64_t>(offset - step, 0);
+    if (Playing())
+        Player.Jump(Doc.MessageStart + offset, true);
+    else
+        SetCurrentPos(Doc.MessageStart + offset);
+    ShowCounter(true);
+}
+
+void Transport::PlayFaster()
+{
+    if (Playing()) {
+        Player.PlayFaster();
+        return;
+    }
+    if (NextSectionState == sbsEnabled)
+        NextSection();
+}
+
+void Transport::PlaySlower()
+{
+    if (Playing()) {
+        Player.PlaySlower();
+        return;
+    }
+    if (PrevSectionState == sbsEnabled)
+        PreviousSection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections
+
+void Transport::NextSection() { GoToSection(Doc.MessageNumber + 1); }
+void Transport::PreviousSection() { GoToSection(Doc.MessageNumber - 1); }
+
+bool Transport::GoToSection(int32_t n)
+{
+    if (n < 1 || n > Doc.SectionCount || Playing() || Recording())
+        return false;
+    std::optional<SectionDirectory> directory;
+    try {
+        TFileStream s(CassetteFile(), fmOpenRead | fmShareDenyNone);
+        directory = SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
+    } catch (const Exception &) {
+        return false;
+    }
+    if (!directory)
+        return false;
+    // The directory's own end bounds the search: a number it does not hold is refused.
+    const int index = directory->IndexOfNumber(n);
+    if (index < 0)
+        return false;
+    const TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
+    Doc.MessageNumber = n;
+    Doc.MessageStart = entry.Start;
+    Doc.MessageEnd = entry.End;
+    SetCurrentPos(Doc.MessageStart);
+    const std::string title = TitleText(entry.Title);
+    const std::string name = SectionNameOf(title);
+    FHost.FlashSectionName(Doc.Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
+                           Doc.TickerDocText + Doc.Colour3 + "(Section: " + std::to_string(n) + ")|" + title);
+    FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
+    FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.SectionCount));
+    TransportButtons::SetSectionStates(n, Doc.SectionCount);
+    FHost.TransportChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ticker display
+
+TTickerDisplay SectionTitleDisplay(const std::string &text, const std::string &c1, const std::string &c2,
+                                   const std::string &c3, const std::string &c4)
+{
+    std::string rest = text;
+    if (const size_t percent = rest.find('%'); percent != std::string::npos)
+        rest = rest.substr(percent + 1);
+    std::vector<std::string> items;
+    while (items.size() < 4) {
+        const size_t bar = rest.find('|');
+        if (bar == std::string::npos)
+            break;
+        items.push_back(rest.substr(0, bar));
+        const size_t percent = rest.find('%', bar);
+        // A separator without a colour code after it: the rest follows the separator.
+        rest = percent == std::string::npos ? rest.substr(bar + 1) : rest.substr(percent + 1);
+    }
+    items.push_back(rest);
+    const std::string colours[5] = {c1, c2, c3, c4, c1};
+    TTickerDisplay d;
+    for (size_t i = 0; i < items.size(); ++i)
+        d.Text += (i ? "|" : "") + colours[i] + items[i];
+    for (size_t i = 0; i < 5; ++i) {
+        const bool last = i == 4;
+        const std::string item = last ? items.back() : (i + 1 < items.size() ? items[i] : std::string());
+        d.Hint += item + (last ? "" : " ");
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limit sound
+
+SoundOnce::SoundOnce() : FDevice(Audio::CreateWaveOut())
+{
+    FDevice->SetDoneHandler([this](const TWaveBufferPtr &) { FDevice->Close(); });
+}
+
+SoundOnce::~SoundOnce()
+{
+    FDevice->SetDoneHandler(nullptr);
+    FDevice->Close();
+}
+
+bool SoundOnce::Play(const std::string &wavFile)
+{
+    TMemoryStream m;
+    try {
+        m.LoadFromFile(wavFile);
+    } catch (const Exception &) {
+        return false;
+    }
+    const auto &b = m.Data();
+    auto u16 = [&](size_t p) { return uint32_t(b[p]) | uint32_t(b[p + 1]) << 8; };
+    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+        return false;
+    TWaveFormat format{0, 0, 0};
+    for (size_t p = 12; p + 8 <= b.size();) {
+        const size_t length = u32(p + 4);
+        const std::string id(b.begin() + static_cast<ptrdiff_t>(p), b.begin() + static_cast<ptrdiff_t>(p + 4));
+        if (id == "fmt " && length >= 16 && p + 24 <= b.size() && u16(p + 8) == 1) {
+            format = {static_cast<int>(u16(p + 10)), static_cast<int>(u32(p + 12)), static_cast<int>(u16(p + 22))};
+        } else if (id == "data" && format.IsValid()) {
+            const size_t size = std::min(length, b.size() - p - 8);
+            FDevice->Close();
+            if (FDevice->Open(format) != WaveResult::Ok)
+                return false;
+            auto block = std::make_shared<TWaveBuffer>(size);
+            std::copy(b.begin() + static_cast<ptrdiff_t>(p + 8), b.begin() + static_cast<ptrdiff_t>(p + 8 + size),
+                      block->Data.begin());
+            return FDevice->Write(block) == WaveResult::Ok;
+        }
+        p += 8 + length + (length & 1);
+    }
+    return false;
+}

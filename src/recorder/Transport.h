@@ -1,0 +1,150 @@
+#pragma once
+// The transport: Play, Pause, Stop, Record (normal or insert), the one-second steps and skips,
+// the wheel, the speed steps and the section navigation of an uncompressed document, over the
+// recording and playback engines. It keeps the document's current section, range and position,
+// files recordings into the working cassette, and sets the transport button states. Everything
+// the window shows goes through ITransportHost, so the whole transport runs in tests on the
+// virtual sound card.
+#include "recorder/PlaybackEngine.h"
+#include "recorder/RecordingEngine.h"
+#include "recorder/RecordingEngineSession.h"
+
+#include <memory>
+#include <string>
+
+class TFileStream;
+
+class ITransportHost {
+public:
+    virtual ~ITransportHost() = default;
+    // A message box; error chooses the error icon over the information icon.
+    virtual void ShowMessage(const std::string &caption, const std::string &text, bool error) = 0;
+    virtual void SetCounterText(const std::string &text) = 0;
+    // The recording-state label ("pssst", "rec (pcm)", "3/7" ...).
+    virtual void SetStateLabel(const std::string &text) = 0;
+    // The ticker: a section text or another item list.
+    virtual void ShowTicker(const std::string &text) = 0;
+    // The section name shown alone for a second after a switch; the section's full ticker text
+    // follows it.
+    virtual void FlashSectionName(const std::string &name, const std::string &sectionText) = 0;
+    virtual void PlayLimitSound() = 0;
+    // The title text of a new section ("<c1>dd.mm.yyyy|<c2>hh:nn:ss").
+    virtual std::string NewSectionTitleText() = 0;
+    // Pictures, tray icon and menus follow the states; called after every change.
+    virtual void TransportChanged() {}
+    // The level display: samples of the audio just recorded or played; no samples: at rest.
+    virtual void ShowLevel(const uint8_t *, size_t, int, bool /*recording*/) {}
+};
+
+// The parts of the open document the transport works on.
+struct TTransportDocument {
+    std::string WorkingFolder;   // ends in "/"
+    std::string FileName;        // the lecture file's name for messages
+    TWaveFormat Format;
+    int32_t SectionCount = 0;
+    int32_t MessageNumber = 0;
+    int64_t MessageStart = 0;
+    int64_t MessageEnd = 0;
+    bool CassetteLocked = false;
+    int64_t NotesSize = 0;       // bytes of the notes part files (the size limit counts them)
+    std::string TickerDocText;
+    std::string Colour1 = "0", Colour2 = "0", Colour3 = "0", Colour4 = "0";
+    bool Modified = false;
+};
+
+class Transport : private IRecordingHost, private IPlaybackHost {
+public:
+    explicit Transport(ITransportHost &host, std::unique_ptr<WaveIn> in = nullptr, std::unique_ptr<WaveOut> out = nullptr);
+    ~Transport() override;
+
+    TTransportDocument Doc;
+    bool VoiceOperated = false;
+    int MicSense = 1;
+    int MouseWheelStep = 10;
+    bool Busy = false;
+    bool InsertRecording = false; // the next or running recording is an insert
+    int FileSizeLimitMB = FILE_SIZE_LIMIT_MB;
+
+    RecordingEngine Recorder;
+    PlaybackEngine Player;
+    RecordingSession Session;
+
+    // ---- commands ----
+    void playButtonClick();
+    void pauseButtonClick();
+    void stopButtonClick();
+    void recButtonClick();
+    void StepForward();
+    void StepBackward();
+    void SkipForward();
+    void SkipBackward();
+    // One wheel notch (delta > 0 forward); fine: Shift or Ctrl held.
+    void MouseWheel(int delta, bool fine);
+    // Speed steps while playing, section steps while stopped.
+    void PlayFaster();
+    void PlaySlower();
+    void NextSection();
+    void PreviousSection();
+    // Makes section n current; false when the directory has no such live entry.
+    bool GoToSection(int32_t n);
+    void StartRecording();
+    void StopRecording();
+    void PauseResume();
+
+    // ---- state ----
+    bool Recording() const { return Recorder.Recording; }
+    bool Playing() const { return Player.Playing; }
+    int64_t CurrentPos() const { return Player.CurrentPos(); }
+    void SetCurrentPos(int64_t position);
+    int64_t MessageDuration() const;
+    int64_t MessagePosition() const;
+    std::string CassetteFile() const;
+    // The counter text: "mm:ss" of p, or "l / p" in the full form.
+    static std::string CounterText(int64_t lengthSeconds, int64_t positionSeconds, bool full);
+    void ShowCounter(bool full);
+    // Applies Doc's section range to the engines (after a document was opened).
+    void DocumentChanged();
+
+private:
+    // IRecordingHost
+    bool WriteRecordedAudio(const uint8_t *data, size_t size) override;
+    int64_t DocumentSize() override;
+    std::string WorkingFolder() override;
+    void ShowRecordingState(const std::string &text) override;
+    void ShowRecordingCounter(int64_t seconds) override;
+    void ShowRecordingLevel(const uint8_t *data, size_t size, int bits) override;
+    void RecordingMustStop(TRecordAbort reason) override;
+    void ShowDeviceMessage(const std::string &text) override;
+    // IPlaybackHost
+    void ShowPlaybackError(int result) override;
+    void ShowPlaybackCounter(int64_t lengthSeconds, int64_t positionSeconds) override;
+    void PlaybackEnded(bool ranOut) override;
+    void ShowPlaybackLevel(const uint8_t *data, size_t size, int bits) override;
+
+    bool OpenStream();
+    void CloseStream();
+    void SectionText(const std::string &title);
+
+    ITransportHost &FHost;
+    std::unique_ptr<TFileStream> FStream;
+};
+
+// The ticker's display of a section or document text: the items recoloured by position
+// (colours 1, 2, 3, 4, then 1 again) and the hint made of the items separated by blanks.
+struct TTickerDisplay {
+    std::string Text, Hint;
+};
+TTickerDisplay SectionTitleDisplay(const std::string &text, const std::string &c1, const std::string &c2,
+                                   const std::string &c3, const std::string &c4);
+
+// Plays a WAV file (the limit sound) once through the wave output, without waiting for its end.
+class SoundOnce {
+public:
+    SoundOnce();
+    ~SoundOnce();
+    // False when the file is not a PCM WAV file or the device does not open.
+    bool Play(const std::string &wavFile);
+
+private:
+    std::unique_ptr<WaveOut> FDevice;
+};

@@ -1,0 +1,104 @@
+// The main window's recording and playback commands on the virtual sound card: a recording
+// becomes a section of the open document and plays back unchanged; without a sound device the
+// commands end in the device error boxes.
+#include <gtest/gtest.h>
+
+#include "app/KIVMainForm.h"
+#include "base/Classes.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+#include "recorder/Transport.h"
+#include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+class RecordingCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
+            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
+        card.Reset();
+        TransportButtons::RecordingStopped();
+        form = std::make_unique<TKIVForm>();
+        form->FDefaultFolder = docs.path() + "/";
+        form->FTempFolderSelection = tfmCustom;
+        form->FTempFolderCustom = work.path();
+        form->SetTempFolder(docs.path());
+        form->OpenStartDocument(std::string());
+        form->FAutoRewindOnStop = true;
+    }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        form->CloseCassetteStream();
+        form.reset();
+        card.Reset();
+    }
+    std::vector<uint8_t> Cassette()
+    {
+        TMemoryStream m;
+        m.LoadFromFile(WorkingFiles::Cassette(work.path() + "/"));
+        return m.Data();
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    ScopedFakeDisk disk;
+    std::unique_ptr<TKIVForm> form;
+};
+
+} // namespace
+
+TEST_F(RecordingCommands, ARecordingBecomesASectionAndPlaysBack)
+{
+    ASSERT_TRUE(form->GetCassetteIn());
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(2000);
+    form->stopButtonClick();
+    ASSERT_FALSE(form->FRecording);
+    EXPECT_TRUE(boxes->shown.empty());
+    const int64_t bytes = int64_t(2) * form->FSampleRate * form->CassChannels * form->CassBits / 8;
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->FMessageNumber, 1);
+    EXPECT_EQ(form->GetMessageStart(), 0);
+    EXPECT_EQ(form->GetMessageEnd(), bytes);
+    EXPECT_TRUE(form->FModified);
+
+    const auto cassette = Cassette();
+    card.Output.clear();
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    card.RunFor(2500);
+    EXPECT_FALSE(form->FPlaying);
+    EXPECT_TRUE(std::equal(card.Output.begin(), card.Output.end(), cassette.begin()));
+    EXPECT_EQ(static_cast<int64_t>(card.Output.size()), bytes);
+}
+
+TEST_F(RecordingCommands, WithoutASoundDeviceTheCommandsShowTheDeviceErrors)
+{
+    card.NoDevice = true;
+    form->recButtonClick();
+    EXPECT_FALSE(form->FRecording);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Error #07");
+    EXPECT_EQ(form->FSectionCount, 0);
+
+    // A section to play, recorded while the card was there.
+    card.NoDevice = false;
+    form->recButtonClick();
+    card.RunFor(1000);
+    form->stopButtonClick();
+    ASSERT_EQ(form->FSectionCount, 1);
+    card.NoDevice = true;
+    form->playButtonClick();
+    EXPECT_FALSE(form->FPlaying);
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[1].caption.toStdString(), "Quorvel - Error #03");
+}

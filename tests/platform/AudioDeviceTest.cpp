@@ -1,0 +1,201 @@
+#include "platform/AudioDevices.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioPortAudio.h"
+#include "platform/AudioRing.h"
+#include "platform/AudioVirtualCard.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class VirtualCardTest : public ::testing::Test {
+protected:
+    void SetUp() override { VirtualSoundCard::Instance().Reset(); }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        VirtualSoundCard::Instance().Reset();
+    }
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+};
+
+// A signal whose every byte tells its frame and channel, so any reordering or loss shows.
+void countingInput(const TWaveFormat &f, int64_t first, int64_t count, uint8_t *out)
+{
+    for (int64_t i = 0; i < count; ++i)
+        for (int c = 0; c < f.BlockAlign(); ++c)
+            *out++ = static_cast<uint8_t>((first + i) * 7 + c);
+}
+
+} // namespace
+
+TEST_F(VirtualCardTest, InputFillsBuffersInOrderAndPostsEveryCompletion)
+{
+    card.SetInput(countingInput);
+    VirtualWaveIn in;
+    std::vector<TWaveBufferPtr> returned;
+    in.SetDataHandler([&](const TWaveBufferPtr &b) { returned.push_back(b); });
+    const TWaveFormat format{2, 22050, 16};
+    ASSERT_EQ(in.Open(format), WaveResult::Ok);
+    std::vector<TWaveBufferPtr> queued;
+    for (int i = 0; i < 8; ++i) {
+        queued.push_back(std::make_shared<TWaveBuffer>(1024));
+        ASSERT_EQ(in.AddBuffer(queued.back()), WaveResult::Ok);
+    }
+    ASSERT_EQ(in.Start(), WaveResult::Ok);
+    card.Advance(30); // 661 frames = 2644 bytes: two full buffers and part of a third
+    EXPECT_TRUE(returned.empty()) << "completions must wait for the event loop";
+    Audio::DeliverPending();
+    ASSERT_EQ(returned.size(), 2u);
+    EXPECT_EQ(returned[0], queued[0]);
+    EXPECT_EQ(returned[1], queued[1]);
+    EXPECT_EQ(returned[0]->BytesRecorded, 1024u);
+
+    ASSERT_EQ(in.Stop(), WaveResult::Ok);
+    Audio::DeliverPending();
+    ASSERT_EQ(returned.size(), 3u);
+    EXPECT_EQ(returned[2]->BytesRecorded, 2644u - 2048u) << "a stop returns what the buffer holds";
+    std::vector<uint8_t> all;
+    for (auto &b : returned)
+        all.insert(all.end(), b->Data.begin(), b->Data.begin() + b->BytesRecorded);
+    for (size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(all[i], static_cast<uint8_t>((i / 4) * 7 + i % 4)) << i;
+    EXPECT_EQ(in.OverrunFrames(), 0);
+}
+
+TEST_F(VirtualCardTest, CapturedAudioWaitsForBuffersAndOnlyOverflowIsLost)
+{
+    VirtualWaveIn in;
+    int64_t delivered = 0;
+    in.SetDataHandler([&](const TWaveBufferPtr &b) {
+        delivered += b->BytesRecorded;
+        in.AddBuffer(std::make_shared<TWaveBuffer>(1024));
+    });
+    ASSERT_EQ(in.Open({1, 8000, 8}), WaveResult::Ok);
+    in.AddBuffer(std::make_shared<TWaveBuffer>(1024));
+    in.Start();
+    card.Advance(5000); // the owner is busy for five seconds: the card holds the audio
+    Audio::DeliverPending();
+    EXPECT_EQ(delivered, 39 * 1024);
+    EXPECT_EQ(in.OverrunFrames(), 0);
+    card.Advance(12000); // longer than the card can hold
+    Audio::DeliverPending();
+    EXPECT_GT(in.OverrunFrames(), 0);
+}
+
+TEST_F(VirtualCardTest, OpenFailuresGiveTheirCodes)
+{
+    VirtualWaveIn in;
+    VirtualWaveOut out;
+    card.RefusedInputRates = {44100};
+    EXPECT_EQ(in.Open({1, 44100, 16}), WaveResult::BadFormat);
+    EXPECT_EQ(in.Open({1, 22050, 16}), WaveResult::Ok);
+    EXPECT_EQ(in.Open({1, 22050, 16}), WaveResult::Allocated);
+    in.Close();
+    card.OutputOpenError = WaveResult::Sync;
+    EXPECT_EQ(out.Open({1, 44100, 16}), WaveResult::Sync);
+    card.OutputOpenError = 0;
+    card.NoDevice = true;
+    EXPECT_EQ(out.Open({1, 44100, 16}), WaveResult::NoDriver);
+    EXPECT_EQ(in.Open({1, 44100, 16}), WaveResult::NoDriver);
+    EXPECT_EQ(in.SupportedFormats(), 0u);
+}
+
+TEST_F(VirtualCardTest, OutputPlaysBlocksInOrderWithAFrameAlignedPosition)
+{
+    VirtualWaveOut out;
+    std::vector<TWaveBufferPtr> done;
+    out.SetDoneHandler([&](const TWaveBufferPtr &b) { done.push_back(b); });
+    ASSERT_EQ(out.Open({2, 11025, 16}), WaveResult::Ok);
+    auto a = std::make_shared<TWaveBuffer>(4000);
+    auto b = std::make_shared<TWaveBuffer>(4000);
+    for (size_t i = 0; i < 4000; ++i) {
+        a->Data[i] = static_cast<uint8_t>(i);
+        b->Data[i] = static_cast<uint8_t>(i * 3);
+    }
+    ASSERT_EQ(out.Write(a), WaveResult::Ok);
+    ASSERT_EQ(out.Write(b), WaveResult::Ok);
+    card.Advance(50); // 551 frames = 2204 bytes
+    EXPECT_EQ(out.PositionBytes(), 2204);
+    ASSERT_EQ(out.Pause(), WaveResult::Ok);
+    card.Advance(1000);
+    EXPECT_EQ(out.PositionBytes(), 2204) << "paused output stands still";
+    out.Restart();
+    card.Advance(100);
+    Audio::DeliverPending();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], a);
+    EXPECT_EQ(out.PositionBytes() % 4, 0);
+    ASSERT_EQ(out.Reset(), WaveResult::Ok);
+    EXPECT_EQ(done.size(), 1u) << "the reset block comes back later, not inside the call";
+    Audio::DeliverPending();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1], b);
+    EXPECT_EQ(out.PositionBytes(), 0);
+    ASSERT_GE(card.Output.size(), 4000u);
+    EXPECT_TRUE(std::equal(a->Data.begin(), a->Data.end(), card.Output.begin()));
+}
+
+TEST_F(VirtualCardTest, OptionsOfTheEnvironmentVariable)
+{
+    EXPECT_TRUE(card.Configure("input=silence,output=/tmp/x.wav,rate=48000"));
+    EXPECT_EQ(card.OutputWavPath, "/tmp/x.wav");
+    EXPECT_EQ(card.OnlyInputRates, std::set<int>{48000});
+    EXPECT_FALSE(card.Configure("input=/no/such/file.wav"));
+    EXPECT_FALSE(card.Configure("colour=blue"));
+}
+
+TEST(AudioRing, CarriesSamplesBetweenThreadsIntact)
+{
+    AudioRing ring(1000);
+    constexpr int total = 200000;
+    std::thread producer([&]() {
+        int16_t next = 0;
+        int sent = 0;
+        while (sent < total) {
+            int16_t chunk[64];
+            const int n = std::min(64, total - sent);
+            for (int i = 0; i < n; ++i)
+                chunk[i] = static_cast<int16_t>(next + i);
+            const size_t w = ring.Write(chunk, static_cast<size_t>(n));
+            next = static_cast<int16_t>(next + static_cast<int>(w));
+            sent += static_cast<int>(w);
+            if (w == 0)
+                std::this_thread::yield();
+        }
+    });
+    int received = 0;
+    bool inOrder = true;
+    while (received < total) {
+        int16_t chunk[100];
+        const size_t n = ring.Read(chunk, 100);
+        for (size_t i = 0; i < n; ++i)
+            inOrder = inOrder && chunk[i] == static_cast<int16_t>(received + static_cast<int>(i));
+        received += static_cast<int>(n);
+        if (n == 0)
+            std::this_thread::yield();
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder);
+}
+
+TEST(PortAudioBackend, OpeningWithoutADeviceFailsCleanly)
+{
+    // On a build machine without sound the default device is missing: the open must report the
+    // device error instead of crashing. With a device it simply opens.
+    PortAudioWaveOut out;
+    const int result = out.Open({1, 44100, 16});
+    if (result == WaveResult::Ok) {
+        EXPECT_EQ(out.PositionBytes(), 0);
+        out.Close();
+    } else {
+        EXPECT_TRUE(result == WaveResult::NoDriver || result == WaveResult::BadDeviceId ||
+                    result == WaveResult::BadFormat || result == WaveResult::Allocated || result == WaveResult::Error)
+            << result;
+    }
+    PortAudioWaveIn in;
+    const int inResult = in.Open({1, 44100, 16});
+    if (inResult == WaveResult::Ok)
+        in.Close();
+}

@@ -1,0 +1,354 @@
+#include "recorder/Transport.h"
+#include "recorder/TransportButtons.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/TempDir.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioPortAudio.h"
+#include "platform/AudioVirtualCard.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Host : public ITransportHost {
+public:
+    void ShowMessage(const std::string &caption, const std::string &text, bool) override
+    {
+        messages.push_back(caption + ": " + text);
+    }
+    void SetCounterText(const std::string &text) override { counter = text; }
+    void SetStateLabel(const std::string &text) override { label = text; }
+    void ShowTicker(const std::string &text) override { ticker = text; }
+    void FlashSectionName(const std::string &name, const std::string &text) override
+    {
+        flashed = name;
+        sectionText = text;
+    }
+    void PlayLimitSound() override { ++limitSounds; }
+    std::string NewSectionTitleText() override { return "1%12.12.2026|2%11:00:00"; }
+
+    std::vector<std::string> messages;
+    std::string counter, label, ticker, flashed, sectionText;
+    int limitSounds = 0;
+};
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        card.Reset();
+        card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
+        TransportButtons::RecordingStopped();
+        TransportButtons::SetSectionStates(0, 0);
+        t.Doc.WorkingFolder = dir.path() + "/";
+        t.Doc.FileName = "Physics.kiv";
+        t.Doc.Format = {2, 22050, 16};
+        SectionDirectory empty;
+        empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
+        const std::string bytes = empty.Bytes();
+        TFileStream s(t.CassetteFile(), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        t.Player.AutoRewindOnStop = false;
+    }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        card.Reset();
+    }
+    void Run(int64_t ms)
+    {
+        for (int64_t done = 0; done < ms; done += 50) {
+            card.RunFor(50);
+            if (t.Player.TimerEnabled)
+                t.Player.Timer2Timer();
+        }
+    }
+    void Record(int64_t ms)
+    {
+        t.recButtonClick();
+        ASSERT_TRUE(t.Recording());
+        Run(ms);
+        t.stopButtonClick();
+        ASSERT_FALSE(t.Recording());
+    }
+    std::vector<uint8_t> Cassette()
+    {
+        TMemoryStream m;
+        m.LoadFromFile(t.CassetteFile());
+        return m.Data();
+    }
+    SectionDirectory Directory()
+    {
+        TFileStream s(t.CassetteFile(), fmOpenRead);
+        return *SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedFakeDisk disk;
+    TempDir dir;
+    Host host;
+    Transport t{host};
+};
+
+constexpr int64_t kSecond = 22050 * 4;
+
+} // namespace
+
+TEST_F(TransportTest, RecordingsBecomeSectionsAndAnInsertLandsWhereSectionTwoStopped)
+{
+    Record(2000);
+    Record(3000);
+    Record(1000);
+    EXPECT_EQ(t.Doc.SectionCount, 3);
+    EXPECT_EQ(host.label, "3/3");
+    EXPECT_EQ(host.ticker, "0(Section: 3)|1%12.12.2026|2%11:00:00");
+    auto d = Directory();
+    ASSERT_EQ(d.Entries.size(), 3u);
+    EXPECT_EQ(d.Entries[1].Start, uint32_t(2 * kSecond));
+    EXPECT_EQ(d.Entries[1].End, uint32_t(5 * kSecond));
+    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(PrevSectionState, sbsEnabled);
+    const auto before = Cassette();
+
+    // Play section 2 for a second, then Ctrl+Record: playback stops and the insert starts there.
+    ASSERT_TRUE(t.GoToSection(2));
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(1000);
+    t.InsertRecording = true;
+    t.recButtonClick();
+    Audio::DeliverPending();
+    ASSERT_FALSE(t.Playing());
+    ASSERT_TRUE(t.Recording());
+    EXPECT_EQ(host.label, "insert (pcm)");
+    const int64_t at = t.Session.RecordStartPos;
+    EXPECT_EQ((at - 2 * kSecond) % 4, 0);
+    EXPECT_NEAR(static_cast<double>(at - 2 * kSecond), static_cast<double>(kSecond), 4410.0);
+    Run(2000);
+    t.stopButtonClick();
+    d = Directory();
+    ASSERT_EQ(d.Entries.size(), 3u);
+    EXPECT_EQ(d.Entries[1].End, uint32_t(7 * kSecond)) << "section 2 grew by the two seconds inserted";
+    EXPECT_EQ(d.Entries[2].Start, uint32_t(7 * kSecond));
+    EXPECT_EQ(d.Entries[2].End, uint32_t(8 * kSecond));
+    EXPECT_EQ(t.Doc.MessageNumber, 2);
+    EXPECT_EQ(t.CurrentPos(), at + 2 * kSecond);
+    const auto after = Cassette();
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + at, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + at, before.begin() + 6 * kSecond, after.begin() + at + 2 * kSecond))
+        << "the old tail follows the inserted audio unchanged";
+}
+
+TEST_F(TransportTest, PlayPausesAndReturnsFromAnotherSpeed)
+{
+    Record(3000);
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(500);
+    t.playButtonClick();
+    EXPECT_TRUE(t.Player.PlayPaused) << "Play while playing at normal speed pauses";
+    t.playButtonClick();
+    EXPECT_FALSE(t.Player.PlayPaused);
+    t.PlayFaster();
+    Audio::DeliverPending();
+    EXPECT_EQ(card.OutputOpens.back().SampleRate, 22050 + 2048);
+    t.playButtonClick();
+    Audio::DeliverPending();
+    EXPECT_TRUE(t.Playing());
+    EXPECT_FALSE(t.Player.PlayPaused) << "Play while fast returns to normal speed without pausing";
+    EXPECT_EQ(card.OutputOpens.back().SampleRate, 22050);
+    t.stopButtonClick();
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+}
+
+TEST_F(TransportTest, CounterStepsAndWheel)
+{
+    EXPECT_EQ(Transport::CounterText(125, 65, true), "02:05 / 01:05");
+    EXPECT_EQ(Transport::CounterText(0, 3725, false), "62:05");
+    EXPECT_EQ(Transport::CounterText(6000, 6000, true), "100:00 / 100:00");
+
+    t.Doc.Format = {1, 11025, 16}; // an odd step: 11025 bytes is not a whole number of frames
+    t.Doc.MessageStart = 1000;
+    t.Doc.MessageEnd = 1000 + 100000;
+    t.SetCurrentPos(1000);
+    t.StepForward();
+    EXPECT_EQ(t.CurrentPos(), 1000 + 11024);
+    t.SetCurrentPos(1000 + 100000 - 500);
+    t.StepForward();
+    EXPECT_EQ(t.CurrentPos(), 101000) << "a step near the end lands exactly on it";
+    t.StepBackward();
+    EXPECT_EQ(t.CurrentPos(), 101000 - 11026) << "rounded down to a whole frame";
+    t.SetCurrentPos(1002);
+    t.StepBackward();
+    EXPECT_EQ(t.CurrentPos(), 1000);
+
+    t.MouseWheel(120, false);
+    EXPECT_EQ(t.CurrentPos(), 1000 + 10000);
+    t.MouseWheel(120, true);
+    EXPECT_EQ(t.CurrentPos(), 1000 + 11000);
+    t.MouseWheel(-120, false);
+    t.MouseWheel(-120, false);
+    EXPECT_EQ(t.CurrentPos(), 1000) << "the wheel stops at the section start";
+    for (int i = 0; i < 12; ++i)
+        t.MouseWheel(120, false);
+    EXPECT_EQ(t.CurrentPos(), 101000);
+}
+
+TEST_F(TransportTest, SectionNavigation)
+{
+    Record(1000);
+    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(PrevSectionState, sbsDisabled) << "a single section offers neither neighbour";
+    Record(1000);
+    Record(2000);
+    ASSERT_TRUE(t.GoToSection(1));
+    EXPECT_EQ(host.flashed, "0Unnamed Note");
+    EXPECT_EQ(host.sectionText, "0(Section: 1)|1%12.12.2026|2%11:00:00");
+    EXPECT_EQ(host.label, "1/3");
+    EXPECT_EQ(host.counter, "00:01 / 00:00");
+    EXPECT_EQ(NextSectionState, sbsEnabled);
+    EXPECT_EQ(PrevSectionState, sbsDisabled);
+    t.PlayFaster(); // while stopped: the next section
+    EXPECT_EQ(t.Doc.MessageNumber, 2);
+    t.NextSection();
+    EXPECT_EQ(host.label, "3/3");
+    EXPECT_EQ(host.counter, "00:02 / 00:00");
+    EXPECT_EQ(t.CurrentPos(), t.Doc.MessageStart);
+    EXPECT_FALSE(t.GoToSection(4));
+    EXPECT_EQ(t.Doc.MessageNumber, 3);
+}
+
+TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
+{
+    Record(1000);
+    const auto before = Cassette();
+
+    card.NoDevice = true;
+    t.recButtonClick();
+    EXPECT_FALSE(t.Recording());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].substr(0, 34), "Quorvel - Error #07: Quorvel can n");
+    t.SetCurrentPos(t.Doc.MessageStart);
+    t.playButtonClick();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
+    card.NoDevice = false;
+    EXPECT_EQ(Cassette(), before);
+    EXPECT_EQ(RecButtonState, sbsEnabled);
+
+    // A start that fails after the document was prepared leaves everything as it was.
+    for (bool insert : {false, true}) {
+        card.InputStartError = WaveResult::Error;
+        host.messages.clear();
+        t.InsertRecording = insert;
+        t.recButtonClick();
+        EXPECT_FALSE(t.Recording());
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(card.OpenInputs(), 0) << "the input device is closed again";
+        EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder)));
+        EXPECT_EQ(Cassette(), before);
+        EXPECT_EQ(RecButtonState, sbsEnabled);
+        card.InputStartError = 0;
+    }
+
+    // A recording that stored nothing files no section.
+    Record(0);
+    EXPECT_EQ(t.Doc.SectionCount, 1);
+    EXPECT_EQ(Cassette(), before);
+
+    // A directory that cannot be found: the start is refused and the document locked.
+    {
+        TFileStream s(t.CassetteFile(), fmOpenReadWrite);
+        s.SetSize(s.GetSize() - 3);
+    }
+    const auto damaged = Cassette();
+    host.messages.clear();
+    t.recButtonClick();
+    EXPECT_FALSE(t.Recording());
+    ASSERT_GE(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Quorvel: File Physics.kiv is corrupt. Select another Lecture file.");
+    EXPECT_TRUE(t.Doc.CassetteLocked);
+    EXPECT_EQ(Cassette(), damaged);
+    host.messages.clear();
+    t.recButtonClick();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("locked\r\nfor recording"), std::string::npos);
+}
+
+TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
+{
+    t.FileSizeLimitMB = 1; // 1 MiB: about 11.9 s of 22050 Hz 16-bit stereo
+    t.recButtonClick();
+    Run(20000);
+    EXPECT_FALSE(t.Recording());
+    EXPECT_EQ(host.limitSounds, 1);
+    EXPECT_EQ(host.messages.back(), "Quorvel: File Limit Achieved. Recording Aborted.");
+    ASSERT_EQ(t.Doc.SectionCount, 1);
+    EXPECT_LE(t.Doc.MessageEnd, (1 << 20) + 1024) << "at most the buffer before the limit";
+    EXPECT_GT(t.Doc.MessageEnd, (1 << 20) - 8192);
+    // The document is at its limit now: a new recording is refused before it starts.
+    {
+        TFileStream s(t.CassetteFile(), fmOpenReadWrite);
+        s.SetSize((1 << 20) + 10);
+    }
+    host.messages.clear();
+    t.recButtonClick();
+    EXPECT_FALSE(t.Recording());
+    EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
+}
+
+TEST(TickerDisplay, ItemsAreRecolouredByPosition)
+{
+    const auto section = SectionTitleDisplay("9%Physics.kiv|8%(Section: 2)|7%12.12.2026|6%11:00:00|5%Waves", "a%",
+                                             "b%", "c%", "d%");
+    EXPECT_EQ(section.Text, "a%Physics.kiv|b%(Section: 2)|c%12.12.2026|d%11:00:00|a%Waves");
+    EXPECT_EQ(section.Hint, "Physics.kiv (Section: 2) 12.12.2026 11:00:00 Waves");
+    const auto empty = SectionTitleDisplay("9%Physics.kiv|1% (empty)", "a%", "b%", "c%", "d%");
+    EXPECT_EQ(empty.Text, "a%Physics.kiv|b% (empty)");
+    EXPECT_EQ(empty.Hint, "Physics.kiv     (empty)") << "the name, four blanks and \" (empty)\"";
+    // More separators than items, and separators without a colour code, still end.
+    const auto odd = SectionTitleDisplay("x|y|z|w|v|u|t", "1", "2", "3", "4");
+    EXPECT_EQ(odd.Text, "1x|2y|3z|4w|1v|u|t");
+}
+
+TEST(LimitSound, PlaysTheWaveFileOnce)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    SoundOnce sound;
+    ASSERT_TRUE(sound.Play(std::string(QUORVEL_BIN_DIR) + "/limit.wav"));
+    card.RunFor(5000);
+    EXPECT_FALSE(card.Output.empty());
+    EXPECT_FALSE(sound.Play("/no/such/limit.wav"));
+    card.Reset();
+}
+
+// The real backend on a machine without a sound device: recording and playback end in the
+// device error boxes, nothing crashes and the document is not touched.
+TEST_F(TransportTest, WithoutASoundDeviceTheRealBackendGivesTheDeviceErrors)
+{
+    if (PortAudioBackend::Available())
+        GTEST_SKIP() << "this machine has a sound device";
+    Transport real(host, std::make_unique<PortAudioWaveIn>(), std::make_unique<PortAudioWaveOut>());
+    real.Doc = t.Doc;
+    const auto before = Cassette();
+    real.recButtonClick();
+    EXPECT_FALSE(real.Recording());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #07");
+    EXPECT_EQ(Cassette(), before);
+    // A section to play, written as a recording on the virtual card would have left it.
+    Record(1000);
+    real.Doc = t.Doc;
+    real.SetCurrentPos(real.Doc.MessageStart);
+    real.playButtonClick();
+    EXPECT_FALSE(real.Playing());
+    EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
+}
