@@ -439,6 +439,8 @@ void TKIVForm::ExportWorkingFiles()
 bool TKIVForm::QuerySaveChanges()
 {
     SaveSettings();
+    // A running recording is filed first, so the question covers it.
+    StopRecordingForClose();
     if (!FModified)
         return true;
     const int answer = box(this, "Do You want to save current file: " + CurrentKIVFile + "?", "Save Changes",

@@ -1,6 +1,7 @@
 // Recording start and stop of the main window, through the transport.
 #include "app/KIVMainForm.h"
 
+#include "platform/AudioPending.h"
 #include "recorder/Transport.h"
 
 void TKIVForm::StartRecording()
@@ -14,6 +15,8 @@ void TKIVForm::StopRecording() { TheTransport().StopRecording(); }
 void TKIVForm::StopRecordingForClose()
 {
     // A running recording is filed as a section before anything it uses goes away.
-    if (FTransport && (FTransport->Recording() || FTransport->Playing()))
+    if (FTransport && (FTransport->Recording() || FTransport->Playing())) {
         FTransport->StopRecording();
+        Audio::DeliverPending();
+    }
 }

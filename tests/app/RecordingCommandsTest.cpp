@@ -102,3 +102,18 @@ TEST_F(RecordingCommands, WithoutASoundDeviceTheCommandsShowTheDeviceErrors)
     ASSERT_EQ(boxes->shown.size(), 2u);
     EXPECT_EQ(boxes->shown[1].caption.toStdString(), "Quorvel - Error #03");
 }
+
+TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQuestion)
+{
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(1000);
+    boxes->answers = {mrCancel};
+    form->show();
+    EXPECT_FALSE(form->close()); // the user cancels the save question
+    EXPECT_FALSE(form->FRecording);
+    EXPECT_EQ(form->FSectionCount, 1);
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
+    EXPECT_TRUE(form->isVisible());
+}
