@@ -51,6 +51,31 @@ int chooseRate(const PaStreamParameters *in, const PaStreamParameters *out, int 
     return 0;
 }
 
+// Picks the default device of one direction and a rate it takes for the format (the format's own
+// rate, else the device's, which is then converted). Returns WaveResult::Ok and fills parameters
+// and rate, or the error to report.
+int prepareDevice(bool input, const TWaveFormat &format, PaStreamParameters &p, int &rate)
+{
+    if (!initialised())
+        return WaveResult::NoDriver;
+    const PaDeviceIndex device = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice)
+        return WaveResult::NoDriver;
+    if (!format.IsValid())
+        return WaveResult::BadFormat;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    if (!info)
+        return WaveResult::BadDeviceId;
+    p = PaStreamParameters{};
+    p.device = device;
+    p.channelCount = format.Channels;
+    p.sampleFormat = paInt16;
+    p.suggestedLatency = input ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+    rate = input ? chooseRate(&p, nullptr, format.SampleRate, info->defaultSampleRate)
+                 : chooseRate(nullptr, &p, format.SampleRate, info->defaultSampleRate);
+    return rate == 0 ? WaveResult::BadFormat : WaveResult::Ok;
+}
+
 soxr *makeResampler(int from, int to, int channels)
 {
     soxr_error_t error = nullptr;
@@ -101,24 +126,10 @@ int PortAudioWaveIn::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    if (!initialised())
-        return WaveResult::NoDriver;
-    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
-    if (device == paNoDevice)
-        return WaveResult::NoDriver;
-    if (!format.IsValid())
-        return WaveResult::BadFormat;
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
-    if (!info)
-        return WaveResult::BadDeviceId;
-    PaStreamParameters p{};
-    p.device = device;
-    p.channelCount = format.Channels;
-    p.sampleFormat = paInt16;
-    p.suggestedLatency = info->defaultHighInputLatency;
-    const int rate = chooseRate(&p, nullptr, format.SampleRate, info->defaultSampleRate);
-    if (rate == 0)
-        return WaveResult::BadFormat;
+    PaStreamParameters p;
+    int rate = 0;
+    if (const int result = prepareDevice(true, format, p, rate); result != WaveResult::Ok)
+        return result;
     FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels);
     PaStream *stream = nullptr;
     const PaError e = Pa_OpenStream(&stream, &p, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
@@ -346,24 +357,10 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    if (!initialised())
-        return WaveResult::NoDriver;
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice)
-        return WaveResult::NoDriver;
-    if (!format.IsValid())
-        return WaveResult::BadFormat;
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
-    if (!info)
-        return WaveResult::BadDeviceId;
-    PaStreamParameters p{};
-    p.device = device;
-    p.channelCount = format.Channels;
-    p.sampleFormat = paInt16;
-    p.suggestedLatency = info->defaultHighOutputLatency;
-    const int rate = chooseRate(nullptr, &p, format.SampleRate, info->defaultSampleRate);
-    if (rate == 0)
-        return WaveResult::BadFormat;
+    PaStreamParameters p;
+    int rate = 0;
+    if (const int result = prepareDevice(false, format, p, rate); result != WaveResult::Ok)
+        return result;
     FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000);
     PaStream *stream = nullptr;
     PaError e = Pa_OpenStream(&stream, nullptr, &p, rate, paFramesPerBufferUnspecified, paClipOff, outputCallback, this);

@@ -2,6 +2,7 @@
 // working folder; a part file that cannot be written keeps its last good copy.
 #include "app/KIVMainForm.h"
 #include "controls/LrRichEdit.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "notes/NoteParts.h"
 #include "platform/Files.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 namespace {
 
@@ -142,13 +142,9 @@ TEST_F(Notes, StringsPartWithOtherThanFourLinesLoadsOnlyTheRichText)
 
 TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
 {
-    TempDir mountPoint;
-    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    SmallDisk mountPoint;
+    if (!mountPoint.Mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
     useWorkingFolder(mountPoint.path());
     type();
     form->SaveNotes();

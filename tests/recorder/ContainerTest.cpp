@@ -2,13 +2,13 @@
 // that run full.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "DocumentFixtures.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
@@ -334,13 +334,10 @@ TEST(Container, DiskFullDuringOpenKeepsTheCurrentDocument)
 // A real file system that runs full: a small tmpfs. Needs the right to mount; skipped otherwise.
 TEST(Container, RealFullDiskLosesNothing)
 {
-    TempDir work, mountPoint;
-    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    TempDir work;
+    SmallDisk mountPoint;
+    if (!mountPoint.Mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
 
     // Save: a previous file fills part of the small disk; the new one does not fit beside it.
     const std::string big = fixture::audio(40000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 40000);
