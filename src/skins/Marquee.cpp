@@ -1,5 +1,7 @@
 #include "skins/Marquee.h"
 
+#include "Components/Uc/UcGraphics.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -108,7 +110,8 @@ int wideTextWidth(const QFontMetrics &metrics, const QString &text) { return met
 void wideTextOut(QPainter &painter, int x, int y, const QString &text)
 {
     // The given point is the top-left corner of the text cell.
-    painter.drawText(x, y + painter.fontMetrics().ascent(), text);
+    TUcCanvas canvas(&painter);
+    WideCanvasTextOut(canvas, x, y, QStringToWide(text));
 }
 
 } // namespace
