@@ -37,6 +37,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     // The window's components.
     CreateSkinControls();
     CreateNotesFields();
+    BindTransportControls();
 
     InitVolumeLibrary();
     SettingsVersionKey = AppVersion;
@@ -69,6 +70,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
         return;
     }
     PlaceWindow();
+    ApplyStartRecordMode();
 }
 
 void TKIVForm::PlaceWindow()

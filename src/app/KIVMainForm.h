@@ -432,13 +432,16 @@ public:
     void Timer3Timer();
     void PlayLimitSound();
     void DisableAllButtons();
-    void ejectButtonClick() {}
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();
     void MinimizeToTray();
     void Exit1Click();
     bool FMoreButtonHot = false;
+    // Connects the panel's transport, record-mode, settings and exit buttons to their commands.
+    void BindTransportControls();
+    // The record mode of the last session (RecMode), then every transport button at rest.
+    void ApplyStartRecordMode();
     // Carries the settings the transport uses over to it.
     void ApplyTransportSettings();
     // ---- end of recording and playback ----

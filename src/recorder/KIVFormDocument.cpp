@@ -15,6 +15,7 @@
 #include "recorder/LectureContainer.h"
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -323,10 +324,14 @@ void TKIVForm::OpenStartDocument(const std::string &path)
         SetCurrentKIVFile(DefaultFileName());
         FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
         NewCassette(CurrentKIVFile);
-        return;
+    } else {
+        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+        OpenCassetteOrNew(path);
     }
-    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
-    OpenCassetteOrNew(path);
+    // The buttons were switched off while the window was built; with the document ready the
+    // panel is at rest.
+    TransportButtons::RecordingStopped();
+    TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
 }
 
 // ---- saving ----

@@ -385,3 +385,35 @@ void TKIVForm::Exit1Click()
     FCloseWithoutQuery = true;
     close();
 }
+
+void TKIVForm::BindTransportControls()
+{
+    if (playButton)
+        playButton->OnClick = [this](QObject *) { playButtonClick(); };
+    if (PauseButton)
+        PauseButton->OnClick = [this](QObject *) { pauseButtonClick(); };
+    if (stopButton)
+        stopButton->OnClick = [this](QObject *) { stopButtonClick(); };
+    if (recButton)
+        recButton->OnClick = [this](QObject *) { recButtonClick(); };
+    if (vorButton)
+        vorButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetVorMode(); };
+    if (norButton)
+        norButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetNorMode(); };
+    if (moreButton) {
+        moreButton->OnMouseEnter = [this](QObject *) { moreButtonMouseEnter(); };
+        moreButton->OnMouseLeave = [this](QObject *) { moreButtonMouseLeave(); };
+    }
+    if (exitButton)
+        exitButton->OnClick = [this](QObject *) { exitButtonClick(); };
+}
+
+void TKIVForm::ApplyStartRecordMode()
+{
+    const std::string mode = ReadSetting("RecMode");
+    if (mode.empty() || mode == "NOR")
+        SetNorMode();
+    else if (mode == "VOR")
+        SetVorMode();
+    DisableAllButtons();
+}
