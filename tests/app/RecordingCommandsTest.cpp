@@ -1,6 +1,7 @@
 // The main window's recording and playback commands on the virtual sound card: a recording
 // becomes a section of the open document and plays back unchanged; without a sound device the
 // commands end in the device error boxes.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
@@ -13,6 +14,7 @@
 #include "recorder/Transport.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/ProControls.h"
 
 namespace {
 
@@ -116,4 +118,20 @@ TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQue
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
+{
+    form->show();
+    QTest::mouseClick(form->recButton, Qt::LeftButton);
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(500);
+    QTest::mouseClick(form->stopButton, Qt::LeftButton);
+    EXPECT_FALSE(form->FRecording);
+    EXPECT_EQ(form->FSectionCount, 1);
+    QTest::mousePress(form->vorButton, Qt::LeftButton);
+    EXPECT_EQ(RecordMode, rmVOR);
+    EXPECT_EQ(form->ReadSetting("RecMode"), "VOR");
+    QTest::mousePress(form->norButton, Qt::LeftButton);
+    EXPECT_EQ(RecordMode, rmNOR);
 }
