@@ -1,9 +1,11 @@
 // The main window on a real X server: the shaped, skinned window with its controls where the
 // skin puts them. Runs only where an X display is present (the test command provides Xvfb).
 #include "app/KIVMainForm.h"
+#include "fakes/TempDir.h"
 #include "skins/ProControls.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +23,19 @@ QImage skinBitmap(const TKIVForm &form, const char *file)
 bool sameColour(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+// The share of a bitmap's pixels (every third in each direction) that the shot shows at `at`.
+double matchingShare(const QImage &shot, const QPoint &at, const QImage &picture)
+{
+    int matching = 0, checked = 0;
+    for (int y = 1; y < picture.height() - 1; y += 3)
+        for (int x = 1; x < picture.width() - 1; x += 3) {
+            ++checked;
+            const QPoint p(at.x() + x, at.y() + y);
+            matching += shot.rect().contains(p) && sameColour(shot.pixel(p), picture.pixel(x, y));
+        }
+    return checked ? double(matching) / checked : 0.0;
 }
 
 } // namespace
@@ -58,13 +73,45 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
         ASSERT_TRUE(b.button);
         const QImage picture = skinBitmap(form, b.bitmap);
         ASSERT_FALSE(picture.isNull());
-        const QPoint at = b.button->pos();
-        int matching = 0, checked = 0;
-        for (int y = 1; y < picture.height() - 1; y += 3)
-            for (int x = 1; x < picture.width() - 1; x += 3) {
-                ++checked;
-                matching += sameColour(shot.pixel(at.x() + x, at.y() + y), picture.pixel(x, y));
-            }
-        EXPECT_GT(matching, checked * 9 / 10);
+        EXPECT_GT(matchingShare(shot, b.button->pos(), picture), 0.9);
     }
+}
+
+TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    // Where the Default skin puts the Play button, and its picture.
+    TKIVForm layout;
+    const QPoint play = layout.playButton->pos();
+    const QImage picture = skinBitmap(layout, "PlayM.bmp");
+    ASSERT_FALSE(picture.isNull());
+
+    TempDir fresh;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QUORVEL_AUDIO", "none");
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+        const QString dir = QString::fromStdString(fresh.file(name));
+        QDir().mkpath(dir);
+        env.insert(name, dir);
+    }
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // On an empty configuration the window stands at 30, 30.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    bool shown = false;
+    while (!shown && waited.elapsed() < 20000 && program.state() == QProcess::Running) {
+        QTest::qWait(200);
+        shot = screen->grabWindow(0, 30, 30, 641, 461).toImage();
+        shown = matchingShare(shot, play, picture) > 0.9;
+    }
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(shown) << "the program's window with the skin's Play button did not appear at 30, 30";
 }
