@@ -81,10 +81,7 @@ std::string TKIVForm::ReadSetting(const std::string &name) const
 
 bool TKIVForm::WriteSetting(const std::string &name, const std::string &value) const
 {
-    const std::string key = SettingsKeyPath(SettingsVersionKey);
-    if (!Registry::CreateKey(Hive::CurrentUser, key))
-        return true; // the key could not be made: nothing is written, as callers expect
-    return Registry::WriteString(Hive::CurrentUser, key, name, value, false);
+    return Registry::WriteString(Hive::CurrentUser, SettingsKeyPath(SettingsVersionKey), name, value);
 }
 
 bool TKIVForm::DeleteSetting(const std::string &name) const

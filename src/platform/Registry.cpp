@@ -209,6 +209,22 @@ template <typename F> auto withHive(Hive hive, F f)
     return f(store, path);
 }
 
+// Adds the key and every missing level above it (each level is a key of its own, as in the
+// registry); true when anything was added.
+bool addLevels(Store &store, const std::string &key)
+{
+    bool changed = false;
+    for (size_t at = 0; at != std::string::npos;) {
+        at = key.find('\\', at + 1);
+        const std::string level = key.substr(0, at);
+        if (!level.empty() && !store.count(level)) {
+            store[level];
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 namespace Registry {
@@ -232,18 +248,7 @@ bool KeyExists(Hive hive, const std::string &key)
 bool CreateKey(Hive hive, const std::string &key)
 {
     return withHive(hive, [&](Store &store, const std::string &path) {
-        std::string k = normaliseKey(key);
-        bool changed = false;
-        // Every level exists as a key of its own, as in the registry.
-        for (size_t at = 0; at != std::string::npos;) {
-            at = k.find('\\', at + 1);
-            const std::string level = k.substr(0, at);
-            if (!level.empty() && !store.count(level)) {
-                store[level];
-                changed = true;
-            }
-        }
-        return !changed || save(path, store);
+        return !addLevels(store, normaliseKey(key)) || save(path, store);
     });
 }
 
@@ -262,13 +267,18 @@ std::optional<std::string> ReadString(Hive hive, const std::string &key, const s
 
 bool WriteString(Hive hive, const std::string &key, const std::string &name, const std::string &value, bool create)
 {
-    if (create && !CreateKey(hive, key))
-        return false;
     return withHive(hive, [&](Store &store, const std::string &path) {
-        const auto k = store.find(normaliseKey(key));
-        if (k == store.end())
+        const std::string k = normaliseKey(key);
+        const bool added = create && addLevels(store, k);
+        const auto entry = store.find(k);
+        if (entry == store.end())
             return false;
-        k->second[name] = value;
+        // A value that already holds this text needs no rewrite of the store.
+        const auto current = entry->second.find(name);
+        if (!added && current != entry->second.end() && current->second == value && current->first == name)
+            return true;
+        entry->second.erase(name); // keeps the spelling of the name as written now
+        entry->second[name] = value;
         return save(path, store);
     });
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 void resetStore()
@@ -61,4 +62,20 @@ TEST(Registry, DamagedStoreIsKeptAsideReportedAndTheReadableValuesSurvive)
     EXPECT_FALSE(Registry::TakeDamageReport().empty());
     EXPECT_TRUE(Registry::WriteString(Hive::CurrentUser, "A", "b", "c"));
     EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, "A", "b").value_or(""), "c");
+}
+
+TEST(Registry, WritingTheSameTextAgainLeavesTheStoreFileAlone)
+{
+    resetStore();
+    const std::string key = "Software\\Morvanta\\Quorvel\\4.5";
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "1"));
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(Registry::HiveFile(Hive::CurrentUser).c_str(), &before), 0);
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "1"));
+    ASSERT_EQ(::stat(Registry::HiveFile(Hive::CurrentUser).c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino); // an atomic rewrite would give a new file
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "2"));
+    ASSERT_EQ(::stat(Registry::HiveFile(Hive::CurrentUser).c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "2");
 }
