@@ -62,13 +62,8 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     FShowAtStart = FNoTray || FOpenQxForm;
     RegisterDocumentType();
 
-    if (!LoadStartSkin()) {
-        // "Skin files demaged!" was shown: the window closes without the save prompt, so the
-        // settings (the window position among them) stay as they were.
-        FStartFailed = true;
-        FCloseWithoutQuery = true;
+    if (!LoadStartSkin())
         return;
-    }
     PlaceWindow();
     ApplyStartRecordMode();
 }

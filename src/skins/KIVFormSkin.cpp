@@ -187,6 +187,10 @@ bool TKIVForm::LoadStartSkin()
             return LoadSkin("Loading...");
         });
     if (!loaded) {
+        // "Skin files demaged!" was shown: the window closes without the save prompt, so the
+        // settings (the window position among them) stay as they were.
+        FStartFailed = true;
+        FCloseWithoutQuery = true;
         // The window is still being built: close it, and end the program, once the event loop runs.
         QMetaObject::invokeMethod(
             this,
