@@ -1,6 +1,7 @@
 #include "ChangeClothesUnit1.h"
 
 #include "Components/Uc/UcClasses.h"
+#include "base/Graphics.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QApplication>
@@ -12,11 +13,6 @@
 
 namespace {
 int liveWindows = 0;
-
-QColor colourOf(uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 const char *const captions[] = {
     "Loading...", "Preparing...", "Cutting...", "Undo last cut...", "Generating file...", "Copying...",
@@ -61,14 +57,14 @@ void TCGauge::paintEvent(QPaintEvent *)
     const int percent = PercentDone();
     QRect bar = rect();
     bar.setWidth(width() * percent / 100);
-    painter.fillRect(bar, colourOf(ForeColor));
+    painter.fillRect(bar, ColorToQColor(ForeColor));
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(frame);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(colourOf(ForeColor).darker(180));
+    painter.setPen(ColorToQColor(ForeColor).darker(180));
     painter.drawText(rect(), Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/VVolLibrary.h"
+#include "base/Graphics.h"
 #include "base/SysUtils.h"
 #include "recorder/LectureFile.h"
 
@@ -43,8 +44,6 @@ extern const std::string AppBuild;   // "45081016"
 
 enum TRecordMode { rmVOR, rmNOR };
 enum TTempFolderMode : uint8_t { tfmCurrent = 0, tfmSystem = 1, tfmCustom = 2 };
-enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = uint8_t;
 
 extern TRecordMode RecordMode;
 

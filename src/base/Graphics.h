@@ -1,7 +1,10 @@
 #pragma once
 // Plain types of the class library's graphics that several subsystems share: colours as
-// 0x00BBGGRR values (system colours 0x80000000 + n), mouse buttons, text alignment, font pitch.
+// 0x00BBGGRR values (system colours 0x80000000 + n) and their one conversion to and from QColor,
+// font styles, mouse buttons, text alignment, font pitch.
 #include <cstdint>
+
+#include <QColor>
 
 using TColor = uint32_t;
 
@@ -33,6 +36,15 @@ inline constexpr TColor clGrayText = 0x80000011;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 
+// The RGB value of a colour: system colours resolve through the application palette.
+TColor ColorToRGB(TColor color);
+QColor ColorToQColor(TColor color);
+TColor QColorToColor(const QColor &color);
+
+// Font style bits, the class library's TFontStyle set.
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TFontPitch { fpDefault, fpVariable, fpFixed };

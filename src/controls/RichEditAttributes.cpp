@@ -198,20 +198,20 @@ TFontStyles TLrTextAttributes::GetStyle() const
 {
     const QTextCharFormat f = GetAttributes();
     TFontStyles s = 0;
-    if (f.fontWeight() > QFont::Medium) s |= kFontBold;
-    if (f.fontItalic()) s |= kFontItalic;
-    if (f.fontUnderline() || f.intProperty(PropUnderlineType) != 0) s |= kFontUnderline;
-    if (f.fontStrikeOut()) s |= kFontStrikeOut;
+    if (f.fontWeight() > QFont::Medium) s |= fsBold;
+    if (f.fontItalic()) s |= fsItalic;
+    if (f.fontUnderline() || f.intProperty(PropUnderlineType) != 0) s |= fsUnderline;
+    if (f.fontStrikeOut()) s |= fsStrikeOut;
     return s;
 }
 
 void TLrTextAttributes::SetStyle(TFontStyles value)
 {
     QTextCharFormat f;
-    f.setFontWeight(value & kFontBold ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(value & kFontItalic);
-    f.setFontStrikeOut(value & kFontStrikeOut);
-    if (value & kFontUnderline) {
+    f.setFontWeight(value & fsBold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(value & fsItalic);
+    f.setFontStrikeOut(value & fsStrikeOut);
+    if (value & fsUnderline) {
         f.setFontUnderline(true);
         f.setProperty(PropUnderlineType, 1);
         SetAttributes(f);
@@ -422,10 +422,10 @@ void TLrTextAttributes::AssignFont(const TFontDescription &font)
 {
     QTextCharFormat f;
     f.setFontPointSize(font.Size);
-    f.setFontWeight(font.Style & kFontBold ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(font.Style & kFontItalic);
-    f.setFontUnderline(font.Style & kFontUnderline);
-    f.setFontStrikeOut(font.Style & kFontStrikeOut);
+    f.setFontWeight(font.Style & fsBold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(font.Style & fsItalic);
+    f.setFontUnderline(font.Style & fsUnderline);
+    f.setFontStrikeOut(font.Style & fsStrikeOut);
     f.setFontFamilies(QStringList{font.Name.left(31)});
     f.setProperty(PropCharset, int(font.Charset));
     std::vector<int> cleared;
@@ -433,7 +433,7 @@ void TLrTextAttributes::AssignFont(const TFontDescription &font)
         cleared.push_back(QTextFormat::ForegroundBrush);
     else
         f.setForeground(ColorToQColor(font.Color));
-    if (font.Style & kFontUnderline)
+    if (font.Style & fsUnderline)
         f.setProperty(PropUnderlineType, 1);
     else
         cleared.push_back(PropUnderlineType);

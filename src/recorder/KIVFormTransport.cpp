@@ -3,6 +3,7 @@
 // hot keys call.
 #include "app/KIVMainForm.h"
 
+#include "base/Graphics.h"
 #include "platform/AudioPending.h"
 #include "platform/Dialogs.h"
 #include "recorder/SectionDirectory.h"
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor colourOf(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // Paints the level display into the window's paint box: the samples last recorded or played,
 // or a centre line at rest.
@@ -46,8 +45,8 @@ protected:
             return false;
         QPainter p(FBox);
         const int w = FBox->width(), h = FBox->height();
-        p.fillRect(FBox->rect(), colourOf(FBackground));
-        p.setPen(colourOf(FPen));
+        p.fillRect(FBox->rect(), ColorToQColor(FBackground));
+        p.setPen(ColorToQColor(FPen));
         if (FSamples.empty() || w <= 0) {
             p.drawLine(0, h / 2, w - 1, h / 2);
             return true;

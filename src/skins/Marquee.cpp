@@ -1,6 +1,7 @@
 #include "skins/Marquee.h"
 
 #include "Components/Uc/UcGraphics.h"
+#include "base/Graphics.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -23,7 +24,7 @@ QColor ColorFromValue(uint32_t value)
 {
     if (value & 0x80000000u)
         return QPalette().color(QPalette::WindowText);
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF), static_cast<int>((value >> 16) & 0xFF));
+    return ColorToQColor(value);
 }
 
 QString w_strToken(QString &text, QChar separator)

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "base/Graphics.h"
 #include "skins/Picture.h"
 
 class QPainter;
@@ -89,7 +90,6 @@ enum TShadowStyle : uint8_t {
 };
 enum TVerticalAlignment : uint8_t { vaTop, vaCenter, vaBottom };
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 class TProCustomLabel : public TProControl {
     Q_OBJECT

@@ -104,7 +104,7 @@ TEST(RichEditStreaming, FilesByExtension)
     TLrRichEdit edit;
     edit.SetText("bold text");
     edit.SetSelection(0, 4, false);
-    edit.SelAttributes.SetStyle(kFontBold);
+    edit.SelAttributes.SetStyle(fsBold);
 
     // An unknown extension saves RTF; "txt" in any case saves plain text.
     const std::string doc = dir.path() + "/note.doc";
@@ -119,7 +119,7 @@ TEST(RichEditStreaming, FilesByExtension)
     reader.Lines.LoadFromFile(txt);
     EXPECT_EQ(reader.Text(), "bold text");
     reader.SetSelection(0, 1, false);
-    EXPECT_EQ(reader.SelAttributes.GetStyle() & kFontBold, 0);
+    EXPECT_EQ(reader.SelAttributes.GetStyle() & fsBold, 0);
 
     // Save, load, save: the same bytes and the same paragraphs.
     const std::string rtf1 = dir.path() + "/a.rtf", rtf2 = dir.path() + "/b.rtf";
@@ -131,7 +131,7 @@ TEST(RichEditStreaming, FilesByExtension)
     EXPECT_EQ(readFile(rtf1), readFile(rtf2));
     EXPECT_EQ(copy.document()->blockCount(), edit.document()->blockCount());
     copy.SetSelection(0, 1, false);
-    EXPECT_EQ(copy.SelAttributes.GetStyle() & kFontBold, kFontBold);
+    EXPECT_EQ(copy.SelAttributes.GetStyle() & fsBold, fsBold);
     EXPECT_FALSE(copy.GetModified());
 
     // An .rtf file that is not RTF loads as text; an empty one loads empty.
@@ -237,17 +237,17 @@ TEST(RichEditAttributes, TextAttributesInTwipsAndAutoColour)
 
     edit.SelAttributes.SetUnderlineType(utDouble);
     EXPECT_EQ(edit.SelAttributes.GetUnderlineType(), utDouble);
-    EXPECT_TRUE(edit.SelAttributes.GetStyle() & kFontUnderline);
+    EXPECT_TRUE(edit.SelAttributes.GetStyle() & fsUnderline);
     edit.SelAttributes.SetUnderlineType(utNone);
-    EXPECT_FALSE(edit.SelAttributes.GetStyle() & kFontUnderline);
+    EXPECT_FALSE(edit.SelAttributes.GetStyle() & fsUnderline);
 
     TFontDescription font;
     font.Name = "Arial";
     font.Size = 14;
-    font.Style = kFontBold | kFontItalic;
+    font.Style = fsBold | fsItalic;
     font.Color = clWindowText;
     edit.SelAttributes.AssignFont(font);
-    EXPECT_EQ(edit.SelAttributes.GetStyle(), kFontBold | kFontItalic);
+    EXPECT_EQ(edit.SelAttributes.GetStyle(), fsBold | fsItalic);
     EXPECT_EQ(edit.SelAttributes.GetColor(), clWindowText);
     TFontDescription back;
     edit.SelAttributes.AssignTo(back);
