@@ -14,6 +14,7 @@
 #include "notes/AnsiText.h"
 #include "notes/NoteParts.h"
 #include "platform/Files.h"
+#include "recorder/WorkingFiles.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void TKIVForm::MoveNotesFiles(const std::string &oldBaseName)
     const TNotePartNames from = partNames(oldBaseName), to = partNames(FTmpRTFFileName);
     for (auto [source, target] : {std::pair{from.Strings, to.Strings}, std::pair{from.Digest, to.Digest},
                                   std::pair{from.Notes, to.Notes}}) {
-        if (FileExists(source) && MovePartFile(source, target))
+        if (FileExists(source) && WorkingFiles::MoveFileVerified(source, target))
             HideFile(target);
     }
 }

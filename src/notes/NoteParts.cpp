@@ -1,20 +1,15 @@
 #include "NoteParts.h"
 
 #include <QFile>
-#include <cstdio>
 
 #include "base/StringList.h"
 #include "base/SysUtils.h"
-#include "platform/Files.h"
+#include "recorder/WorkingFiles.h"
 
 TNotePartNames NotePartNames(const std::string &baseName, int index)
 {
-    const std::string name = ExtractFileName(baseName);
-    const auto dot = name.rfind('.');
-    const size_t cut = dot == std::string::npos ? baseName.size() : baseName.size() - (name.size() - dot);
-    const std::string stem = baseName.substr(0, cut);
-    const std::string suffix = "_" + std::to_string(index) + baseName.substr(cut);
-    return {stem + "_Strings" + suffix, stem + "_Digest" + suffix, stem + "_Notes" + suffix};
+    const auto files = WorkingFiles::NotesPartFiles(baseName, index);
+    return {files[0], files[1], files[2]};
 }
 
 std::string StringsPartBytes(const std::string &course, int32_t lectureDate, const std::string &subject,
@@ -46,20 +41,6 @@ std::optional<std::string> ReadPartFile(const std::string &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll().toStdString();
-}
-
-bool MovePartFile(const std::string &from, const std::string &to)
-{
-    if (from == to)
-        return true;
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    // Another file system: copy through a temporary file beside the target, then drop the source.
-    const auto bytes = ReadPartFile(from);
-    if (!bytes || !Files::WriteFileAtomically(to, *bytes))
-        return false;
-    std::remove(from.c_str());
-    return true;
 }
 
 int64_t NotesSize(const TNotePartNames &names)

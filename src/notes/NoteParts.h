@@ -27,9 +27,5 @@ std::optional<TStringsPart> ParseStringsPart(const std::string &bytes);
 // Reads a whole file; nothing when it does not exist or cannot be read.
 std::optional<std::string> ReadPartFile(const std::string &path);
 
-// Moves a part file to a new name, across file systems too. The source is removed only once the
-// target holds its bytes, so a failed move loses nothing. True when moved.
-bool MovePartFile(const std::string &from, const std::string &to);
-
 // The summed sizes of the part files that exist (0 when none does).
 int64_t NotesSize(const TNotePartNames &names);

@@ -1,6 +1,7 @@
 #include "notes/NoteParts.h"
 #include "fakes/TempDir.h"
 #include "platform/Files.h"
+#include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ TEST(NoteParts, MoveKeepsTheSourceUntilTheTargetHoldsIt)
     TempDir dir;
     const std::string from = dir.file("a.rtf"), to = dir.file("b.rtf");
     ASSERT_TRUE(Files::WriteFileAtomically(from, "{\\rtf1 x}"));
-    EXPECT_TRUE(MovePartFile(from, to));
+    EXPECT_TRUE(WorkingFiles::MoveFileVerified(from, to));
     EXPECT_FALSE(ReadPartFile(from));
     EXPECT_EQ(ReadPartFile(to).value(), "{\\rtf1 x}");
     // A target folder that does not exist: the move fails and the source stays.
-    EXPECT_FALSE(MovePartFile(to, dir.file("missing/c.rtf")));
+    EXPECT_FALSE(WorkingFiles::MoveFileVerified(to, dir.file("missing/c.rtf")));
     EXPECT_EQ(ReadPartFile(to).value(), "{\\rtf1 x}");
     EXPECT_EQ(NotesSize({to, dir.file("none"), from}), 9);
 }
