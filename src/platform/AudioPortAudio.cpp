@@ -168,12 +168,8 @@ void PortAudioWaveIn::Captured(const int16_t *samples, unsigned long frames)
 
 int PortAudioWaveIn::AddBuffer(const TWaveBufferPtr &buffer)
 {
-    if (!FStream)
-        return WaveResult::InvalidHandle;
-    if (!buffer || buffer->Data.size() < static_cast<size_t>(FFormat.BlockAlign()))
-        return WaveResult::Error;
-    buffer->BytesRecorded = 0;
-    buffer->Done = false;
+    if (const int result = AcceptBuffer(FStream != nullptr, buffer); result != WaveResult::Ok)
+        return result;
     FQueue.push_back(buffer);
     Pump();
     return WaveResult::Ok;

@@ -306,12 +306,8 @@ uint32_t VirtualWaveIn::SupportedFormats()
 
 int VirtualWaveIn::AddBuffer(const TWaveBufferPtr &buffer)
 {
-    if (!FOpen)
-        return WaveResult::InvalidHandle;
-    if (!buffer || buffer->Data.size() < static_cast<size_t>(FFormat.BlockAlign()))
-        return WaveResult::Error;
-    buffer->BytesRecorded = 0;
-    buffer->Done = false;
+    if (const int result = AcceptBuffer(FOpen, buffer); result != WaveResult::Ok)
+        return result;
     FQueue.push_back(buffer);
     Fill();
     return WaveResult::Ok;

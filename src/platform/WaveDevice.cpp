@@ -41,6 +41,17 @@ void Audio::DeliverPending(int rounds)
         QCoreApplication::sendPostedEvents();
 }
 
+int WaveIn::AcceptBuffer(bool open, const TWaveBufferPtr &buffer) const
+{
+    if (!open)
+        return WaveResult::InvalidHandle;
+    if (!buffer || buffer->Data.size() < static_cast<size_t>(FFormat.BlockAlign()))
+        return WaveResult::Error;
+    buffer->BytesRecorded = 0;
+    buffer->Done = false;
+    return WaveResult::Ok;
+}
+
 std::string WaveErrorText(int result)
 {
     switch (result) {

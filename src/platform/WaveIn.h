@@ -48,6 +48,9 @@ public:
 protected:
     // Posts a completion to the owner's thread.
     void PostDone(const TWaveBufferPtr &buffer);
+    // The checks of AddBuffer every device makes: open, and room for at least one frame. On
+    // WaveResult::Ok the buffer is emptied, ready to be queued.
+    int AcceptBuffer(bool open, const TWaveBufferPtr &buffer) const;
 
     TWaveFormat FFormat;
 
