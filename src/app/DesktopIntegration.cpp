@@ -28,6 +28,9 @@ std::string execQuoted(const std::string &path)
     return out + "\"";
 }
 
+// The user's MIME database folder.
+QString mimeFolder() { return xdgFolder("XDG_DATA_HOME", "/.local/share") + "/mime"; }
+
 bool writeIfChanged(const std::string &path, const std::string &content)
 {
     QFile existing(QString::fromStdString(path));
@@ -53,7 +56,7 @@ std::string AutostartFile()
 
 std::string MimePackageFile()
 {
-    return (xdgFolder("XDG_DATA_HOME", "/.local/share") + "/mime/packages/quorvel-kiv.xml").toStdString();
+    return (mimeFolder() + "/packages/quorvel-kiv.xml").toStdString();
 }
 
 std::string DesktopFile()
@@ -93,8 +96,7 @@ bool RegisterDocumentType(const std::string &executable, const std::string &icon
         // finds the type by its glob on the next scan.
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
         if (!tool.isEmpty())
-            QProcess::startDetached(tool, {QString::fromStdString(ExtractFilePath(ExtractFilePath(mimeFile).substr(
-                                              0, ExtractFilePath(mimeFile).size() - 1)))});
+            QProcess::startDetached(tool, {mimeFolder()});
     }
     return ok;
 }

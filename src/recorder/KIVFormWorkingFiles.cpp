@@ -3,11 +3,11 @@
 
 #include <QTimer>
 
-#include <QStandardPaths>
-
+#include "app/ShellUtils.h"
 #include "base/Classes.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
 
 void TKIVForm::CassetteStreamDeleter::operator()(TFileStream *stream) const { delete stream; }
@@ -53,8 +53,7 @@ std::string TKIVForm::InWorkingFolder(const std::string &name) const { return FT
 
 std::string TKIVForm::DefaultDocumentFolder()
 {
-    const std::string home = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    return WorkingFiles::DefaultDocumentFolder(home, FTempFolder);
+    return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), FTempFolder);
 }
 
 void TKIVForm::DeleteSectionTempFiles()
