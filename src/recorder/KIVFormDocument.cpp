@@ -57,10 +57,10 @@ private:
     QWidget *FParent;
 };
 
-std::string withoutExtension(const std::string &fileName)
+// The ticker's document item: the colour code and the file name without folder and extension.
+std::string tickerDocText(const std::string &colour, const std::string &path)
 {
-    const std::string ext = ExtractFileExt(fileName);
-    return fileName.substr(0, fileName.size() - ext.size());
+    return colour + ChangeFileExt(ExtractFileName(path), "") + "|";
 }
 
 int box(QWidget *parent, const std::string &text, const std::string &caption, unsigned buttons, TMsgDlgType type,
@@ -309,7 +309,7 @@ void TKIVForm::OpenCassetteOrNew(const std::string &path)
     if (FCassetteIn && WorkingAudioPresent()) {
         if (!CassTypeIsVorbis())
             OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
-        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(CurrentKIVFile)) + "|";
+        FTickerDocText = tickerDocText(mnameTextColor4, CurrentKIVFile);
         RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
         return;
     }
@@ -325,7 +325,7 @@ void TKIVForm::OpenStartDocument(const std::string &path)
         FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
         NewCassette(CurrentKIVFile);
     } else {
-        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+        FTickerDocText = tickerDocText(mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
     // The buttons were switched off while the window was built; with the document ready the
@@ -504,7 +504,7 @@ bool TKIVForm::SaveAsDocument()
     FMoveTempFiles = true;
     SetCurrentFolder(ExtractFilePath(name));
     FMoveTempFiles = false;
-    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(name)) + "|";
+    FTickerDocText = tickerDocText(mnameTextColor4, name);
     AddRecentFile(CurrentKIVFile);
     RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
     return true;
@@ -527,7 +527,7 @@ void TKIVForm::New1Click()
         FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
         NewCassette(CurrentKIVFile);
     } else if (!remembered.empty()) {
-        FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(remembered)) + "|";
+        FTickerDocText = tickerDocText(mnameTextColor4, remembered);
         if (FileExists(remembered))
             OpenCassetteOrNew(remembered);
         else
@@ -562,7 +562,7 @@ void TKIVForm::OpenCheckedDocument(const std::string &path)
     CloseCassetteStream();
     FOpenFileName = path;
     SetCurrentFolder(ExtractFilePath(path));
-    FTickerDocText = mnameTextColor4 + withoutExtension(ExtractFileName(path)) + "|";
+    FTickerDocText = tickerDocText(mnameTextColor4, path);
     ClearScope();
     OpenCassetteOrNew(path);
 }
