@@ -123,6 +123,10 @@ public:
     bool NewCassette(const std::string &name);
     void InitEmptyCassette();
     void InitEmptyOggCassette();
+    // The parts both kinds of empty document share: the state reset before the working file is
+    // made, and the captions and recent-file entry after it.
+    void ResetToEmptyDocument();
+    void ShowEmptyDocument();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
     std::string DefaultFileName();

@@ -223,6 +223,7 @@ public:
     std::unique_ptr<TConversion> Converter;
 
 private:
+    TConversion *converterInUse(std::unique_ptr<TConversion> &temporary) const;
     TLrCustomRichEdit *FRichEdit;
     int FUpdateCount = 0;
 };

@@ -270,14 +270,20 @@ void TLrCustomRichEdit::ReplaceRange(int startPos, int endPos, const QString &te
 
 // ----- streaming -------------------------------------------------------------------------------
 
+// The converter set on the lines, else a fresh one of the control's default kind kept in
+// temporary for the length of one stream operation.
+TConversion *TRichEditStrings::converterInUse(std::unique_ptr<TConversion> &temporary) const
+{
+    if (Converter)
+        return Converter.get();
+    temporary = FRichEdit->DefaultConverter ? FRichEdit->DefaultConverter() : std::make_unique<TConversion>();
+    return temporary.get();
+}
+
 void TRichEditStrings::LoadFromStream(TStream &stream)
 {
     std::unique_ptr<TConversion> temporary;
-    TConversion *converter = Converter.get();
-    if (!converter) {
-        temporary = FRichEdit->DefaultConverter ? FRichEdit->DefaultConverter() : std::make_unique<TConversion>();
-        converter = temporary.get();
-    }
+    TConversion *converter = converterInUse(temporary);
     const StreamType type = streamTypeOf(*this, FRichEdit);
     // The whole input is read first, so that no line break is lost between chunks.
     QByteArray data;
@@ -338,11 +344,7 @@ void TRichEditStrings::LoadFromStream(TStream &stream)
 void TRichEditStrings::SaveToStream(TStream &stream)
 {
     std::unique_ptr<TConversion> temporary;
-    TConversion *converter = Converter.get();
-    if (!converter) {
-        temporary = FRichEdit->DefaultConverter ? FRichEdit->DefaultConverter() : std::make_unique<TConversion>();
-        converter = temporary.get();
-    }
+    TConversion *converter = converterInUse(temporary);
     const StreamType type = streamTypeOf(*this, FRichEdit);
     const QTextDocument *doc = FRichEdit->document();
     int from = 0, to = -1;

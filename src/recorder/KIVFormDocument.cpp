@@ -161,12 +161,27 @@ void TKIVForm::InitEmptyCassette()
         return;
     }
     FOggQuality = FNewOggQuality;
-    // The directory's rate field holds only the five standard rates.
-    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
-        FSampleRate = FPlayRate = 44100;
     const std::string cassette = WorkingFiles::Cassette(FTempFolder);
     FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
+    ResetToEmptyDocument();
+    try {
+        FCassetteStream.reset(new TFileStream(cassette, fmCreate));
+        HideFile(cassette);
+        const std::string header =
+            SectionDirectory{MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)), {}}.Bytes();
+        FCassetteStream->WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+        FSleep = false;
+    } catch (const std::exception &e) {
+        CloseCassetteStream();
+        box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
+    }
+    ShowEmptyDocument();
+    WriteFormatSettings();
+}
+
+void TKIVForm::ResetToEmptyDocument()
+{
     if (FClearNotesOnNew) {
         ClearNotes();
         DeleteNotesFiles();
@@ -177,26 +192,17 @@ void TKIVForm::InitEmptyCassette()
     SetMessageEnd(0);
     FSectionName.clear();
     FCassetteLocked = false;
-    try {
-        FCassetteStream.reset(new TFileStream(cassette, fmCreate));
-        HideFile(cassette);
-        uint8_t header[8];
-        const uint32_t word = MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate));
-        for (int i = 0; i < 4; ++i) {
-            header[i] = static_cast<uint8_t>(DIRECTORY_MAGIC >> (8 * i));
-            header[4 + i] = static_cast<uint8_t>(word >> (8 * i));
-        }
-        FCassetteStream->WriteBuffer(header, 8);
-        FSleep = false;
-    } catch (const std::exception &e) {
-        CloseCassetteStream();
-        box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
-    }
+    // The directory's rate field holds only the five standard rates.
+    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
+        FSampleRate = FPlayRate = 44100;
+}
+
+void TKIVForm::ShowEmptyDocument()
+{
     SetCassetteIn(true);
     FMessageCaption = "0/0";
     FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
     AddRecentFile(CurrentKIVFile);
-    WriteFormatSettings();
 }
 
 void TKIVForm::InitEmptyOggCassette()
@@ -205,20 +211,9 @@ void TKIVForm::InitEmptyOggCassette()
         DeleteFile(SectionTempFileName(n));
     FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
     DeleteFile(FTmpFooterFileName);
-    if (FClearNotesOnNew) {
-        ClearNotes();
-        DeleteNotesFiles();
-    }
-    FMessageNumber = FSectionCount = 0;
-    SetCurrentPos(0);
-    SetMessageStart(0);
-    SetMessageEnd(0);
-    FSectionName.clear();
-    FCassetteLocked = false;
+    ResetToEmptyDocument();
     FCassTypeIsVorbis = true;
     FOggQuality = FNewOggQuality;
-    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
-        FSampleRate = FPlayRate = 44100;
     try {
         TFileStream footer(FTmpFooterFileName, fmCreate);
         HideFile(FTmpFooterFileName);
@@ -227,10 +222,7 @@ void TKIVForm::InitEmptyOggCassette()
     } catch (const std::exception &e) {
         box(this, std::string("The working footer cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
     }
-    SetCassetteIn(true);
-    FMessageCaption = "0/0";
-    FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
-    AddRecentFile(CurrentKIVFile);
+    ShowEmptyDocument();
 }
 
 // ---- opening ----
