@@ -477,7 +477,8 @@ TLrParaAttributes::Record recordOf(const QTextBlock &block)
     r.lineSpacing = bf.intProperty(PropLineSpacing);
     r.style = bf.headingLevel();
     r.tableEffects = bf.intProperty(PropTableEffects);
-    r.numberingStyle = bf.intProperty(PropNumberingStyle);
+    // A list without a stored style shows and saves its numbers as "1.".
+    r.numberingStyle = bf.hasProperty(PropNumberingStyle) ? bf.intProperty(PropNumberingStyle) : nsPeriod;
     r.numberingStart = bf.hasProperty(PropNumberingStart) ? bf.intProperty(PropNumberingStart) : 1;
     r.numberingTab = bf.intProperty(PropNumberingTab);
     const QList<QTextOption::Tab> tabs = bf.tabPositions();
@@ -540,8 +541,8 @@ void writeRecord(QTextDocument *doc, QTextBlock block, const TLrParaAttributes::
     }
     bf.setHeadingLevel(r.style);
     if (r.tableEffects) bf.setProperty(PropTableEffects, r.tableEffects); else bf.clearProperty(PropTableEffects);
-    if (r.numberingStyle) bf.setProperty(PropNumberingStyle, r.numberingStyle); else bf.clearProperty(PropNumberingStyle);
-    bf.setProperty(PropNumberingTab, r.numberingTab);
+    if (r.numberingStyle != nsPeriod) bf.setProperty(PropNumberingStyle, r.numberingStyle); else bf.clearProperty(PropNumberingStyle);
+    if (r.numberingTab) bf.setProperty(PropNumberingTab, r.numberingTab); else bf.clearProperty(PropNumberingTab);
     QList<QTextOption::Tab> tabs;
     QList<QVariant> stored;
     for (int i = 0; i < 32; ++i) {

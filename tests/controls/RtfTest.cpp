@@ -39,6 +39,8 @@ QString describeChar(const QTextDocument &doc, const QTextCharFormat &f)
     d << "o" + QString::number(f.intProperty(PropOffset));
     if (f.boolProperty(PropProtected)) d << "prot";
     if (f.boolProperty(PropHidden)) d << "hid";
+    if (f.boolProperty(PropDisabled)) d << "dis";
+    if (f.boolProperty(PropLink)) d << "linkfx";
     d << "rev" + QString::number(f.intProperty(PropRevAuthor));
     if (f.isAnchor()) d << "href=" + f.anchorHref();
     if (f.isImageFormat()) {
@@ -63,6 +65,9 @@ QString describe(const QTextDocument &doc)
             p << "tab" + QString::number(qRound(t.position * kTwipsPerPixel));
         if (b.textList())
             p << "list" + QString::number(int(b.textList()->format().style()));
+        p << "h" + QString::number(bf.headingLevel()) << "tbl" + QString::number(bf.intProperty(PropTableEffects));
+        p << "ns" + (bf.hasProperty(PropNumberingStyle) ? QString::number(bf.intProperty(PropNumberingStyle)) : "-");
+        p << "nt" + QString::number(bf.intProperty(PropNumberingTab));
         out += "[" + p.join(',') + "]";
         QString lastFormat;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -124,6 +129,8 @@ void buildRichDocument(QTextDocument &doc)
     run("protected ", [](QTextCharFormat &f) { f.setProperty(PropProtected, true); });
     run("hidden ", [](QTextCharFormat &f) { f.setProperty(PropHidden, true); });
     run("rev ", [](QTextCharFormat &f) { f.setProperty(PropRevAuthor, 2); });
+    run("disabled ", [](QTextCharFormat &f) { f.setProperty(PropDisabled, true); });
+    run("linkeffect ", [](QTextCharFormat &f) { f.setProperty(PropLink, true); });
     run("big ", [](QTextCharFormat &f) { f.setFontPointSize(23.5); });
     run("Тимес ", [](QTextCharFormat &f) {
         f.setFontFamilies(QStringList{"Times New Roman"});
@@ -135,13 +142,13 @@ void buildRichDocument(QTextDocument &doc)
     });
     run(" specials {}\\\t\u00a0\u00ad\u2011\u2028 ü € 中 😀", [](QTextCharFormat &) {});
 
-    struct ParaCase { Qt::Alignment align; int li, ri, fi, sb, sa, rule, spacing; QList<int> tabs; };
+    struct ParaCase { Qt::Alignment align; int li, ri, fi, sb, sa, rule, spacing; QList<int> tabs; int heading = 0, table = 0; };
     const ParaCase paras[] = {
-        {Qt::AlignRight | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 0, 0, {}},
-        {Qt::AlignHCenter, 720, 360, -180, 120, 240, 1, 0, {}},
-        {Qt::AlignJustify, 0, 0, 0, 0, 0, 2, 0, {720, 1440}},
-        {Qt::AlignLeft | Qt::AlignAbsolute, 100, 0, 50, 0, 0, 3, 300, {}},
-        {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 4, 280, {}},
+        {Qt::AlignRight | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 0, 0, {}, 1},
+        {Qt::AlignHCenter, 720, 360, -180, 120, 240, 1, 0, {}, 9},
+        {Qt::AlignJustify, 0, 0, 0, 0, 0, 2, 0, {720, 1440}, 0, 0x4000},
+        {Qt::AlignLeft | Qt::AlignAbsolute, 100, 0, 50, 0, 0, 3, 300, {}, 0, 0x8000},
+        {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 4, 280, {}, 0, 0xC000},
         {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 5, 50, {}},
     };
     for (const ParaCase &p : paras) {
@@ -161,18 +168,30 @@ void buildRichDocument(QTextDocument &doc)
         for (int t : p.tabs)
             tabs.append(QTextOption::Tab(t / kTwipsPerPixel, QTextOption::LeftTab));
         bf.setTabPositions(tabs);
+        bf.setHeadingLevel(p.heading);
+        if (p.table)
+            bf.setProperty(PropTableEffects, p.table);
         c.setBlockFormat(bf);
         run("paragraph", [](QTextCharFormat &) {});
     }
-    for (QTextListFormat::Style style : {QTextListFormat::ListDisc, QTextListFormat::ListDecimal,
-                                         QTextListFormat::ListLowerAlpha, QTextListFormat::ListUpperRoman}) {
-        c.insertBlock(QTextBlockFormat());
+    struct ListCase { QTextListFormat::Style style; int numberingStyle; int numberingTab; };
+    const ListCase lists[] = {{QTextListFormat::ListDisc, -1, 0}, {QTextListFormat::ListDecimal, -1, 0},
+                              {QTextListFormat::ListLowerAlpha, 0, 360}, {QTextListFormat::ListUpperAlpha, 2, 0},
+                              {QTextListFormat::ListLowerRoman, 3, 0}, {QTextListFormat::ListUpperRoman, -1, 200}};
+    for (const ListCase &lc : lists) {
+        const QTextListFormat::Style style = lc.style;
+        QTextBlockFormat itemFormat;
+        if (lc.numberingStyle >= 0)
+            itemFormat.setProperty(PropNumberingStyle, lc.numberingStyle);
+        if (lc.numberingTab)
+            itemFormat.setProperty(PropNumberingTab, lc.numberingTab);
+        c.insertBlock(itemFormat);
         QTextListFormat lf;
         lf.setStyle(style);
         lf.setIndent(0);
         QTextList *list = c.createList(lf);
         run("item one", [](QTextCharFormat &) {});
-        c.insertBlock();
+        c.insertBlock(itemFormat);
         list->add(c.block());
         run("item two", [](QTextCharFormat &) {});
         c.insertBlock(QTextBlockFormat());
@@ -413,5 +432,36 @@ TEST(RtfReader, MalformedInputNeverCrashesOrHangs)
         QTextDocument doc;
         QTextCursor c(&doc);
         ReadRtf(noise, c);
+    }
+}
+
+TEST(RtfReader, LegacyNumberingKeepsStartTabAndTextAroundTheNumber)
+{
+    // The numbering group of the Windows control; the part from \pnindent on is written back as read.
+    struct Case { const char *tail; int numberingStyle; };
+    const Case cases[] = {
+        {"\\pnindent300\\pnstart3\\pnucrm{\\pntxtb(}{\\pntxta)}}", 2},
+        {"\\pnindent300\\pnstart3\\pnucrm{\\pntxta)}}", 0},
+        {"\\pnindent300\\pnstart3\\pnucrm{\\pntxta.}}", -1},
+        {"\\pnindent300\\pnstart3\\pnucrm}", 3},
+    };
+    for (const Case &k : cases) {
+        QTextDocument doc;
+        read(doc, QByteArray("{\\rtf1 {\\pntext\\f0 III)\\tab}{\\*\\pn\\pnlvlbody\\pnf0") + k.tail
+                      + "\\li300\\fi-300 third\\par{\\pntext\\f0 IV)\\tab}fourth\\par\\pard after\\par}");
+        ASSERT_EQ(doc.blockCount(), 3) << k.tail;
+        const QTextBlock b = doc.begin();
+        ASSERT_NE(b.textList(), nullptr);
+        EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListUpperRoman);
+        EXPECT_EQ(b.next().textList(), b.textList());
+        EXPECT_EQ(b.text(), "third");
+        EXPECT_EQ(b.blockFormat().intProperty(PropNumberingStart), 3);
+        EXPECT_EQ(b.next().blockFormat().intProperty(PropNumberingTab), 300);
+        const QTextBlockFormat second = b.next().blockFormat();
+        EXPECT_EQ(second.hasProperty(PropNumberingStyle) ? second.intProperty(PropNumberingStyle) : -1, k.numberingStyle)
+            << k.tail;
+        EXPECT_EQ(doc.lastBlock().textList(), nullptr);
+        const QByteArray written = WriteRtf(&doc);
+        EXPECT_TRUE(written.contains(k.tail)) << written.toStdString();
     }
 }

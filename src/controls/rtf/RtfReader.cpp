@@ -33,7 +33,7 @@ constexpr int kMaxDepth = 1000;
 // Upper bound of one picture's data; larger pictures keep their bytes only.
 constexpr int64_t kMaxPictureBytes = 64 * 1024 * 1024;
 
-enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Pict, Object, ObjectResult, Pn, ListText };
+enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Pict, Object, ObjectResult, Pn, PnText, ListText };
 
 struct Para {
     int align = 0; // 0 left, 1 right, 2 centre, 3 justify
@@ -43,6 +43,11 @@ struct Para {
     int numbering = 0; // 0 none, 1 bullet, 2 arabic, 3 lower letter, 4 upper letter, 5 lower roman, 6 upper roman
     int numStart = 1;
     int tableEffects = 0;
+    int heading = 0; // 1..9, 0 for none
+    // What the legacy numbering group said: the numbering tab and the text around the number.
+    bool pnSeen = false;
+    int numTab = 0;
+    QByteArray pnBefore, pnAfter;
 };
 
 struct State {
@@ -69,7 +74,7 @@ enum class Kw {
     Rdblquote, Field, Fldinst, Fldrslt, Pict, Pngblip, Jpegblip, Emfblip, Wmetafile, Dibitmap, Wbitmap, Macpict,
     Picw, Pich, Picwgoal, Pichgoal, Picscalex, Picscaley, Bin, Object, Objw, Objh, Result, Shppict, Nonshppict,
     Pn, Pnlvlblt, Pnlvlbody, Pnlvlcont, Pndec, Pnlcltr, Pnucltr, Pnlcrm, Pnucrm, Pnstart, Pntext, Listtext, Intbl, Ls,
-    SkipDest
+    Pnindent, Pntxta, Pntxtb, Outlinelevel, Tableeffects, Disabled, Linkeffect, SkipDest
 };
 
 const std::unordered_map<std::string_view, Kw> &keywords()
@@ -100,13 +105,15 @@ const std::unordered_map<std::string_view, Kw> &keywords()
         {"pnlvlblt", Kw::Pnlvlblt}, {"pnlvlbody", Kw::Pnlvlbody}, {"pnlvlcont", Kw::Pnlvlcont},
         {"pndec", Kw::Pndec}, {"pnlcltr", Kw::Pnlcltr}, {"pnucltr", Kw::Pnucltr}, {"pnlcrm", Kw::Pnlcrm},
         {"pnucrm", Kw::Pnucrm}, {"pnstart", Kw::Pnstart}, {"pntext", Kw::Pntext}, {"listtext", Kw::Listtext},
-        {"intbl", Kw::Intbl}, {"ls", Kw::Ls},
+        {"intbl", Kw::Intbl}, {"ls", Kw::Ls}, {"pnindent", Kw::Pnindent}, {"pntxta", Kw::Pntxta},
+        {"pntxtb", Kw::Pntxtb}, {"outlinelevel", Kw::Outlinelevel}, {"tableeffects", Kw::Tableeffects},
+        {"disabled", Kw::Disabled}, {"linkeffect", Kw::Linkeffect},
         // Destinations whose content is not text of the document.
         {"info", Kw::SkipDest}, {"stylesheet", Kw::SkipDest}, {"header", Kw::SkipDest},
         {"headerl", Kw::SkipDest}, {"headerr", Kw::SkipDest}, {"headerf", Kw::SkipDest},
         {"footer", Kw::SkipDest}, {"footerl", Kw::SkipDest}, {"footerr", Kw::SkipDest},
         {"footerf", Kw::SkipDest}, {"footnote", Kw::SkipDest}, {"annotation", Kw::SkipDest},
-        {"pntxta", Kw::SkipDest}, {"pntxtb", Kw::SkipDest}, {"xe", Kw::SkipDest}, {"tc", Kw::SkipDest},
+        {"xe", Kw::SkipDest}, {"tc", Kw::SkipDest},
         {"private", Kw::SkipDest}, {"txe", Kw::SkipDest}, {"rxe", Kw::SkipDest}, {"objdata", Kw::SkipDest},
         {"objclass", Kw::SkipDest}, {"objname", Kw::SkipDest}, {"filetbl", Kw::SkipDest},
         {"revtbl", Kw::SkipDest}, {"listtable", Kw::SkipDest}, {"listoverridetable", Kw::SkipDest},
@@ -218,6 +225,7 @@ private:
     QTextList *lastList = nullptr;
     int lastListNumbering = 0;
     int pnTarget = -1;
+    bool pnTextAfter = false;
 
     int depth() const { return int(stack.size()); }
     void openGroup();
@@ -454,6 +462,13 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         case Kw::Pnucrm: p.numbering = 6; break;
         case Kw::Pnlvlbody: case Kw::Pnlvlcont: if (p.numbering == 0) p.numbering = 2; break;
         case Kw::Pnstart: p.numStart = param; break;
+        case Kw::Pnindent: p.numTab = param; break;
+        case Kw::Pntxta: case Kw::Pntxtb:
+            flushBytes();
+            pnTextAfter = kw == Kw::Pntxta;
+            (pnTextAfter ? p.pnAfter : p.pnBefore).clear();
+            st.dest = Dest::PnText;
+            break;
         case Kw::SkipDest: flushBytes(); st.dest = Dest::Skip; break;
         default: break;
         }
@@ -477,6 +492,11 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         return;
     }
     if (st.dest == Dest::FieldInst) {
+        if (kw == Kw::SkipDest)
+            st.dest = Dest::Skip;
+        return;
+    }
+    if (st.dest == Dest::PnText) {
         if (kw == Kw::SkipDest)
             st.dest = Dest::Skip;
         return;
@@ -608,6 +628,16 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
             st.para.tabs.append(param);
         break;
     case Kw::Intbl: st.para.tableEffects = 0x4000; break;
+    case Kw::Tableeffects: st.para.tableEffects = param & 0xC000; break;
+    case Kw::Outlinelevel: st.para.heading = param >= 0 && param <= 8 ? param + 1 : 0; break;
+    case Kw::Disabled:
+        if (on) st.fmt.setProperty(PropDisabled, true); else st.fmt.clearProperty(PropDisabled);
+        markFormat();
+        break;
+    case Kw::Linkeffect:
+        if (on) st.fmt.setProperty(PropLink, true); else st.fmt.clearProperty(PropLink);
+        markFormat();
+        break;
     case Kw::Line: appendChar(QChar(QChar::LineSeparator)); break;
     case Kw::Tab: case Kw::Cell: case Kw::Nestcell: appendChar(QChar('\t')); break;
     case Kw::Emdash: appendChar(QChar(0x2014)); break;
@@ -678,8 +708,14 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         flushBytes();
         st.dest = Dest::Pn;
         pnTarget = depth() - 1;
-        if (pnTarget >= 0)
-            stack[size_t(pnTarget)].para.numStart = 1;
+        if (pnTarget >= 0) {
+            Para &p = stack[size_t(pnTarget)].para;
+            p.numStart = 1;
+            p.numTab = 0;
+            p.pnSeen = true;
+            p.pnBefore.clear();
+            p.pnAfter.clear();
+        }
         break;
     default:
         break;
@@ -788,6 +824,13 @@ void Reader::textByte(char c)
     case Dest::ListText:
         if (listText.size() < 64)
             listText.append(c);
+        break;
+    case Dest::PnText:
+        if (pnTarget >= 0 && pnTarget < depth()) {
+            QByteArray &t = pnTextAfter ? stack[size_t(pnTarget)].para.pnAfter : stack[size_t(pnTarget)].para.pnBefore;
+            if (t.size() < 16)
+                t.append(c);
+        }
         break;
     case Dest::Pict: {
         int v = HexDigitValue(c);
@@ -947,6 +990,18 @@ void Reader::applyPara(const Para &p)
         bf.setProperty(PropTableEffects, p.tableEffects);
     if (p.numbering && p.numStart != 1)
         bf.setProperty(PropNumberingStart, p.numStart);
+    if (p.heading)
+        bf.setHeadingLevel(p.heading);
+    if (p.numbering && p.numTab > 0)
+        bf.setProperty(PropNumberingTab, p.numTab);
+    if (p.numbering >= 2 && p.pnSeen) {
+        // "1." is the default; the others are kept as the numbering style.
+        const bool closes = p.pnAfter.contains(')');
+        const int style = p.pnBefore.contains('(') && closes ? 2 : closes ? 0
+            : p.pnAfter.contains('.') ? 1 : p.pnBefore.trimmed().isEmpty() && p.pnAfter.trimmed().isEmpty() ? 3 : 1;
+        if (style != 1)
+            bf.setProperty(PropNumberingStyle, style);
+    }
     cur.setBlockFormat(bf);
 
     if (p.numbering == 0) {

@@ -32,7 +32,7 @@ struct Run {
     int color = 0, back = 0;
     int vertical = 0; // 1 sub, 2 super
     int offset = 0;
-    bool protect = false, hidden = false;
+    bool protect = false, hidden = false, disabled = false, link = false;
     int revauth = 0;
 };
 
@@ -145,6 +145,8 @@ Run Writer::runOf(const QTextCharFormat &f)
     r.offset = f.intProperty(PropOffset);
     r.protect = f.boolProperty(PropProtected);
     r.hidden = f.boolProperty(PropHidden);
+    r.disabled = f.boolProperty(PropDisabled);
+    r.link = f.boolProperty(PropLink);
     r.revauth = f.intProperty(PropRevAuthor);
     return r;
 }
@@ -290,6 +292,9 @@ void Writer::switchTo(const Run &w)
     if (w.protect != c.protect) w.protect ? word("protect") : word("protect", 0);
     if (w.hidden != c.hidden) w.hidden ? word("v") : word("v", 0);
     if (w.revauth != c.revauth) word("revauth", w.revauth);
+    // RTF names no word for these two effects; other readers skip words they do not know.
+    if (w.disabled != c.disabled) w.disabled ? word("disabled") : word("disabled", 0);
+    if (w.link != c.link) w.link ? word("linkeffect") : word("linkeffect", 0);
     current = w;
 }
 
@@ -369,6 +374,11 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
     }
     for (const QTextOption::Tab &t : bf.tabPositions())
         word("tx", qRound(t.position * kTwipsPerPixel));
+    if (const int h = bf.headingLevel(); h >= 1 && h <= 9)
+        word("outlinelevel", h - 1);
+    // The table effect bits of a paragraph; not \intbl, which would ask other readers for a table.
+    if (const int t = bf.intProperty(PropTableEffects))
+        word("tableeffects", t);
 
     if (QTextList *list = block.textList()) {
         int numbering = 1;
@@ -381,6 +391,7 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
         default: break;
         }
         const int first = bf.hasProperty(PropNumberingStart) ? bf.intProperty(PropNumberingStart) : 1;
+        const int numberingTab = std::max(0, bf.intProperty(PropNumberingTab));
         if (numbering == 1) {
             raw("{\\pntext");
             word("f", symbolFont);
@@ -388,23 +399,34 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
             word("tab");
             raw("}{\\*\\pn\\pnlvlblt");
             word("pnf", symbolFont);
-            word("pnindent", 0);
+            word("pnindent", numberingTab);
             raw("{\\pntxtb\\'b7}}");
         } else {
             static const char *const kinds[] = {"", "", "pndec", "pnlcltr", "pnucltr", "pnlcrm", "pnucrm"};
-            QString label = list->itemText(block);
+            // Text around the number: 0 "1)", 1 "1." (the default), 2 "(1)", 3 "1".
+            const int style = bf.hasProperty(PropNumberingStyle) ? bf.intProperty(PropNumberingStyle) : 1;
+            QString number = list->itemText(block);
+            if (number.endsWith(QLatin1Char('.')))
+                number.chop(1);
             if (bf.hasProperty(PropNumberingStart) && numbering == 2)
-                label = QString::number(first + list->itemNumber(block)) + QLatin1Char('.');
+                number = QString::number(first + list->itemNumber(block));
+            const QString label = (style == 2 ? QStringLiteral("(") : QString()) + number
+                + (style == 0 || style == 2 ? QStringLiteral(")") : style == 3 ? QString() : QStringLiteral("."));
             raw("{\\pntext");
             word("f", 0);
             text(label, 1252);
             word("tab");
             raw("}{\\*\\pn\\pnlvlbody");
             word("pnf", 0);
-            word("pnindent", 0);
+            word("pnindent", numberingTab);
             word("pnstart", first);
             word(kinds[numbering]);
-            raw("{\\pntxta.}}");
+            switch (style) {
+            case 0: raw("{\\pntxta)}}"); break;
+            case 2: raw("{\\pntxtb(}{\\pntxta)}}"); break;
+            case 3: raw("}"); break;
+            default: raw("{\\pntxta.}}"); break;
+            }
         }
     }
 
