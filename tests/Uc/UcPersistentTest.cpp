@@ -74,6 +74,29 @@ TEST(UcStoredForms, WideCaptionSurvivesThroughItsCompanion)
     EXPECT_EQ(ownerless.PasswordChar, u'\u25CF'); // the one-unit wide companion is always read
 }
 
+TEST(UcStoredForms, EachFilerDefinesOnlyPropertiesOfItsType)
+{
+    struct NameFiler : TUcFiler {
+        std::vector<std::string> names;
+        void DefineProperty(const std::string &name, TReaderProc, TWriterProc, bool) override { names.push_back(name); }
+    };
+    CaptionedThing thing;
+    const std::pair<const char *, std::vector<std::string>> stringCases[] = {
+        {"Caption", {"CaptionW", "Caption_UTF7"}}, {"PasswordChar", {}}, {"Tag", {}}, {"Missing", {}}};
+    for (const auto &[name, expected] : stringCases) {
+        NameFiler filer;
+        TUcWideStringPropertyFiler().DefineProperties(filer, &thing, name);
+        EXPECT_EQ(filer.names, expected) << name;
+    }
+    const std::pair<const char *, std::vector<std::string>> charCases[] = {
+        {"PasswordChar", {"PasswordCharW", "PasswordChar_UTF7"}}, {"Caption", {}}, {"Tag", {}}};
+    for (const auto &[name, expected] : charCases) {
+        NameFiler filer;
+        TUcWideCharPropertyFiler().DefineProperties(filer, &thing, name);
+        EXPECT_EQ(filer.names, expected) << name;
+    }
+}
+
 TEST(UcStoredForms, InheritedValuesAndBadCompanions)
 {
     CaptionedThing ancestor, inherited;

@@ -2,6 +2,7 @@
 #include "Components/Uc/Ucwindows.h"
 #include "fakes/TempDir.h"
 
+#include <QGraphicsWidget>
 #include <QLocale>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -282,4 +283,33 @@ TEST(UcStrings, FloatsWithADotWhateverTheLocale)
     QLocale::setDefault(saved);
     EXPECT_TRUE(CheckWin32Version(5, 1));
     EXPECT_FALSE(CheckWin32Version(7, 0));
+}
+
+TEST(UcSystemChecks, InterfacesModulesAndErrors)
+{
+    QGraphicsWidget item;
+    QObject plain;
+    const char *graphicsItem = qobject_interface_iid<QGraphicsItem *>();
+    EXPECT_TRUE(Supports(&item, graphicsItem));
+    EXPECT_FALSE(Supports(&plain, graphicsItem));
+    EXPECT_TRUE(Supports(&item, "QObject"));
+    EXPECT_FALSE(Supports(nullptr, graphicsItem));
+
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    try {
+        WinCheckFileH(INVALID_HANDLE_VALUE);
+        FAIL();
+    } catch (const EWin32Error &e) {
+        EXPECT_EQ(e.ErrorCode, ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(WinCheckFileH(3), 3);
+    EXPECT_THROW(WinCheckH(nullptr), EWin32Error);
+    EXPECT_THROW(WinCheckP(nullptr), EWin32Error);
+    try {
+        WideLoadPackage(u"/nonexistent/lib\u0416.so");
+        FAIL();
+    } catch (const EPackageError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Can't load package /nonexistent/lib\xD0\x96.so.\r\n", 0), 0u);
+    }
+    EXPECT_EQ(WideSafeLoadLibrary(u"/nonexistent/x.so"), nullptr);
 }

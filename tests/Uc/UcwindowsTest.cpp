@@ -25,7 +25,7 @@ TEST(UcSystemCalls, ErrorCodesFromErrno)
         FAIL();
     } catch (const EWin32Error &e) {
         EXPECT_EQ(e.ErrorCode, 5u);
-        EXPECT_STREQ(e.what(), "System Error.  Code: 5.\nAccess is denied.");
+        EXPECT_STREQ(e.what(), "Win32 Error.  Code: 5.\nAccess is denied.");
     }
 }
 

@@ -13,6 +13,8 @@
 class TStringList;
 class TAnsiStringsForWideStringsAdapter;
 class TUcFiler;
+class TUcReader;
+class TUcWriter;
 class QObject;
 
 class EStringListError : public Exception { using Exception::Exception; };
@@ -128,6 +130,14 @@ protected:
     virtual void SetUpdateState(bool updating);
 
 private:
+    // The stored forms: "Strings" and "WideStrings" (ANSI), "WideStringsW" (UTF-8) and
+    // "WideStrings_UTF7".
+    void ReadData(TUcReader &reader);
+    void ReadDataUTF7(TUcReader &reader);
+    void ReadDataUTF8(TUcReader &reader);
+    void WriteData(TUcWriter &writer) const;
+    void WriteDataUTF7(TUcWriter &writer) const;
+
     std::unique_ptr<TAnsiStringsForWideStringsAdapter> FAnsiStrings;
     TUcStreamCharSet FLastFileCharSet = csUnicode;
     mutable TWideStringsDefined FDefined = 0;
@@ -213,6 +223,17 @@ extern bool RuntimeUTFStreaming;
 // ASCII); for each wide-character (char16_t) property, "PW" (a one-unit wide string) and "P_UTF7"
 // (read only).
 void UcPersistent_AfterInherited_DefineProperties(TUcFiler &filer, QObject *instance);
+
+// The companions of one property, looked up by name; a property of another type (or none by that
+// name) defines nothing.
+class TUcWideStringPropertyFiler {
+public:
+    void DefineProperties(TUcFiler &filer, QObject *instance, const char *propName);
+};
+class TUcWideCharPropertyFiler {
+public:
+    void DefineProperties(TUcFiler &filer, QObject *instance, const char *propName);
+};
 
 // ---- Streams ----------------------------------------------------------------------------------
 

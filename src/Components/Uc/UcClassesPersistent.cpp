@@ -21,8 +21,25 @@ bool companionsApply(TUcFiler &filer)
 
 bool isPlainText(const WideString &s) { return s.empty() || AnsiToWide(UTF8Encode(s)) == s; }
 
-void defineWideString(TUcFiler &filer, QObject *instance, const QMetaProperty &property)
+// The property of the instance with this name when it has the given type.
+bool findProperty(const QObject *instance, const char *name, int typeId, QMetaProperty &property)
 {
+    if (!instance || !name)
+        return false;
+    const int index = instance->metaObject()->indexOfProperty(name);
+    if (index < 0)
+        return false;
+    property = instance->metaObject()->property(index);
+    return property.metaType().id() == typeId;
+}
+
+} // namespace
+
+void TUcWideStringPropertyFiler::DefineProperties(TUcFiler &filer, QObject *instance, const char *propName)
+{
+    QMetaProperty property;
+    if (!findProperty(instance, propName, QMetaType::QString, property))
+        return;
     const std::string name = property.name();
     const bool apply = companionsApply(filer);
     filer.DefineProperty(
@@ -56,8 +73,11 @@ void defineWideString(TUcFiler &filer, QObject *instance, const QMetaProperty &p
         [=](TUcWriter &writer) { writer.WriteString(WideStringToUTF7(GetWideStrProp(instance, property))); }, hasData);
 }
 
-void defineWideChar(TUcFiler &filer, QObject *instance, const QMetaProperty &property)
+void TUcWideCharPropertyFiler::DefineProperties(TUcFiler &filer, QObject *instance, const char *propName)
 {
+    QMetaProperty property;
+    if (!findProperty(instance, propName, QMetaType::Char16, property))
+        return;
     const std::string name = property.name();
     const bool apply = companionsApply(filer);
     bool hasData = false;
@@ -92,20 +112,93 @@ void defineWideChar(TUcFiler &filer, QObject *instance, const QMetaProperty &pro
         nullptr, false);
 }
 
-} // namespace
-
 void UcPersistent_AfterInherited_DefineProperties(TUcFiler &filer, QObject *instance)
 {
     const QMetaObject *meta = instance->metaObject();
+    TUcWideStringPropertyFiler wideStrings;
+    TUcWideCharPropertyFiler wideChars;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (!property.isReadable() || !property.isWritable())
             continue;
         if (property.metaType().id() == QMetaType::QString)
-            defineWideString(filer, instance, property);
+            wideStrings.DefineProperties(filer, instance, property.name());
         else if (property.metaType().id() == QMetaType::Char16)
-            defineWideChar(filer, instance, property);
+            wideChars.DefineProperties(filer, instance, property.name());
     }
+}
+
+namespace {
+
+// Reads a list of coded strings; when take is true the list is replaced by them, decoded.
+void readCodedList(TUcStrings &strings, TUcReader &reader, bool take, WideString (*decode)(const AnsiString &))
+{
+    std::vector<AnsiString> values;
+    reader.ReadListBegin();
+    while (!reader.EndOfList())
+        values.push_back(reader.ReadString());
+    reader.ReadListEnd();
+    if (!take)
+        return;
+    strings.BeginUpdate();
+    try {
+        strings.Clear();
+        for (const AnsiString &v : values)
+            strings.Add(decode(v));
+    } catch (...) {
+        strings.EndUpdate();
+        throw;
+    }
+    strings.EndUpdate();
+}
+
+WideString decodeUTF8(const AnsiString &s) { return UTF8ToWideString(s); }
+WideString decodeUTF7(const AnsiString &s) { return UTF7ToWideString(s); }
+
+} // namespace
+
+void TUcStrings::ReadData(TUcReader &reader)
+{
+    const TValueType type = reader.NextValue();
+    if (type == vaString || type == vaLString || type == vaWString || type == vaUTF8String) {
+        SetTextStr(reader.ReadWideString());
+        return;
+    }
+    BeginUpdate();
+    try {
+        Clear();
+        reader.ReadListBegin();
+        while (!reader.EndOfList())
+            Add(reader.ReadWideString());
+        reader.ReadListEnd();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TUcStrings::ReadDataUTF7(TUcReader &reader) { readCodedList(*this, reader, companionsApply(reader), decodeUTF7); }
+
+void TUcStrings::ReadDataUTF8(TUcReader &reader)
+{
+    readCodedList(*this, reader, companionsApply(reader) || GetCount() == 0, decodeUTF8);
+}
+
+void TUcStrings::WriteData(TUcWriter &writer) const
+{
+    writer.WriteListBegin();
+    for (int i = 0; i < GetCount(); ++i)
+        writer.WriteString(WideToAnsi(Get(i)));
+    writer.WriteListEnd();
+}
+
+void TUcStrings::WriteDataUTF7(TUcWriter &writer) const
+{
+    writer.WriteListBegin();
+    for (int i = 0; i < GetCount(); ++i)
+        writer.WriteString(WideStringToUTF7(Get(i)));
+    writer.WriteListEnd();
 }
 
 void TUcStrings::DefineProperties(TUcFiler &filer)
@@ -118,72 +211,12 @@ void TUcStrings::DefineProperties(TUcFiler &filer)
     bool someWide = false;
     for (int i = 0; i < GetCount() && !someWide; ++i)
         someWide = !isPlainText(Get(i));
-    const bool apply = companionsApply(filer);
 
-    auto readData = [this](TUcReader &reader) {
-        const TValueType type = reader.NextValue();
-        if (type == vaString || type == vaLString || type == vaWString || type == vaUTF8String) {
-            SetTextStr(reader.ReadWideString());
-            return;
-        }
-        BeginUpdate();
-        try {
-            Clear();
-            reader.ReadListBegin();
-            while (!reader.EndOfList())
-                Add(reader.ReadWideString());
-            reader.ReadListEnd();
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
-    };
-    auto readCoded = [this](TUcReader &reader, bool take, WideString (*decode)(const AnsiString &)) {
-        std::vector<AnsiString> values;
-        reader.ReadListBegin();
-        while (!reader.EndOfList())
-            values.push_back(reader.ReadString());
-        reader.ReadListEnd();
-        if (!take)
-            return;
-        BeginUpdate();
-        try {
-            Clear();
-            for (const AnsiString &v : values)
-                Add(decode(v));
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
-    };
+    auto readData = [this](TUcReader &reader) { ReadData(reader); };
     filer.DefineProperty("Strings", readData, nullptr, false);
+    filer.DefineProperty("WideStrings", readData, [this](TUcWriter &writer) { WriteData(writer); }, hasData);
+    filer.DefineProperty("WideStringsW", [this](TUcReader &reader) { ReadDataUTF8(reader); }, nullptr, false);
     filer.DefineProperty(
-        "WideStrings", readData,
-        [this](TUcWriter &writer) {
-            writer.WriteListBegin();
-            for (int i = 0; i < GetCount(); ++i)
-                writer.WriteString(WideToAnsi(Get(i)));
-            writer.WriteListEnd();
-        },
-        hasData);
-    filer.DefineProperty(
-        "WideStringsW",
-        [this, apply, readCoded](TUcReader &reader) {
-            readCoded(reader, apply || GetCount() == 0, [](const AnsiString &s) { return UTF8ToWideString(s); });
-        },
-        nullptr, false);
-    filer.DefineProperty(
-        "WideStrings_UTF7",
-        [apply, readCoded](TUcReader &reader) {
-            readCoded(reader, apply, [](const AnsiString &s) { return UTF7ToWideString(s); });
-        },
-        [this](TUcWriter &writer) {
-            writer.WriteListBegin();
-            for (int i = 0; i < GetCount(); ++i)
-                writer.WriteString(WideStringToUTF7(Get(i)));
-            writer.WriteListEnd();
-        },
-        hasData && someWide);
+        "WideStrings_UTF7", [this](TUcReader &reader) { ReadDataUTF7(reader); },
+        [this](TUcWriter &writer) { WriteDataUTF7(writer); }, hasData && someWide);
 }

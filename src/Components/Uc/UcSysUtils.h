@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class QObject;
 class QVariant;
 
 // True on every platform this program runs on: the wide system calls are always there.
@@ -26,7 +27,7 @@ class EUcGeneralError : public EUcError { using EUcError::EUcError; };
 class EUcInternalError : public EUcError { using EUcError::EUcError; };
 class EUcUserError : public EUcError { using EUcError::EUcError; };
 
-// An operating-system error carried with its code ("System Error.  Code: %d.\n%s").
+// An operating-system error carried with its code ("Win32 Error.  Code: %d.\n%s").
 class EWin32Error : public Exception {
 public:
     EWin32Error(uint32_t code, const std::string &message) : Exception(message), ErrorCode(code) {}
@@ -87,6 +88,9 @@ bool IsRTF(const WideString &s);
 // A variant's value as wide text; a null (or invalid) variant gives the default.
 WideString VarToWideStr(const QVariant &v);
 WideString VarToWideStrDef(const QVariant &v, const WideString &def);
+// Whether the object offers the interface with this identifier (the IID given to
+// Q_DECLARE_INTERFACE) or is of the class with this name.
+bool Supports(QObject *object, const char *interfaceId);
 // Whether the character (or every character) survives the ANSI code page unchanged.
 bool IsWideCharMappableToAnsi(WideChar c);
 bool IsWideStringMappableToAnsi(const WideString &s);

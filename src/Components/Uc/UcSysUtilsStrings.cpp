@@ -3,6 +3,7 @@
 #include "Components/Uc/Ucwindows.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -488,6 +489,11 @@ WideString VarToWideStrDef(const QVariant &v, const WideString &def)
     if (!v.isValid() || v.isNull())
         return def;
     return QStringToWide(v.toString());
+}
+
+bool Supports(QObject *object, const char *interfaceId)
+{
+    return object && interfaceId && object->qt_metacast(interfaceId) != nullptr;
 }
 
 bool IsWideCharMappableToAnsi(WideChar c) { return IsWideCharMappableToCodePage(c, DefaultSystemCodePage); }

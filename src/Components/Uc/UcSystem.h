@@ -95,10 +95,11 @@ using TWideCustomLoadResString = bool (*)(const TResStringRec *rec, WideString &
 extern TWideCustomLoadResString WideCustomLoadResString;
 WideString WideLoadResString(const TResStringRec *rec);
 
-// The run-time redirections of the original library patched machine code; this build has no such
-// patching. The implicit conversions already read DefaultSystemCodePage and the string types are
-// wide throughout, so InstallUcSystemUpdates applies tsFixImplicitCodePage (it sets
-// DefaultSystemCodePage to CP_ACP) and reports, in the set it returns, only what it applied.
+// Run-time updates of the string conversions. Nothing here patches machine code: the implicit
+// conversions already read DefaultSystemCodePage and the string types are wide throughout, so
+// tsWideResourceStrings and tsFixWideStrConcat cannot be applied (and are not needed). Only
+// tsFixImplicitCodePage takes effect (it sets DefaultSystemCodePage to CP_ACP); the set returned
+// holds only what was applied.
 enum TUcSystemUpdate { tsWideResourceStrings = 0, tsFixImplicitCodePage = 1, tsFixWideStrConcat = 2 };
 using TUcSystemUpdateSet = uint8_t; // bit n stands for the update with ordinal n
 TUcSystemUpdateSet InstallUcSystemUpdates(TUcSystemUpdateSet updates);
