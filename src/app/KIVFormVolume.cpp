@@ -22,6 +22,13 @@ void TKIVForm::InitVolumeLibrary(const std::string &path)
     } catch (...) {
         FUseVVol = false;
     }
+    if (!FUseVVol)
+        return;
+    // The output volume arrives with the library's first notification; the input volume is
+    // asked for once now (a negative level leaves it unknown).
+    FOutVolume = 0;
+    if (FVVolLib.FGetDeviceInVolume)
+        FInVolume = LevelToVolume(FVVolLib.FGetDeviceInVolume());
 }
 
 void TKIVForm::ReleaseVolumeLibrary()

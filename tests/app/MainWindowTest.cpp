@@ -1,7 +1,10 @@
-// The main window's life: no skin at all, teardown of the working files.
+// The main window's life: no skin at all, teardown of a running recording and the working files.
 #include "app/KIVMainForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
@@ -47,4 +50,32 @@ TEST(MainWindow, TeardownRemovesTheWorkingFiles)
     }
     EXPECT_FALSE(FileExists(WorkingFiles::Cassette(folder)));
     EXPECT_FALSE(FileExists(folder + "~$mvkiv_Strings_0.rtf"));
+}
+
+TEST(MainWindow, TeardownStopsARunningRecordingBeforeReleasingItsFiles)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    TransportButtons::RecordingStopped();
+    ScopedScriptedDialogs boxes;
+    TempDir docs, work;
+    std::string folder;
+    {
+        TKIVForm form;
+        form.FDefaultFolder = docs.path() + "/";
+        form.FTempFolderSelection = tfmCustom;
+        form.FTempFolderCustom = work.path();
+        form.SetTempFolder(docs.path());
+        form.OpenStartDocument(std::string());
+        folder = form.FTempFolder;
+        form.recButtonClick();
+        ASSERT_TRUE(form.FRecording);
+        card.RunFor(500);
+        ASSERT_EQ(card.OpenInputs(), 1);
+    } // destroyed while recording
+    EXPECT_EQ(card.OpenInputs(), 0);
+    Audio::DeliverPending(); // nothing late reaches the freed window
+    EXPECT_FALSE(FileExists(WorkingFiles::Cassette(folder)));
+    EXPECT_TRUE(boxes->shown.empty());
+    card.Reset();
 }

@@ -33,6 +33,9 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     ASSERT_TRUE(form.FUseVVol);
     EXPECT_EQ(lastMessage(0), 1135);
     EXPECT_EQ(lastMessage(2), 1137);
+    // Bound: the output volume waits for the first notification, the input volume is read now.
+    EXPECT_EQ(form.FOutVolume, 0);
+    EXPECT_EQ(form.FInVolume, 49151);
 
     form.FVolumeMaster = false;
     form.WMVolumeChanged();

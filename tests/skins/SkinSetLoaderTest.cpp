@@ -448,8 +448,8 @@ TEST(SkinSetLoader, FallsBackToAnotherSkinOrReportsDamage)
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(w.window.size(), QSize(641, 461));
 
-    // Nothing loads: the message, and false.
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder.skin("Blue") + "/StopM.bmp")));
+    // Nothing loads (the other skin's bitmap is damaged): the message, and false.
+    SkinFolder::writeFile(FindFileNoCase(folder.skin("Blue") + "/", "StopM.bmp"), "BM6\x01 cut short");
     tried.clear();
     current = "Default";
     EXPECT_FALSE(LoadStartSkin(folder.folder(), current, [&] { return loadNamed(current); }, loadNamed));
