@@ -136,6 +136,14 @@ void buildRichDocument(QTextDocument &doc)
         f.setFontFamilies(QStringList{"Times New Roman"});
         f.setProperty(PropCharset, 204);
     });
+    run("Кириллица ", [](QTextCharFormat &f) {
+        f.setFontFamilies(QStringList{QString::fromUtf8("Шрифт")});
+        f.setProperty(PropCharset, 204);
+    });
+    run("日本語 ", [](QTextCharFormat &f) {
+        f.setFontFamilies(QStringList{QString::fromUtf8("ＭＳ 明朝")});
+        f.setProperty(PropCharset, 128);
+    });
     run("link", [](QTextCharFormat &f) {
         f.setAnchor(true);
         f.setAnchorHref("http://example.com/?a=1&b={x}\\y");

@@ -244,6 +244,7 @@ private:
     void setFont(int index);
     void markFormat() { fmtDirty = true; }
     Para &paraTarget();
+    QString fontTableName(int entry);
     void finishPict();
     void finishObject();
     void insertInline(const QTextImageFormat &format);
@@ -319,7 +320,7 @@ void Reader::closeGroup()
     if (!fields.empty() && fields.back().depth == d)
         fields.pop_back();
     if (st.dest == Dest::FontTable && currentFontEntry >= 0 && !fontNameBytes.trimmed().isEmpty()) {
-        fonts[currentFontEntry].name = QString::fromLatin1(fontNameBytes.trimmed());
+        fonts[currentFontEntry].name = fontTableName(currentFontEntry);
         fontNameBytes.clear();
     }
     const bool leavingFontTable = st.dest == Dest::FontTable && stack.back().dest != Dest::FontTable;
@@ -390,6 +391,14 @@ void Reader::controlWord()
     handleKeyword(kw, hasParam, param);
 }
 
+// A font's name in the code page of its character set (names of East Asian and Cyrillic fonts
+// are written in their own code page).
+QString Reader::fontTableName(int entry)
+{
+    const FontEntry &f = fonts[entry];
+    return DecodeCodePage(fontNameBytes.trimmed(), f.codePage != 0 ? f.codePage : ansiCodePage);
+}
+
 Para &Reader::paraTarget()
 {
     if (st.dest == Dest::Pn && pnTarget >= 0 && pnTarget < depth())
@@ -405,7 +414,7 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         switch (kw) {
         case Kw::F:
             if (!fontNameBytes.trimmed().isEmpty() && currentFontEntry >= 0)
-                fonts[currentFontEntry].name = QString::fromLatin1(fontNameBytes.trimmed());
+                fonts[currentFontEntry].name = fontTableName(currentFontEntry);
             fontNameBytes.clear();
             currentFontEntry = param;
             fonts[currentFontEntry];
@@ -804,7 +813,7 @@ void Reader::textByte(char c)
     case Dest::FontTable:
         if (c == ';') {
             if (currentFontEntry >= 0)
-                fonts[currentFontEntry].name = QString::fromLatin1(fontNameBytes.trimmed());
+                fonts[currentFontEntry].name = fontTableName(currentFontEntry);
             fontNameBytes.clear();
         } else {
             fontNameBytes.append(c);
