@@ -830,7 +830,14 @@ int TLrCustomRichEdit::ReplaceAll(const QString &searchStr, const QString &repla
 
 bool TLrCustomRichEdit::Replace(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options)
 {
-    if (!SearchStep(searchStr, true, options, true))
+    // The match the user sees selected (after Find Next) is the one replaced; with no match
+    // selected, the next one after the selection is.
+    const auto sel = GetSelection();
+    const int selStart = std::min(sel.first, sel.second), selLength = std::abs(sel.second - sel.first);
+    const TRichSearchTypes matchOnly = options & ~(stBackward | stSetSelection);
+    const bool selectionIsMatch = selLength > 0 && selLength == int(searchStr.size())
+        && FindText(searchStr, selStart, selLength, matchOnly) == selStart;
+    if (!selectionIsMatch && !SearchStep(searchStr, true, options, true))
         return false;
     SetSelText(replaceStr);
     return true;

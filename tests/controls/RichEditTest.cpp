@@ -402,10 +402,19 @@ TEST(RichEditFind, SearchReplaceAndReplaceAll)
     EXPECT_EQ(edit.FindText("ca", 0, 20, stWholeWord), -1);
     EXPECT_EQ(edit.FindText("cat", 12, 0, stBackward), 8);
 
-    // A single replace skips the selected match and replaces the next.
+    // A single replace takes the selected match; with no match selected, the next one.
     edit.SetSelection(0, 3, false);
     EXPECT_TRUE(edit.Replace("cat", "CAT", 0));
+    EXPECT_EQ(edit.Text(), "CAT dog cat bird cat");
+    edit.SetSelection(0, 2, false);
+    EXPECT_TRUE(edit.Replace("cat", "CAT", 0));
+    EXPECT_EQ(edit.Text(), "CAT dog CAT bird cat");
+    edit.SetSelection(0, 3, false);
+    EXPECT_TRUE(edit.Replace("cat", "cat", 0)); // "CAT" matches without the case option
     EXPECT_EQ(edit.Text(), "cat dog CAT bird cat");
+    edit.SetSelection(8, 11, false);
+    EXPECT_TRUE(edit.Replace("cat", "cat", stMatchCase)); // "CAT" is no match here: the next one is taken
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(17, 20));
 
     int changes = 0, selections = 0, misses = 0;
     edit.OnChange = [&](TLrCustomRichEdit *) { ++changes; };
