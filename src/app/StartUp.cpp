@@ -60,6 +60,14 @@ int HandOverToRunningInstance(const std::vector<std::string> &arguments)
     }
 }
 
+void ReportSettingsDamage(QWidget *parent)
+{
+    const std::string report = Registry::TakeDamageReport();
+    if (!report.empty())
+        Dialogs::MessageBox(parent, QString::fromStdString(report), QStringLiteral("Quorvel"), mbOK,
+                            TMsgDlgType::mtWarning);
+}
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -81,6 +89,7 @@ int WinMain(int argc, char **argv)
             delete form;
             return 0;
         }
+        ReportSettingsDamage(form);
         // The long-lived dialogs, in their fixed order; the main window owns them.
         CassetteForm = new TCassetteForm(form, form);
         ChangeClothes = new TChangeClothes(form);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 // The command line's arguments 1..n joined by single blanks and trimmed: an unquoted path with
 // blanks arrives whole.
 std::string CommandText(const std::vector<std::string> &arguments);
@@ -13,6 +15,10 @@ std::string DocumentArgument(const std::vector<std::string> &arguments);
 // What a second start does: reads the running window's handle, hands over an existing document
 // or asks the window to show itself. Returns the message posted (0 when none was).
 int HandOverToRunningInstance(const std::vector<std::string> &arguments);
+
+// Tells the user, once, that the settings store was found damaged or unreadable, and where the
+// damaged copy was kept. Shows nothing when the store was sound.
+void ReportSettingsDamage(QWidget *parent);
 
 // The process entry; returns 0 in every case.
 int WinMain(int argc, char **argv);

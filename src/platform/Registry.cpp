@@ -168,45 +168,76 @@ private:
     int fd = -1;
 };
 
-bool save(const std::string &path, const Store &store);
-
-// Loads a hive. A damaged file is moved aside and reported; the store then starts empty.
-Store load(const std::string &path)
-{
+// A hive as loaded: its keys, and whether it may be written back. A file that exists but cannot
+// be read (no permission, an I/O error) must not be replaced by a store that lacks its values.
+struct LoadedHive {
     Store store;
-    QFile file(QString::fromStdString(path));
-    if (!file.exists())
-        return store;
-    if (!file.open(QIODevice::ReadOnly))
-        return store;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (parse(bytes.toStdString(), store))
-        return store;
-    // Keep what could be read, and the damaged file itself for the user.
-    const std::string aside = path + ".damaged-" + std::to_string(::time(nullptr));
-    if (::rename(path.c_str(), aside.c_str()) == 0)
-        damageReport = "The settings file " + path + " was damaged. It was kept as " + aside +
-                       "; settings that could not be read were reset to their defaults.";
-    else
-        damageReport = "The settings file " + path + " is damaged and could not be moved aside.";
-    save(path, store);
-    return store;
-}
+    bool writable = true;
+};
 
 bool save(const std::string &path, const Store &store)
 {
     return Files::WriteFileAtomically(path, serialise(store));
 }
 
-// Runs f on the loaded hive under the locks; writes the hive back when f returns true in *changed.
+// A name beside path for a damaged copy, not yet taken by an earlier one.
+std::string asideName(const std::string &path)
+{
+    const std::string base = path + ".damaged-" + std::to_string(::time(nullptr));
+    std::string name = base;
+    for (int n = 2; QFile::exists(QString::fromStdString(name)); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Loads a hive. A damaged file is moved aside and reported; the store then keeps what could be
+// read. A file that cannot be read at all is reported and left alone, and nothing is written.
+LoadedHive load(const std::string &path)
+{
+    LoadedHive hive;
+    QFile file(QString::fromStdString(path));
+    if (!file.exists())
+        return hive;
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+        file.close();
+    }
+    if (!read) {
+        hive.writable = false;
+        damageReport = "The settings file " + path + " cannot be read (" + file.errorString().toStdString() +
+                       "). Default settings are used, and changes are not saved.";
+        return hive;
+    }
+    if (parse(bytes.toStdString(), hive.store))
+        return hive;
+    // Keep what could be read, and the damaged file itself for the user.
+    const std::string aside = asideName(path);
+    if (::rename(path.c_str(), aside.c_str()) == 0) {
+        damageReport = "The settings file " + path + " was damaged. It was kept as " + aside +
+                       "; settings that could not be read were reset to their defaults.";
+        save(path, hive.store);
+    } else {
+        // Rewriting it in place would lose what could not be read: leave it for the user.
+        hive.writable = false;
+        damageReport = "The settings file " + path +
+                       " is damaged and could not be moved aside; changes to the settings are not saved.";
+    }
+    return hive;
+}
+
+// Runs f on the loaded hive under the locks; f saves through the function it is given, which
+// refuses to replace a file that could not be read.
 template <typename F> auto withHive(Hive hive, F f)
 {
     std::lock_guard guard(processMutex);
     const std::string path = Registry::HiveFile(hive);
     HiveFileLock lock(path);
-    Store store = load(path);
-    return f(store, path);
+    LoadedHive loaded = load(path);
+    const auto write = [&](const Store &store) { return loaded.writable && save(path, store); };
+    return f(loaded.store, write);
 }
 
 // Adds the key and every missing level above it (each level is a key of its own, as in the
@@ -242,19 +273,19 @@ std::string TakeDamageReport()
 
 bool KeyExists(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const std::string &) { return store.count(normaliseKey(key)) > 0; });
+    return withHive(hive, [&](Store &store, const auto &) { return store.count(normaliseKey(key)) > 0; });
 }
 
 bool CreateKey(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const std::string &path) {
-        return !addLevels(store, normaliseKey(key)) || save(path, store);
+    return withHive(hive, [&](Store &store, const auto &write) {
+        return !addLevels(store, normaliseKey(key)) || write(store);
     });
 }
 
 std::optional<std::string> ReadString(Hive hive, const std::string &key, const std::string &name)
 {
-    return withHive(hive, [&](Store &store, const std::string &) -> std::optional<std::string> {
+    return withHive(hive, [&](Store &store, const auto &) -> std::optional<std::string> {
         const auto k = store.find(normaliseKey(key));
         if (k == store.end())
             return std::nullopt;
@@ -267,7 +298,7 @@ std::optional<std::string> ReadString(Hive hive, const std::string &key, const s
 
 bool WriteString(Hive hive, const std::string &key, const std::string &name, const std::string &value, bool create)
 {
-    return withHive(hive, [&](Store &store, const std::string &path) {
+    return withHive(hive, [&](Store &store, const auto &write) {
         const std::string k = normaliseKey(key);
         const bool added = create && addLevels(store, k);
         const auto entry = store.find(k);
@@ -279,23 +310,23 @@ bool WriteString(Hive hive, const std::string &key, const std::string &name, con
             return true;
         entry->second.erase(name); // keeps the spelling of the name as written now
         entry->second[name] = value;
-        return save(path, store);
+        return write(store);
     });
 }
 
 bool DeleteValue(Hive hive, const std::string &key, const std::string &name)
 {
-    return withHive(hive, [&](Store &store, const std::string &path) {
+    return withHive(hive, [&](Store &store, const auto &write) {
         const auto k = store.find(normaliseKey(key));
         if (k == store.end() || k->second.erase(name) == 0)
             return false;
-        return save(path, store);
+        return write(store);
     });
 }
 
 bool DeleteKey(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const std::string &path) {
+    return withHive(hive, [&](Store &store, const auto &write) {
         const std::string k = normaliseKey(key);
         if (!store.count(k))
             return false;
@@ -307,13 +338,13 @@ bool DeleteKey(Hive hive, const std::string &key)
                                !less(name.substr(0, k.size()), k) && !less(k, name.substr(0, k.size()));
             it = (under || below) ? store.erase(it) : std::next(it);
         }
-        return save(path, store);
+        return write(store);
     });
 }
 
 std::vector<std::string> ValueNames(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const std::string &) {
+    return withHive(hive, [&](Store &store, const auto &) {
         std::vector<std::string> names;
         const auto k = store.find(normaliseKey(key));
         if (k != store.end())

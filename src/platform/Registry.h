@@ -2,8 +2,9 @@
 // The program's settings store: keys holding named string values, in two hives, each kept in one
 // file under $XDG_CONFIG_HOME/Quorvel/. Nothing is cached: every call reads the file, and every
 // change rewrites it atomically under a lock, so two running processes see each other's writes.
-// A file that cannot be parsed is reported, moved aside and replaced by an empty store; it is
-// never silently emptied in place.
+// A file that cannot be parsed is reported, moved aside and replaced by what could be read of it;
+// a file that cannot be read at all is reported and left as it is (writes then fail). A store is
+// never silently emptied.
 #include <optional>
 #include <string>
 #include <vector>

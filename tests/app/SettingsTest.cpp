@@ -1,10 +1,13 @@
 #include "app/KIVMainForm.h"
 #include "app/SettingsKeys.h"
 #include "app/DesktopIntegration.h"
+#include "app/StartUp.h"
+#include "fakes/ScriptedDialogs.h"
 #include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -218,4 +221,71 @@ TEST(SettingsStart, FontStyleTexts)
     for (const char *both : {"Bold,Italic", "Bold Italic", "Bold, Italic", "\"Bold\",Italic"})
         EXPECT_EQ(TKIVForm::FontStyleFromText(both), fsBold | fsItalic) << both;
     EXPECT_EQ(TKIVForm::FontStyleFromText("bold, Boldface, ITALIC"), 0);
+}
+
+TEST(SettingsStart, WindowPositionAndRecordModeAreReadAtStartAndBadTextFallsBack)
+{
+    const struct { const char *x, *y; QPoint expected; } positions[] = {
+        {nullptr, nullptr, {30, 30}},
+        {"", "", {30, 30}},
+        {"100", "120", {100, 120}},
+        {"abc", "120", {30, 30}},
+        {"99999999999", "120", {30, 30}}, // beyond a 32-bit number
+        {"-5000", "-5000", {30, 30}},     // off every screen
+    };
+    for (const auto &p : positions) {
+        SCOPED_TRACE(std::string(p.x ? p.x : "<missing>") + "," + (p.y ? p.y : "<missing>"));
+        clearStore();
+        if (p.x)
+            Registry::WriteString(Hive::CurrentUser, Key, "KIVX", p.x);
+        if (p.y)
+            Registry::WriteString(Hive::CurrentUser, Key, "KIVY", p.y);
+        TKIVForm form;
+        EXPECT_EQ(form.pos(), p.expected);
+    }
+    const struct { const char *text; TRecordMode expected; } modes[] = {
+        {"", rmNOR}, {"VOR", rmVOR}, {"NOR", rmNOR}, {"vor", rmNOR}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.text);
+        clearStore();
+        RecordMode = rmNOR;
+        Registry::WriteString(Hive::CurrentUser, Key, "RecMode", m.text);
+        TKIVForm form;
+        EXPECT_EQ(RecordMode, m.expected);
+    }
+    RecordMode = rmNOR;
+}
+
+TEST(SettingsStart, ADamagedStoreStartsWithEveryReadableValueAndIsReportedOnce)
+{
+    clearStore();
+    const QString file = QString::fromStdString(Registry::HiveFile(Hive::CurrentUser));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Quorvel settings 1\n\n[Software\\Morvanta\\Quorvel\\4.5]\n\"MicSense\"=\"5\"\n\"KIVX\"=\"12a\"\n"
+            "\xff\xfe garbage\n\"LoopMessage\"=\"YES\"\n\"NoTray\"=\"YES\n[broken\n\"Orphan\"=\"1\"\n");
+    f.close();
+    ScopedScriptedDialogs boxes;
+    {
+        TKIVForm form;
+        ASSERT_FALSE(form.FStartFailed);
+        EXPECT_EQ(form.FMicSense, 5);
+        EXPECT_TRUE(form.FLoopMessage);
+        EXPECT_FALSE(form.FNoTray); // its line was cut short: the default
+        EXPECT_EQ(form.pos(), QPoint(30, 30));
+        EXPECT_TRUE(boxes->shown.empty()); // the constructor itself shows nothing
+        ReportSettingsDamage(&form);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].type, TMsgDlgType::mtWarning);
+        EXPECT_TRUE(boxes->shown[0].text.contains("damaged")) << boxes->shown[0].text.toStdString();
+        ReportSettingsDamage(&form);
+        EXPECT_EQ(boxes->shown.size(), 1u);
+        form.SaveSettings();
+    }
+    // The damaged original is kept for the user; the store now reads cleanly with its values.
+    EXPECT_EQ(QFileInfo(file).dir().entryList({QStringLiteral("user.reg.damaged-*")}).size(), 1);
+    EXPECT_EQ(stored("MicSense"), "5");
+    EXPECT_EQ(stored("LoopMessage"), "YES");
+    EXPECT_TRUE(Registry::TakeDamageReport().empty());
 }

@@ -1,9 +1,12 @@
 #include "platform/Registry.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void resetStore()
@@ -78,4 +81,54 @@ TEST(Registry, WritingTheSameTextAgainLeavesTheStoreFileAlone)
     ASSERT_EQ(::stat(Registry::HiveFile(Hive::CurrentUser).c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "2");
+}
+
+TEST(Registry, AStoreThatCannotBeReadIsReportedAndNeverReplaced)
+{
+    resetStore();
+    const std::string key = "Software\\Morvanta\\Quorvel\\4.5";
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "4"));
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "NoTray", "YES"));
+    const QString file = QString::fromStdString(Registry::HiveFile(Hive::CurrentUser));
+    const QString folder = QFileInfo(file).absolutePath();
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    // The file belongs to someone else (say, a run under sudo); the folder itself is writable, so
+    // a careless write would replace the file with a store that holds only the new value.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto open = all | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    std::vector<QString> parents;
+    const QString home = qEnvironmentVariable("QUORVEL_TEST_HOME"); // the test's own folders only
+    for (QDir d = QFileInfo(folder).dir(); !home.isEmpty() && d.path().startsWith(home); d.cdUp())
+        parents.push_back(d.path());
+    for (const QString &p : parents)
+        QFile::setPermissions(p, all | QFileDevice::ExeOther);
+    QFile::setPermissions(folder, open);
+    QFile::setPermissions(file, QFileDevice::Permissions());
+    const bool asRoot = ::getuid() == 0;
+    if (asRoot) { // file access of this thread as an ordinary user
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+    }
+    const auto value = Registry::ReadString(Hive::CurrentUser, key, "MicSense");
+    const bool written = Registry::WriteString(Hive::CurrentUser, key, "OnTop", "ON");
+    if (asRoot) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(folder, all);
+    for (const QString &p : parents)
+        QFile::setPermissions(p, all);
+
+    EXPECT_FALSE(value);
+    EXPECT_FALSE(written);
+    const std::string report = Registry::TakeDamageReport();
+    EXPECT_NE(report.find("cannot be read"), std::string::npos) << report;
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll().toStdString(), before.toStdString());
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "NoTray").value_or(""), "YES");
 }
