@@ -210,7 +210,7 @@ int TLrCustomSlider::GetOffsetByValue(int value) const
     int offset = base;
     // A control too small for its thumb, or an empty range, keeps the thumb at the start.
     if (L > 0 && FMaxValue != FMinValue)
-        offset = base + int(RoundHalfEven((long double)L * ((long double)(value - FMinValue) / (FMaxValue - FMinValue))));
+        offset = base + int(RoundHalfEven((long double)L * ((long double)(int64_t(value) - FMinValue) / (int64_t(FMaxValue) - FMinValue))));
     if (FOrientation == soVertical) {
         const Bounds r = SliderRect();
         offset = r.top + r.bottom - offset - ThumbHeight();
@@ -227,7 +227,7 @@ int TLrCustomSlider::GetValueByOffset(int offset) const
         offset = height() - offset - ThumbHeight();
     if (L <= 0)
         return FMinValue;
-    int64_t d = RoundHalfEven((long double)(offset - base) * (long double)(FMaxValue - FMinValue) / L);
+    int64_t d = RoundHalfEven((long double)(offset - base) * (long double)(int64_t(FMaxValue) - FMinValue) / L);
     if (!(FOptions & soSmooth) && FIncrement > 0)
         d = RoundHalfEven((long double)d / FIncrement) * FIncrement;
     const int64_t v = std::max<int64_t>(d, 0) + FMinValue;
@@ -438,17 +438,29 @@ std::vector<int> TLrCustomSlider::PointValues(int step) const
 {
     std::vector<int> values;
     const int L = GetRulerLength();
-    if (step <= 0 || FMaxValue <= FMinValue)
+    const int64_t range = int64_t(FMaxValue) - FMinValue;
+    // A ruler with no length has no room for points (and would ask for one per step).
+    if (step <= 0 || range <= 0 || L <= 0)
         return values;
-    int k = 1, n = 1, s = L;
-    for (;;) {
-        n = int(RoundHalfEven((long double)(FMaxValue - FMinValue) / ((long double)step * k))) + 1;
-        s = n <= 1 ? L : L / (n - 1);
-        if (s >= 4 || s >= L)
-            break;
-        ++k;
+    // The smallest k whose spacing is at least 4 pixels (or the whole ruler). The spacing only
+    // grows with k, so it is found by halving instead of one round per k, which would take
+    // millions of rounds for a wide range with a small step.
+    auto countFor = [&](int64_t k) { return RoundHalfEven((long double)range / ((long double)step * k)) + 1; };
+    auto fits = [&](int64_t k) {
+        const int64_t n = countFor(k);
+        const int64_t s = n <= 1 ? L : L / (n - 1);
+        return s >= 4 || s >= L;
+    };
+    int64_t k = 1, last = range / step + 1; // the last k always fits: it leaves one gap at most
+    while (k < last) {
+        const int64_t middle = k + (last - k) / 2;
+        if (fits(middle))
+            last = middle;
+        else
+            k = middle + 1;
     }
-    for (int i = 0; i < n; ++i)
+    const int64_t n = countFor(k);
+    for (int64_t i = 0; i < n; ++i)
         values.push_back(i == n - 1 ? FMaxValue : int(std::min<int64_t>(int64_t(FMinValue) + int64_t(step) * k * i, FMaxValue)));
     return values;
 }

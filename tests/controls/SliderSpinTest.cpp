@@ -186,6 +186,29 @@ TEST(Slider, TooSmallForItsThumbAndWheelChangeNothingBadly)
     EXPECT_EQ(drawn, 1);
 }
 
+TEST(Slider, TheWidestRangeMapsWithoutOverflowAndBoundsItsPoints)
+{
+    TLrSlider slider;
+    slider.SetRange(INT32_MIN, INT32_MAX);
+    slider.SetIncrement(1);
+    slider.SetValue(INT32_MAX);
+    EXPECT_EQ(slider.GetOffsetByValue(INT32_MAX), slider.GetOffsetByValue(INT32_MIN) + slider.GetRulerLength());
+    EXPECT_EQ(slider.GetValueByOffset(slider.GetOffsetByValue(INT32_MIN) + slider.GetRulerLength()), INT32_MAX);
+    EXPECT_EQ(slider.GetValueByOffset(0), INT32_MIN);
+    // One point at least every 4 pixels, found without a round per step.
+    const std::vector<int> points = slider.PointValues(1);
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_LE(int(points.size()), slider.GetRulerLength() / 4 + 1);
+    EXPECT_EQ(points.front(), INT32_MIN);
+    EXPECT_EQ(points.back(), INT32_MAX);
+    slider.grab();
+    // A ruler without length draws no points at all instead of one per step.
+    slider.SetRange(0, 100000000);
+    slider.resize(8, 8);
+    EXPECT_TRUE(slider.PointValues(1).empty());
+    slider.grab();
+}
+
 TEST(SpinEdit, IntegerFieldAtItsLimit)
 {
     TLrSpinEdit edit; // the transcription length field: 1..99
