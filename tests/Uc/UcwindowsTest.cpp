@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -116,9 +117,21 @@ TEST(UcSystemCalls, ShellFileOperationsAndProcesses)
     EXPECT_EQ(info.dwAttributes, FILE_ATTRIBUTE_ARCHIVE);
 
     TProcessInformation process;
-    EXPECT_TRUE(Uc_CreateProcessW(nullptr, u"/bin/true", nullptr, &process));
+    EXPECT_TRUE(Uc_CreateProcessW(nullptr, u"/bin/true", nullptr, nullptr, &process));
     EXPECT_GT(process.ProcessId, 0);
-    EXPECT_FALSE(Uc_CreateProcessW(nullptr, u"/nonexistent/program", nullptr, &process));
+    EXPECT_FALSE(Uc_CreateProcessW(nullptr, u"/nonexistent/program", nullptr, nullptr, &process));
+    // The environment block replaces the program's own; the current folder is the one given.
+    const WideChar environment[] = u"UC_WORD=\u0416=x\0PATH=/bin:/usr/bin\0";
+    EXPECT_TRUE(Uc_CreateProcessW(u"/bin/sh", u"sh -c \"echo $UC_WORD$HOME>out.txt\"", environment, base.c_str(),
+                                  &process));
+    const std::string expected = "\xD0\x96=x\n"; // HOME is not in the block
+    std::string out;
+    for (int i = 0; i < 500 && out.size() < expected.size(); ++i) {
+        QThread::msleep(10);
+        std::ifstream in(UTF8Encode(base + u"out.txt"), std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(out, expected);
     EXPECT_LE(Uc_ShellExecuteW(nullptr, u"print", u"x", nullptr, nullptr, 1), 32);
 }
 

@@ -150,11 +150,13 @@ bool Uc_GetUserNameW(WideChar *buffer, uint32_t *size);
 // Opens a file or address with the desktop's handler; a value above 32 means success.
 intptr_t Uc_ShellExecuteW(QWidget *parent, const WideChar *operation, const WideChar *file,
                           const WideChar *parameters, const WideChar *directory, int showCommand);
-// Starts a program; the command line is split as a shell would (quotes group words).
+// Starts a program; the command line is split as a shell would (quotes group words). The
+// environment, when given, is a block of "NAME=value" texts ended by an empty one and replaces the
+// program's own; without it the new program inherits this one's.
 struct TProcessInformation {
     int64_t ProcessId = 0;
 };
-bool Uc_CreateProcessW(const WideChar *applicationName, const WideChar *commandLine,
+bool Uc_CreateProcessW(const WideChar *applicationName, const WideChar *commandLine, const WideChar *environment,
                        const WideChar *currentDirectory, TProcessInformation *info);
 // Inserts an action with the item's text before the given position of a menu.
 bool Uc_InsertMenuItemW(QMenu *menu, uint32_t position, const WideChar *text);

@@ -178,7 +178,7 @@ intptr_t Uc_ShellExecuteW(QWidget *, const WideChar *operation, const WideChar *
     return QDesktopServices::openUrl(url) ? 42 : 31;
 }
 
-bool Uc_CreateProcessW(const WideChar *applicationName, const WideChar *commandLine,
+bool Uc_CreateProcessW(const WideChar *applicationName, const WideChar *commandLine, const WideChar *environment,
                        const WideChar *currentDirectory, TProcessInformation *info)
 {
     QStringList words = commandLine ? QProcess::splitCommand(QString::fromUtf16(commandLine)) : QStringList();
@@ -192,9 +192,22 @@ bool Uc_CreateProcessW(const WideChar *applicationName, const WideChar *commandL
     } else if (!words.isEmpty()) {
         words.removeFirst(); // the command line repeats the program's name first
     }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(words);
+    if (currentDirectory)
+        process.setWorkingDirectory(QString::fromUtf16(currentDirectory));
+    if (environment) {
+        QProcessEnvironment env;
+        for (const WideString &entry : ExtractStringsFromStringArray(environment)) {
+            const size_t equals = entry.find(u'=', 1); // an entry that begins with "=" keeps it in its name
+            if (equals != WideString::npos)
+                env.insert(WideToQString(entry.substr(0, equals)), WideToQString(entry.substr(equals + 1)));
+        }
+        process.setProcessEnvironment(env);
+    }
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, words,
-                                 currentDirectory ? QString::fromUtf16(currentDirectory) : QString(), &pid)) {
+    if (!process.startDetached(&pid)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
