@@ -473,3 +473,18 @@ TEST(RtfReader, LegacyNumberingKeepsStartTabAndTextAroundTheNumber)
         EXPECT_TRUE(written.contains(k.tail)) << written.toStdString();
     }
 }
+
+TEST(RtfPicture, DecodingStopsAtThePixelBudget)
+{
+    const QByteArray png = pngBytes(4, 3);
+    qint64 budget = 11;
+    EXPECT_TRUE(DecodePicture(PictureKind::Png, png, &budget).isNull());
+    EXPECT_EQ(budget, 11);
+    budget = 12;
+    EXPECT_EQ(DecodePicture(PictureKind::Png, png, &budget).size(), QSize(4, 3));
+    EXPECT_EQ(budget, 0);
+    // A header that claims more pixels than allowed is refused before any pixel is allocated.
+    QByteArray huge = pngBytes(1, 1);
+    huge.replace(16, 8, QByteArray::fromHex("0000fffe0000fffe"));
+    EXPECT_TRUE(DecodePicture(PictureKind::Png, huge).isNull());
+}

@@ -1,5 +1,7 @@
 #include "controls/rtf/RtfPicture.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextDocument>
 #include <QUrl>
@@ -15,13 +17,25 @@ namespace {
 // Image dimensions beyond this are refused before any pixel memory is allocated.
 constexpr qint64 kMaxPixels = 40LL * 1000 * 1000;
 
-QImage loadChecked(const QByteArray &data, const char *format)
+// The size is read from the picture's header first, so that no pixel memory is allocated for a
+// picture beyond the limits.
+QImage loadChecked(const QByteArray &data, const char *format, qint64 *pixelBudget)
 {
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return {};
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > kMaxPixels || (pixelBudget && pixels > *pixelBudget))
+        return {};
     QImage image;
-    if (!image.loadFromData(data, format))
+    if (!reader.read(&image) || qint64(image.width()) * image.height() > kMaxPixels)
         return {};
-    if (qint64(image.width()) * image.height() > kMaxPixels)
-        return {};
+    if (pixelBudget)
+        *pixelBudget -= qint64(image.width()) * image.height();
     return image;
 }
 
@@ -35,11 +49,11 @@ quint32 le32(const QByteArray &d, int at)
 
 } // namespace
 
-QImage DecodePicture(PictureKind kind, const QByteArray &data)
+QImage DecodePicture(PictureKind kind, const QByteArray &data, qint64 *pixelBudget)
 {
     switch (kind) {
-    case PictureKind::Png: return loadChecked(data, "PNG");
-    case PictureKind::Jpeg: return loadChecked(data, "JPEG");
+    case PictureKind::Png: return loadChecked(data, "PNG", pixelBudget);
+    case PictureKind::Jpeg: return loadChecked(data, "JPEG", pixelBudget);
     case PictureKind::Dib: {
         // A device-independent bitmap lacks the file header that BMP readers expect.
         if (data.size() < 40)
@@ -58,7 +72,7 @@ QImage DecodePicture(PictureKind kind, const QByteArray &data)
         for (int i = 0; i < 4; ++i) header[8 + i] = char(offset >> (8 * i));
         file.append(header, 12);
         file.append(data);
-        return loadChecked(file, "BMP");
+        return loadChecked(file, "BMP", pixelBudget);
     }
     default:
         return {};

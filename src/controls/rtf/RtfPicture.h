@@ -13,7 +13,12 @@ namespace rtf {
 enum class PictureKind { Unknown, Png, Jpeg, Dib, Wmf, Emf };
 
 // Decodes picture data; a null image for kinds Qt cannot draw (metafiles) or damaged data.
-QImage DecodePicture(PictureKind kind, const QByteArray &data);
+// pixelBudget, when given, is the number of pixels still allowed: a larger picture is not decoded
+// (null image) and a decoded one takes its pixels from the budget.
+QImage DecodePicture(PictureKind kind, const QByteArray &data, qint64 *pixelBudget = nullptr);
+
+// Pixels one document read may decode in all (four bytes each).
+inline constexpr qint64 kPicturePixelBudget = 64LL * 1000 * 1000;
 
 // Adds the image (or, when it is null, a grey placeholder of the given size) to the document's
 // resources and returns the name an image format refers to.

@@ -226,6 +226,8 @@ private:
     int lastListNumbering = 0;
     int pnTarget = -1;
     bool pnTextAfter = false;
+    // Pixels the pictures of this read may still decode; later ones show as placeholders.
+    qint64 pixelBudget = kPicturePixelBudget;
 
     int depth() const { return int(stack.size()); }
     void openGroup();
@@ -1045,7 +1047,7 @@ void Reader::finishPict()
     const int start = st.groupStart;
     const QByteArray raw = in.mid(start, pos + 1 - start);
     // Size shown: the goal size in twips when given, else the picture's own size.
-    QImage image = DecodePicture(pict.kind, pict.data);
+    QImage image = DecodePicture(pict.kind, pict.data, &pixelBudget);
     double w = pict.goalw > 0 ? pict.goalw / kTwipsPerPixel : image.isNull() ? pict.picw : image.width();
     double h = pict.goalh > 0 ? pict.goalh / kTwipsPerPixel : image.isNull() ? pict.pich : image.height();
     w = w * std::clamp(pict.scalex, 1, 1000) / 100.0;
