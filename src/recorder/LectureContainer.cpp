@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -85,6 +86,15 @@ SectionDirectory readFooter(const std::string &footer, uint32_t formatWord)
     return directory;
 }
 
+// True when both folders lie on one file system.
+bool SameFileSystem(const std::string &a, const std::string &b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.empty() ? "." : a.c_str(), &sa) != 0 || ::stat(b.empty() ? "." : b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev;
+}
+
 std::string tempTargetName(const std::string &target)
 {
     return ExtractFilePath(target) + "~$" + ExtractFileName(target) + ".tmp";
@@ -135,17 +145,25 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
                 return wrNoRoom;
             }
     }
-    // Without room for a copy, the PCM cassette itself becomes the new file.
+    // Without room for a copy, the working audio itself goes into the new file: the PCM cassette
+    // is renamed into place, Ogg section files are removed one by one once appended. Removing a
+    // section file frees room only on the disk that also takes the lecture file.
     const bool moveMode = !room && audio && !source.Ogg;
+    const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));
 
     ProgressScope scope(progress, "Saving...", estimate);
     const std::string temp = tempTargetName(target);
     bool cassetteMoved = false;
     int64_t cassetteSize = 0;
+    struct MovedSection {
+        std::string File;
+        int64_t Start, End;
+    };
+    std::vector<MovedSection> movedSections;
     SectionDirectory footer;
+    std::unique_ptr<TFileStream> out;
     try {
         DeleteFile(temp);
-        std::unique_ptr<TFileStream> out;
         if (!audio) {
             out = std::make_unique<TFileStream>(temp, fmCreate);
             uint8_t header[DIRECTORY_HEADER_SIZE];
@@ -189,6 +207,13 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
                 }
                 footer.Entries[static_cast<size_t>(index)].Start = static_cast<uint32_t>(start);
                 footer.Entries[static_cast<size_t>(index)].End = static_cast<uint32_t>(end);
+                if (oggMove && FileExists(file)) {
+                    // The section's bytes are on the disk in the new file before its working
+                    // file goes, so that the room it frees is room the next one can use.
+                    out->Flush();
+                    movedSections.push_back({file, start, end});
+                    DeleteFile(file);
+                }
             }
             const std::string bytes = footer.Bytes();
             DocumentIO::WriteChecked(*out, bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -221,6 +246,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             throw EFCreateError(FormatMessageText(SFCreateError, target));
     } catch (const std::exception &e) {
         setError(error, e.what());
+        out.reset();
         if (cassetteMoved) {
             // Give the cassette back exactly as it was.
             try {
@@ -229,6 +255,31 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             } catch (const std::exception &) {
             }
             if (std::rename(temp.c_str(), source.Cassette.c_str()) != 0)
+                setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
+        } else if (!movedSections.empty()) {
+            // Give the section files back from the new file, last first, shortening it as they
+            // come out so that the disk never holds more than it did.
+            bool restored = true;
+            try {
+                TFileStream back(temp, fmOpenReadWrite | fmShareExclusive);
+                for (auto it = movedSections.rbegin(); it != movedSections.rend(); ++it) {
+                    back.SetSize(it->End);
+                    {
+                        TFileStream section(it->File, fmCreate);
+                        WorkingFiles::HideFile(it->File);
+                        back.Seek(it->Start, soBeginning);
+                        if (DocumentIO::CopyStream(back, section, it->End - it->Start, nullptr) != it->End - it->Start)
+                            throw EReadError(SReadError);
+                        section.Flush();
+                    }
+                    back.SetSize(it->Start);
+                }
+            } catch (const std::exception &) {
+                restored = false;
+            }
+            if (restored)
+                DeleteFile(temp);
+            else
                 setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
         } else {
             DeleteFile(temp);
@@ -243,7 +294,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         } catch (const std::exception &) {
         }
     }
-    return moveMode ? wrMoved : wrCopied;
+    return (moveMode || !movedSections.empty()) ? wrMoved : wrCopied;
 }
 
 namespace {

@@ -38,10 +38,12 @@ public:
     static int64_t EstimateSize(const TContainerSource &source, TSaveMode mode);
 
     // Writes the lecture file. Results: wrCopied; wrMoved when the disk had no room for a copy
-    // and the PCM cassette itself became the lecture file (the working cassette is then gone);
-    // wrNoRoom when an Ogg document does not fit (nothing written); wrFailed on any file error,
-    // the previous target being left as it was. On Ogg saves the footer file's entries are
-    // rewritten with the absolute offsets of the streams in the saved file.
+    // and the working audio went into the lecture file instead (the PCM cassette renamed into
+    // it, or each Ogg section file removed once appended; the working audio is then gone);
+    // wrNoRoom when an Ogg section file is larger than the free space (nothing written);
+    // wrFailed on any file error, the previous target and the working audio being left as they
+    // were. On Ogg saves the footer file's entries are rewritten with the absolute offsets of
+    // the streams in the saved file.
     static int Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
                      IProgress *progress, std::string *error = nullptr);
 

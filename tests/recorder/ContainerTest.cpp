@@ -274,10 +274,63 @@ TEST(Container, RoomRuleAndNoRoomModes)
     fixture::write(docs.file("old.kiv"), "old file");
     EXPECT_EQ(LectureContainer::Write(ogg, docs.file("old.kiv"), smFull, nullptr), wrNoRoom);
     EXPECT_EQ(fixture::read(docs.file("old.kiv")), "old file");
-    // Small enough sections are copied; the working files stay.
+    // Sections that each fit the free bytes are moved into the file one by one.
     disk->freeBytes = 1000;
-    EXPECT_EQ(LectureContainer::Write(ogg, docs.file("old.kiv"), smFull, nullptr), wrCopied);
-    EXPECT_TRUE(FileExists(ogg.SectionFiles[0]));
+    EXPECT_EQ(LectureContainer::Write(ogg, docs.file("old.kiv"), smFull, nullptr), wrMoved);
+    EXPECT_FALSE(FileExists(ogg.SectionFiles[0]));
+    const std::string footer = fixture::header(MakeOggFormatWord(3, 44100)) + fixture::entry(1, 0, 500, "");
+    EXPECT_EQ(fixture::read(docs.file("old.kiv")).substr(0, 500 + 8), oggStream(1, 500) + footer.substr(0, 8));
+    EXPECT_EQ(fixture::read(ogg.Footer).substr(0, 20), footer.substr(0, 20));
+}
+
+// An Ogg save without room that fails part-way gives every moved section file back unchanged.
+TEST(Container, FailedOggMoveGivesTheSectionsBack)
+{
+    TempDir work, docs;
+    const std::string folder = work.path() + "/";
+    TContainerSource ogg;
+    ogg.Ogg = true;
+    ogg.FormatWord = MakeOggFormatWord(3, 44100);
+    ogg.Footer = WorkingFiles::Footer(folder);
+    std::string footer = fixture::header(ogg.FormatWord);
+    std::vector<std::string> streams;
+    for (int n = 1; n <= 3; ++n) {
+        streams.push_back(oggStream(n, 400 + 100 * static_cast<size_t>(n)));
+        ogg.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+        fixture::write(ogg.SectionFiles.back(), streams.back());
+        footer += fixture::entry(n, 0, static_cast<uint32_t>(streams.back().size()));
+    }
+    fixture::write(ogg.Footer, footer);
+    ogg.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    fixture::write(ogg.TextParts[2], "{\\rtf1 notes}");
+    const std::string target = docs.file("l.kiv");
+    fixture::write(target, "previous");
+    ScopedFakeDisk disk;
+    disk->freeBytes = 1000;
+    // The disk runs full once at the given byte; the bytes freed by the failed file make room
+    // for the way back.
+    for (int64_t failAt : {int64_t(600), int64_t(1200), int64_t(2000), int64_t(2230)}) {
+        SCOPED_TRACE(failAt);
+        int64_t written = 0;
+        bool failed = false;
+        DocumentIO::SetWriteGate([&](int64_t count) {
+            if (!failed && written + count > failAt) {
+                failed = true;
+                return false;
+            }
+            written += count;
+            return true;
+        });
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(ogg, target, smFull, nullptr, &error), wrFailed);
+        DocumentIO::SetWriteGate(nullptr);
+        EXPECT_FALSE(error.empty());
+        for (size_t i = 0; i < streams.size(); ++i)
+            EXPECT_EQ(fixture::read(ogg.SectionFiles[i]), streams[i]);
+        EXPECT_EQ(fixture::read(ogg.Footer), footer);
+        EXPECT_EQ(fixture::read(target), "previous");
+        EXPECT_FALSE(FileExists(docs.file("~$l.kiv.tmp")));
+    }
 }
 
 TEST(Container, DiskFullDuringSaveKeepsThePreviousFileAndTheWorkingFiles)
@@ -366,6 +419,93 @@ TEST(Container, RealFullDiskLosesNothing)
               rrFailed);
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), current);
     EXPECT_FALSE(FileExists(folder + "~$mvopen.cas"));
+}
+
+// On a real small file system: a copy that runs the disk full, and the two ways of moving the
+// working audio into the file when the disk has no room for a copy.
+TEST(Container, RealFullDiskDuringCopyAndMoveLosesNothing)
+{
+    TempDir elsewhere;
+    {
+        // Copy: the room rule is passed (fake free space), the disk itself runs full.
+        SmallDisk disk("64k");
+        if (!disk.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        const std::string cassette = elsewhere.file("copy.cas");
+        fixture::write(cassette, fixture::audio(90000) + fixture::header(fixture::pcmWord()));
+        TContainerSource source;
+        source.Cassette = cassette;
+        const std::string target = disk.file("lecture.kiv");
+        fixture::write(target, "previous");
+        ScopedFakeDisk fake;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(fixture::read(target), "previous");
+        EXPECT_FALSE(FileExists(disk.file("~$lecture.kiv.tmp")));
+    }
+    {
+        // PCM move: the cassette goes into the file, the notes do not fit after it; the
+        // cassette comes back whole.
+        SmallDisk disk("128k");
+        const std::string folder = disk.path() + "/";
+        const std::string cassette = fixture::audio(40000) + fixture::header(fixture::pcmWord());
+        TContainerSource source;
+        source.Cassette = WorkingFiles::Cassette(folder);
+        fixture::write(source.Cassette, cassette);
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(elsewhere.path() + "/"));
+        fixture::write(source.TextParts[1], fixture::audio(200000, 5));
+        const std::string target = disk.file("lecture.kiv");
+        fixture::write(target, "previous");
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        EXPECT_EQ(fixture::read(source.Cassette), cassette);
+        EXPECT_EQ(fixture::read(target), "previous");
+        EXPECT_FALSE(FileExists(disk.file("~$lecture.kiv.tmp")));
+        // With notes that fit, the same save moves the cassette into the file.
+        fixture::write(source.TextParts[1], "{\\rtf1 digest}");
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrMoved);
+        EXPECT_EQ(fixture::read(target), fixture::lecture(cassette, "", "{\\rtf1 digest}", ""));
+        EXPECT_FALSE(FileExists(source.Cassette));
+    }
+    {
+        // Ogg move: three sections that together do not fit twice, each of which fits.
+        SmallDisk disk("128k");
+        const std::string folder = disk.path() + "/";
+        TContainerSource ogg;
+        ogg.Ogg = true;
+        ogg.FormatWord = MakeOggFormatWord(5, 44100);
+        ogg.Footer = WorkingFiles::Footer(folder);
+        std::string footer = fixture::header(ogg.FormatWord), streams;
+        for (int n = 1; n <= 3; ++n) {
+            const std::string stream = oggStream(n, 24000);
+            ogg.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+            fixture::write(ogg.SectionFiles.back(), stream);
+            footer += fixture::entry(n, 0, 24000);
+            streams += stream;
+        }
+        fixture::write(ogg.Footer, footer);
+        ogg.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(elsewhere.path() + "/"));
+        const std::string target = disk.file("ogg.kiv");
+
+        // Notes too large for the disk: every section file comes back.
+        fixture::write(ogg.TextParts[2], fixture::audio(200000, 6));
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(ogg, target, smFull, nullptr, &error), wrFailed);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(fixture::read(ogg.SectionFiles[static_cast<size_t>(n - 1)]), oggStream(n, 24000));
+        EXPECT_EQ(fixture::read(ogg.Footer), footer);
+        EXPECT_FALSE(FileExists(target));
+        EXPECT_FALSE(FileExists(disk.file("~$ogg.kiv.tmp")));
+
+        fixture::write(ogg.TextParts[2], "{\\rtf1 notes}");
+        EXPECT_EQ(LectureContainer::Write(ogg, target, smFull, nullptr), wrMoved);
+        const std::string saved = fixture::read(target);
+        EXPECT_EQ(saved.substr(0, streams.size()), streams);
+        EXPECT_EQ(saved.substr(streams.size(), 8), fixture::header(ogg.FormatWord));
+        for (const auto &file : ogg.SectionFiles)
+            EXPECT_FALSE(FileExists(file));
+    }
 }
 
 // Mutated and cut files never crash the reader, and a refused one touches nothing.
