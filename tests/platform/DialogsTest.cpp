@@ -1,0 +1,66 @@
+// The program's own message boxes: the button set, the default button and the result that comes
+// back, answered here by pressing keys in the real box.
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Seen {
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Shows one box through the real handler; once it is up, notes what it shows and presses key.
+int showAndPress(const MessageRequest &request, Qt::Key key, Seen &seen)
+{
+    auto previous = Dialogs::SetHandler(nullptr);
+    QTimer::singleShot(0, [&] {
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        if (!box)
+            return;
+        seen = {box->windowTitle(), box->text(), box->standardButtons(),
+                box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
+                box->icon()};
+        QTest::keyClick(box, key);
+    });
+    const int result = Dialogs::Message(request);
+    Dialogs::SetHandler(previous);
+    return result;
+}
+
+} // namespace
+
+TEST(Dialogs, TheRealBoxShowsTheAskedButtonsAndReturnsTheClassLibraryResult)
+{
+    Seen seen;
+    // Enter presses the default button, here No.
+    EXPECT_EQ(showAndPress({"Save Changes", "Do You want to save?", TMsgDlgType::mtConfirmation, mbYesNoCancel, mbNo},
+                           Qt::Key_Return, seen),
+              mrNo);
+    EXPECT_EQ(seen.title, "Save Changes");
+    EXPECT_EQ(seen.text, "Do You want to save?");
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+
+    // Esc is Cancel where the box has one.
+    EXPECT_EQ(showAndPress({"", "Replace?", TMsgDlgType::mtWarning, mbOKCancel, 0}, Qt::Key_Escape, seen), mrCancel);
+    EXPECT_EQ(seen.title, QApplication::applicationName()); // an empty caption takes the program's name
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+
+    // A box that asks for no button still has OK.
+    EXPECT_EQ(showAndPress({"E", "Failed", TMsgDlgType::mtError, 0, 0}, Qt::Key_Return, seen), mrOk);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
