@@ -200,7 +200,10 @@ TDateTime EncodeDate(int year, int month, int day)
 
 void DecodeDate(TDateTime date, int &year, int &month, int &day)
 {
-    const QDate d = kDayZero.addDays(static_cast<qint64>(std::floor(date)));
+    // A day number that is no number counts as day zero, and one beyond any calendar is held to a
+    // range that converts to a whole number safely.
+    const double whole = std::isfinite(date) ? std::clamp(std::floor(date), -1e9, 1e9) : 0.0;
+    const QDate d = kDayZero.addDays(static_cast<qint64>(whole));
     year = d.year();
     month = d.month();
     day = d.day();

@@ -1,5 +1,6 @@
 #include "base/SysUtils.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(SysUtils, StrToIntDefAcceptsOnlyWholeNumbers)
@@ -20,6 +21,11 @@ TEST(SysUtils, DayNumbersCountFrom30December1899)
     int y, m, d;
     DecodeDate(46368.75, y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 20261212);
+    // A day number that is no number, or beyond any calendar, decodes without fault.
+    DecodeDate(std::nan(""), y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 18991230);
+    DecodeDate(1e300, y, m, d);
+    DecodeDate(-1e300, y, m, d);
     int h, n, s, ms;
     DecodeTime(EncodeTime(13, 5, 59, 0), h, n, s, ms);
     EXPECT_EQ(h * 10000 + n * 100 + s, 130559);
