@@ -111,6 +111,26 @@ TEST(UcSystemCalls, ShellFileOperationsAndProcesses)
     EXPECT_FALSE(WideFileExists(base + u"copy.txt"));
     EXPECT_EQ(Uc_SHFileOperationW(&op), int(ERROR_FILE_NOT_FOUND));
 
+    // A pattern copies every match (without regard to case) into one folder, made when missing.
+    std::ofstream(UTF8Encode(base + u"b.TXT")) << "b";
+    std::ofstream(UTF8Encode(base + u"c.wav")) << "c";
+    const WideString pattern = base + u"*.txt" + WideString(1, u'\0');
+    const WideString folder = base + u"\u4e2d" + WideString(1, u'\0');
+    op.wFunc = FO_COPY;
+    op.pFrom = pattern.c_str();
+    op.pTo = folder.c_str();
+    EXPECT_EQ(Uc_SHFileOperationW(&op), 0);
+    EXPECT_TRUE(WideFileExists(base + u"\u4e2d/\u0416.txt"));
+    EXPECT_TRUE(WideFileExists(base + u"\u4e2d/b.TXT"));
+    EXPECT_FALSE(WideFileExists(base + u"\u4e2d/c.wav"));
+    const WideString all = base + u"\u4e2d/*" + WideString(1, u'\0');
+    op.wFunc = FO_DELETE;
+    op.pFrom = all.c_str();
+    EXPECT_EQ(Uc_SHFileOperationW(&op), 0);
+    EXPECT_FALSE(WideFileExists(base + u"\u4e2d/b.TXT"));
+    EXPECT_TRUE(WideDirectoryExists(base + u"\u4e2d"));
+    EXPECT_EQ(Uc_SHFileOperationW(&op), int(ERROR_FILE_NOT_FOUND)); // nothing left to match
+
     TSHFileInfoW info;
     EXPECT_TRUE(Uc_SHGetFileInfoW((base + u"\u0416.txt").c_str(), 0, &info, 0));
     EXPECT_EQ(info.szDisplayName, u"\u0416.txt");

@@ -180,7 +180,9 @@ struct TSHFileOpStructW {
     void *hNameMappings = nullptr;
     const WideChar *lpszProgressTitle = nullptr;
 };
-// Returns 0 on success. A delete with FOF_ALLOWUNDO moves the files to the trash.
+// Returns 0 on success. A source's last part may be a pattern with "*" and "?". Several sources
+// (or a pattern) with one target go into that folder, which is made when missing. A delete with
+// FOF_ALLOWUNDO moves the files to the trash.
 int Uc_SHFileOperationW(TSHFileOpStructW *op);
 void Uc_SHFreeNameMappings(void *mappings);
 // Asks for a folder; returns a new path (release with StrDisposeW) or nullptr.

@@ -264,6 +264,37 @@ std::vector<QString> nameList(const WideChar *p)
     return names;
 }
 
+// The sources with every name whose last part holds "*" or "?" replaced by the names it matches
+// (without "." and ".."); a pattern that matches nothing stays, so that it is reported missing.
+std::vector<QString> expandSources(const std::vector<QString> &names, bool &expanded)
+{
+    std::vector<QString> out;
+    expanded = false;
+    for (const QString &name : names) {
+        const QString part = QFileInfo(name).fileName();
+        if (!part.contains(u'*') && !part.contains(u'?')) {
+            out.push_back(name);
+            continue;
+        }
+        expanded = true;
+        const QString folder = name.left(name.size() - part.size());
+        TWin32FindDataW data;
+        void *search = Uc_FindFirstFileW(QStringToWide(name).c_str(), &data);
+        bool any = false;
+        for (bool more = search != nullptr; more; more = Uc_FindNextFileW(search, &data)) {
+            if (data.cFileName == u"." || data.cFileName == u"..")
+                continue;
+            out.push_back(folder + WideToQString(data.cFileName));
+            any = true;
+        }
+        if (search)
+            Uc_FindClose(search);
+        if (!any)
+            out.push_back(name);
+    }
+    return out;
+}
+
 bool copyTree(const QString &from, const QString &to)
 {
     const QFileInfo info(from);
@@ -285,9 +316,13 @@ int Uc_SHFileOperationW(TSHFileOpStructW *op)
         return int(ERROR_INVALID_PARAMETER);
     op->fAnyOperationsAborted = false;
     op->hNameMappings = nullptr;
-    const std::vector<QString> from = nameList(op->pFrom), to = nameList(op->pTo);
+    bool wildcards = false;
+    const std::vector<QString> from = expandSources(nameList(op->pFrom), wildcards), to = nameList(op->pTo);
     if (from.empty())
         return int(ERROR_INVALID_PARAMETER);
+    const bool intoFolder = op->wFunc != FO_DELETE && to.size() == 1 && (wildcards || from.size() > 1);
+    if (intoFolder && !QFileInfo(to[0]).isDir() && !QDir().mkpath(to[0]))
+        return int(ERROR_PATH_NOT_FOUND);
     for (size_t i = 0; i < from.size(); ++i) {
         const QString &source = from[i];
         if (!QFileInfo::exists(source))
@@ -306,8 +341,8 @@ int Uc_SHFileOperationW(TSHFileOpStructW *op)
         }
         if (to.empty())
             return int(ERROR_INVALID_PARAMETER);
-        // One target per source, or one folder that receives them all.
-        QString target = to.size() == from.size() ? to[i] : to[0];
+        // One target per source, or one folder that receives them all (always so for patterns).
+        QString target = to.size() == from.size() && !wildcards ? to[i] : to[0];
         if (QFileInfo(target).isDir() && op->wFunc != FO_RENAME)
             target = QDir(target).filePath(QFileInfo(source).fileName());
         bool ok = false;
