@@ -71,6 +71,7 @@ TEST(UcFiles, NamesWithCyrillicCjkAndEmojiOnDisk)
         ASSERT_EQ(WideFindFirst(wide(dir, u"\u2192*"), faAnyFile, rec), 0);
         EXPECT_EQ(rec.Name, u"\u2192" + name);
         EXPECT_EQ(rec.Size, 4);
+        EXPECT_EQ(rec.FindData.cFileName, rec.Name);
         WideFindClose(rec);
         EXPECT_TRUE(WideDeleteFile(moved));
         EXPECT_FALSE(WideFileExists(moved));

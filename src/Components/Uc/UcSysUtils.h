@@ -2,6 +2,7 @@
 // Wide string, path and file routines, the platform flags and the layer's exception classes.
 // Paths are native: "/" is the only separator; ":" and "\" are ordinary characters in a name.
 #include "Components/Uc/UcSystem.h"
+#include "Components/Uc/Ucwindows.h"
 #include "base/Exceptions.h"
 
 #include <cstdint>
@@ -178,6 +179,7 @@ struct TSearchRecW {
     WideString Name;
     int ExcludeAttr = 0;
     void *FindHandle = nullptr;
+    TWin32FindDataW FindData; // the system's record of the entry
 };
 int WideFindFirst(const WideString &path, int attributes, TSearchRecW &rec);
 int WideFindNext(TSearchRecW &rec);

@@ -295,6 +295,7 @@ int findMatching(TSearchRecW &rec, TWin32FindDataW &data, bool first)
     rec.Size = static_cast<int64_t>(data.nFileSize);
     rec.Attr = static_cast<int>(data.dwFileAttributes);
     rec.Name = data.cFileName;
+    rec.FindData = data;
     return 0;
 }
 
