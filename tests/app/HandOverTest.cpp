@@ -1,8 +1,14 @@
 // Two real processes: the first start keeps running, a second start hands over its document.
 #include "../recorder/DocumentFixtures.h"
+#include "app/KIVMainForm.h"
 #include "app/SettingsKeys.h"
+#include "app/StartUp.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
 #include "platform/Registry.h"
+#include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +33,13 @@ template <typename F> bool waitFor(F condition, int ms = 15000)
         QThread::msleep(50);
     }
     return true;
+}
+
+void writeLecture(const std::string &path)
+{
+    fixture::write(path, fixture::lecture(fixture::audio(2000) + fixture::header(fixture::pcmWord()) +
+                                              fixture::entry(1, 0, 2000),
+                                          "Course\r\n46000\r\nSubject\r\nLecturer\r\n", "", ""));
 }
 
 QString program() { return QStringLiteral(QUORVEL_BIN_DIR "/quorvel"); }
@@ -71,9 +84,7 @@ TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
     const QString folder = dir.filePath("My Lectures");
     QDir().mkpath(folder);
     const QString document = folder + "/Week 1 intro.kiv";
-    fixture::write(document.toStdString(),
-                   fixture::lecture(fixture::audio(2000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 2000),
-                                    "Course\r\n46000\r\nSubject\r\nLecturer\r\n", "", ""));
+    writeLecture(document.toStdString());
     EXPECT_EQ(secondStart({dir.filePath("My"), "Lectures/Week", "1", "intro.kiv"}), 0);
     EXPECT_EQ(setting("NewKIVCassette"), document.toStdString());
     EXPECT_TRUE(waitFor([&] { return setting("CurrentFolder") == folder.toStdString() + "/"; }))
@@ -82,4 +93,79 @@ TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST(HandOver, SecondStartPostsOpenOnlyForAnExistingDocumentAndShowOtherwise)
+{
+    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    std::vector<std::pair<int, std::string>> received;
+    WindowHandle running([&](int message, const std::string &text) { received.emplace_back(message, text); });
+    ASSERT_TRUE(running.Listening());
+    Registry::WriteString(Hive::CurrentUser, Key, "KIVHandle", std::to_string(running.Handle()));
+
+    TempDir dir;
+    const std::string document = dir.file("Week 1  two blanks.kiv");
+    writeLecture(document);
+    EXPECT_EQ(HandOverToRunningInstance({}), WM_SHOWMAINWINDOW);
+    EXPECT_EQ(HandOverToRunningInstance({dir.file("missing.kiv")}), WM_SHOWMAINWINDOW);
+    EXPECT_EQ(setting("NewKIVCassette"), "") << "nothing is written without an existing document";
+    // Split at blanks the parts join with single blanks: this name needs its one argument.
+    EXPECT_EQ(HandOverToRunningInstance({dir.file("Week"), "1", "two", "blanks.kiv"}), WM_SHOWMAINWINDOW);
+    EXPECT_EQ(HandOverToRunningInstance({document}), WM_OPENHANDEDOVERFILE);
+    EXPECT_EQ(setting("NewKIVCassette"), document);
+    QElapsedTimer t;
+    t.start();
+    while (received.size() < 4 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(received.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i], std::make_pair(WM_SHOWMAINWINDOW, std::string()));
+    EXPECT_EQ(received[3], std::make_pair(WM_OPENHANDEDOVERFILE, document));
+
+    // A handle that is no number reaches nobody and ends the second start quietly; the document
+    // is still left in the store for the running copy.
+    Registry::WriteString(Hive::CurrentUser, Key, "NewKIVCassette", "");
+    Registry::WriteString(Hive::CurrentUser, Key, "KIVHandle", "12ab");
+    EXPECT_EQ(HandOverToRunningInstance({document}), 0);
+    EXPECT_EQ(setting("NewKIVCassette"), document);
+}
+
+TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
+{
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    TKIVForm form;
+    form.FDefaultFolder = docs.path() + "/";
+    form.FTempFolderSelection = tfmCustom;
+    form.FTempFolderCustom = work.path();
+    form.SetTempFolder(docs.path());
+    form.OpenStartDocument(std::string());
+    const std::string untitled = form.CurrentKIVFile;
+    const std::string document = docs.file("Week.1.intro.kiv");
+    writeLecture(document);
+
+    form.FPlaying = true;
+    form.WMOpenHandedOverFile(document);
+    EXPECT_EQ(form.CurrentKIVFile, untitled);
+    EXPECT_FALSE(form.isVisible());
+    form.FPlaying = false;
+
+    // The user cancels the save question: nothing is opened and the window stays hidden.
+    form.FModified = true;
+    boxes->answers = {mrCancel};
+    form.WMOpenHandedOverFile(document);
+    EXPECT_EQ(form.CurrentKIVFile, untitled);
+    EXPECT_FALSE(form.isVisible());
+    form.FModified = false;
+
+    // Without a path in the message the stored one is used.
+    Registry::WriteString(Hive::CurrentUser, Key, "NewKIVCassette", document);
+    form.WMOpenHandedOverFile();
+    EXPECT_EQ(form.CurrentKIVFile, document);
+    EXPECT_EQ(form.FCurrentFolder, docs.path() + "/");
+    EXPECT_EQ(form.FTickerDocText, form.mnameTextColor4 + "Week.1.intro|");
+    EXPECT_EQ(form.FSectionCount, 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(boxes->shown.size(), 1u); // only the save question
+    form.CloseCassetteStream();
 }
