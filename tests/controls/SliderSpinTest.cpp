@@ -292,6 +292,30 @@ TEST(SpinEdit, FloatFieldWithOneDecimal)
     EXPECT_EQ(double(edit.GetIncrement()), 1.0);
 }
 
+TEST(SpinEdit, TypingKeepsOnlyWhatTheValueTypeAllows)
+{
+    const QString sep = QLocale().decimalPoint();
+    struct Case { TValueType type; const char *keys; QString text; };
+    const Case cases[] = {
+        {vtFloat, "1.5.x", "1" + sep + "5"},  // "." becomes the separator; a second one and letters are refused
+        {vtFloat, "2e5E", "2e5"},             // one exponent mark
+        {vtInt, "-12.a", "-12"},
+        {vtHex, "1aFg", "1aF"},
+    };
+    for (const Case &k : cases) {
+        TLrSpinEdit edit;
+        edit.SetValueType(k.type);
+        edit.clear();
+        for (const char *c = k.keys; *c; ++c)
+            key(edit, 0, Qt::NoModifier, QString(QChar(*c)));
+        EXPECT_EQ(edit.text(), k.text) << k.keys;
+        // Enter and Escape go on to the window (its default and cancel buttons).
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+    }
+}
+
 TEST(SpinEdit, BoundsOfZeroClampNothingAndPasteIsChecked)
 {
     TLrSpinEdit edit;
