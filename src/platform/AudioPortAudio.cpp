@@ -130,7 +130,7 @@ int PortAudioWaveIn::Open(const TWaveFormat &format)
     int rate = 0;
     if (const int result = prepareDevice(true, format, p, rate); result != WaveResult::Ok)
         return result;
-    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels);
+    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
     const PaError e = Pa_OpenStream(&stream, &p, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
                                     inputCallback, this);
@@ -226,7 +226,7 @@ int PortAudioWaveIn::Reset()
     if (Pa_IsStreamActive(FStream))
         Pa_AbortStream(FStream);
     FPump->stop();
-    FRing.Resize(FRing.Capacity());
+    FRing.Clear();
     FConverted.clear();
     FCapturing = FDraining = false;
     if (FResampler)
@@ -357,7 +357,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     int rate = 0;
     if (const int result = prepareDevice(false, format, p, rate); result != WaveResult::Ok)
         return result;
-    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000);
+    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
     PaError e = Pa_OpenStream(&stream, nullptr, &p, rate, paFramesPerBufferUnspecified, paClipOff, outputCallback, this);
     if (e != paNoError)
@@ -446,7 +446,7 @@ int PortAudioWaveOut::Reset()
     if (!FStream)
         return WaveResult::InvalidHandle;
     Pa_AbortStream(FStream);
-    FRing.Resize(FRing.Capacity());
+    FRing.Clear();
     FPending.clear();
     if (FResampler)
         soxr_clear(FResampler);
@@ -527,8 +527,12 @@ void PortAudioWaveOut::Pump()
         }
         const size_t n = FRing.Write(pcm.data(), pcm.size());
         FPending.assign(pcm.begin() + static_cast<ptrdiff_t>(n), pcm.end());
-        if (q.Fed < size)
+        if (q.Fed < size) {
+            // The rest of this block comes first: the next block waits even when the ring
+            // took everything converted so far.
             allFed = false;
+            break;
+        }
     }
     if (allFed && FPending.empty() && FResampler && FRing.Available() == 0 && !FQueue.empty()) {
         // Everything queued went through the converter: push out what it still holds.

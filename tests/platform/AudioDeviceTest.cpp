@@ -4,6 +4,12 @@
 #include "platform/AudioRing.h"
 #include "platform/AudioVirtualCard.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -178,6 +184,16 @@ TEST(AudioRing, CarriesSamplesBetweenThreadsIntact)
     }
     producer.join();
     EXPECT_TRUE(inOrder);
+
+    // Stereo samples move in whole frames: a write that does not fit ends on a frame boundary.
+    AudioRing stereo(5, 2);
+    const int16_t frames[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(stereo.Capacity() % 2, 0u);
+    const size_t fitted = stereo.Write(frames, 8);
+    EXPECT_EQ(fitted % 2, 0u);
+    EXPECT_EQ(stereo.Write(frames, 1), 0u) << "half a frame is never written";
+    int16_t back[8] = {};
+    EXPECT_EQ(stereo.Read(back, 3), 2u) << "half a frame is never read";
 }
 
 TEST(PortAudioBackend, OpeningWithoutADeviceFailsCleanly)
@@ -198,4 +214,83 @@ TEST(PortAudioBackend, OpeningWithoutADeviceFailsCleanly)
     const int inResult = in.Open({1, 44100, 16});
     if (inResult == WaveResult::Ok)
         in.Close();
+}
+
+// The real backend on ALSA's file device (a null sound card that writes everything it is given
+// to a file): blocks larger than the backend's ring, queued together, reach the device whole and
+// in order. PortAudio reads the ALSA configuration once per process, so the check runs in a
+// child process of this test program whose configuration names that device.
+TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
+{
+    const QString childDir = qEnvironmentVariable("QUORVEL_ALSA_FILE_DEVICE");
+    if (childDir.isEmpty()) {
+        QTemporaryDir dir;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_ALSA_FILE_DEVICE", dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=PortAudioBackend.PlaysQueuedBlocksWholeAndInOrder"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray log = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
+        if (log.contains("[  SKIPPED ]"))
+            GTEST_SKIP() << "ALSA has no file device here";
+        return;
+    }
+
+    const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + "/alsa";
+    QDir().mkpath(conf);
+    QFile rc(conf + "/asoundrc");
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(QString("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1/played.raw\"\n format \"raw\"\n}\n")
+                 .arg(childDir)
+                 .toUtf8());
+    rc.close();
+    if (!PortAudioBackend::Available())
+        GTEST_SKIP();
+
+    // Three blocks of 256 KB (each far more than the half second the ring holds) of samples that
+    // are never zero, so the silence the device plays around them can be told apart. The owner
+    // stalls after the first block long enough for the device to empty the ring, as a busy
+    // window thread does.
+    const TWaveFormat format{2, 22050, 16};
+    constexpr size_t kBlock = 262144;
+    PortAudioWaveOut out;
+    int done = 0;
+    out.SetDoneHandler([&](const TWaveBufferPtr &) { ++done; });
+    ASSERT_EQ(out.Open(format), WaveResult::Ok);
+    std::vector<int16_t> sent;
+    for (int b = 0; b < 3; ++b) {
+        auto block = std::make_shared<TWaveBuffer>(kBlock);
+        for (size_t i = 0; i < kBlock; i += 2) {
+            const auto v = static_cast<int16_t>(1 + sent.size() % 30000);
+            sent.push_back(v);
+            block->Data[i] = static_cast<uint8_t>(v & 0xFF);
+            block->Data[i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        ASSERT_EQ(out.Write(block), WaveResult::Ok);
+        if (b == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (done < 3 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(out.PositionBytes(), static_cast<int64_t>(3 * kBlock)) << "every frame counted as played";
+    out.Close();
+
+    QFile played(childDir + "/played.raw");
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const QByteArray bytes = played.readAll();
+    std::vector<int16_t> heard;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        if (v != 0)
+            heard.push_back(v);
+    }
+    ASSERT_EQ(heard.size(), sent.size());
+    EXPECT_TRUE(heard == sent) << "every sample once, in the order written";
 }
