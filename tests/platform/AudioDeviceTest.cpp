@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -250,11 +252,19 @@ TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
     rc.close();
     if (!PortAudioBackend::Available())
         GTEST_SKIP();
+    // The null card behind the file device takes samples as fast as they come, silence included:
+    // the file may grow to 256 MB at most, so a faulty backend fails the test instead of filling
+    // the disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, rlim_t(256) << 20);
+    setrlimit(RLIMIT_FSIZE, &limit);
 
     // Three blocks of 256 KB (each far more than the half second the ring holds) of samples that
     // are never zero, so the silence the device plays around them can be told apart. The owner
-    // stalls after the first block long enough for the device to empty the ring, as a busy
-    // window thread does.
+    // stalls after the first block until the device has emptied the ring, as a busy window
+    // thread does.
     const TWaveFormat format{2, 22050, 16};
     constexpr size_t kBlock = 262144;
     PortAudioWaveOut out;
@@ -271,12 +281,14 @@ TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
             block->Data[i + 1] = static_cast<uint8_t>(v >> 8);
         }
         ASSERT_EQ(out.Write(block), WaveResult::Ok);
-        if (b == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // Without letting the event loop run, wait until the device has played what the ring
+        // took of the first block.
+        for (int waited = 0; b == 0 && out.PositionBytes() < 40000 && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     QElapsedTimer clock;
     clock.start();
-    while (done < 3 && clock.elapsed() < 60000)
+    while (done < 3 && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(done, 3);
     EXPECT_EQ(out.PositionBytes(), static_cast<int64_t>(3 * kBlock)) << "every frame counted as played";
