@@ -369,6 +369,7 @@ TEST(RtfReader, UnicodeFallbacksAndSpecialCharacters)
         {"{\\rtf1\\pc \\'82}", "é"},
         {"{\\rtf1 a\\bin3 {}}b}", "ab"},
         {"{\\rtf1 \\trowd a\\cell b\\cell\\row c}", "a\tb\t\nc"},
+        {"{\\rtf1 a\\par}\r\njunk after the document", "a"},
     };
     for (const Case &k : cases) {
         QTextDocument doc;

@@ -265,6 +265,9 @@ void Reader::run()
         } else if (c == '}') {
             closeGroup();
             ++pos;
+            // The document ends with its outermost group; bytes after it are not text.
+            if (stack.empty() && overflow == 0)
+                break;
         } else if (c == '\\') {
             ++pos;
             if (pos >= in.size())
