@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "KIVMainForm.h"
@@ -99,6 +100,14 @@ void TCassetteForm::FormShow()
     TapeFreq->clear();
     for (const char *text : RateTexts)
         TapeFreq->addItem(QString::fromLatin1(text));
+    // A lecture file stores rates up to 48,000 Hz; the higher ones stay listed but cannot be
+    // chosen (a document set up with one records at 44,100 Hz).
+    if (auto *model = qobject_cast<QStandardItemModel *>(TapeFreq->model()))
+        for (int i = 0; i < 8; ++i)
+            if (StandardSampleRates[i] > 48000) {
+                model->item(i)->setEnabled(false);
+                model->item(i)->setToolTip(QStringLiteral("Lecture files hold sample rates up to 48,000 Hz."));
+            }
     const int quality = StrToIntDef(FMainForm->ReadSetting("RecQuality"), 3) & 0xFF;
     TapeFreq->setCurrentIndex(quality < 8 ? quality : 3);
     (FMainForm->CassChannels == 1 ? rbMonoQ : rbStereoQ)->setChecked(true);

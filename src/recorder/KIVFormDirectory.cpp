@@ -6,7 +6,19 @@
 #include "platform/Dialogs.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+
+namespace {
+// The panel at rest on a document without a current section: recording is offered, playing only
+// where the directory holds (deleted) entries.
+void sectionlessButtons(bool play)
+{
+    TransportButtons::DisableAll();
+    PlayButtonState = play ? sbsEnabled : sbsDisabled;
+    RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
+}
+} // namespace
 
 uint32_t TKIVForm::DocumentFormatWord()
 {
@@ -117,6 +129,7 @@ bool TKIVForm::ReadCassetteFooter()
         const std::string title = TitleText(entry.Title);
         FSectionName = SectionNameOf(title);
         FTickerText = FTickerDocText + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" + title;
+        TransportButtons::RecordingStopped();
     } else {
         FMessageNumber = 0;
         SetMessageStart(0);
@@ -126,9 +139,12 @@ bool TKIVForm::ReadCassetteFooter()
         SetCassetteIn(true);
         LoadNotes();
         FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
+        sectionlessButtons(!directory->Entries.empty());
     }
     FVorbisRawBytesStale = true;
+    ShowCounter(MessageDuration(), 0, true);
     FMessageCaption = std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount);
+    TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
     if (ogg)
         OpenSectionStream();
     WriteFormatSettings();

@@ -1,12 +1,15 @@
 // The document commands New, Open, Save, Save As and Close, the save-changes prompt, and the
 // recent files list of the File menu.
 #include "app/KIVMainForm.h"
+#include "app/SaveErrorUnit.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "base/Classes.h"
+#include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "recorder/DocumentAudio.h"
@@ -86,6 +89,12 @@ void TKIVForm::SetCassetteIn(bool value)
     if (FCassetteIn == value)
         return;
     FCassetteIn = value;
+    // The header fields and the notes take input only while a document is open.
+    for (QWidget *field : {static_cast<QWidget *>(edClass), static_cast<QWidget *>(edDate),
+                           static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edProfessor),
+                           static_cast<QWidget *>(reDigest), static_cast<QWidget *>(reNotes)})
+        if (field)
+            field->setEnabled(value);
     if (value)
         return;
     CloseCassetteStream();
@@ -200,6 +209,10 @@ void TKIVForm::ResetToEmptyDocument()
 void TKIVForm::ShowEmptyDocument()
 {
     SetCassetteIn(true);
+    ShowCounter(0, 0, true);
+    // Only recording is offered: there is nothing to play or to move through.
+    TransportButtons::DisableAll();
+    RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
     FMessageCaption = "0/0";
     FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
     AddRecentFile(CurrentKIVFile);
@@ -320,10 +333,8 @@ void TKIVForm::OpenStartDocument(const std::string &path)
         FTickerDocText = tickerDocText(mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
-    // The buttons were switched off while the window was built; with the document ready the
-    // panel is at rest.
-    TransportButtons::RecordingStopped();
-    TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
+    // The buttons were switched off while the window was built; opening the document, or
+    // setting up an empty one, has set them for what the document holds.
 }
 
 // ---- saving ----
@@ -369,9 +380,15 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
                    "If problem persists You may Export Lecture file into OGG && RTF files to prevent loss of data.\r\n" +
                    "File will be exported in:\r\n\t\t" + FTempFolder + "\r\n" +
                    "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
-        const int answer = FSaveErrorDialog ? FSaveErrorDialog(text)
-                                            : box(this, text, "Quorvel", mbOK | mbAbort, TMsgDlgType::mtError);
-        if (answer == mrAbort)
+        int answer = TSaveErrorForm::mrClose;
+        if (FSaveErrorDialog) {
+            answer = FSaveErrorDialog(text);
+        } else {
+            TSaveErrorForm dialog(this);
+            dialog.SetMessage(text);
+            answer = dialog.exec();
+        }
+        if (answer == TSaveErrorForm::mrExport)
             ExportWorkingFiles();
         return false;
     }

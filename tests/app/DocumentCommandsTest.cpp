@@ -17,6 +17,10 @@
 #include "base/Classes.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/TransportButtons.h"
+#include "app/SaveErrorUnit.h"
+#include <QLabel>
+#include <QPushButton>
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -401,4 +405,80 @@ TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
     // The stream stays closed after a save; whoever needs it next opens the moved cassette.
     EXPECT_EQ(form->GetFTmpCassetteFileName(), WorkingFiles::Cassette(moved));
     EXPECT_EQ(form->FTmpFooterFileName, WorkingFiles::Footer(moved));
+}
+
+// What the panel offers after a document is set up: an empty one only records; one with
+// sections plays and moves between them; one whose sections were all deleted still plays.
+TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
+{
+    EXPECT_EQ(PlayButtonState, sbsDisabled);
+    EXPECT_EQ(RecButtonState, sbsEnabled);
+    EXPECT_EQ(RewButtonState, sbsDisabled);
+    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(ExitButtonState, sbsEnabled);
+
+    recordSections();
+    EXPECT_EQ(PlayButtonState, sbsEnabled);
+    EXPECT_EQ(RecButtonState, sbsEnabled);
+    EXPECT_EQ(PauseButtonState, sbsDisabled);
+    EXPECT_EQ(StopButtonState, sbsDisabled);
+    EXPECT_EQ(ForwButtonState, sbsEnabled);
+    EXPECT_EQ(NextSectionState, sbsEnabled);
+    EXPECT_EQ(PrevSectionState, sbsDisabled);
+
+    form->CloseCassetteStream();
+    fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) +
+                                   fixture::entry(DELETED_SECTION, 0, 100));
+    ASSERT_TRUE(form->ReadCassetteFooter());
+    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_EQ(PlayButtonState, sbsEnabled);
+    EXPECT_EQ(RecButtonState, sbsEnabled);
+    EXPECT_EQ(ForwButtonState, sbsDisabled);
+    EXPECT_EQ(NextSectionState, sbsDisabled);
+}
+
+// The reduced forms the e-mail commands send open as the layout says: text only as a document
+// without sections of the same kind, audio only with empty header fields and today's date.
+TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
+{
+    const std::string textOnly = docs.file("text.kiv");
+    fixture::write(textOnly, fixture::lecture(fixture::header(MakePcmFormatWord(2, 16, 22050)),
+                                              "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
+    files->names = {textOnly};
+    form->Open2Click();
+    ASSERT_EQ(form->CurrentKIVFile, textOnly);
+    EXPECT_FALSE(form->CassTypeIsVorbis());
+    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_EQ(form->FSampleRate, 22050);
+    EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
+    EXPECT_EQ(form->FLectureDate, 39146);
+    EXPECT_EQ(PlayButtonState, sbsDisabled);
+
+    const std::string audioOnly = docs.file("audio.kiv");
+    const std::string audioPart = fixture::audio(1000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 1000);
+    const uint32_t n = static_cast<uint32_t>(audioPart.size());
+    fixture::write(audioOnly, audioPart + fixture::trailer(n, n, n));
+    files->names = {audioOnly};
+    form->Open2Click();
+    ASSERT_EQ(form->CurrentKIVFile, audioOnly);
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_TRUE(form->edClass->text().isEmpty());
+    EXPECT_TRUE(form->edProfessor->text().isEmpty());
+    EXPECT_EQ(form->FLectureDate, static_cast<int32_t>(Date()));
+    EXPECT_TRUE(form->IsTextEmpty());
+}
+
+TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
+{
+    TSaveErrorForm dialog;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Error saving file!");
+    dialog.SetMessage("Export Lecture file into\r\nOGG && RTF files");
+    EXPECT_EQ(dialog.labMsg->text().toStdString(), "Export Lecture file into\nOGG & RTF files");
+    EXPECT_EQ(dialog.btnClose->text().toStdString(), "Close");
+    EXPECT_TRUE(dialog.btnClose->isDefault());
+    dialog.btnExport->click();
+    EXPECT_EQ(dialog.result(), TSaveErrorForm::mrExport);
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), TSaveErrorForm::mrClose);
 }

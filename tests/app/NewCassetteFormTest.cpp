@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
@@ -17,6 +18,11 @@ TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
         EXPECT_EQ(dialog.TapeFreq->currentText().toStdString(), shown) << stored;
     }
     EXPECT_EQ(dialog.TapeFreq->count(), 8);
+    // Rates a lecture file cannot hold are listed but cannot be chosen.
+    auto *model = qobject_cast<QStandardItemModel *>(dialog.TapeFreq->model());
+    ASSERT_TRUE(model);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(model->item(i)->isEnabled(), i <= 4) << i;
 
     form.WriteSetting("NewFileType", "PCM");
     form.WriteSetting("NewOggQuality", "7");

@@ -188,8 +188,13 @@ TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
     const uint32_t audioSize = static_cast<uint32_t>(doc.cassette.size());
     const std::string dirTail = fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 3000);
 
+    std::string deep = fixture::audio(100) + fixture::header(fixture::pcmWord());
+    for (int i = 1; i <= MAX_FINDABLE_SECTIONS + 1; ++i)
+        deep += fixture::entry(i, 0, 100);
+
     struct Case { const char *name; std::string bytes; int result; };
     const Case cases[] = {
+        {"directory deeper than the scan reaches", fixture::lecture(deep, "", "", ""), rrFailed},
         {"foreign bytes after the trailer", good + fixture::audio(1985, 3), rrDone},
         {"too many foreign bytes", good + fixture::audio(1986, 3), rrFailed},
         {"no trailer", fixture::audio(5000), rrFailed},
