@@ -4,13 +4,11 @@
 
 void TKIVForm::ApplyHotKeySettings() {}
 void TKIVForm::ApplyLoopMenu() {}
-void TKIVForm::ClearScope() {}
 void TKIVForm::ShowMainForm()
 {
     showNormal();
     raise();
 }
-void TKIVForm::ShowOutVolume() {}
 bool TKIVForm::TrayAvailable() const { return false; }
 void TKIVForm::HideMainForm() { hide(); }
 // The formatting toolbar joins with its own work; until then nothing follows the caret.

@@ -3,6 +3,7 @@
 #include "KIVMainForm.h"
 
 #include "skins/ProControls.h"
+#include "skins/VolumeGauge.h"
 
 void TKIVForm::InitVolumeLibrary(const std::string &path)
 {
@@ -64,6 +65,12 @@ void TKIVForm::WMInDeviceChanged(int64_t level)
         return;
     FInVolume = InputLevelToVolume(level);
     FInDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedInDevName);
+}
+
+void TKIVForm::ShowOutVolume()
+{
+    if (auto *gauge = findChild<VolumeGauge *>(QStringLiteral("CGauge1")))
+        gauge->SetProgress(FOutVolume);
 }
 
 void TKIVForm::ApplyVolumeHints()

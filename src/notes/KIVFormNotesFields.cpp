@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "app/DateUnit.h"
+#include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
 #include "notes/NotesFieldWatcher.h"
 #include "platform/Shell.h"
@@ -30,6 +32,18 @@ void TKIVForm::CreateNotesFields()
     for (QWidget *w : std::initializer_list<QWidget *>{edClass, edSubject, edDate, edProfessor, reDigest, reNotes})
         w->setObjectName(w == edClass ? "edClass" : w == edSubject ? "edSubject" : w == edDate ? "edDate"
                          : w == edProfessor ? "edProfessor" : w == reDigest ? "reDigest" : "reNotes");
+    // The formatting toolbar's two boxes: the font families, and the sizes with "9" chosen.
+    auto *fontName = new TMvFontComboBox(this);
+    fontName->setObjectName(QStringLiteral("cmFontName"));
+    fontName->UseFonts = true;
+    fontName->SetListWidth(200);
+    auto *fontSize = new QComboBox(this);
+    fontSize->setObjectName(QStringLiteral("cmFontSize"));
+    fontSize->setEditable(true);
+    for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
+        fontSize->addItem(QLatin1String(size));
+    fontSize->setCurrentIndex(1);
+
     QWidget::setTabOrder(edClass, edSubject);
     QWidget::setTabOrder(edSubject, edDate);
     QWidget::setTabOrder(edDate, edProfessor);

@@ -2,15 +2,18 @@
 // the ticker's speed and direction settings.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
+#include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "skins/Skin.h"
 #include "skins/SkinFiles.h"
 #include "skins/SkinSetLoader.h"
+#include "skins/VolumeGauge.h"
 
 namespace {
 
@@ -21,6 +24,20 @@ int screenPPI()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->logicalDotsPerInch()) : MainFormPPI;
+}
+
+// The transcription mark: a small framed "T" beside the section counter.
+QImage transcriptionMark()
+{
+    QImage image(14, 14, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor ink(255, 200, 60);
+    painter.setPen(ink);
+    painter.drawRect(0, 0, 13, 13);
+    painter.fillRect(3, 3, 8, 2, ink);
+    painter.fillRect(6, 5, 2, 6, ink);
+    return image;
 }
 
 class MainWindowSkinHost : public SkinLoadHost {
@@ -136,6 +153,29 @@ void TKIVForm::CreateSkinControls()
     message->SetTransparent(true);
     message->SetCaption(QStringLiteral("0 / 0"));
     message->setToolTip(QStringLiteral("Direct Section Selector"));
+
+    auto *count = new TProLabel(this);
+    count->setObjectName(QStringLiteral("Count"));
+    count->SetAutoSize(false);
+    count->SetAlignment(taCenter);
+    count->SetTransparent(true);
+    count->SetCaption(QStringLiteral("00:00 / 00:00"));
+    count->setCursor(Qt::PointingHandCursor);
+
+    auto *gauge = new VolumeGauge(this);
+    gauge->setObjectName(QStringLiteral("CGauge1"));
+    gauge->MaxValue = 0xFFFF;
+
+    auto *levels = new LevelDisplay(this);
+    levels->setObjectName(QStringLiteral("PaintBox1"));
+    auto *centreLine = new QWidget(this);
+    centreLine->setObjectName(QStringLiteral("Shape2"));
+
+    auto *mark = new TProImage(this);
+    mark->setObjectName(QStringLiteral("TransMarkImage"));
+    mark->SetAutoSize(true);
+    mark->Picture().SetImage(transcriptionMark());
+    mark->setVisible(false);
 }
 
 bool TKIVForm::LoadSkin(const std::string &caption)
@@ -172,6 +212,8 @@ bool TKIVForm::LoadSkin(const std::string &caption)
     FSkinUserLogo = loader.State.SkinUserLogo;
     FLogo = loader.State.Logo;
     FUserURL = loader.State.UserURL;
+    ClearScope();
+    ShowOutVolume();
     return loaded;
 }
 
@@ -201,6 +243,12 @@ bool TKIVForm::LoadStartSkin()
             Qt::QueuedConnection);
     }
     return loaded;
+}
+
+void TKIVForm::ClearScope()
+{
+    if (auto *levels = findChild<LevelDisplay *>(QStringLiteral("PaintBox1")))
+        levels->SetColors(FGraphicAnalyserBGColor, FGraphicAnalyserPlFGColor);
 }
 
 std::string TKIVForm::SkinPicturePath(const std::string &file) const

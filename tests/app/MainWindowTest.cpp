@@ -1,4 +1,4 @@
-// The main window's life: no skin at all, teardown of a running recording and the working files.
+// The main window's life: its skinned components, no skin at all, teardown of a running recording and the working files.
 #include "app/KIVMainForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -6,10 +6,63 @@
 #include "platform/AudioVirtualCard.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/LevelDisplay.h"
+#include "skins/ProControls.h"
+#include "skins/SkinIniFile.h"
+#include "skins/SkinValues.h"
+#include "skins/VolumeGauge.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+
+TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
+{
+    TKIVForm form;
+    ASSERT_FALSE(form.FStartFailed);
+    SkinIniFile ini;
+    ASSERT_TRUE(ini.Load(form.FProgramFolder + "Skin/Default.set"));
+    auto items = [&](const char *key) { return SplitCommaText(ini.ReadString("Default", key, "0")); };
+    const std::pair<const char *, const char *> bounds[] = {
+        {"VolumeIndicatorPos", "CGauge1"}, {"TickerTapeS", "mname"}, {"MessageLabelS", "message"},
+        {"CountLabelS", "Count"}, {"GraphicAnalyserS", "PaintBox1"}, {"GraphicAnalyserLineS", "Shape2"},
+        {"UserBMP", "UserBMP"}, {"FontNameCombo", "cmFontName"}, {"FontSizeCombo", "cmFontSize"},
+        {"ClassEdit", "edClass"}, {"DateEdit", "edDate"}, {"SubjectEdit", "edSubject"},
+        {"ProfessorEdit", "edProfessor"}, {"DigestRTF", "reDigest"}, {"NotesRTF", "reNotes"}};
+    for (const auto &[key, name] : bounds) {
+        auto *control = form.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_TRUE(control) << name;
+        const SkinBounds b = ReadSkinBounds(items(key));
+        EXPECT_EQ(control->geometry(), QRect(b.Left, b.Top, b.Width, b.Height)) << name;
+    }
+    EXPECT_EQ(form.size(), QSize(641, 461));
+
+    // The level display at rest in the skin's colours, the gauge over the whole volume range.
+    auto *levels = form.findChild<LevelDisplay *>(QStringLiteral("PaintBox1"));
+    ASSERT_TRUE(levels);
+    EXPECT_EQ(levels->Background(), form.FGraphicAnalyserBGColor);
+    EXPECT_EQ(levels->Pen(), form.FGraphicAnalyserPlFGColor);
+    auto *gauge = form.findChild<VolumeGauge *>(QStringLiteral("CGauge1"));
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(gauge->MaxValue, 65535);
+    form.FOutVolume = 32768;
+    form.ShowOutVolume();
+    EXPECT_EQ(gauge->Progress(), 32768);
+
+    // The size box holds the sixteen sizes with "9" chosen; the counter and mark are ready.
+    auto *sizes = form.findChild<QComboBox *>(QStringLiteral("cmFontSize"));
+    ASSERT_TRUE(sizes);
+    ASSERT_EQ(sizes->count(), 16);
+    EXPECT_EQ(sizes->itemText(0), "8");
+    EXPECT_EQ(sizes->itemText(15), "72");
+    EXPECT_EQ(sizes->currentText(), "9");
+    EXPECT_EQ(form.findChild<TProLabel *>(QStringLiteral("Count"))->Caption(), "00:00 / 00:00");
+    auto *mark = form.findChild<TProImage *>(QStringLiteral("TransMarkImage"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isHidden());
+    EXPECT_EQ(mark->x(), form.message->x());
+}
 
 TEST(MainWindow, WithoutAnyLoadableSkinItSaysSoAndClosesWithoutTouchingTheSettings)
 {

@@ -2,6 +2,7 @@
 // skin puts them. Runs only where an X display is present (the test command provides Xvfb).
 #include "app/KIVMainForm.h"
 #include "fakes/TempDir.h"
+#include "base/Graphics.h"
 #include "skins/ProControls.h"
 
 #include <QDir>
@@ -75,6 +76,16 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
         ASSERT_FALSE(picture.isNull());
         EXPECT_GT(matchingShare(shot, b.button->pos(), picture), 0.9);
     }
+
+    // The level display at rest in the skin's colours, its centre line across it.
+    const QWidget *levels = form.findChild<QWidget *>(QStringLiteral("PaintBox1"));
+    const QWidget *line = form.findChild<QWidget *>(QStringLiteral("Shape2"));
+    ASSERT_TRUE(levels && line);
+    const QRgb levelBackground = ColorToQColor(form.FGraphicAnalyserBGColor).rgb();
+    const QRgb pen = ColorToQColor(form.FGraphicAnalyserPlFGColor).rgb();
+    EXPECT_TRUE(sameColour(shot.pixel(levels->x() + 10, levels->y() + 4), levelBackground));
+    EXPECT_TRUE(sameColour(shot.pixel(levels->x() + levels->width() - 10, levels->y() + 4), levelBackground));
+    EXPECT_TRUE(sameColour(shot.pixel(line->x() + line->width() / 2, line->y()), pen));
 }
 
 TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindow)
