@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
@@ -297,6 +298,17 @@ void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAl
     DrawCellTextEx(painter, rect, text, alignment, vertAlignment, false, rightToLeft);
 }
 
+void DrawCellBitmap(QPainter &painter, const QRect &rect, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawImage(rect.left() + (rect.width() - image.width()) / 2, rect.top() + (rect.height() - image.height()) / 2,
+                      image);
+    painter.restore();
+}
+
 QString MinimizeText(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {
     QString result = text;
@@ -400,6 +412,14 @@ void ActivateWindow(QWidget *window)
 }
 
 bool IsForegroundTask() { return QApplication::activeWindow() != nullptr; }
+
+void Delay(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::min<qint64>(left, 50)));
+}
 
 bool FindPrevInstance(const std::string &instanceName)
 {

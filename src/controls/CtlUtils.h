@@ -83,6 +83,8 @@ void DrawCellTextEx(QPainter &painter, const QRect &rect, const QString &text, T
                     TVertAlignment vertAlignment, bool wordWrap, bool rightToLeft = false);
 void DrawCellText(QPainter &painter, const QRect &rect, const QString &text, TAlignment alignment,
                   TVertAlignment vertAlignment = vaTopJustify, bool rightToLeft = false);
+// Draws a picture centred in a cell (integer halves; a larger picture is clipped to the cell).
+void DrawCellBitmap(QPainter &painter, const QRect &rect, const QImage &image);
 QString MinimizeText(const QString &text, const QFontMetrics &metrics, int maxWidth);
 QPoint GetAveCharSize(const QFontMetrics &metrics);
 int DialogUnitsToPixelsX(int units);
@@ -100,6 +102,8 @@ QString WindowClassName(const QWidget *window);
 bool SwitchToWindow(QWidget *window, bool restore);
 void ActivateWindow(QWidget *window);
 bool IsForegroundTask();
+// Handles the application's events until that many milliseconds have passed.
+void Delay(int milliseconds);
 // Another running copy holds the single-instance lock of this name.
 bool FindPrevInstance(const std::string &instanceName);
 // Asks that copy's main window (its handle as decimal text) to show itself with a private message.

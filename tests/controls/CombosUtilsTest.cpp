@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTimer>
 
 TEST(ColorComboBox, ListsOptionsInOrderAndTakesOtherColours)
 {
@@ -188,6 +190,19 @@ TEST(CtlUtils, GeometryGradientsTextAndCursors)
     EXPECT_EQ(target.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(target.pixelColor(1, 0), QColor(Qt::blue));
 
+    // A picture centred in a cell, clipped to it.
+    QImage cell(7, 7, QImage::Format_RGB32);
+    cell.fill(Qt::red);
+    {
+        QPainter p(&cell);
+        DrawCellBitmap(p, QRect(1, 1, 5, 5), sprite);
+        DrawCellBitmap(p, QRect(0, 6, 1, 1), QImage(9, 9, QImage::Format_RGB32));
+    }
+    EXPECT_EQ(cell.pixelColor(2, 2), QColor(Qt::white)); // left = 1 + (5 - 2) / 2
+    EXPECT_EQ(cell.pixelColor(3, 2), QColor(Qt::blue));
+    EXPECT_EQ(cell.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(cell.pixelColor(1, 6), QColor(Qt::red)); // outside the small cell
+
     const QFontMetrics metrics(QApplication::font());
     EXPECT_EQ(MinimizeText("short", metrics, 1000), "short");
     const QString shortened = MinimizeText("abcdef", metrics, metrics.horizontalAdvance("abc..."));
@@ -197,6 +212,14 @@ TEST(CtlUtils, GeometryGradientsTextAndCursors)
     EXPECT_EQ(ScreenCursor(crHandCursor).shape(), Qt::PointingHandCursor);
     EXPECT_EQ(ScreenCursor(crDragCursor).shape(), Qt::ClosedHandCursor);
     EXPECT_EQ(DefineCursor(QCursor(Qt::CrossCursor)), 100);
+    // Delay handles events while it waits.
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    Delay(30);
+    EXPECT_TRUE(fired);
+    EXPECT_GE(clock.elapsed(), 30);
     StartWait();
     StartWait();
     StopWait();
