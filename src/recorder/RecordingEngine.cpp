@@ -280,9 +280,11 @@ void RecordingEngine::WMWaveInData(const TWaveBufferPtr &buffer)
         DroppedSilence += static_cast<int64_t>(length);
     } else {
         FHost.ShowRecordingState(Ogg ? (Insert ? "insert (ogg)" : "rec (ogg)") : (Insert ? "insert (pcm)" : "rec (pcm)"));
+        // An insert recording will need the room of its audio a second time when it is spliced
+        // into the cassette: what it stored so far and this buffer are held back as well.
+        const int64_t held = ExtraSpaceNeeded + (Insert ? CurrentPos + static_cast<int64_t>(length) : 0);
         const int64_t freeBytes = Files::FreeSpace(FHost.WorkingFolder());
-        if (freeBytes >= 0 &&
-            static_cast<double>(freeBytes - ExtraSpaceNeeded) / 1024.0 / 1024.0 < FREE_SPACE_MIN_MB) {
+        if (freeBytes >= 0 && static_cast<double>(freeBytes - held) / 1024.0 / 1024.0 < FREE_SPACE_MIN_MB) {
             Abort(TRecordAbort::LowDiskSpace);
             return;
         }

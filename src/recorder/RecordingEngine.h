@@ -59,7 +59,8 @@ public:
     bool Insert = false;
     int FileSizeLimitMB = FILE_SIZE_LIMIT_MB;
     int64_t InsertBaseSize = 0;   // added to the size check during an insert recording
-    int64_t ExtraSpaceNeeded = 0; // free space an insert needs for its splice, above the minimum
+    int64_t ExtraSpaceNeeded = 0; // free space an insert's splice needs for the old tail, above the
+                                  // minimum (the inserted audio itself is added as it grows)
 
     // ---- device ----
     // Opens the input at Format; when the device refuses it, shows why and tries the fallback

@@ -51,7 +51,8 @@ public:
     std::string ReceivingTitle;  // title bytes of the receiving or new entry
     std::vector<uint8_t> FooterBuffer;
 
-    // Bytes of free space a splice at the current insert point needs beyond the new audio.
+    // Bytes of free space a splice at the current insert point needs for the old tail; the new
+    // audio needs its own length once more when the cassette grows by it.
     int64_t SpliceReserve() const { return Insert ? FCassetteSize - RecordStartPos : 0; }
 
 private:

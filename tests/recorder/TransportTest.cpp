@@ -4,6 +4,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioPortAudio.h"
@@ -351,4 +352,62 @@ TEST_F(TransportTest, WithoutASoundDeviceTheRealBackendGivesTheDeviceErrors)
     real.playButtonClick();
     EXPECT_FALSE(real.Playing());
     EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
+}
+
+// On a real disk that runs full, an insert recording stops early enough for its splice to fit:
+// the audio recorded up to the low-disk stop lands in the section instead of being refused.
+TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
+{
+    SmallDisk disk("4m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
+    TransportButtons::RecordingStopped();
+    TransportButtons::SetSectionStates(0, 0);
+    Host host;
+    Transport t{host};
+    t.Doc.WorkingFolder = disk.path() + "/";
+    t.Doc.FileName = "Physics.kiv";
+    t.Doc.Format = {2, 22050, 16};
+    {
+        SectionDirectory empty;
+        empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
+        const std::string bytes = empty.Bytes();
+        TFileStream s(t.CassetteFile(), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    auto cassette = [&]() {
+        TMemoryStream m;
+        m.LoadFromFile(t.CassetteFile());
+        return m.Data();
+    };
+    t.recButtonClick();
+    card.RunFor(10000);
+    t.stopButtonClick();
+    ASSERT_EQ(t.Doc.SectionCount, 1);
+    const auto before = cassette();
+    const int64_t audio = 10 * kSecond;
+
+    t.SetCurrentPos(0);
+    t.InsertRecording = true;
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    card.RunFor(60000);
+    EXPECT_FALSE(t.Recording()) << "the free-space limit stopped the recording";
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().rfind("Quorvel: Low Hard Disk Resources on ", 0), 0u);
+    for (const auto &m : host.messages)
+        EXPECT_EQ(m.find("not enough free disk space"), std::string::npos) << m;
+    const int64_t inserted = t.Session.InsertedBytes;
+    EXPECT_GT(inserted, 0);
+    EXPECT_EQ(t.Doc.MessageEnd, audio + inserted);
+    const auto after = cassette();
+    ASSERT_GE(after.size(), static_cast<size_t>(audio + inserted));
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + audio, after.begin() + inserted))
+        << "the old audio follows the inserted audio";
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder)));
+    Audio::DeliverPending();
+    card.Reset();
 }
