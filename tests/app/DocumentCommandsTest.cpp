@@ -310,6 +310,17 @@ TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
     form->BuildRecentFilesMenu(&menu);
     form->RecentFileClick(menu.actions()[14]);
     EXPECT_EQ(form->CurrentKIVFile, docs.file("a.kiv"));
+
+    // One deleted since the menu was built: nothing happens but the format settings.
+    form->BuildRecentFilesMenu(&menu);
+    ASSERT_EQ(menu.actions()[14]->data().toString().toStdString(), docs.file("b&c.kiv"));
+    DeleteFile(docs.file("b&c.kiv"));
+    form->WriteSetting("RecQuality", "0");
+    boxes->shown.clear();
+    form->RecentFileClick(menu.actions()[14]);
+    EXPECT_EQ(form->CurrentKIVFile, docs.file("a.kiv"));
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_EQ(form->ReadSetting("RecQuality"), "3");
 }
 
 TEST(ChangeClothes, CaptionsAndGauge)
@@ -481,4 +492,44 @@ TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
     EXPECT_EQ(dialog.result(), TSaveErrorForm::mrExport);
     dialog.reject();
     EXPECT_EQ(dialog.result(), TSaveErrorForm::mrClose);
+}
+
+// With the system working folder, Save As keeps the working files where they are, and opening
+// another document replaces them.
+TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
+{
+    TempDir sys;
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(sys.path()));
+    const std::string sysFolder = sys.path() + "/";
+    form->FTempFolderSelection = tfmSystem;
+    form->FMoveTempFiles = true;
+    form->SetTempFolder(docs.path());
+    ASSERT_EQ(form->FTempFolder, sysFolder);
+    EXPECT_TRUE(FileExists(WorkingFiles::Cassette(sysFolder)));
+
+    form->CloseCassetteStream();
+    const std::string audioA = fixture::audio(800) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 800);
+    fixture::write(WorkingFiles::Cassette(sysFolder), audioA);
+    form->FCassType = ctPCM;
+    ASSERT_TRUE(form->ReadCassetteFooter());
+    files->names = {docs.file("a.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_EQ(form->FTempFolder, sysFolder);
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioA);
+
+    const std::string audioB = fixture::audio(500, 2) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 500);
+    fixture::write(docs.file("b.kiv"), fixture::lecture(audioB, "", "", ""));
+    fixture::write(WorkingFiles::SectionFile(sysFolder, 3), "left over");
+    files->names = {docs.file("b.kiv")};
+    form->Open2Click();
+    EXPECT_EQ(form->CurrentKIVFile, docs.file("b.kiv"));
+    EXPECT_EQ(form->FTempFolder, sysFolder);
+    form->CloseCassetteStream();
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioB);
+    EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
+    EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
+    qputenv("TMPDIR", previousTmp);
+    if (previousTmp.isEmpty())
+        qunsetenv("TMPDIR");
 }
