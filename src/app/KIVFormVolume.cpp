@@ -69,7 +69,7 @@ void TKIVForm::WMInDeviceChanged(int64_t level)
 
 void TKIVForm::ShowOutVolume()
 {
-    if (auto *gauge = findChild<VolumeGauge *>(QStringLiteral("CGauge1")))
+    if (auto *gauge = dynamic_cast<VolumeGauge *>(findChild<QWidget *>(QStringLiteral("CGauge1"))))
         gauge->SetProgress(FOutVolume);
 }
 

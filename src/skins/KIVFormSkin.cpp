@@ -247,7 +247,7 @@ bool TKIVForm::LoadStartSkin()
 
 void TKIVForm::ClearScope()
 {
-    if (auto *levels = findChild<LevelDisplay *>(QStringLiteral("PaintBox1")))
+    if (auto *levels = dynamic_cast<LevelDisplay *>(findChild<QWidget *>(QStringLiteral("PaintBox1"))))
         levels->SetColors(FGraphicAnalyserBGColor, FGraphicAnalyserPlFGColor);
 }
 

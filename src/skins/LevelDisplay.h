@@ -7,7 +7,6 @@
 #include "base/Graphics.h"
 
 class LevelDisplay : public QWidget {
-    Q_OBJECT
 public:
     explicit LevelDisplay(QWidget *parent = nullptr);
 

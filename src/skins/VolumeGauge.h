@@ -6,7 +6,6 @@
 #include <cstdint>
 
 class VolumeGauge : public QWidget {
-    Q_OBJECT
 public:
     explicit VolumeGauge(QWidget *parent = nullptr);
 

@@ -39,11 +39,11 @@ TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
     EXPECT_EQ(form.size(), QSize(641, 461));
 
     // The level display at rest in the skin's colours, the gauge over the whole volume range.
-    auto *levels = form.findChild<LevelDisplay *>(QStringLiteral("PaintBox1"));
+    auto *levels = dynamic_cast<LevelDisplay *>(form.findChild<QWidget *>(QStringLiteral("PaintBox1")));
     ASSERT_TRUE(levels);
     EXPECT_EQ(levels->Background(), form.FGraphicAnalyserBGColor);
     EXPECT_EQ(levels->Pen(), form.FGraphicAnalyserPlFGColor);
-    auto *gauge = form.findChild<VolumeGauge *>(QStringLiteral("CGauge1"));
+    auto *gauge = dynamic_cast<VolumeGauge *>(form.findChild<QWidget *>(QStringLiteral("CGauge1")));
     ASSERT_TRUE(gauge);
     EXPECT_EQ(gauge->MaxValue, 65535);
     form.FOutVolume = 32768;
