@@ -126,6 +126,7 @@ public:
             FForm->Timer3->start();
     }
     void PlayLimitSound() override { FForm->PlayLimitSound(); }
+    void RecordingStarting() override { FForm->AddRecentFile(FForm->CurrentKIVFile); }
     std::string NewSectionTitleText() override
     {
         return DefaultTitleText(FForm->mnameTextColor1, FForm->mnameTextColor2, Now());

@@ -214,6 +214,7 @@ void Transport::recButtonClick()
         }
     }
     if (RecButtonState == sbsEnabled || Recorder.RecordPaused) {
+        FHost.RecordingStarting();
         StartRecording();
         if (!Recording()) {
             FHost.ShowMessage(kError07Caption, kError07Text, true);

@@ -30,6 +30,9 @@ public:
     virtual void PlayLimitSound() = 0;
     // The title text of a new section ("<c1>dd.mm.yyyy|<c2>hh:nn:ss").
     virtual std::string NewSectionTitleText() = 0;
+    // The Record command is about to start a recording (not a resume): the document goes to the
+    // top of the recent files.
+    virtual void RecordingStarting() {}
     // Pictures, tray icon and menus follow the states; called after every change.
     virtual void TransportChanged() {}
     // The level display: samples of the audio just recorded or played; no samples: at rest.

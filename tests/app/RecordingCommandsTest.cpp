@@ -60,8 +60,10 @@ protected:
 TEST_F(RecordingCommands, ARecordingBecomesASectionAndPlaysBack)
 {
     ASSERT_TRUE(form->GetCassetteIn());
+    form->WriteSetting("CurrentKIVFile", "");
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
+    EXPECT_EQ(form->ReadSetting("CurrentKIVFile"), form->CurrentKIVFile) << "Record puts the document on top of the recent files";
     card.RunFor(2000);
     form->stopButtonClick();
     ASSERT_FALSE(form->FRecording);
