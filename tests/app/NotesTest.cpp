@@ -8,7 +8,11 @@
 #include "platform/Files.h"
 #include "recorder/DocumentDialogs.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -159,4 +163,69 @@ TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
     form->SaveNotes();
     EXPECT_EQ(ReadPartFile(parts().Strings), goodStrings);
     EXPECT_EQ(ReadPartFile(parts().Digest), goodDigest);
+}
+
+TEST_F(Notes, EditCommandsActOnTheActiveField)
+{
+    form->FModified = false;
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    form->Cut1Click(); // no active field: nothing at all
+    form->Paste1Click();
+    EXPECT_FALSE(form->FModified);
+    const QString date = form->edDate->text();
+    form->SetrtfStat(TKIVForm::arDate);
+    form->Paste1Click(); // the date field takes nothing, yet the document counts as changed
+    EXPECT_EQ(form->edDate->text(), date);
+    EXPECT_TRUE(form->FModified);
+    form->SetrtfStat(TKIVForm::arSubject);
+    form->Paste1Click();
+    EXPECT_EQ(form->edSubject->text(), "pasted");
+
+    // The context menu offers what the rich edit it opened on can do.
+    form->FRichEditMenuTarget = form->reNotes;
+    form->reNotes->setPlainText(QStringLiteral("  \t "));
+    form->RichEditMenuPopup();
+    EXPECT_FALSE(form->SelectAll1->isEnabled());
+    EXPECT_FALSE(form->Cut2->isEnabled());
+    EXPECT_FALSE(form->Delete1->isEnabled());
+    EXPECT_TRUE(form->Paste2->isEnabled());
+    form->reNotes->setPlainText(QStringLiteral("words"));
+    form->SelectAll1Click();
+    form->RichEditMenuPopup();
+    EXPECT_TRUE(form->SelectAll1->isEnabled());
+    EXPECT_TRUE(form->Cut2->isEnabled());
+    form->FModified = false;
+    form->Delete1Click();
+    EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
+    EXPECT_TRUE(form->FModified);
+}
+
+TEST_F(Notes, TheWheelMovesTheCaretByLinesKeepingItsColumn)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    form->reDigest->setPlainText(lines.join(QLatin1Char('\n')));
+    auto caret = [&] {
+        const QTextCursor c = form->reDigest->textCursor();
+        return std::pair{c.blockNumber(), c.positionInBlock()};
+    };
+    auto putCaret = [&](int line, int column) {
+        QTextCursor c = form->reDigest->textCursor();
+        c.setPosition(form->reDigest->document()->findBlockByNumber(line).position() + column);
+        form->reDigest->setTextCursor(c);
+    };
+    const int step = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
+    const QPoint outside = form->pos() + QPoint(500, 300);
+    putCaret(0, 2);
+    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, 120, outside)); // up on the first line
+    EXPECT_EQ(caret(), std::pair(0, 2));
+    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, -120, outside));
+    EXPECT_EQ(caret(), std::pair(std::min(step, 9), 2));
+    putCaret(9, 4);
+    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, -120, outside)); // down on the last line
+    EXPECT_EQ(caret(), std::pair(9, 4));
+    // Over the window's level display the wheel is left alone.
+    EXPECT_FALSE(form->reDigestMouseWheel(form->reDigest, 120, form->pos() + QPoint(100, 100)));
+    EXPECT_EQ(caret(), std::pair(9, 4));
 }
