@@ -16,7 +16,25 @@ QString xdgFolder(const char *variable, const QString &fallback)
     return value.isEmpty() ? QDir::homePath() + fallback : value;
 }
 
-// Quotes an argument for the Exec key of a desktop entry.
+// A text as the string value of a desktop entry: backslashes and line breaks escaped, so that a
+// value can neither end early nor start a key of its own.
+std::string entryString(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// An argument of the Exec key: quoted with the characters the quoting rule names escaped, "%"
+// doubled (a lone one would be a field code), then escaped as a string value.
 std::string execQuoted(const std::string &path)
 {
     std::string out = "\"";
@@ -24,8 +42,10 @@ std::string execQuoted(const std::string &path)
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             out += '\\';
         out += c;
+        if (c == '%')
+            out += '%';
     }
-    return out + "\"";
+    return entryString(out + "\"");
 }
 
 // The user's MIME database folder.
@@ -84,8 +104,8 @@ bool RegisterDocumentType(const std::string &executable, const std::string &icon
         "    <glob pattern=\"*.kiv\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
-    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Quorvel\nComment=" + description +
-                                "\nExec=" + execQuoted(executable) + " %f\nIcon=" + iconFile +
+    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Quorvel\nComment=" + entryString(description) +
+                                "\nExec=" + execQuoted(executable) + " %f\nIcon=" + entryString(iconFile) +
                                 "\nMimeType=application/x-kivfile;\nCategories=AudioVideo;Audio;Recorder;\n";
     const std::string mimeFile = MimePackageFile();
     QFile before(QString::fromStdString(mimeFile));

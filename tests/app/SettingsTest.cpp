@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -288,4 +289,24 @@ TEST(SettingsStart, ADamagedStoreStartsWithEveryReadableValueAndIsReportedOnce)
     EXPECT_EQ(stored("MicSense"), "5");
     EXPECT_EQ(stored("LoopMessage"), "YES");
     EXPECT_TRUE(Registry::TakeDamageReport().empty());
+}
+
+TEST(SettingsStart, DesktopEntriesQuoteAnyProgramPath)
+{
+    auto lines = [](const std::string &path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n') : QStringList();
+    };
+    // Quoting escapes " ` $ \, a "%" is doubled, then every backslash is doubled once more for
+    // the string value; a line break never reaches the file.
+    const std::string odd = "/opt/100% \"new\" $HOME`x`\\bin/quor\nvel";
+    ASSERT_TRUE(DesktopIntegration::SetAutostart(true, odd));
+    const QString exec = QStringLiteral("Exec=\"/opt/100%% \\\\\"new\\\\\" \\\\$HOME\\\\`x\\\\`\\\\\\\\bin/quor\\nvel\"");
+    EXPECT_TRUE(lines(DesktopIntegration::AutostartFile()).contains(exec)) << lines(DesktopIntegration::AutostartFile()).join("|").toStdString();
+    ASSERT_TRUE(DesktopIntegration::RegisterDocumentType(odd, "/icons/a\nb.png", "Morvanta KIV File"));
+    const QStringList desktop = lines(DesktopIntegration::DesktopFile());
+    EXPECT_TRUE(desktop.contains(exec + " %f")) << desktop.join("|").toStdString();
+    EXPECT_TRUE(desktop.contains("Icon=/icons/a\\nb.png"));
+    EXPECT_EQ(desktop.filter(QRegularExpression("^[A-Za-z]+=")).size(), desktop.size() - 2); // header and final empty line
+    DesktopIntegration::SetAutostart(false, odd);
 }
