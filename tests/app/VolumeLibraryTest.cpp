@@ -1,6 +1,7 @@
 #include "app/KIVMainForm.h"
 #include "platform/DynamicLibrary.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -46,7 +47,9 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     form.WMOutDeviceChanged();
     EXPECT_EQ(form.FOutVolume, 16383);
     EXPECT_EQ(form.FOutDeviceName.size(), 260u); // an unterminated name stops at the buffer's end
-    form.WMInDeviceChanged(1000);
+    // The library's notifications arrive as window messages.
+    QCoreApplication::postEvent(&form, new TKIVMessage(WM_INDEVICECHANGED, "1000"));
+    QCoreApplication::sendPostedEvents(&form);
     EXPECT_EQ(form.FInVolume, 65535);
     EXPECT_EQ(form.FInDeviceName, u"Microphone \u00e9");
 
