@@ -421,6 +421,9 @@ public:
     void SkipBackward();
     // A wheel notch at a position in window coordinates; fine: Shift or Ctrl held.
     void FormMouseWheel(int delta, bool fine, const QPoint &windowPos);
+    // The wheel over the window, taken whole notches at a time (FWheelDelta keeps the rest).
+    void wheelEvent(QWheelEvent *event) override;
+    int FWheelDelta = 0;
     void PlayFaster();
     void PlaySlower();
     void PauseResume();

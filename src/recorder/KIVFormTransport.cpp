@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPolygon>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -321,6 +322,19 @@ void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
     ApplyTransportSettings();
     TheTransport().MouseWheel(delta, fine);
     SyncTransportOut();
+}
+
+void TKIVForm::wheelEvent(QWheelEvent *event)
+{
+    // The wheel message is always taken; a notch is 120 units, finer wheels add up to one.
+    event->accept();
+    FWheelDelta += event->angleDelta().y();
+    const bool fine = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    while (FWheelDelta >= 120 || FWheelDelta <= -120) {
+        const int notch = FWheelDelta > 0 ? 120 : -120;
+        FWheelDelta -= notch;
+        FormMouseWheel(notch, fine, event->position().toPoint());
+    }
 }
 
 void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full)

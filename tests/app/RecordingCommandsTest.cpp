@@ -2,6 +2,7 @@
 // becomes a section of the open document and plays back unchanged; without a sound device the
 // commands end in the device error boxes.
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
@@ -136,4 +137,32 @@ TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
     EXPECT_EQ(form->ReadSetting("RecMode"), "VOR");
     QTest::mousePress(form->norButton, Qt::LeftButton);
     EXPECT_EQ(RecordMode, rmNOR);
+}
+
+TEST_F(RecordingCommands, TheWheelOverThePanelMovesTheStoppedPosition)
+{
+    form->recButtonClick();
+    card.RunFor(2000);
+    form->stopButtonClick();
+    ASSERT_EQ(form->FSectionCount, 1);
+    const int64_t length = form->GetMessageEnd() - form->GetMessageStart();
+    ASSERT_EQ(form->GetCurrentPos(), form->GetMessageStart());
+    auto wheel = [&](QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent event(at, form->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.get(), &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    const int64_t frame = form->CassChannels * form->CassBits / 8;
+    wheel({100, 100}, 120);
+    EXPECT_EQ(form->GetCurrentPos(), length / 10 / frame * frame) << "a notch moves a tenth of the section";
+    wheel({100, 100}, 60);
+    wheel({100, 100}, 60, Qt::ShiftModifier);
+    EXPECT_EQ(form->GetCurrentPos(), (length / 10 + length / 100) / frame * frame) << "half notches add up; Shift is fine";
+    const int64_t here = form->GetCurrentPos();
+    wheel({10, 100}, 120);
+    wheel({100, 300}, 120);
+    EXPECT_EQ(form->GetCurrentPos(), here) << "outside the panel the wheel does nothing";
+    wheel({100, 100}, -3 * 120);
+    EXPECT_EQ(form->GetCurrentPos(), form->GetMessageStart());
 }
