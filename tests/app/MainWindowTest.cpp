@@ -64,6 +64,19 @@ TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
     EXPECT_EQ(mark->x(), form.message->x());
 }
 
+TEST(MainWindow, WithoutATrayIconTheWindowComesBackAndTheExitButtonCloses)
+{
+    TKIVForm form;
+    form.SetNoTray(false);
+    EXPECT_EQ(form.exitButton->toolTip(), "Minimize to SysTray");
+    form.show();
+    form.hide(); // left in the tray
+    form.SetNoTray(true);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.exitButton->toolTip(), "Close");
+    EXPECT_TRUE(form.FNoTray);
+}
+
 TEST(MainWindow, WithoutAnyLoadableSkinItSaysSoAndClosesWithoutTouchingTheSettings)
 {
     ScopedScriptedDialogs boxes;
