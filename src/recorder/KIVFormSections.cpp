@@ -13,6 +13,9 @@ void TKIVForm::GoToSection(int n)
 {
     if (CassTypeIsVorbis())
         return;
+    // A switch to another section first keeps the notes safe in their working files.
+    if (n != FMessageNumber && n >= 1 && n <= FSectionCount)
+        SaveNotes();
     ApplyTransportSettings();
     TheTransport().GoToSection(n);
     SyncTransportOut();

@@ -1,12 +1,14 @@
 // The main window's recording and playback commands on the virtual sound card: a recording
 // becomes a section of the open document and plays back unchanged; without a sound device the
 // commands end in the device error boxes.
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -165,4 +167,26 @@ TEST_F(RecordingCommands, TheWheelOverThePanelMovesTheStoppedPosition)
     EXPECT_EQ(form->GetCurrentPos(), here) << "outside the panel the wheel does nothing";
     wheel({100, 100}, -3 * 120);
     EXPECT_EQ(form->GetCurrentPos(), form->GetMessageStart());
+}
+
+TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
+{
+    for (int i = 0; i < 2; ++i) {
+        form->recButtonClick();
+        card.RunFor(500);
+        form->stopButtonClick();
+    }
+    ASSERT_EQ(form->FSectionCount, 2);
+    ASSERT_NE(form->edSubject, nullptr);
+    form->edSubject->setText("Optics");
+    form->GoToSection(1);
+    EXPECT_EQ(form->FMessageNumber, 1);
+    std::string parts;
+    for (const auto &file : WorkingFiles::NotesPartFiles(form->FTmpRTFFileName)) {
+        TMemoryStream m;
+        if (FileExists(file))
+            m.LoadFromFile(file);
+        parts.append(m.Data().begin(), m.Data().end());
+    }
+    EXPECT_NE(parts.find("Optics"), std::string::npos);
 }
