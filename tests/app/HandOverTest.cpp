@@ -167,5 +167,10 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     EXPECT_EQ(form.FSectionCount, 1);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(boxes->shown.size(), 1u); // only the save question
+
+    // A start without a document brings the hidden window back.
+    form.hide();
+    form.WMShowMainWindow();
+    EXPECT_TRUE(form.isVisible());
     form.CloseCassetteStream();
 }

@@ -190,6 +190,8 @@ TEST(SettingsStart, VersionHandleDocumentTypeAndAutostart)
     clearStore();
     TKIVForm form;
     EXPECT_EQ(stored("KIVVer"), "4.5");
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, ProgramKeyPath(), "CurrentVersion").value_or(""), "4.5");
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, ProgramKeyPath(), "CurrentBuild").value_or(""), "45081016");
     EXPECT_EQ(stored("KIVHandle"), form.HandleText());
     EXPECT_FALSE(form.HandleText().empty());
     EXPECT_EQ(Registry::ReadString(Hive::ClassesRoot, ".kiv", "").value_or(""), "kivfile");
