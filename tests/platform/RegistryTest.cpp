@@ -109,9 +109,11 @@ TEST(Registry, AStoreThatCannotBeReadIsReportedAndNeverReplaced)
     QFile::setPermissions(folder, open);
     QFile::setPermissions(file, QFileDevice::Permissions());
     const bool asRoot = ::getuid() == 0;
-    if (asRoot) { // file access of this thread as an ordinary user
+    bool unprivileged = !asRoot;
+    if (asRoot) { // file access of this thread as an ordinary user (a second call tells the result)
         ::setfsgid(65534);
         ::setfsuid(65534);
+        unprivileged = ::setfsgid(65534) == 65534 && ::setfsuid(65534) == 65534;
     }
     const auto value = Registry::ReadString(Hive::CurrentUser, key, "MicSense");
     const bool written = Registry::WriteString(Hive::CurrentUser, key, "OnTop", "ON");
@@ -123,6 +125,8 @@ TEST(Registry, AStoreThatCannotBeReadIsReportedAndNeverReplaced)
     QFile::setPermissions(folder, all);
     for (const QString &p : parents)
         QFile::setPermissions(p, all);
+    if (!unprivileged)
+        GTEST_SKIP() << "file access cannot be limited here";
 
     EXPECT_FALSE(value);
     EXPECT_FALSE(written);
