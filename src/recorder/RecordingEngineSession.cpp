@@ -77,6 +77,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
     InsertedBytes = 0;
     InsertBaseSize = 0;
     FCurrentSection = currentSection;
+    FFrame = frameBytes;
     MessageStart = messageStart;
     MessageEnd = messageEnd;
     try {
@@ -159,33 +160,55 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         Abandon();
         return TStop::NothingRecorded;
     }
-    try {
-        if (Insert)
+    if (Insert) {
+        try {
             return Splice();
-        // The directory goes back right after the new audio, followed by the new entry.
-        const int64_t end = RecordStartPos + FRecorded;
-        FStream->SetPosition(end);
-        FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
-        MessageNumber = SectionCount + 1;
-        MessageStart = RecordStartPos;
-        MessageEnd = end;
-        std::vector<uint8_t> entry(kEntrySize, ' ');
-        put32(entry.data(), static_cast<uint32_t>(MessageNumber));
-        put32(entry.data() + 4, static_cast<uint32_t>(MessageStart));
-        put32(entry.data() + 8, static_cast<uint32_t>(MessageEnd));
-        std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
-        FStream->WriteBuffer(entry.data(), kEntrySize);
-        FStream->SetSize(FStream->GetPosition());
-        FStream->Flush();
-        ReceivingTitle.assign(reinterpret_cast<const char *>(entry.data() + 12), kEntrySize - 12);
-        SectionCount = MessageNumber;
-        Close();
-        FooterBuffer.clear();
-        return TStop::Filed;
-    } catch (const Exception &) {
-        Close();
-        return TStop::IoError;
+        } catch (const Exception &) {
+            Close();
+            return TStop::IoError;
+        }
     }
+    // The directory goes back right after the new audio, followed by the new entry. When the
+    // disk refuses that, the end of the recording gives way to them (the disk already holds
+    // those bytes); with nothing left of the recording the cassette gets its old directory back.
+    const int64_t frame = std::max(FFrame, 1);
+    const int64_t room = (static_cast<int64_t>(FooterBuffer.size()) + kEntrySize + frame - 1) / frame * frame;
+    for (const int64_t recorded : {FRecorded, FRecorded - room}) {
+        if (recorded <= 0)
+            break;
+        try {
+            const int64_t end = RecordStartPos + recorded;
+            FStream->SetPosition(end);
+            FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
+            std::vector<uint8_t> entry(kEntrySize, ' ');
+            put32(entry.data(), static_cast<uint32_t>(SectionCount + 1));
+            put32(entry.data() + 4, static_cast<uint32_t>(RecordStartPos));
+            put32(entry.data() + 8, static_cast<uint32_t>(end));
+            std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
+            FStream->WriteBuffer(entry.data(), kEntrySize);
+            FStream->SetSize(FStream->GetPosition());
+            FStream->Flush();
+            MessageNumber = SectionCount + 1;
+            MessageStart = RecordStartPos;
+            MessageEnd = end;
+            ReceivingTitle.assign(reinterpret_cast<const char *>(entry.data() + 12), kEntrySize - 12);
+            SectionCount = MessageNumber;
+            Close();
+            FooterBuffer.clear();
+            return TStop::Filed;
+        } catch (const Exception &) {
+        }
+    }
+    try {
+        FStream->SetSize(RecordStartPos);
+        FStream->SetPosition(RecordStartPos);
+        FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
+        FStream->Flush();
+    } catch (const Exception &) {
+    }
+    Close();
+    FooterBuffer.clear();
+    return TStop::IoError;
 }
 
 RecordingSession::TStop RecordingSession::Splice()

@@ -6,7 +6,9 @@
 //
 // The splice never puts audio at risk: the tail of the cassette is first copied behind the new
 // audio and read back, and only then is the cassette overwritten; if the disk fills up on the
-// way, the cassette is put back as it was and the new audio stays in the insert file.
+// way, the cassette is put back as it was and the new audio stays in the insert file. A normal
+// recording whose directory cannot be written back gives up the end of its audio to it, and
+// with nothing left the cassette gets its old directory back.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +66,7 @@ private:
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;
+    int FFrame = 1;
 };
 
 // Offset of the directory marker at the end of a cassette of the given bytes tail, -1 if none.

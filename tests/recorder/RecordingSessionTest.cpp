@@ -226,6 +226,44 @@ TEST_F(RecordingSessionTest, AFullDiskDuringTheSpliceLeavesTheCassetteAsItWas)
     std::signal(SIGXFSZ, old);
 }
 
+TEST_F(RecordingSessionTest, AFullDiskAtTheStopStillLeavesADirectory)
+{
+    // The directory (428 bytes) and the new entry (140) no longer fit behind the recording: the
+    // end of the recording makes room for them; a recording shorter than that gives way to the
+    // old directory.
+    const Bytes before = ReadAll(cassette);
+    const auto old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    for (size_t length : {size_t(20000), size_t(400)}) {
+        SCOPED_TRACE(length);
+        WriteAll(cassette, before);
+        RecordingSession s;
+        ASSERT_EQ(s.Begin(cassette, insertFile, false, 0, 3, 10000, 12000, 4), RecordingSession::TStart::Ok);
+        const Bytes recorded = Pattern(length, 5);
+        ASSERT_TRUE(s.Write(recorded.data(), recorded.size()));
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(std::max<size_t>(12000 + length, before.size()) + 10);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const auto result = s.Finish(Title("new"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        const Bytes file = ReadAll(cassette);
+        if (length == 400) {
+            EXPECT_EQ(result, RecordingSession::TStop::IoError);
+            EXPECT_EQ(file, before) << "the cassette as it was before the recording";
+            continue;
+        }
+        ASSERT_EQ(result, RecordingSession::TStop::Filed);
+        const uint32_t end = 12000 + 20000 - 568;
+        EXPECT_EQ(s.MessageEnd, end);
+        EXPECT_TRUE(std::equal(audio.begin(), audio.end(), file.begin()));
+        EXPECT_TRUE(std::equal(recorded.begin(), recorded.begin() + (end - 12000), file.begin() + 12000));
+        EXPECT_EQ(EntriesOf(file, end),
+                  (std::vector<Entry>{{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}, {4, 12000, end}}));
+    }
+    std::signal(SIGXFSZ, old);
+}
+
 // The engine and the session together on the virtual card: what the card delivered is what the
 // cassette holds, under the right directory entry.
 TEST(RecordingIntoACassette, TenSecondsInEveryFormatBecomeSectionFourAndPlayBackUnchanged)
