@@ -218,11 +218,12 @@ TEST(PortAudioBackend, OpeningWithoutADeviceFailsCleanly)
         in.Close();
 }
 
-// The real backend on ALSA's file device (a null sound card that writes everything it is given
-// to a file): blocks larger than the backend's ring, queued together, reach the device whole and
-// in order. PortAudio reads the ALSA configuration once per process, so the check runs in a
-// child process of this test program whose configuration names that device.
-TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
+// The real backend on ALSA's file device: a null sound card that writes everything played to a
+// file and takes what it captures from another. PortAudio reads the ALSA configuration once per
+// process, so each check runs in a child process of this test program whose configuration names
+// that device. Returns the folder of the device's files in the child, an empty text in the
+// parent once the child has run the test.
+QString RunOnAlsaFileDevice(const char *test)
 {
     const QString childDir = qEnvironmentVariable("QUORVEL_ALSA_FILE_DEVICE");
     if (childDir.isEmpty()) {
@@ -232,34 +233,38 @@ TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
         env.insert("QUORVEL_ALSA_FILE_DEVICE", dir.path());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=PortAudioBackend.PlaysQueuedBlocksWholeAndInOrder"});
-        ASSERT_TRUE(child.waitForFinished(120000));
+        child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=PortAudioBackend.") + test});
+        EXPECT_TRUE(child.waitForFinished(120000));
         const QByteArray log = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
-        if (log.contains("[  SKIPPED ]"))
-            GTEST_SKIP() << "ALSA has no file device here";
-        return;
+        return QString();
     }
-
     const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + "/alsa";
     QDir().mkpath(conf);
     QFile rc(conf + "/asoundrc");
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write(QString("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1/played.raw\"\n format \"raw\"\n}\n")
-                 .arg(childDir)
-                 .toUtf8());
-    rc.close();
-    if (!PortAudioBackend::Available())
-        GTEST_SKIP();
-    // The null card behind the file device takes samples as fast as they come, silence included:
-    // the file may grow to 256 MB at most, so a faulty backend fails the test instead of filling
-    // the disk.
+    if (rc.open(QIODevice::WriteOnly))
+        rc.write(QString("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1/played.raw\"\n"
+                         " infile \"%1/captured.raw\"\n format \"raw\"\n}\n")
+                     .arg(childDir)
+                     .toUtf8());
+    // The null card takes and gives samples as fast as they are asked for: the played file may
+    // grow to 256 MB at most, so a faulty backend fails the test instead of filling the disk.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, rlim_t(256) << 20);
     setrlimit(RLIMIT_FSIZE, &limit);
+    return childDir;
+}
+
+// Blocks larger than the backend's ring, queued together, reach the device whole and in order.
+TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
+{
+    const QString childDir = RunOnAlsaFileDevice("PlaysQueuedBlocksWholeAndInOrder");
+    if (childDir.isEmpty())
+        return;
+    if (!PortAudioBackend::Available())
+        GTEST_SKIP() << "ALSA has no file device here";
 
     // Three blocks of 256 KB (each far more than the half second the ring holds) of samples that
     // are never zero, so the silence the device plays around them can be told apart. The owner
@@ -305,4 +310,49 @@ TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
     }
     ASSERT_EQ(heard.size(), sent.size());
     EXPECT_TRUE(heard == sent) << "every sample once, in the order written";
+}
+
+// What the device captures reaches the queued buffers whole and in order.
+TEST(PortAudioBackend, CapturesIntoTheBuffersWholeAndInOrder)
+{
+    const QString childDir = RunOnAlsaFileDevice("CapturesIntoTheBuffersWholeAndInOrder");
+    if (childDir.isEmpty())
+        return;
+    // Two seconds of stereo samples that are never zero; silence is left out.
+    const TWaveFormat format{2, 22050, 16};
+    std::vector<int16_t> sent(2 * 22050 * 2);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<int16_t>(1 + i % 30000);
+    QFile input(childDir + "/captured.raw");
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(reinterpret_cast<const char *>(sent.data()), static_cast<qint64>(sent.size() * 2));
+    input.close();
+    if (!PortAudioBackend::Available())
+        GTEST_SKIP() << "ALSA has no file device here";
+
+    PortAudioWaveIn in;
+    std::vector<int16_t> heard;
+    in.SetDataHandler([&](const TWaveBufferPtr &b) {
+        for (uint32_t i = 0; i + 1 < b->BytesRecorded; i += 2) {
+            const auto v = static_cast<int16_t>(b->Data[i] | (b->Data[i + 1] << 8));
+            if (v != 0)
+                heard.push_back(v);
+        }
+        in.AddBuffer(b);
+    });
+    ASSERT_EQ(in.Open(format), WaveResult::Ok);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(in.AddBuffer(std::make_shared<TWaveBuffer>(16384)), WaveResult::Ok);
+    ASSERT_EQ(in.Start(), WaveResult::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    while (heard.size() < sent.size() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    in.Stop();
+    in.DeliverPosted();
+    in.Close();
+    // The null card delivers far faster than real time, so the ring runs over later on; what
+    // came first (well within the ring) must be there exactly.
+    ASSERT_GE(heard.size(), sent.size());
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin())) << "every sample once, in the order captured";
 }
