@@ -258,15 +258,20 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
     EXPECT_EQ(boxes->shown[0].text.toStdString(), "Unable to Save on a read-only device. Select different location.");
 }
 
-TEST_F(DocumentCommands, SaveIsRefusedWhilePlaying)
+TEST_F(DocumentCommands, SaveIsRefusedWhilePlayingOrRecording)
 {
     recordSections();
-    form->FPlaying = true;
-    EXPECT_FALSE(form->SaveDocument());
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(boxes->shown[0].text.toStdString(), "Save is not possible during Playback.");
-    EXPECT_TRUE(files->proposed.empty());
-    form->FPlaying = false;
+    for (bool playing : {true, false}) {
+        (playing ? form->FPlaying : form->FRecording) = true;
+        boxes->shown.clear();
+        EXPECT_FALSE(form->SaveDocument());
+        EXPECT_FALSE(form->SaveAsDocument());
+        ASSERT_EQ(boxes->shown.size(), 2u);
+        EXPECT_EQ(boxes->shown[0].text.toStdString(),
+                  playing ? "Save is not possible during Playback." : "Save is not possible during Recording.");
+        EXPECT_TRUE(files->proposed.empty());
+        form->FPlaying = form->FRecording = false;
+    }
 }
 
 TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
