@@ -538,3 +538,46 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     if (previousTmp.isEmpty())
         qunsetenv("TMPDIR");
 }
+
+// An Ogg document whose sections do not fit the disk: nothing is written, the box says so, and
+// its Export leaves every section and note as a file of its own before the document closes.
+TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
+{
+    const uint32_t word = MakeOggFormatWord(4, 22050);
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(word) + fixture::entry(1, 0, 604) + fixture::entry(2, 604, 808);
+    const std::string path = docs.file("ogg.kiv");
+    const std::string stored = fixture::lecture(s1 + s2 + footer, "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", "");
+    fixture::write(path, stored);
+    files->names = {path};
+    form->Open2Click();
+    ASSERT_EQ(form->FSectionCount, 2);
+
+    ScopedFakeDisk disk;
+    disk->freeBytes = 300; // section 1 does not fit
+    form->FSaveErrorDialog = [this](const std::string &text) {
+        saveErrors.push_back(text);
+        return int(TSaveErrorForm::mrExport);
+    };
+    form->FModified = true;
+    boxes->shown.clear();
+    EXPECT_FALSE(form->SaveDocument());
+    EXPECT_EQ(fixture::read(path), stored);
+    ASSERT_EQ(saveErrors.size(), 1u);
+    EXPECT_EQ(saveErrors[0],
+              "Low disk free space on drive: " + docs.path() + "/.\r\n" +
+                  "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
+                  "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
+                  "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + folder() +
+                  "\r\n" +
+                  "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n");
+    EXPECT_EQ(fixture::read(folder() + "Section_1.ogg"), s1);
+    EXPECT_EQ(fixture::read(folder() + "Section_2.ogg"), s2);
+    EXPECT_EQ(fixture::read(folder() + "Strings.rtf").substr(0, 9), "Physics\r\n");
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().text.toStdString().rfind("Lecture file exported to:\r\n\t" + folder() + "Section_1.ogg\r\n", 0), 0u);
+    // The document is closed: a new one stands in its place.
+    EXPECT_NE(form->CurrentKIVFile, path);
+    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
+}
