@@ -3,6 +3,9 @@
 #include "controls/LrSlider.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -51,4 +54,32 @@ TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
     EXPECT_EQ(form.ReadSetting("Bits"), "8");
     EXPECT_EQ(form.ReadSetting("NewFileType"), "PCM");
     EXPECT_EQ(form.ReadSetting("NewOggQuality"), "9");
+}
+
+TEST(NewCassetteForm, CancelAndEscChangeNothing)
+{
+    TKIVForm form;
+    TCassetteForm dialog(&form);
+    form.WriteSetting("RecQuality", "3");
+    form.WriteSetting("NewFileType", "PCM");
+    const int rate = form.FSampleRate, channels = form.CassChannels, bits = form.CassBits;
+    for (int way = 0; way < 2; ++way) {
+        dialog.open();
+        dialog.TapeFreq->setCurrentIndex(0);
+        dialog.rbOGG->click();
+        if (way == 0) {
+            dialog.btnCancel->click();
+        } else {
+            QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &esc);
+        }
+        EXPECT_NE(dialog.result(), 1) << way;
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(form.FSampleRate, rate);
+        EXPECT_EQ(form.CassChannels, channels);
+        EXPECT_EQ(form.CassBits, bits);
+        EXPECT_FALSE(form.FNewFileTypeOgg);
+        EXPECT_EQ(form.ReadSetting("RecQuality"), "3");
+        EXPECT_EQ(form.ReadSetting("NewFileType"), "PCM");
+    }
 }
