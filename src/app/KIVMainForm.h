@@ -437,6 +437,9 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void PlayLimitSound();
+    // The operating-system code the program's version checks read: none of the Windows codes
+    // ("W95", "W98", "WNT", ...) applies here, so it is empty.
+    std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
