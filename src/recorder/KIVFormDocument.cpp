@@ -18,6 +18,7 @@
 #include "recorder/LectureContainer.h"
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionExport.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
@@ -399,10 +400,12 @@ void TKIVForm::ExportWorkingFiles()
 {
     std::vector<std::string> exported;
     bool audioExported = true;
+    bool notExported = false;
     if (CassTypeIsVorbis()) {
         CloseCassetteStream();
         const int digits = static_cast<int>(std::to_string(std::max(FSectionCount, 1)).size());
-        for (int n = 1; n <= FSectionCount; ++n) {
+        std::vector<std::pair<std::string, std::string>> moved;
+        for (int n = 1; n <= FSectionCount && audioExported; ++n) {
             const std::string from = SectionTempFileName(n);
             if (!FileExists(from))
                 continue;
@@ -411,13 +414,28 @@ void TKIVForm::ExportWorkingFiles()
             const std::string to = FTempFolder + "Section_" + number + ".ogg";
             DeleteFile(to);
             if (WorkingFiles::MoveFileVerified(from, to))
-                exported.push_back(to);
+                moved.emplace_back(from, to);
             else
                 audioExported = false;
         }
+        if (audioExported) {
+            for (const auto &m : moved)
+                exported.push_back(m.second);
+        } else {
+            // A section that cannot leave keeps the document whole: the others come back.
+            for (const auto &m : moved)
+                WorkingFiles::MoveFileVerified(m.second, m.first);
+            notExported = true;
+        }
     } else {
-        // The PCM cassette has no file form of its own to export to; it stays in place and the
-        // document stays open, so nothing of it is lost.
+        // The sections are copied out as WAV files; the cassette stays in place and the document
+        // stays open, so nothing of it is lost even when the copies do not all fit.
+        CloseCassetteStream();
+        bool complete = false;
+        for (const auto &file : ExportPcmSectionsAsWav(WorkingFiles::Cassette(FTempFolder), FTempFolder, complete))
+            exported.push_back(file);
+        if (!complete)
+            notExported = true;
         audioExported = false;
     }
     std::string parts[3];
@@ -441,6 +459,8 @@ void TKIVForm::ExportWorkingFiles()
     std::string text = "Lecture file exported to:\r\n";
     for (const auto &path : exported)
         text += "\t" + path + "\r\n";
+    if (notExported)
+        text += "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
     if (audioExported) {
         SetCurrentKIVFile(DefaultFileName());

@@ -249,6 +249,25 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
     EXPECT_TRUE(form->FModified);
     EXPECT_EQ(fixture::read(cassette()), audio + fixture::entry(3, 4000, 4000));
 
+    // Export from the failed save's box: the sections as WAV files and the notes as files of
+    // their own; the document stays open, as nothing of it left.
+    form->FSaveErrorDialog = [this](const std::string &text) {
+        saveErrors.push_back(text);
+        return int(TSaveErrorForm::mrExport);
+    };
+    DocumentIO::SetWriteGate([](int64_t count) { return count < 4000; }); // the save fails, the export fits
+    EXPECT_FALSE(form->SaveDocument());
+    DocumentIO::SetWriteGate(nullptr);
+    EXPECT_EQ(fixture::read(folder() + "Section_1.wav").substr(44), audio.substr(0, 1000));
+    EXPECT_EQ(fixture::read(folder() + "Section_2.wav").substr(44), audio.substr(2000, 2000));
+    EXPECT_TRUE(FileExists(folder() + "Strings.rtf"));
+    EXPECT_NE(boxes->shown.back().text.toStdString().find("\t" + folder() + "Section_2.wav\r\n"), std::string::npos);
+    EXPECT_EQ(form->CurrentKIVFile, target);
+    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_TRUE(form->FModified);
+    form->CloseCassetteStream();
+    EXPECT_EQ(fixture::read(cassette()), audio + fixture::entry(3, 4000, 4000));
+
     // No room at all for an Ogg-less move either: the read-only location is refused first.
     ScopedFakeDisk disk;
     disk->readOnly.insert(docs.path());

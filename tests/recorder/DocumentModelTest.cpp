@@ -10,7 +10,9 @@
 #include "fakes/TempDir.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/DocumentNames.h"
+#include "recorder/DocumentIO.h"
 #include "recorder/RecentFiles.h"
+#include "recorder/SectionExport.h"
 #include "recorder/WorkingFiles.h"
 
 TEST(WorkingFiles, NamesInTheFolder)
@@ -176,4 +178,50 @@ TEST(OggSectionProbe, ReportsNotAvailableUntilTheComponentArrives)
     EXPECT_FALSE(OggSectionProbe::Current().Available());
     EXPECT_FALSE(OggSectionProbe::Current().Totals("/x.cas", raw, seconds));
     EXPECT_EQ(raw, 0);
+}
+
+TEST(SectionExport, LiveSectionsBecomeWavFilesAndAFailureLeavesNoHalfFile)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string samples = fixture::audio(3000);
+    const std::string cassette = samples + fixture::header(fixture::pcmWord()) + fixture::entry(DELETED_SECTION, 0, 1000) +
+                                 fixture::entry(1, 1000, 2000) + fixture::entry(2, 2000, 3000);
+    fixture::write(WorkingFiles::Cassette(folder), cassette);
+    auto header = [](uint32_t size) {
+        std::string h = "RIFF";
+        fixture::le32(h, 36 + size);
+        h += "WAVEfmt ";
+        fixture::le32(h, 16);
+        fixture::le32(h, 1u | 2u << 16);
+        fixture::le32(h, 44100);
+        fixture::le32(h, 176400);
+        fixture::le32(h, 4u | 16u << 16);
+        h += "data";
+        fixture::le32(h, size);
+        return h;
+    };
+    bool complete = false;
+    const auto files = ExportPcmSectionsAsWav(WorkingFiles::Cassette(folder), folder, complete);
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(files, (std::vector<std::string>{folder + "Section_1.wav", folder + "Section_2.wav"}));
+    EXPECT_EQ(fixture::read(files[0]), header(1000) + samples.substr(1000, 1000));
+    EXPECT_EQ(fixture::read(files[1]), header(1000) + samples.substr(2000, 1000));
+
+    // The disk runs full during the second file: it is removed, the first stays, the cassette too.
+    DeleteFile(files[0]);
+    DeleteFile(files[1]);
+    int64_t budget = 1044 + 500;
+    DocumentIO::SetWriteGate([&](int64_t count) {
+        if (count > budget)
+            return false;
+        budget -= count;
+        return true;
+    });
+    const auto partial = ExportPcmSectionsAsWav(WorkingFiles::Cassette(folder), folder, complete);
+    DocumentIO::SetWriteGate(nullptr);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(partial, (std::vector<std::string>{folder + "Section_1.wav"}));
+    EXPECT_FALSE(FileExists(folder + "Section_2.wav"));
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), cassette);
 }

@@ -1,0 +1,71 @@
+#include "recorder/SectionExport.h"
+
+#include <algorithm>
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/SectionDirectory.h"
+
+namespace {
+
+// The 44-byte header of a PCM WAV file holding dataSize bytes.
+std::string wavHeader(const TFormatInfo &format, uint32_t dataSize)
+{
+    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    const uint32_t blockAlign = static_cast<uint32_t>(format.Channels * format.Bits / 8);
+    PutLE32(h + 4, 36 + dataSize);
+    PutLE32(h + 16, 16);
+    PutLE32(h + 20, 1u | static_cast<uint32_t>(format.Channels) << 16); // PCM, channels
+    PutLE32(h + 24, format.SampleRate);
+    PutLE32(h + 28, format.SampleRate * blockAlign);
+    PutLE32(h + 32, blockAlign | static_cast<uint32_t>(format.Bits) << 16);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    PutLE32(h + 40, dataSize);
+    return std::string(reinterpret_cast<const char *>(h), sizeof h);
+}
+
+} // namespace
+
+std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, const std::string &folder, bool &complete)
+{
+    std::vector<std::string> written;
+    complete = false;
+    try {
+        TFileStream source(cassette, fmOpenRead | fmShareDenyWrite);
+        int64_t directoryPos = 0;
+        const auto directory = SectionDirectory::ReadFrom(source, source.GetSize(), DIRECTORY_SCAN_LIMIT, &directoryPos);
+        if (!directory)
+            return written;
+        const TFormatInfo format = DecodeFormatWord(directory->FormatWord, 0);
+        const size_t digits = std::to_string(std::max(directory->SectionCount(), 1)).size();
+        complete = true;
+        for (const auto &entry : directory->Entries) {
+            if (!IsLiveSection(entry.Number))
+                continue;
+            std::string number = std::to_string(entry.Number);
+            number.insert(0, digits > number.size() ? digits - number.size() : 0, '0');
+            const std::string file = folder + "Section_" + number + ".wav";
+            const int64_t end = std::min<int64_t>(entry.End, directoryPos);
+            const int64_t start = std::min<int64_t>(entry.Start, end);
+            try {
+                TFileStream out(file, fmCreate);
+                const std::string header = wavHeader(format, static_cast<uint32_t>(end - start));
+                DocumentIO::WriteChecked(out, header.data(), static_cast<int64_t>(header.size()));
+                source.Seek(start, soBeginning);
+                if (DocumentIO::CopyStream(source, out, end - start, nullptr) != end - start)
+                    throw EReadError(SReadError);
+                out.Flush();
+                written.push_back(file);
+            } catch (const std::exception &) {
+                DeleteFile(file);
+                complete = false;
+            }
+        }
+    } catch (const std::exception &) {
+        complete = false;
+    }
+    return written;
+}
