@@ -408,8 +408,16 @@ void TKIVForm::BindTransportControls()
         PauseButton->OnClick = [this](QObject *) { pauseButtonClick(); };
     if (stopButton)
         stopButton->OnClick = [this](QObject *) { stopButtonClick(); };
-    if (recButton)
+    if (recButton) {
         recButton->OnClick = [this](QObject *) { recButtonClick(); };
+        // Ctrl held at the press asks for an insert recording into the current section; a press
+        // without it takes back a request that was never clicked through.
+        recButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
+            Transport &t = TheTransport();
+            if (!t.Recording())
+                t.InsertRecording = (shift & Qt::ControlModifier) && FSectionCount > 0;
+        };
+    }
     if (vorButton)
         vorButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetVorMode(); };
     if (norButton)

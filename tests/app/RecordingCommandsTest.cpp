@@ -190,3 +190,25 @@ TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
     }
     EXPECT_NE(parts.find("Optics"), std::string::npos);
 }
+
+TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
+{
+    form->show();
+    QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
+    card.RunFor(1000);
+    form->stopButtonClick();
+    ASSERT_EQ(form->FSectionCount, 1) << "with no section yet Ctrl makes no difference";
+    const int64_t first = form->GetMessageEnd();
+    form->SetCurrentPos(first / 2);
+    QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_TRUE(form->FRecording);
+    EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
+    card.RunFor(1000);
+    form->stopButtonClick();
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
+    QTest::mouseClick(form->recButton, Qt::LeftButton);
+    card.RunFor(500);
+    form->stopButtonClick();
+    EXPECT_EQ(form->FSectionCount, 2) << "without Ctrl the recording is a new section";
+}
