@@ -1,9 +1,12 @@
 #include "SaveErrorUnit.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "platform/Shell.h"
 
 TSaveErrorForm::TSaveErrorForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
@@ -35,3 +38,13 @@ void TSaveErrorForm::SetMessage(const std::string &text)
 }
 
 void TSaveErrorForm::reject() { done(mrClose); }
+
+void TSaveErrorForm::keyReleaseEvent(QKeyEvent *event)
+{
+    const bool help = event->key() == Qt::Key_F1 || event->key() == Qt::Key_F11 ||
+                      (event->key() == Qt::Key_H && (event->modifiers() & Qt::AltModifier));
+    if (help)
+        Shell::Open(HelpFolder + "Help/index.html");
+    else
+        QDialog::keyReleaseEvent(event);
+}

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -18,8 +19,13 @@ public:
     void SetMessage(const std::string &text);
     // Closing the box any other way counts as "Close".
     void reject() override;
+    // Where F1, F11 and Alt+H find the help page.
+    std::string HelpFolder;
 
     QLabel *labMsg = nullptr;
     QPushButton *btnClose = nullptr;
     QPushButton *btnExport = nullptr;
+
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
 };

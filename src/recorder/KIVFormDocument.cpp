@@ -386,6 +386,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             answer = FSaveErrorDialog(text);
         } else {
             TSaveErrorForm dialog(this);
+            dialog.HelpFolder = FProgramFolder;
             dialog.SetMessage(text);
             answer = dialog.exec();
         }

@@ -21,6 +21,10 @@
 #include "app/SaveErrorUnit.h"
 #include <QLabel>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -516,6 +520,19 @@ TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
     EXPECT_EQ(dialog.result(), TSaveErrorForm::mrExport);
     dialog.reject();
     EXPECT_EQ(dialog.result(), TSaveErrorForm::mrClose);
+    std::vector<std::string> opened;
+    Shell::SetOpener([&](const std::string &target) {
+        opened.push_back(target);
+        return true;
+    });
+    TempDir program;
+    QDir().mkpath(QString::fromStdString(program.file("Help")));
+    fixture::write(program.file("Help/index.html"), "<html></html>");
+    dialog.HelpFolder = program.path() + "/";
+    QKeyEvent f1(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &f1);
+    Shell::SetOpener(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{program.file("Help/index.html")}));
 }
 
 // With the system working folder, Save As keeps the working files where they are, and opening
