@@ -1,5 +1,6 @@
 #pragma once
 // The class library's exception family: every error carries the text the user sees.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,19 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 class EConvertError : public Exception { using Exception::Exception; };
+
+// An operating-system error carried with its code ("Win32 Error.  Code: %d.\n%s").
+class EWin32Error : public Exception {
+public:
+    EWin32Error(const std::string &message, uint32_t code) : Exception(message), ErrorCode(code) {}
+    uint32_t ErrorCode;
+};
+// The class library's operating-system error, raised with the last error's text.
+class EOSError : public Exception {
+public:
+    EOSError(const std::string &message, int code) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
 
 // The class library's message texts, with %s standing for a path.
 inline constexpr const char *SFOpenError = "Cannot open file %s";

@@ -508,7 +508,7 @@ void RaiseWin32Error(int code)
     message.replace(d, 2, std::to_string(code));
     const size_t s = message.find("%s");
     message.replace(s, 2, std::strerror(code));
-    throw EWin32Error(message, code);
+    throw EWin32Error(message, static_cast<uint32_t>(code));
 }
 
 void CheckWin32(bool ok)

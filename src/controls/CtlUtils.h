@@ -16,17 +16,6 @@ class QPainter;
 class QWidget;
 
 class EResNotFound : public Exception { using Exception::Exception; };
-class EWin32Error : public Exception {
-public:
-    EWin32Error(const std::string &message, int code) : Exception(message), ErrorCode(code) {}
-    int ErrorCode;
-};
-// The class library's operating-system error, raised with the last error's text.
-class EOSError : public Exception {
-public:
-    EOSError(const std::string &message, int code) : Exception(message), ErrorCode(code) {}
-    int ErrorCode;
-};
 
 inline constexpr const char *SResNotFound = "Resource %s not found";
 inline constexpr const char *SOutOfResources = "Out of system resources";

@@ -245,7 +245,7 @@ TEST(CtlUtils, StringsErrorsAndLibraries)
         RaiseWin32Error(2);
         FAIL();
     } catch (const EWin32Error &e) {
-        EXPECT_EQ(e.ErrorCode, 2);
+        EXPECT_EQ(e.ErrorCode, 2u);
         EXPECT_EQ(e.Message().rfind("Win32 Error.  Code: 2.\n", 0), 0u);
     }
     RaiseWin32Error(0);

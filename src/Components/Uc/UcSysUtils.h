@@ -28,12 +28,6 @@ class EUcGeneralError : public EUcError { using EUcError::EUcError; };
 class EUcInternalError : public EUcError { using EUcError::EUcError; };
 class EUcUserError : public EUcError { using EUcError::EUcError; };
 
-// An operating-system error carried with its code ("Win32 Error.  Code: %d.\n%s").
-class EWin32Error : public Exception {
-public:
-    EWin32Error(uint32_t code, const std::string &message) : Exception(message), ErrorCode(code) {}
-    uint32_t ErrorCode;
-};
 class EPackageError : public Exception { using Exception::Exception; };
 
 // ---- Wide strings -----------------------------------------------------------------------------

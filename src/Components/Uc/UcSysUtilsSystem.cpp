@@ -325,7 +325,7 @@ Currency UcStrToCurrDef(const WideString &s, Currency def) { Currency v; return 
 void RaiseLastOSError()
 {
     const uint32_t code = GetLastError();
-    throw EWin32Error(code, "Win32 Error.  Code: " + std::to_string(code) + ".\n" + UTF8Encode(SysErrorMessage(code)));
+    throw EWin32Error("Win32 Error.  Code: " + std::to_string(code) + ".\n" + UTF8Encode(SysErrorMessage(code)), code);
 }
 
 bool CheckWin32Version(int major, int minor)
