@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "platform/Dialogs.h"
 #include "recorder/ByteOrder.h"
+#include "recorder/DocumentAudio.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
@@ -19,6 +20,16 @@ void sectionlessButtons(bool play)
     RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
 }
 } // namespace
+
+void TKIVForm::OfferOnlyWhatTheDocumentCanDo()
+{
+    // Compressed audio plays and records through the Ogg Vorbis component; without it the panel
+    // offers neither rather than buttons that do nothing.
+    if (CassTypeIsVorbis() && !OggSectionProbe::Current().Available()) {
+        TransportButtons::DisableAll();
+        MoreButtonState = ExitButtonState = sbsEnabled;
+    }
+}
 
 uint32_t TKIVForm::DocumentFormatWord()
 {
@@ -145,6 +156,7 @@ bool TKIVForm::ReadCassetteFooter()
     ShowCounter(MessageDuration(), 0, true);
     FMessageCaption = std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount);
     TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
+    OfferOnlyWhatTheDocumentCanDo();
     if (ogg)
         OpenSectionStream();
     WriteFormatSettings();

@@ -214,6 +214,7 @@ void TKIVForm::ShowEmptyDocument()
     // Only recording is offered: there is nothing to play or to move through.
     TransportButtons::DisableAll();
     RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
+    OfferOnlyWhatTheDocumentCanDo();
     FMessageCaption = "0/0";
     FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
     AddRecentFile(CurrentKIVFile);

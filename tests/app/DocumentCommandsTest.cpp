@@ -390,8 +390,13 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     EXPECT_EQ(form->GetMessageStart(), 0);
     EXPECT_EQ(form->GetMessageEnd(), 604);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
-    // Durations wait for the Ogg component instead of guessing.
+    // Durations wait for the Ogg component instead of guessing, and the panel offers no
+    // playing or recording it could not do.
     EXPECT_EQ(form->MessageDuration(), 0);
+    EXPECT_EQ(PlayButtonState, sbsDisabled);
+    EXPECT_EQ(RecButtonState, sbsDisabled);
+    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
     form->FModified = true;
@@ -411,6 +416,7 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_TRUE(form->CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_EQ(RecButtonState, sbsDisabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 
