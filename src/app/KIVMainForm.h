@@ -435,6 +435,9 @@ public:
     void PreviousSection();
     void GoToSection(int n);
     void ShowSectionTitle(const std::string &text);
+    // Keep the ticker's text and the section label's caption and show them.
+    void SetTickerText(const std::string &text);
+    void SetMessageCaption(const std::string &text);
     void ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void Timer2Timer();
     void Timer3Timer();

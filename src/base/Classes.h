@@ -2,6 +2,7 @@
 // Streams of the class library: a common byte-stream interface, handle and file streams on
 // POSIX descriptors with 64-bit positions, and a memory stream.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ inline constexpr uint16_t fmShareExclusive = 0x0010;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
+
+// The class library's plain event: the sender is the object that raised it.
+using TNotifyEvent = std::function<void(void *sender)>;
 
 class TStream {
 public:

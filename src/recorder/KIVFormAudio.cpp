@@ -192,7 +192,7 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
 {
     const std::string prefix = mnameTextColor4 + name + "|";
     if (FSectionCount <= 0) {
-        FTickerText = prefix + mnameTextColor1 + " (empty)";
+        SetTickerText(prefix + mnameTextColor1 + " (empty)");
         return;
     }
     const bool ogg = CassTypeIsVorbis();
@@ -214,8 +214,8 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
         const int index = directory->IndexOfNumber(FMessageNumber);
         if (index < 0)
             return;
-        FTickerText = prefix + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" +
-                      TitleText(directory->Entries[static_cast<size_t>(index)].Title);
+        SetTickerText(prefix + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" +
+                      TitleText(directory->Entries[static_cast<size_t>(index)].Title));
     } catch (const std::exception &) {
     }
 }

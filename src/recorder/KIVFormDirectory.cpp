@@ -139,7 +139,7 @@ bool TKIVForm::ReadCassetteFooter()
         SetCurrentPos(GetMessageStart());
         const std::string title = TitleText(entry.Title);
         FSectionName = SectionNameOf(title);
-        FTickerText = FTickerDocText + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" + title;
+        SetTickerText(FTickerDocText + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" + title);
         TransportButtons::RecordingStopped();
     } else {
         FMessageNumber = 0;
@@ -149,12 +149,12 @@ bool TKIVForm::ReadCassetteFooter()
         FSectionName.clear();
         SetCassetteIn(true);
         LoadNotes();
-        FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
+        SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
         sectionlessButtons(!directory->Entries.empty());
     }
     FVorbisRawBytesStale = true;
     ShowCounter(MessageDuration(), 0, true);
-    FMessageCaption = std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount);
+    SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
     TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
     OfferOnlyWhatTheDocumentCanDo();
     if (ogg)

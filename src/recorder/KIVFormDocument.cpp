@@ -103,7 +103,7 @@ void TKIVForm::SetCassetteIn(bool value)
     AddRecentFile(std::string());
     FModified = false;
     ClearNotes();
-    FTickerText = mnameTextColor1 + " (open file)";
+    SetTickerText(mnameTextColor1 + " (open file)");
 }
 
 void TKIVForm::CloseCassetteStream()
@@ -215,8 +215,8 @@ void TKIVForm::ShowEmptyDocument()
     TransportButtons::DisableAll();
     RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
     OfferOnlyWhatTheDocumentCanDo();
-    FMessageCaption = "0/0";
-    FTickerText = FTickerDocText + mnameTextColor1 + " (empty)";
+    SetMessageCaption("0/0");
+    SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
     AddRecentFile(CurrentKIVFile);
 }
 

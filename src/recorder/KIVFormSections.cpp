@@ -3,6 +3,7 @@
 
 #include "recorder/Transport.h"
 #include "skins/Marquee.h"
+#include "skins/ProControls.h"
 
 #include <QTimer>
 
@@ -32,6 +33,19 @@ void TKIVForm::ShowSectionTitle(const std::string &text)
     mname->update();
     mname->SetActive(true);
     LoadTickerDirection();
+}
+
+void TKIVForm::SetTickerText(const std::string &text)
+{
+    FTickerText = text;
+    ShowSectionTitle(text);
+}
+
+void TKIVForm::SetMessageCaption(const std::string &text)
+{
+    FMessageCaption = text;
+    if (message)
+        message->SetCaption(QString::fromStdString(text));
 }
 
 void TKIVForm::Timer3Timer()

@@ -117,7 +117,7 @@ public:
         if (FForm->message)
             FForm->message->SetCaption(QString::fromStdString(text));
     }
-    void ShowTicker(const std::string &text) override { FForm->ShowSectionTitle(text); }
+    void ShowTicker(const std::string &text) override { FForm->SetTickerText(text); }
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
         FForm->FSectionTickerText = sectionText;
@@ -403,13 +403,13 @@ void TKIVForm::Exit1Click()
 void TKIVForm::BindTransportControls()
 {
     if (playButton)
-        playButton->OnClick = [this](QObject *) { playButtonClick(); };
+        playButton->OnClick = [this](void *) { playButtonClick(); };
     if (PauseButton)
-        PauseButton->OnClick = [this](QObject *) { pauseButtonClick(); };
+        PauseButton->OnClick = [this](void *) { pauseButtonClick(); };
     if (stopButton)
-        stopButton->OnClick = [this](QObject *) { stopButtonClick(); };
+        stopButton->OnClick = [this](void *) { stopButtonClick(); };
     if (recButton) {
-        recButton->OnClick = [this](QObject *) { recButtonClick(); };
+        recButton->OnClick = [this](void *) { recButtonClick(); };
         // Ctrl held at the press asks for an insert recording into the current section; a press
         // without it takes back a request that was never clicked through.
         recButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
@@ -423,11 +423,11 @@ void TKIVForm::BindTransportControls()
     if (norButton)
         norButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetNorMode(); };
     if (moreButton) {
-        moreButton->OnMouseEnter = [this](QObject *) { moreButtonMouseEnter(); };
-        moreButton->OnMouseLeave = [this](QObject *) { moreButtonMouseLeave(); };
+        moreButton->OnMouseEnter = [this](void *) { moreButtonMouseEnter(); };
+        moreButton->OnMouseLeave = [this](void *) { moreButtonMouseLeave(); };
     }
     if (exitButton)
-        exitButton->OnClick = [this](QObject *) { exitButtonClick(); };
+        exitButton->OnClick = [this](void *) { exitButtonClick(); };
 }
 
 void TKIVForm::ApplyStartRecordMode()

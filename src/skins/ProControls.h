@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "base/Classes.h"
 #include "base/Graphics.h"
 #include "skins/Picture.h"
 
 class QPainter;
 
-using TNotifyEvent = std::function<void(QObject *sender)>;
 using TMouseEvent = std::function<void(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(QObject *sender, Qt::KeyboardModifiers shift, int x, int y)>;
 

@@ -25,6 +25,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include "platform/Shell.h"
+#include "skins/Marquee.h"
+#include "skins/ProControls.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -108,6 +110,10 @@ TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
     // A first start records mono, 8 bits, 44100 Hz until the user chooses otherwise.
     EXPECT_EQ(fixture::read(cassette()), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
+    // The label and the ticker show what the fields hold.
+    ASSERT_TRUE(form->message && form->mname);
+    EXPECT_EQ(form->message->Caption(), "0/0");
+    EXPECT_TRUE(form->mname->Text().contains("(empty)"));
     EXPECT_TRUE(form->IsAudioEmpty());
 }
 
@@ -119,6 +125,8 @@ TEST_F(DocumentCommands, DirectoryReadSetsSectionsAndLocks)
     EXPECT_EQ(form->GetMessageStart(), 0);
     EXPECT_EQ(form->GetMessageEnd(), 1000);
     EXPECT_EQ(form->FMessageCaption, "1/2");
+    EXPECT_EQ(form->message->Caption(), "1/2");
+    EXPECT_TRUE(form->mname->Text().contains("(Section: 1)"));
     EXPECT_FALSE(form->FCassetteLocked);
     EXPECT_EQ(form->OneSecondBytes(), 176400);
 

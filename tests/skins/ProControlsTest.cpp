@@ -184,11 +184,11 @@ TEST(ProMouseRegion, PaintsNothingButTakesTheMouse)
     EXPECT_EQ(window.grab().toImage().pixel(15, 15), QColor(Qt::green).rgb());
 
     int clicks = 0, downs = 0, ups = 0, enters = 0, leaves = 0;
-    region.OnClick = [&](QObject *sender) { clicks += sender == &region; };
+    region.OnClick = [&](void *sender) { clicks += sender == &region; };
     region.OnMouseDown = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { downs += x == 3 && y == 4; };
     region.OnMouseUp = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++ups; };
-    region.OnMouseEnter = [&](QObject *) { ++enters; };
-    region.OnMouseLeave = [&](QObject *) { ++leaves; };
+    region.OnMouseEnter = [&](void *) { ++enters; };
+    region.OnMouseLeave = [&](void *) { ++leaves; };
     const QPointF at(3, 4);
     QMouseEvent press(QEvent::MouseButtonPress, at, region.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, region.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

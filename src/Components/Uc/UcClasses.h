@@ -147,7 +147,6 @@ private:
 };
 
 using TWideStringListSortCompare = std::function<int(class TUcStringList &list, int index1, int index2)>;
-using TNotifyEvent = std::function<void(void *sender)>;
 
 // The array-based list with sorting, a duplicates rule, case sensitivity and change events.
 class TUcStringList : public TUcStrings {
