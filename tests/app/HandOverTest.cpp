@@ -1,6 +1,7 @@
 // Two real processes: the first start keeps running, a second start hands over its document.
 #include "../recorder/DocumentFixtures.h"
 #include "app/KIVMainForm.h"
+#include "FormFolders.h"
 #include "app/SettingsKeys.h"
 #include "app/StartUp.h"
 #include "fakes/ScriptedDialogs.h"
@@ -135,11 +136,7 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     TempDir work, docs;
     ScopedScriptedDialogs boxes;
     TKIVForm form;
-    form.FDefaultFolder = docs.path() + "/";
-    form.FTempFolderSelection = tfmCustom;
-    form.FTempFolderCustom = work.path();
-    form.SetTempFolder(docs.path());
-    form.OpenStartDocument(std::string());
+    OpenInTestFolders(form, docs.path(), work.path());
     const std::string untitled = form.CurrentKIVFile;
     const std::string document = docs.file("Week.1.intro.kiv");
     writeLecture(document);

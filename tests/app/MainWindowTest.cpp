@@ -1,5 +1,6 @@
 // The main window's life: its skinned components, no skin at all, teardown of a running recording and the working files.
 #include "app/KIVMainForm.h"
+#include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
@@ -104,11 +105,7 @@ TEST(MainWindow, TeardownRemovesTheWorkingFiles)
     std::string folder;
     {
         TKIVForm form;
-        form.FDefaultFolder = docs.path() + "/";
-        form.FTempFolderSelection = tfmCustom;
-        form.FTempFolderCustom = work.path();
-        form.SetTempFolder(docs.path());
-        form.OpenStartDocument(std::string());
+        OpenInTestFolders(form, docs.path(), work.path());
         folder = form.FTempFolder;
         form.SaveNotes();
         ASSERT_TRUE(FileExists(WorkingFiles::Cassette(folder)));
@@ -128,11 +125,7 @@ TEST(MainWindow, TeardownStopsARunningRecordingBeforeReleasingItsFiles)
     std::string folder;
     {
         TKIVForm form;
-        form.FDefaultFolder = docs.path() + "/";
-        form.FTempFolderSelection = tfmCustom;
-        form.FTempFolderCustom = work.path();
-        form.SetTempFolder(docs.path());
-        form.OpenStartDocument(std::string());
+        OpenInTestFolders(form, docs.path(), work.path());
         folder = form.FTempFolder;
         form.recButtonClick();
         ASSERT_TRUE(form.FRecording);

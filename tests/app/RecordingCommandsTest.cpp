@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
+#include "FormFolders.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
@@ -30,11 +31,7 @@ protected:
         card.Reset();
         TransportButtons::RecordingStopped();
         form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
-        form->SetTempFolder(docs.path());
-        form->OpenStartDocument(std::string());
+        OpenInTestFolders(*form, docs.path(), work.path());
         form->FAutoRewindOnStop = true;
     }
     void TearDown() override
