@@ -109,6 +109,11 @@ void StretchBitmapRectTransparent(QPainter &painter, int x, int y, int w, int h,
     painter.drawImage(QRect(x, y, w, h), withTransparency(bitmap, transparentColor), source);
 }
 
+QImage TransparentBitmap(const QImage &bitmap, TColor transparentColor)
+{
+    return withTransparency(bitmap, transparentColor);
+}
+
 QImage ChangeBitmapColor(const QImage &bitmap, TColor color, TColor newColor)
 {
     QImage out(bitmap.size(), QImage::Format_RGB32);

@@ -42,6 +42,9 @@ void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &rec
                                TColor transparentColor);
 void StretchBitmapRectTransparent(QPainter &painter, int x, int y, int w, int h, const QRect &rect,
                                   const QImage &bitmap, TColor transparentColor);
+// The bitmap with its transparent colour (the same rule as above) made fully transparent: for a
+// picture drawn again and again, key it once and draw the result.
+QImage TransparentBitmap(const QImage &bitmap, TColor transparentColor);
 QImage ChangeBitmapColor(const QImage &bitmap, TColor color, TColor newColor);
 QImage CreateDisabledBitmapEx(const QImage &bitmap, TColor outlineColor, TColor backColor, TColor highlightColor,
                               TColor shadowColor, bool drawHighlight);

@@ -90,7 +90,8 @@ private:
 class FontDelegate : public QStyledItemDelegate {
 public:
     explicit FontDelegate(TFontComboBox *box)
-        : QStyledItemDelegate(box), FBox(box), FTrueType(glyph("TRUETYPE_FNT")), FDevice(glyph("DEVICE_FNT"))
+        : QStyledItemDelegate(box), FBox(box), FTrueType(TransparentBitmap(glyph("TRUETYPE_FNT"), clDefault)),
+          FDevice(TransparentBitmap(glyph("DEVICE_FNT"), clDefault))
     {
     }
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -101,7 +102,7 @@ public:
         const int type = index.data(Qt::UserRole).toInt();
         const QImage *g = type & kTrueTypeFontType ? &FTrueType : type & kDeviceFontType ? &FDevice : nullptr;
         if (g)
-            DrawBitmapTransparent(*p, r.left() + 2, r.top() + (r.height() - g->height()) / 2, *g, clDefault);
+            p->drawImage(QPoint(r.left() + 2, r.top() + (r.height() - g->height()) / 2), *g);
         const int textLeft = r.left() + (g ? g->width() : 20) + 6;
         const QString name = index.data(Qt::DisplayRole).toString();
         QFont font = FBox->font();
@@ -120,7 +121,7 @@ public:
 
 private:
     TFontComboBox *FBox;
-    QImage FTrueType, FDevice;
+    QImage FTrueType, FDevice; // keyed once, drawn as they are
 };
 
 QString standardColourName(TColor c)

@@ -34,6 +34,16 @@ void bevelBox(QPainter &p, const QRect &r, bool raised)
     }
 }
 
+// The keyed copy of a picture, made again when the picture has changed since the last call.
+const QImage &keyedCopy(const QImage &source, QImage &copy, qint64 &copiedFrom)
+{
+    if (copiedFrom != source.cacheKey()) {
+        copy = TransparentBitmap(source, clDefault);
+        copiedFrom = source.cacheKey();
+    }
+    return copy;
+}
+
 } // namespace
 
 QImage SliderBuiltInImage(TSliderImage which)
@@ -506,7 +516,7 @@ void TLrCustomSlider::paintEvent(QPaintEvent *)
         if (FOptions & soRulerOpaque)
             p.drawImage(FRulerOrigin, FRuler);
         else
-            DrawBitmapTransparent(p, FRulerOrigin.x(), FRulerOrigin.y(), FRuler, clDefault);
+            p.drawImage(FRulerOrigin, keyedCopy(FRuler, FRulerKeyed, FRulerKeyedFrom));
     }
     if ((FOptions & soShowFocus) && hasFocus()) {
         const Bounds r = SliderRect();
@@ -528,7 +538,7 @@ void TLrCustomSlider::paintEvent(QPaintEvent *)
     if (FOptions & soThumbOpaque)
         p.drawImage(FThumbRect.topLeft(), thumb, source);
     else
-        DrawBitmapRectTransparent(p, FThumbRect.left(), FThumbRect.top(), source, thumb, clDefault);
+        p.drawImage(FThumbRect.topLeft(), keyedCopy(thumb, FThumbKeyed, FThumbKeyedFrom), source);
     FCanvas = nullptr;
 }
 

@@ -122,6 +122,10 @@ private:
     unsigned FUserImages = 0;
     int FEdgeSize = 2;
     QImage FRuler;
+    // The ruler and thumb pictures with their key colour cleared, kept from paint to paint and
+    // made again only when the picture they come from changes (told by its cache key).
+    QImage FRulerKeyed, FThumbKeyed;
+    qint64 FRulerKeyedFrom = 0, FThumbKeyedFrom = 0;
     QPoint FRulerOrigin;
     QRect FThumbRect;
     bool FThumbDown = false;
