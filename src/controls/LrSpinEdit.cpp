@@ -45,6 +45,14 @@ QImage arrowGlyph(int w, int h, bool up)
     return image;
 }
 
+// The built-in glyphs, drawn once: the default style's 6 x 6 and the classic style's 7 x 4 arrows.
+const QImage &builtInGlyph(bool classic, bool up)
+{
+    static const QImage glyphs[2][2] = {{arrowGlyph(6, 6, false), arrowGlyph(6, 6, true)},
+                                        {arrowGlyph(7, 4, false), arrowGlyph(7, 4, true)}};
+    return glyphs[classic][up];
+}
+
 QString formatGeneral(long double v)
 {
     std::ostringstream s;
@@ -201,8 +209,8 @@ void TLrSpinButton::DrawState(QPainter &p, TSpinButtonState state)
             p.setPen(c[i]);
             p.drawLine(1, H - 2 + i - 1, W - 2 + i - 1, 1);
         }
-        const QImage up = UpGlyph.isNull() ? arrowGlyph(6, 6, true) : UpGlyph;
-        const QImage down = DownGlyph.isNull() ? arrowGlyph(6, 6, false) : DownGlyph;
+        const QImage &up = UpGlyph.isNull() ? builtInGlyph(false, true) : UpGlyph;
+        const QImage &down = DownGlyph.isNull() ? builtInGlyph(false, false) : DownGlyph;
         const int shift = state == sbTopDown ? 2 : 1;
         DrawBitmapTransparent(p, W / 4 - up.width() / 2 + shift, H / 4 - up.height() / 2 + shift, up, clDefault);
         DrawBitmapTransparent(p, 3 * W / 4 - down.width() / 2 - 1, 3 * H / 4 - down.height() / 2 - 1, down, clDefault);
@@ -211,8 +219,8 @@ void TLrSpinButton::DrawState(QPainter &p, TSpinButtonState state)
         const QRect top(0, 0, W, half), bottom(0, half, W, H - half);
         softEdge(p, top, state == sbTopDown);
         softEdge(p, bottom, state == sbBottomDown);
-        const QImage up = UpGlyph.isNull() ? arrowGlyph(7, 4, true) : UpGlyph;
-        const QImage down = DownGlyph.isNull() ? arrowGlyph(7, 4, false) : DownGlyph;
+        const QImage &up = UpGlyph.isNull() ? builtInGlyph(true, true) : UpGlyph;
+        const QImage &down = DownGlyph.isNull() ? builtInGlyph(true, false) : DownGlyph;
         p.save();
         p.setClipRect(top);
         DrawBitmapTransparent(p, (W - up.width()) / 2, (half - up.height()) / 2, up, clDefault);
