@@ -328,22 +328,33 @@ WideString WideStringReplace(const WideString &s, const WideString &oldPattern, 
     return result;
 }
 
-int UcAdjustLineBreaksLength(const WideString &s, TUcTextLineBreakStyle style)
+namespace {
+
+// Walks the text once: a break (CR LF, CR, LF or U+2028) calls onBreak, any other unit onChar.
+template <typename OnChar, typename OnBreak>
+void forEachLineBreak(const WideString &s, OnChar onChar, OnBreak onBreak)
 {
-    const int breakLength = style == tlbsCRLF ? 2 : 1;
-    int length = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const WideChar c = s[i];
         if (c == u'\r') {
             if (i + 1 < s.size() && s[i + 1] == u'\n')
                 ++i;
-            length += breakLength;
+            onBreak();
         } else if (c == u'\n' || c == 0x2028) {
-            length += breakLength;
+            onBreak();
         } else {
-            ++length;
+            onChar(c);
         }
     }
+}
+
+} // namespace
+
+int UcAdjustLineBreaksLength(const WideString &s, TUcTextLineBreakStyle style)
+{
+    const int breakLength = style == tlbsCRLF ? 2 : 1;
+    int length = 0;
+    forEachLineBreak(s, [&](WideChar) { ++length; }, [&] { length += breakLength; });
     return length;
 }
 
@@ -351,19 +362,8 @@ WideString UcAdjustLineBreaks(const WideString &s, TUcTextLineBreakStyle style)
 {
     const WideString lineBreak = style == tlbsLF ? u"\n" : style == tlbsCR ? u"\r" : u"\r\n";
     WideString out;
-    out.reserve(static_cast<size_t>(UcAdjustLineBreaksLength(s, style)));
-    for (size_t i = 0; i < s.size(); ++i) {
-        const WideChar c = s[i];
-        if (c == u'\r') {
-            if (i + 1 < s.size() && s[i + 1] == u'\n')
-                ++i;
-            out += lineBreak;
-        } else if (c == u'\n' || c == 0x2028) {
-            out += lineBreak;
-        } else {
-            out += c;
-        }
-    }
+    out.reserve(s.size());
+    forEachLineBreak(s, [&](WideChar c) { out += c; }, [&] { out += lineBreak; });
     return out;
 }
 
