@@ -55,11 +55,7 @@ void TUcStrings::SetUpdateState(bool) {}
 WideString TUcStrings::GetTextStr() const
 {
     const int count = GetCount();
-    size_t size = 0;
-    for (int i = 0; i < count; ++i)
-        size += Get(i).size() + 2;
     WideString result;
-    result.reserve(size);
     for (int i = 0; i < count; ++i) {
         result += Get(i);
         result += u"\r\n";
