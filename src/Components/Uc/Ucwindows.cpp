@@ -1,5 +1,6 @@
 #include "Components/Uc/Ucwindows.h"
 #include "Components/Uc/UcSysUtils.h"
+#include "platform/Shell.h"
 
 #include <QChar>
 #include <QCollator>
@@ -454,10 +455,7 @@ uint32_t Uc_GetModuleFileNameW(const void *module, WideChar *buffer, uint32_t si
 
 uint32_t Uc_GetTempPathW(uint32_t size, WideChar *buffer)
 {
-    WideString path = QStringToWide(QDir::tempPath());
-    if (path.empty() || path.back() != u'/')
-        path += u'/';
-    return toBuffer(path, buffer, size);
+    return toBuffer(UTF8Decode(Shell::TempPath()), buffer, size);
 }
 
 uint32_t Uc_GetWindowsDirectoryW(WideChar *, uint32_t)
