@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the files that live beside the executable: the Default skin set (definition, bitmaps,
-audio editor picture), the tray and document icons, the limit sound and the help page.
+audio editor picture), the tray and document icons and the limit sound. The help page is written
+by hand and kept as data/Help/index.html.
 
 Everything is drawn here from simple shapes and a small built-in pixel font, using only the
 Python standard library. Run it from anywhere; it writes into data/ of the source tree:
@@ -481,72 +482,8 @@ def skin_definition():
     return "\r\n".join(lines) + "\r\n"
 
 
-HELP = """<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Quorvel - Help</title>
-<style>
-body { font-family: sans-serif; max-width: 46em; margin: 2em auto; line-height: 1.45; color: #1c2430; }
-h1 { color: #28507a; } h2 { color: #28507a; border-bottom: 1px solid #c8d2de; }
-kbd { border: 1px solid #aab; border-radius: 3px; padding: 0 .3em; background: #f3f5f8; }
-</style>
-</head>
-<body>
-<h1>Quorvel</h1>
-<p>Quorvel records lectures and talks through the sound card and keeps each recording, together
-with your notes, in one lecture file (<code>.kiv</code>).</p>
-
-<h2>Recording</h2>
-<ul>
-<li>Press the red <b>Record</b> button to start. Every stop ends a <i>section</i>; sections are
-titled with the date and time and can be renamed later.</li>
-<li><b>NOR</b> records everything; <b>VOR</b> (voice-operated) leaves out silence.</li>
-<li><b>Pause</b> halts recording or playback; press it again to continue. <b>Stop</b> ends it.</li>
-<li>Hold <kbd>Ctrl</kbd> while pressing Record to insert a recording into the current section.</li>
-</ul>
-
-<h2>Playing and moving around</h2>
-<ul>
-<li><b>Play</b> plays the current section. Hold the rewind and forward buttons to step one second
-at a time; the outer buttons go to the previous or next section, or change the speed while
-playing.</li>
-<li>The mouse wheel seeks within the recording. The ticker at the top shows the document and
-section; right-click it to change its speed and direction.</li>
-<li>The plus and minus buttons change the playback volume.</li>
-</ul>
-
-<h2>Notes</h2>
-<p>Beside the recording you can type the course, date, subject and lecturer, a short digest and
-your notes. They are saved with the lecture file. Use the toolbar for bold, italic, underline
-and alignment.</p>
-
-<h2>Files</h2>
-<ul>
-<li>The <b>File</b> menu opens, saves, compresses (Ogg Vorbis), exports (WAV, MP3, Ogg Vorbis,
-RTF) and imports audio, prints the notes and sends the lecture by e-mail.</li>
-<li>The <b>Edit</b> menu renames, deletes, rearranges and merges sections and opens the audio
-editor, where a range of a section can be cut out.</li>
-</ul>
-
-<h2>Keys</h2>
-<p>Most main-window commands use <kbd>Alt</kbd> with a letter. <kbd>F1</kbd> opens this page
-from every window; <kbd>Esc</kbd> closes a dialog. Global hot keys can be set in
-<b>Options</b> so the recorder can be controlled while another program has the focus.</p>
-
-<h2>Skins</h2>
-<p>The look of the main window comes from the skin set in the <code>Skin</code> folder beside the
-program: <code>Skin/&lt;name&gt;.set</code> places every control and
-<code>Skin/&lt;name&gt;/</code> holds its bitmaps. If the chosen skin cannot be loaded, another
-complete skin is used instead.</p>
-</body>
-</html>
-"""
-
-
 def main():
     os.makedirs(SKIN, exist_ok=True)
-    os.makedirs(os.path.join(ROOT, "Help"), exist_ok=True)
     for key, (control, base, x, y, w, h, symbol) in BUTTONS.items():
         write_bmp(os.path.join(SKIN, base + "M.bmp"), button(w, h, symbol, False))
         write_bmp(os.path.join(SKIN, base + "A.bmp"), button(w, h, symbol, True))
@@ -561,8 +498,6 @@ def main():
         write_ico(os.path.join(ROOT, kind + ".ico"), icon(kind))
     write_png(os.path.join(ROOT, "kivdoc.png"), icon("kivdoc"))
     write_wav(os.path.join(ROOT, "limit.wav"))
-    with open(os.path.join(ROOT, "Help", "index.html"), "w") as f:
-        f.write(HELP)
 
 
 if __name__ == "__main__":
