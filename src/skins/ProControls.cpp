@@ -146,6 +146,7 @@ QImage &TProImage::GetCanvas()
 
 void TProImage::PictureChanged()
 {
+    FDrawn = QPixmap();
     if (FAutoSize && FPicture.Width() >= 1 && FPicture.Height() >= 1)
         setGeometry(x(), y(), FPicture.Width(), FPicture.Height());
     if (!FPicture.Empty()) {
@@ -158,23 +159,34 @@ void TProImage::PictureChanged()
         update();
 }
 
-void TProImage::Draw(QPainter &painter)
+const QPixmap &TProImage::DrawnPixmap()
 {
-    if (FPicture.Empty())
-        return;
+    // The image's key changes with every change of its pixels, drawing on GetCanvas included.
+    const qint64 key = FPicture.Image().cacheKey();
+    if (!FDrawn.isNull() && key == FDrawnKey)
+        return FDrawn;
     QImage picture = FPicture.Image();
     if (FTransparent) {
         // The colour of the bottom-left pixel is see-through.
         picture = picture.convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = picture.pixel(0, picture.height() - 1);
+        const QRgb transparent = picture.pixel(0, picture.height() - 1);
         for (int y = 0; y < picture.height(); ++y) {
             QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x)
-                if (row[x] == key)
+                if (row[x] == transparent)
                     row[x] = 0;
         }
     }
-    const QPixmap pixmap = QPixmap::fromImage(picture);
+    FDrawn = QPixmap::fromImage(picture);
+    FDrawnKey = key;
+    return FDrawn;
+}
+
+void TProImage::Draw(QPainter &painter)
+{
+    if (FPicture.Empty())
+        return;
+    const QPixmap &pixmap = DrawnPixmap();
     if (!FTiled) {
         painter.drawPixmap(DestRect(), pixmap);
         return;

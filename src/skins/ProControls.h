@@ -3,6 +3,7 @@
 // shadowed drawing, and an invisible mouse region. Each raises OnMouseEnter and OnMouseLeave as
 // the pointer crosses its bounds, besides the usual click and mouse events.
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -78,7 +79,12 @@ protected:
 
 private:
     void Draw(QPainter &painter);
+    const QPixmap &DrawnPixmap();
     TPicture FPicture;
+    // The picture as painted (its see-through colour taken out), made at the first paint after a
+    // change and kept for the following ones.
+    QPixmap FDrawn;
+    qint64 FDrawnKey = 0;
     bool FAutoSize = false, FStretch = false, FCenter = false, FTiled = false, FTransparent = false;
     bool FPaintActive = false;
 };

@@ -106,6 +106,30 @@ TEST(ProImage, GetCanvasMakesABitmap)
     EXPECT_FALSE(image.Picture().Empty());
 }
 
+TEST(ProImage, EveryPaintShowsThePictureAsItIsNow)
+{
+    QWidget window;
+    window.resize(10, 10);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::magenta);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto *image = new TProImage(&window);
+    image->setGeometry(0, 0, 10, 10);
+    image->Picture().SetImage(solid(10, 10, Qt::green));
+    EXPECT_EQ(render(window).pixel(5, 5), qRgb(0, 255, 0));
+    // Drawing on the canvas, without a change notice, shows at the next paint.
+    QPainter(&image->GetCanvas()).fillRect(0, 0, 10, 10, Qt::red);
+    EXPECT_EQ(render(window).pixel(5, 5), qRgb(255, 0, 0));
+    image->Picture().SetImage(solid(10, 10, Qt::blue));
+    EXPECT_EQ(render(window).pixel(5, 5), qRgb(0, 0, 255));
+    // The see-through colour (the bottom-left pixel's) follows the Transparent switch.
+    image->SetTransparent(true);
+    EXPECT_EQ(render(window).pixel(5, 5), qRgb(255, 0, 255));
+    image->SetTransparent(false);
+    EXPECT_EQ(render(window).pixel(5, 5), qRgb(0, 0, 255));
+}
+
 TEST(ProLabel, AngleAndPresets)
 {
     TProLabel label;
