@@ -108,11 +108,11 @@ bool decimalCode(const QString &text, int64_t &value)
 // Wide text on a painter: the ticker's items are Unicode and drawn as they stand.
 int wideTextWidth(const QFontMetrics &metrics, const QString &text) { return metrics.horizontalAdvance(text); }
 
-void wideTextOut(QPainter &painter, int x, int y, const QString &text)
+// Draws text with the top-left corner of its cell at (x, y); returns where the text ends.
+int wideTextOut(TUcCanvas &canvas, int x, int y, const QString &text)
 {
-    // The given point is the top-left corner of the text cell.
-    TUcCanvas canvas(&painter);
     WideCanvasTextOut(canvas, x, y, QStringToWide(text));
+    return canvas.PenPos.x();
 }
 
 } // namespace
@@ -238,6 +238,7 @@ void TMarquee::SetText(const QString &text)
     FItems = ParseTickerText(text);
     for (const TMarqueeItem &item : FItems)
         FFullText += item.Text + QLatin1Char(' ');
+    FFullTextWidth = -1;
     update();
     if (FActive)
         FTimer->start();
@@ -259,7 +260,12 @@ QRect TMarquee::ClearRect() const
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
-int TMarquee::FullTextWidth() const { return wideTextWidth(QFontMetrics(font()), FFullText); }
+int TMarquee::FullTextWidth() const
+{
+    if (FFullTextWidth < 0)
+        FFullTextWidth = wideTextWidth(QFontMetrics(font()), FFullText);
+    return FFullTextWidth;
+}
 
 void TMarquee::TimerFired()
 {
@@ -291,30 +297,36 @@ void TMarquee::paintEvent(QPaintEvent *)
     if (!FDrawn)
         return;
     painter.setFont(font());
-    const QFontMetrics metrics(font());
+    TUcCanvas canvas(&painter);
     if (FDrawnDirection == tdNone) {
+        const QFontMetrics metrics(font());
         const int n = std::min<int>(StillItemsNumber, static_cast<int>(FItems.size()));
         int x = 0;
         for (int k = 0; k < n; ++k) {
             const TMarqueeItem &item = FItems[static_cast<size_t>(StillItemsOrder == toDescend ? n - 1 - k : k)];
             painter.setPen(ColorFromValue(item.Color));
-            wideTextOut(painter, x, 0, item.Text);
+            wideTextOut(canvas, x, 0, item.Text);
             x += wideTextWidth(metrics, item.Text + QLatin1Char(' '));
         }
         return;
     }
     int x = FLineStart;
     for (const TMarqueeItem &item : FItems) {
-        const int w = wideTextWidth(metrics, item.Text);
         painter.setPen(ColorFromValue(item.Color));
-        wideTextOut(painter, x, 0, item.Text);
-        x += w + 5;
+        x = wideTextOut(canvas, x, 0, item.Text) + 5;
     }
 }
 
 void TMarquee::resizeEvent(QResizeEvent *)
 {
     FScrollPos = 0;
+}
+
+void TMarquee::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FFullTextWidth = -1;
 }
 
 void TMarquee::contextMenuEvent(QContextMenuEvent *event)

@@ -104,6 +104,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -116,6 +117,7 @@ private:
     bool FActive = false;
     QString FText;
     QString FFullText;
+    mutable int FFullTextWidth = -1; // measured at the first tick after a change of text or font
     TSpeed FSpeed = tsSlow;
     QTimer *FTimer = nullptr;
     int FScrollPos = 0;
