@@ -27,6 +27,13 @@ QString shortDate(int32_t dayNumber)
 
 TNotePartNames partNames(const std::string &base) { return NotePartNames(base, 0); }
 
+// True when the part file was written. The autosave ticks every 30 seconds while a field is
+// active, mostly with nothing changed: a part that already holds these bytes is left as it is.
+bool writeChangedPart(const std::string &path, const std::string &bytes)
+{
+    return ReadPartFile(path) != bytes && Files::WriteFileAtomically(path, bytes);
+}
+
 } // namespace
 
 void TKIVForm::GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile)
@@ -99,14 +106,14 @@ void TKIVForm::SaveNotes()
     const std::string strings =
         StringsPartBytes(AnsiFromQString(edClass->text()), FLectureDate, AnsiFromQString(edSubject->text()),
                          AnsiFromQString(edProfessor->text()));
-    if (Files::WriteFileAtomically(names.Strings, strings))
+    if (writeChangedPart(names.Strings, strings))
         HideFile(names.Strings);
     for (auto [edit, path] : {std::pair{reDigest, names.Digest}, std::pair{reNotes, names.Notes}}) {
         try {
             TMemoryStream rtf;
             edit->Lines.SaveToStream(rtf);
             const auto &data = rtf.Data();
-            if (Files::WriteFileAtomically(path, std::string(data.begin(), data.end())))
+            if (writeChangedPart(path, std::string(data.begin(), data.end())))
                 HideFile(path);
         } catch (const std::exception &) {
         }
