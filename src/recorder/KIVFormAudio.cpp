@@ -3,6 +3,7 @@
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "recorder/ByteOrder.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/LectureFile.h"
 #include "recorder/LectureContainer.h"
@@ -22,10 +23,7 @@ bool TKIVForm::CassTypeIsVorbis()
                 const int64_t got = file.Read(head, 8);
                 FCassTypeIsVorbis = IsOggDocumentHead(head, got);
                 if (FCassTypeIsVorbis && std::string(reinterpret_cast<char *>(head), 4) != "OggS")
-                    FOggQuality = DecodeFormatWord(uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
-                                                       uint32_t(head[7]) << 24,
-                                                   FNewOggQuality)
-                                      .OggQuality;
+                    FOggQuality = DecodeFormatWord(GetLE32(head + 4), FNewOggQuality).OggQuality;
             } catch (const std::exception &) {
                 FCassTypeIsVorbis = false;
             }

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "recorder/ByteOrder.h"
 #include "recorder/SectionDirectory.h"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ namespace {
 constexpr int kHeaderSize = DIRECTORY_HEADER_SIZE;
 constexpr int kEntrySize = SECTION_ENTRY_SIZE;
 constexpr int64_t kCopyChunk = 1 << 20;
-
-uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 int64_t findMarker(TStream &s, int64_t end) { return FindDirectoryMagic(s, end, DIRECTORY_SCAN_LIMIT, true); }
 
@@ -93,8 +87,8 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         FStream->ReadBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
         SectionCount = 0;
         for (size_t at = kHeaderSize; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize) {
-            const auto number = static_cast<int32_t>(get32(FooterBuffer.data() + at));
-            if (number >= 1 && number < 0xFFFF)
+            const auto number = static_cast<int32_t>(GetLE32(FooterBuffer.data() + at));
+            if (IsLiveSection(number))
                 SectionCount = number;
         }
         if (!insert) {
@@ -181,9 +175,9 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
             FStream->SetPosition(end);
             FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
             std::vector<uint8_t> entry(kEntrySize, ' ');
-            put32(entry.data(), static_cast<uint32_t>(SectionCount + 1));
-            put32(entry.data() + 4, static_cast<uint32_t>(RecordStartPos));
-            put32(entry.data() + 8, static_cast<uint32_t>(end));
+            PutLE32(entry.data(), static_cast<uint32_t>(SectionCount + 1));
+            PutLE32(entry.data() + 4, static_cast<uint32_t>(RecordStartPos));
+            PutLE32(entry.data() + 8, static_cast<uint32_t>(end));
             std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
             FStream->WriteBuffer(entry.data(), kEntrySize);
             FStream->SetSize(FStream->GetPosition());
@@ -264,19 +258,19 @@ RecordingSession::TStop RecordingSession::Splice()
     InsertedBytes = inserted;
     int receiving = -1;
     for (size_t at = kHeaderSize, i = 0; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize, ++i)
-        if (static_cast<int32_t>(get32(FooterBuffer.data() + at)) == FCurrentSection)
+        if (static_cast<int32_t>(GetLE32(FooterBuffer.data() + at)) == FCurrentSection)
             receiving = static_cast<int>(at);
     for (size_t at = kHeaderSize; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize) {
         uint8_t *e = FooterBuffer.data() + at;
         if (static_cast<int>(at) == receiving) {
-            put32(e + 8, get32(e + 8) + static_cast<uint32_t>(inserted));
+            PutLE32(e + 8, GetLE32(e + 8) + static_cast<uint32_t>(inserted));
             MessageNumber = FCurrentSection;
-            MessageStart = get32(e + 4);
-            MessageEnd = get32(e + 8);
+            MessageStart = GetLE32(e + 4);
+            MessageEnd = GetLE32(e + 8);
             ReceivingTitle.assign(reinterpret_cast<const char *>(e + 12), kEntrySize - 12);
-        } else if (get32(e + 4) >= static_cast<uint32_t>(p)) {
-            put32(e + 4, get32(e + 4) + static_cast<uint32_t>(inserted));
-            put32(e + 8, get32(e + 8) + static_cast<uint32_t>(inserted));
+        } else if (GetLE32(e + 4) >= static_cast<uint32_t>(p)) {
+            PutLE32(e + 4, GetLE32(e + 4) + static_cast<uint32_t>(inserted));
+            PutLE32(e + 8, GetLE32(e + 8) + static_cast<uint32_t>(inserted));
         }
     }
     const int64_t marker = FCassetteSize - static_cast<int64_t>(FooterBuffer.size()) + inserted;
