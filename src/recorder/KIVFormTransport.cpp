@@ -4,7 +4,6 @@
 #include "app/KIVMainForm.h"
 
 #include "base/Graphics.h"
-#include "platform/AudioPending.h"
 #include "platform/Dialogs.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
@@ -387,10 +386,7 @@ void TKIVForm::MinimizeToTray()
 void TKIVForm::Exit1Click()
 {
     // A running recording is filed as a section before the save question.
-    if (FTransport && (FTransport->Recording() || FTransport->Playing())) {
-        FTransport->StopRecording();
-        Audio::DeliverPending();
-    }
+    StopRecordingForClose();
     if (!QuerySaveChanges())
         return;
     FModified = false;
