@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,6 +105,33 @@ TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
     expectTyped();
     form->SetrtfStat(TKIVForm::arNon);
     EXPECT_FALSE(form->WriteRTFTimer->isActive());
+}
+
+TEST_F(Notes, AutosaveRewritesOnlyThePartsThatChanged)
+{
+    type();
+    form->SaveNotes();
+    // A part written again is a new file renamed into place: another inode.
+    auto inode = [](const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const TNotePartNames names = parts();
+    const ino_t strings = inode(names.Strings), digest = inode(names.Digest), notes = inode(names.Notes);
+    ASSERT_NE(strings, ino_t(0));
+    ASSERT_NE(digest, ino_t(0));
+    ASSERT_NE(notes, ino_t(0));
+    form->WriteRTFTimerTimer(); // nothing changed
+    EXPECT_EQ(inode(names.Strings), strings);
+    EXPECT_EQ(inode(names.Digest), digest);
+    EXPECT_EQ(inode(names.Notes), notes);
+    form->edSubject->setText(QStringLiteral("Sound"));
+    form->WriteRTFTimerTimer();
+    EXPECT_NE(inode(names.Strings), strings);
+    EXPECT_EQ(ReadPartFile(names.Strings).value_or(""),
+              "Physik f\xfcr Anf\xe4nger\r\n36526\r\nSound\r\nDr. Lee\r\n");
+    EXPECT_EQ(inode(names.Digest), digest);
+    EXPECT_EQ(inode(names.Notes), notes);
 }
 
 TEST_F(Notes, NotesTravelInTheLectureFileAndComeBackOnOpen)
