@@ -1,26 +1,11 @@
 #include "Components/Uc/UcClasses.h"
 #include "Components/Uc/UcSysUtils.h"
 #include "base/StringList.h"
-#include "fakes/TempDir.h"
+#include "Uc/UcTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace {
-
-WideString wide(const TempDir &dir, const WideString &name) { return UTF8Decode(dir.path()) + u"/" + name; }
-
-std::string readFile(const WideString &name)
-{
-    std::ifstream in(UTF8Encode(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const WideString &name, const std::string &content)
-{
-    std::ofstream(UTF8Encode(name), std::ios::binary) << content;
-}
 
 std::vector<WideString> items(const TUcStrings &list)
 {

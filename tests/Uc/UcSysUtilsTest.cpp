@@ -1,32 +1,14 @@
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
-#include "fakes/TempDir.h"
+#include "Uc/UcTestFiles.h"
 
 #include <QGraphicsWidget>
 #include <QLocale>
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-WideString wide(const TempDir &dir, const WideString &name) { return UTF8Decode(dir.path()) + u"/" + name; }
-
-void writeFile(const WideString &name, const std::string &content)
-{
-    std::ofstream(UTF8Encode(name), std::ios::binary) << content;
-}
-
-std::string readFile(const WideString &name)
-{
-    std::ifstream in(UTF8Encode(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
 
 TEST(UcPaths, PiecesOfNativePaths)
 {
