@@ -541,9 +541,26 @@ bool TLrCustomRichEdit::RangeIsProtected(int startPos, int endPos) const
     };
     if (startPos == endPos)
         return protectedAt(startPos - 1) && protectedAt(startPos);
-    for (int p = startPos; p < endPos; ++p)
-        if (protectedAt(p))
+    // The same test as protectedAt for every position, a run of characters at a time: a
+    // character inside a paragraph by its own format, a paragraph end by what a cursor after it
+    // reports (the next paragraph's first character, or the end itself when that one is empty).
+    const int last = document()->characterCount() - 1;
+    startPos = std::max(startPos, 0);
+    endPos = std::min(endPos, last);
+    if (startPos >= endPos)
+        return false;
+    for (QTextBlock block = document()->findBlock(startPos); block.isValid() && block.position() < endPos;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() < endPos && f.position() + f.length() > startPos
+                && f.charFormat().boolProperty(rtf::PropProtected))
+                return true;
+        }
+        const int end = block.position() + block.length() - 1;
+        if (end >= startPos && end < endPos && protectedAt(end))
             return true;
+    }
     return false;
 }
 
