@@ -276,18 +276,19 @@ void PortAudioWaveIn::Pump()
             Deliver(FScratch.data(), got);
             continue;
         }
-        std::vector<int16_t> out((got * static_cast<size_t>(FFormat.SampleRate) / FDeviceRate + 64) * channels);
+        FResampled.resize((got * static_cast<size_t>(FFormat.SampleRate) / FDeviceRate + 64) * channels);
         size_t done = 0, made = 0;
-        soxr_process(FResampler, FScratch.data(), got, &done, out.data(), out.size() / channels, &made);
-        Deliver(out.data(), made);
+        soxr_process(FResampler, FScratch.data(), got, &done, FResampled.data(), FResampled.size() / channels, &made);
+        Deliver(FResampled.data(), made);
     }
     if (FDraining && FRing.Available() == 0) {
         // Push out what the converter still holds, so a stop loses no captured audio.
-        std::vector<int16_t> out(4096 * channels);
+        FResampled.resize(4096 * channels);
         size_t made = 0;
         do {
-            soxr_process(FResampler, nullptr, 0, nullptr, out.data(), 4096, &made);
-            FConverted.insert(FConverted.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(made * channels));
+            soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
+            FConverted.insert(FConverted.end(), FResampled.begin(),
+                              FResampled.begin() + static_cast<ptrdiff_t>(made * channels));
         } while (made > 0);
         soxr_clear(FResampler);
         FDraining = false;
@@ -512,19 +513,20 @@ void PortAudioWaveOut::Pump()
         const size_t bytesPerSample = static_cast<size_t>(FFormat.Bits / 8);
         const size_t room = std::max<size_t>(FRing.Room(), 4096 * channels);
         size_t samples = std::min((size - q.Fed) / bytesPerSample, room / channels * channels);
-        std::vector<int16_t> pcm(samples);
+        FScratch.resize(samples);
         const uint8_t *p = q.Block->Data.data() + q.Fed;
         for (size_t i = 0; i < samples; ++i)
-            pcm[i] = FFormat.Bits == 8 ? static_cast<int16_t>((p[i] - 128) << 8)
-                                       : static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            FScratch[i] = FFormat.Bits == 8 ? static_cast<int16_t>((p[i] - 128) << 8)
+                                            : static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
         q.Fed += samples * bytesPerSample;
         if (FResampler) {
-            std::vector<int16_t> out((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);
+            FResampled.resize((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);
             size_t done = 0, made = 0;
-            soxr_process(FResampler, pcm.data(), samples / channels, &done, out.data(), out.size() / channels, &made);
-            out.resize(made * channels);
-            pcm.swap(out);
+            soxr_process(FResampler, FScratch.data(), samples / channels, &done, FResampled.data(),
+                         FResampled.size() / channels, &made);
+            FResampled.resize(made * channels);
         }
+        const std::vector<int16_t> &pcm = FResampler ? FResampled : FScratch;
         const size_t n = FRing.Write(pcm.data(), pcm.size());
         FPending.assign(pcm.begin() + static_cast<ptrdiff_t>(n), pcm.end());
         if (q.Fed < size) {
@@ -536,12 +538,12 @@ void PortAudioWaveOut::Pump()
     }
     if (allFed && FPending.empty() && FResampler && FRing.Available() == 0 && !FQueue.empty()) {
         // Everything queued went through the converter: push out what it still holds.
-        std::vector<int16_t> out(4096 * channels);
+        FResampled.resize(4096 * channels);
         size_t made = 0;
-        soxr_process(FResampler, nullptr, 0, nullptr, out.data(), 4096, &made);
-        out.resize(made * channels);
-        const size_t n = FRing.Write(out.data(), out.size());
-        FPending.assign(out.begin() + static_cast<ptrdiff_t>(n), out.end());
+        soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
+        FResampled.resize(made * channels);
+        const size_t n = FRing.Write(FResampled.data(), FResampled.size());
+        FPending.assign(FResampled.begin() + static_cast<ptrdiff_t>(n), FResampled.end());
         soxr_clear(FResampler);
     }
     // Return the blocks the device has played.

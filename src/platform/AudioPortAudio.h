@@ -46,7 +46,8 @@ private:
     std::atomic<int64_t> FOverrun{0};
     std::deque<TWaveBufferPtr> FQueue;
     QTimer *FPump = nullptr;
-    std::vector<int16_t> FScratch, FConverted;
+    // Working buffers of the pump, kept between runs so that it allocates only when they grow.
+    std::vector<int16_t> FScratch, FResampled, FConverted;
 };
 
 class PortAudioWaveOut : public WaveOut {
@@ -87,6 +88,8 @@ private:
     int64_t FResetBase = 0;      // device frames played before the last reset
     std::deque<Queued> FQueue;
     std::vector<int16_t> FPending; // converted samples that did not fit into the ring yet
+    // Working buffers of the pump, kept between runs so that it allocates only when they grow.
+    std::vector<int16_t> FScratch, FResampled;
     QTimer *FPump = nullptr;
 };
 
