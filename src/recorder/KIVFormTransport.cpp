@@ -93,7 +93,7 @@ public:
     }
     void SetCounterText(const std::string &text) override
     {
-        QWidget *count = FForm->findChild<QWidget *>("Count");
+        QWidget *count = Control(FCount, "Count");
         if (auto *pro = qobject_cast<TProLabel *>(count))
             pro->SetCaption(QString::fromStdString(text));
         else if (auto *label = qobject_cast<QLabel *>(count))
@@ -101,13 +101,11 @@ public:
     }
     void ShowLevel(const uint8_t *data, size_t size, int bits, bool recording) override
     {
-        QWidget *box = FForm->findChild<QWidget *>("PaintBox1");
+        QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
-        if (!FScope || FScopeBox != box) {
+        if (!FScope)
             FScope = new ScopePainter(box);
-            FScopeBox = box;
-        }
         FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
                      recording ? FForm->FGraphicAnalyserRecFGColor : FForm->FGraphicAnalyserPlFGColor);
     }
@@ -158,9 +156,18 @@ public:
     }
 
 private:
+    // The counter and the level display are called for every recorded buffer: they are looked
+    // up once (and again only after one was destroyed), not searched for on every call.
+    QWidget *Control(QPointer<QWidget> &found, const char *name)
+    {
+        if (!found)
+            found = FForm->findChild<QWidget *>(QLatin1String(name));
+        return found;
+    }
+
     TKIVForm *FForm;
     QPointer<ScopePainter> FScope;
-    QPointer<QWidget> FScopeBox;
+    QPointer<QWidget> FScopeBox, FCount;
 };
 
 } // namespace
