@@ -23,12 +23,6 @@ class EResNotFound : public Exception { using Exception::Exception; };
 enum TUcStreamCharSet : uint8_t { csAnsi = 0, csUnicode = 1, csUnicodeSwapped = 2, csUtf8 = 3 };
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
-// Which separator characters have been given a value.
-inline constexpr uint8_t sdDelimiter = 1;
-inline constexpr uint8_t sdQuoteChar = 2;
-inline constexpr uint8_t sdNameValueSeparator = 4;
-using TWideStringsDefined = uint8_t;
-
 class TUcStrings;
 // Something that follows a list: attached when set on it, detached when replaced or when the list
 // goes away.
@@ -140,8 +134,7 @@ private:
 
     std::unique_ptr<TAnsiStringsForWideStringsAdapter> FAnsiStrings;
     TUcStreamCharSet FLastFileCharSet = csUnicode;
-    mutable TWideStringsDefined FDefined = 0;
-    mutable WideChar FDelimiter = 0, FQuoteChar = 0, FNameValueSeparator = 0;
+    WideChar FDelimiter = u',', FQuoteChar = u'"', FNameValueSeparator = u'=';
     int FUpdateCount = 0;
     std::shared_ptr<IWideStringsAdapter> FAdapter;
 };

@@ -242,66 +242,23 @@ void TUcStrings::SetValueFromIndex(int index, const WideString &value)
     }
 }
 
-WideChar TUcStrings::GetDelimiter() const
-{
-    if (!(FDefined & sdDelimiter)) {
-        FDelimiter = u',';
-        FDefined |= sdDelimiter;
-    }
-    return FDelimiter;
-}
+WideChar TUcStrings::GetDelimiter() const { return FDelimiter; }
+void TUcStrings::SetDelimiter(WideChar c) { FDelimiter = c; }
+WideChar TUcStrings::GetQuoteChar() const { return FQuoteChar; }
+void TUcStrings::SetQuoteChar(WideChar c) { FQuoteChar = c; }
+WideChar TUcStrings::GetNameValueSeparator() const { return FNameValueSeparator; }
+void TUcStrings::SetNameValueSeparator(WideChar c) { FNameValueSeparator = c; }
 
-void TUcStrings::SetDelimiter(WideChar c)
-{
-    if (FDelimiter != c || !(FDefined & sdDelimiter)) {
-        FDelimiter = c;
-        FDefined |= sdDelimiter;
-    }
-}
+namespace {
 
-WideChar TUcStrings::GetQuoteChar() const
+WideString delimitedText(const TUcStrings &strings, WideChar quote, WideChar delimiter)
 {
-    if (!(FDefined & sdQuoteChar)) {
-        FQuoteChar = u'"';
-        FDefined |= sdQuoteChar;
-    }
-    return FQuoteChar;
-}
-
-void TUcStrings::SetQuoteChar(WideChar c)
-{
-    if (FQuoteChar != c || !(FDefined & sdQuoteChar)) {
-        FQuoteChar = c;
-        FDefined |= sdQuoteChar;
-    }
-}
-
-WideChar TUcStrings::GetNameValueSeparator() const
-{
-    if (!(FDefined & sdNameValueSeparator)) {
-        FNameValueSeparator = u'=';
-        FDefined |= sdNameValueSeparator;
-    }
-    return FNameValueSeparator;
-}
-
-void TUcStrings::SetNameValueSeparator(WideChar c)
-{
-    if (FNameValueSeparator != c || !(FDefined & sdNameValueSeparator)) {
-        FNameValueSeparator = c;
-        FDefined |= sdNameValueSeparator;
-    }
-}
-
-WideString TUcStrings::GetDelimitedText() const
-{
-    const int count = GetCount();
-    const WideChar quote = GetQuoteChar(), delimiter = GetDelimiter();
-    if (count == 1 && Get(0).empty())
+    const int count = strings.GetCount();
+    if (count == 1 && strings.Get(0).empty())
         return WideString(2, quote);
     WideString result;
     for (int i = 0; i < count; ++i) {
-        const WideString s = Get(i);
+        const WideString s = strings.Get(i);
         bool needsQuote = false;
         for (WideChar c : s) {
             if (c == 0)
@@ -318,6 +275,10 @@ WideString TUcStrings::GetDelimitedText() const
         result.pop_back();
     return result;
 }
+
+} // namespace
+
+WideString TUcStrings::GetDelimitedText() const { return delimitedText(*this, GetQuoteChar(), GetDelimiter()); }
 
 void TUcStrings::SetDelimitedText(const WideString &text)
 {
@@ -358,19 +319,7 @@ void TUcStrings::SetDelimitedText(const WideString &text)
     EndUpdate();
 }
 
-WideString TUcStrings::GetCommaText() const
-{
-    auto *self = const_cast<TUcStrings *>(this);
-    const TWideStringsDefined defined = FDefined;
-    const WideChar delimiter = FDelimiter, quote = FQuoteChar;
-    self->SetDelimiter(u',');
-    self->SetQuoteChar(u'"');
-    const WideString result = GetDelimitedText();
-    FDefined = defined;
-    FDelimiter = delimiter;
-    FQuoteChar = quote;
-    return result;
-}
+WideString TUcStrings::GetCommaText() const { return delimitedText(*this, u'"', u','); }
 
 void TUcStrings::SetCommaText(const WideString &text)
 {
@@ -411,7 +360,6 @@ void TUcStrings::Assign(const TUcStrings &source)
     BeginUpdate();
     try {
         Clear();
-        FDefined = source.FDefined;
         FDelimiter = source.FDelimiter;
         FQuoteChar = source.FQuoteChar;
         FNameValueSeparator = source.FNameValueSeparator;
