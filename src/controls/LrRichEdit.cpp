@@ -821,20 +821,14 @@ bool TLrCustomRichEdit::SearchStep(const QString &searchStr, bool down, TRichSea
 int TLrCustomRichEdit::ReplaceAll(const QString &searchStr, const QString &replaceStr, TRichSearchTypes options)
 {
     int count = 0;
-    auto change = std::move(OnChange);
-    auto selection = std::move(OnSelectionChange);
-    try {
+    {
+        const TSuspendedHandler change(OnChange);
+        const TSuspendedHandler selection(OnSelectionChange);
         while (SearchStep(searchStr, true, options, false)) {
             SetSelText(replaceStr);
             ++count;
         }
-    } catch (...) {
-        OnChange = std::move(change);
-        OnSelectionChange = std::move(selection);
-        throw;
     }
-    OnChange = std::move(change);
-    OnSelectionChange = std::move(selection);
     if (count > 0) {
         if (OnChange)
             OnChange(this);

@@ -11,12 +11,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPrinter;
 class QSyntaxHighlighter;
 class TStream;
 class TLrCustomRichEdit;
+
+// Holds an event handler off while it lives and puts it back at its end, also when an exception
+// leaves the scope.
+template <class Handler>
+class TSuspendedHandler {
+public:
+    explicit TSuspendedHandler(Handler &handler) : FHandler(handler), FSaved(std::exchange(handler, nullptr)) {}
+    ~TSuspendedHandler() { FHandler = std::move(FSaved); }
+    TSuspendedHandler(const TSuspendedHandler &) = delete;
+    TSuspendedHandler &operator=(const TSuspendedHandler &) = delete;
+
+private:
+    Handler &FHandler;
+    Handler FSaved;
+};
 
 // The class library's error for exhausted system resources; the streaming errors use it.
 class EOutOfResources : public Exception { using Exception::Exception; };

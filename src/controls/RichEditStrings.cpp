@@ -210,34 +210,22 @@ QString TRichEditStrings::GetTextStr() const
 
 void TRichEditStrings::SetTextStr(const QString &text)
 {
-    auto change = std::move(FRichEdit->OnChange);
-    try {
-        Clear();
-        QString normal = text;
-        normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QStringList lines = normal.split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.back().isEmpty())
-            lines.removeLast();
-        for (const QString &line : lines)
-            Add(line);
-    } catch (...) {
-        FRichEdit->OnChange = std::move(change);
-        throw;
-    }
-    FRichEdit->OnChange = std::move(change);
+    const TSuspendedHandler change(FRichEdit->OnChange);
+    Clear();
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = normal.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    for (const QString &line : lines)
+        Add(line);
 }
 
 void TRichEditStrings::AddStrings(const QStringList &lines)
 {
-    auto selection = std::move(FRichEdit->OnSelectionChange);
-    try {
-        for (const QString &line : lines)
-            Add(line);
-    } catch (...) {
-        FRichEdit->OnSelectionChange = std::move(selection);
-        throw;
-    }
-    FRichEdit->OnSelectionChange = std::move(selection);
+    const TSuspendedHandler selection(FRichEdit->OnSelectionChange);
+    for (const QString &line : lines)
+        Add(line);
 }
 
 void TRichEditStrings::BeginUpdate()
