@@ -29,9 +29,11 @@ void TKIVForm::CreateNotesFields()
     edProfessor = new QLineEdit(this);
     reDigest = new TLrRichEdit(this);
     reNotes = new TLrRichEdit(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{edClass, edSubject, edDate, edProfessor, reDigest, reNotes})
-        w->setObjectName(w == edClass ? "edClass" : w == edSubject ? "edSubject" : w == edDate ? "edDate"
-                         : w == edProfessor ? "edProfessor" : w == reDigest ? "reDigest" : "reNotes");
+    const std::pair<QWidget *, const char *> names[] = {
+        {edClass, "edClass"},         {edSubject, "edSubject"}, {edDate, "edDate"},
+        {edProfessor, "edProfessor"}, {reDigest, "reDigest"},   {reNotes, "reNotes"}};
+    for (const auto &[field, name] : names)
+        field->setObjectName(QLatin1String(name));
     // The formatting toolbar's two boxes: the font families, and the sizes with "9" chosen.
     auto *fontName = new TMvFontComboBox(this);
     fontName->setObjectName(QStringLiteral("cmFontName"));
