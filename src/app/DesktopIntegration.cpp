@@ -51,13 +51,19 @@ std::string execQuoted(const std::string &path)
 // The user's MIME database folder.
 QString mimeFolder() { return xdgFolder("XDG_DATA_HOME", "/.local/share") + "/mime"; }
 
-bool writeIfChanged(const std::string &path, const std::string &content)
+// Writes content to path unless the file already holds it; written tells whether it was written.
+bool writeIfChanged(const std::string &path, const std::string &content, bool *written = nullptr)
 {
+    if (written)
+        *written = false;
     QFile existing(QString::fromStdString(path));
     if (existing.open(QIODevice::ReadOnly) && existing.readAll().toStdString() == content)
         return true;
     QDir().mkpath(QString::fromStdString(ExtractFilePath(path)));
-    return Files::WriteFileAtomically(path, content);
+    const bool ok = Files::WriteFileAtomically(path, content);
+    if (written)
+        *written = ok;
+    return ok;
 }
 
 std::string xmlEscaped(const std::string &s)
@@ -107,10 +113,8 @@ bool RegisterDocumentType(const std::string &executable, const std::string &icon
     const std::string desktop = "[Desktop Entry]\nType=Application\nName=Quorvel\nComment=" + entryString(description) +
                                 "\nExec=" + execQuoted(executable) + " %f\nIcon=" + entryString(iconFile) +
                                 "\nMimeType=application/x-kivfile;\nCategories=AudioVideo;Audio;Recorder;\n";
-    const std::string mimeFile = MimePackageFile();
-    QFile before(QString::fromStdString(mimeFile));
-    const bool changed = !(before.open(QIODevice::ReadOnly) && before.readAll().toStdString() == mime);
-    const bool ok = writeIfChanged(mimeFile, mime) && writeIfChanged(DesktopFile(), desktop);
+    bool changed = false;
+    const bool ok = writeIfChanged(MimePackageFile(), mime, &changed) && writeIfChanged(DesktopFile(), desktop);
     if (ok && changed) {
         // Refresh the desktop's MIME cache when the tool is there; a desktop without it still
         // finds the type by its glob on the next scan.
