@@ -196,15 +196,13 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
     const bool ogg = CassTypeIsVorbis();
     const std::string file = ogg ? WorkingFiles::Footer(FTempFolder) : WorkingFiles::Cassette(FTempFolder);
     try {
-        TFileStream stream(file, fmOpenRead | fmShareDenyNone);
         std::optional<SectionDirectory> directory;
         if (ogg) {
             TMemoryStream m;
             m.LoadFromFile(file);
-            const size_t size = m.Data().size();
-            const size_t whole = size < 8 ? 0 : 8 + (size - 8) / SECTION_ENTRY_SIZE * SECTION_ENTRY_SIZE;
-            directory = SectionDirectory::Parse(m.Data().data(), whole);
+            directory = SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
         } else {
+            TFileStream stream(file, fmOpenRead | fmShareDenyNone);
             directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
         }
         if (!directory)

@@ -77,12 +77,7 @@ bool TKIVForm::ReadCassetteFooter()
                 std::vector<uint8_t> bytes(static_cast<size_t>(size));
                 stream.Seek(0, soBeginning);
                 stream.ReadBuffer(bytes.data(), size);
-                // Whole entries only; a torn last entry is left out.
-                const size_t whole = size < DIRECTORY_HEADER_SIZE
-                                         ? 0
-                                         : DIRECTORY_HEADER_SIZE +
-                                               (bytes.size() - DIRECTORY_HEADER_SIZE) / SECTION_ENTRY_SIZE * SECTION_ENTRY_SIZE;
-                directory = SectionDirectory::Parse(bytes.data(), whole);
+                directory = SectionDirectory::ParseFooter(bytes.data(), bytes.size());
                 if (directory && !IsAcceptedSampleRate(directory->FormatWord & 0xFFFF))
                     directory.reset();
             } else {

@@ -135,6 +135,13 @@ std::optional<SectionDirectory> SectionDirectory::Parse(const uint8_t *bytes, si
     return directory;
 }
 
+std::optional<SectionDirectory> SectionDirectory::ParseFooter(const uint8_t *bytes, size_t size)
+{
+    if (size < DIRECTORY_HEADER_SIZE)
+        return std::nullopt;
+    return Parse(bytes, DIRECTORY_HEADER_SIZE + (size - DIRECTORY_HEADER_SIZE) / SECTION_ENTRY_SIZE * SECTION_ENTRY_SIZE);
+}
+
 std::optional<SectionDirectory> SectionDirectory::ReadFrom(TStream &stream, int64_t end, int64_t limit,
                                                            int64_t *position)
 {

@@ -85,6 +85,9 @@ public:
     // Parses a directory from its bytes (marker, word, entries); nullopt when the marker is
     // missing or the length is not 8 + 140 * n.
     static std::optional<SectionDirectory> Parse(const uint8_t *bytes, size_t size);
+    // Parses the whole bytes of an Ogg footer file (marker at the start); a torn last entry is
+    // left out.
+    static std::optional<SectionDirectory> ParseFooter(const uint8_t *bytes, size_t size);
     // Reads the directory that ends at `end` of the stream, found by FindDirectoryMagic.
     // On success position receives the marker's offset.
     static std::optional<SectionDirectory> ReadFrom(TStream &stream, int64_t end, int64_t limit,

@@ -165,6 +165,22 @@ TEST(FooterFile, WriteAndReadEntries)
     EXPECT_FALSE(ReadFooterFileEntry(dir.file("missing.xf"), 1, start, end));
 }
 
+TEST(FooterFile, WholeEntriesOnlyAreParsed)
+{
+    const uint32_t word = MakeOggFormatWord(4, 22050);
+    const std::string bytes = fixture::header(word) + fixture::entry(1, 0, 10) + fixture::entry(2, 10, 20).substr(0, 50);
+    auto parse = [](const std::string &b) {
+        return SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(b.data()), b.size());
+    };
+    const auto directory = parse(bytes);
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->FormatWord, word);
+    ASSERT_EQ(directory->Entries.size(), 1u) << "the torn second entry is left out";
+    EXPECT_EQ(directory->Entries[0].End, 10u);
+    EXPECT_FALSE(parse(bytes.substr(0, 7)));
+    EXPECT_FALSE(parse("garbage!" + fixture::entry(1, 0, 10)));
+}
+
 TEST(LectureFile, TrailerIsFoundWithUpTo1985ForeignBytes)
 {
     const std::string file = fixture::lecture(fixture::header(fixture::pcmWord()), "a\r\n", "b", "c");
