@@ -1,5 +1,6 @@
 #include "controls/StrUtils.h"
 
+#include "base/SysUtils.h"
 #include "controls/rtf/RtfCodePage.h"
 
 #include <QString>
@@ -314,11 +315,9 @@ int64_t Hex2Dec(const std::string &s)
         return 0;
     int64_t value = 0;
     for (char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return 0;
+        const int d = HexDigitValue(c);
+        if (d < 0)
+            return 0;
         value = int64_t(uint64_t(value) << 4 | uint64_t(d));
     }
     return value;
