@@ -210,8 +210,8 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
         const int index = directory->IndexOfNumber(FMessageNumber);
         if (index < 0)
             return;
-        SetTickerText(prefix + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" +
-                      TitleText(directory->Entries[static_cast<size_t>(index)].Title));
+        SetTickerText(SectionTickerText(prefix, mnameTextColor3, FMessageNumber,
+                                        TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
     } catch (const std::exception &) {
     }
 }

@@ -134,7 +134,7 @@ bool TKIVForm::ReadCassetteFooter()
         SetCurrentPos(GetMessageStart());
         const std::string title = TitleText(entry.Title);
         FSectionName = SectionNameOf(title);
-        SetTickerText(FTickerDocText + mnameTextColor3 + "(Section: " + std::to_string(FMessageNumber) + ")|" + title);
+        SetTickerText(SectionTickerText(FTickerDocText, mnameTextColor3, FMessageNumber, title));
         TransportButtons::RecordingStopped();
     } else {
         FMessageNumber = 0;

@@ -92,6 +92,12 @@ std::string SectionNameOf(const std::string &titleText)
     return titleText.substr(titleText.rfind('%') + 1);
 }
 
+std::string SectionTickerText(const std::string &docText, const std::string &colour3, int32_t number,
+                              const std::string &titleText)
+{
+    return docText + colour3 + "(Section: " + std::to_string(number) + ")|" + titleText;
+}
+
 int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
 {
     // Positions end - 4 down to end - limit - 1 are candidates; read them and the word after the

@@ -66,6 +66,10 @@ std::string DefaultTitleText(const std::string &colour1, const std::string &colo
 std::string TitleText(const char *title, size_t size = SECTION_TITLE_SIZE);
 // The name the user gave: the text after the last "%" when the text holds exactly three "%".
 std::string SectionNameOf(const std::string &titleText);
+// The ticker text of a section: the document's ticker item, "(Section: n)|" after colour 3, and
+// the title text.
+std::string SectionTickerText(const std::string &docText, const std::string &colour3, int32_t number,
+                              const std::string &titleText);
 
 // ---- finding the directory ----
 // Looks backwards for the directory marker in the bytes [end - limit - 4, end) of a stream, by

@@ -110,7 +110,7 @@ void Transport::CloseStream()
 
 void Transport::SectionText(const std::string &title)
 {
-    FHost.ShowTicker(Doc.TickerDocText + Doc.Colour3 + "(Section: " + std::to_string(Doc.MessageNumber) + ")|" + title);
+    FHost.ShowTicker(SectionTickerText(Doc.TickerDocText, Doc.Colour3, Doc.MessageNumber, title));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -485,7 +485,7 @@ bool Transport::GoToSection(int32_t n)
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
     FHost.FlashSectionName(Doc.Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
-                           Doc.TickerDocText + Doc.Colour3 + "(Section: " + std::to_string(n) + ")|" + title);
+                           SectionTickerText(Doc.TickerDocText, Doc.Colour3, n, title));
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
     FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.SectionCount));
     TransportButtons::SetSectionStates(n, Doc.SectionCount);
