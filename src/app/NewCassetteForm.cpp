@@ -13,7 +13,7 @@
 
 #include "KIVMainForm.h"
 #include "controls/LrSlider.h"
-#include "platform/Shell.h"
+#include "ShellUtils.h"
 
 const int StandardSampleRates[8] = {11025, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
 TCassetteForm *CassetteForm = nullptr;
@@ -142,11 +142,9 @@ void TCassetteForm::btnOkClick()
 
 void TCassetteForm::keyReleaseEvent(QKeyEvent *event)
 {
-    const bool help = event->key() == Qt::Key_F1 || event->key() == Qt::Key_F11 ||
-                      (event->key() == Qt::Key_H && (event->modifiers() & Qt::AltModifier));
-    if (help)
-        Shell::Open(FMainForm->FProgramFolder + "Help/index.html");
-    else if (event->key() == Qt::Key_Escape)
+    if (OpenHelpOnKey(event, FMainForm->FProgramFolder))
+        return;
+    if (event->key() == Qt::Key_Escape)
         reject();
     else
         QDialog::keyReleaseEvent(event);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Shell.h"
+#include "ShellUtils.h"
 
 TSaveErrorForm::TSaveErrorForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
@@ -41,10 +41,6 @@ void TSaveErrorForm::reject() { done(mrClose); }
 
 void TSaveErrorForm::keyReleaseEvent(QKeyEvent *event)
 {
-    const bool help = event->key() == Qt::Key_F1 || event->key() == Qt::Key_F11 ||
-                      (event->key() == Qt::Key_H && (event->modifiers() & Qt::AltModifier));
-    if (help)
-        Shell::Open(HelpFolder + "Help/index.html");
-    else
+    if (!OpenHelpOnKey(event, HelpFolder))
         QDialog::keyReleaseEvent(event);
 }
