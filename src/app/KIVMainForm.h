@@ -121,6 +121,8 @@ public:
     int64_t GetFileSizeByName(const std::string &path) const;
     // Life cycle
     bool NewCassette(const std::string &name);
+    // A new empty document under the next default name, with its ticker item.
+    void NewDefaultCassette();
     void InitEmptyCassette();
     void InitEmptyOggCassette();
     // The parts both kinds of empty document share: the state reset before the working file is

@@ -149,6 +149,13 @@ std::string TKIVForm::DefaultFileName()
     return DocumentNames::DefaultFileName(FDefaultFolder, Now(), [](const std::string &p) { return FileExists(p); });
 }
 
+void TKIVForm::NewDefaultCassette()
+{
+    SetCurrentKIVFile(DefaultFileName());
+    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+    NewCassette(CurrentKIVFile);
+}
+
 bool TKIVForm::NewCassette(const std::string &name)
 {
     DeleteSectionTempFiles();
@@ -320,17 +327,13 @@ void TKIVForm::OpenCassetteOrNew(const std::string &path)
         RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
         return;
     }
-    SetCurrentKIVFile(DefaultFileName());
-    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-    NewCassette(CurrentKIVFile);
+    NewDefaultCassette();
 }
 
 void TKIVForm::OpenStartDocument(const std::string &path)
 {
     if (path.empty()) {
-        SetCurrentKIVFile(DefaultFileName());
-        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-        NewCassette(CurrentKIVFile);
+        NewDefaultCassette();
     } else {
         FTickerDocText = tickerDocText(mnameTextColor4, path);
         OpenCassetteOrNew(path);
@@ -363,9 +366,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
                 ".\r\nLecture file is saved, but cannot be opened until more free space is available.",
             "Closing Lecture file!", mbOK, TMsgDlgType::mtError);
         ClearScope();
-        SetCurrentKIVFile(DefaultFileName());
-        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-        NewCassette(CurrentKIVFile);
+        NewDefaultCassette();
         return false;
     default: {
         std::string text;
@@ -465,10 +466,8 @@ void TKIVForm::ExportWorkingFiles()
         text += "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
     if (audioExported) {
-        SetCurrentKIVFile(DefaultFileName());
-        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
         FModified = false;
-        NewCassette(CurrentKIVFile);
+        NewDefaultCassette();
     }
 }
 
@@ -554,9 +553,7 @@ void TKIVForm::New1Click()
     if (ok) {
         CloseCassetteStream();
         ClearScope();
-        SetCurrentKIVFile(DefaultFileName());
-        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-        NewCassette(CurrentKIVFile);
+        NewDefaultCassette();
     } else if (!remembered.empty()) {
         FTickerDocText = tickerDocText(mnameTextColor4, remembered);
         if (FileExists(remembered))
@@ -608,9 +605,7 @@ void TKIVForm::Close1Click()
         return;
     CloseCassetteStream();
     ClearScope();
-    SetCurrentKIVFile(DefaultFileName());
-    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-    NewCassette(CurrentKIVFile);
+    NewDefaultCassette();
 }
 
 // ---- recent files ----
