@@ -16,8 +16,6 @@ constexpr int kHeaderSize = DIRECTORY_HEADER_SIZE;
 constexpr int kEntrySize = SECTION_ENTRY_SIZE;
 constexpr int64_t kCopyChunk = 1 << 20;
 
-int64_t findMarker(TStream &s, int64_t end) { return FindDirectoryMagic(s, end, DIRECTORY_SCAN_LIMIT, true); }
-
 // Copies count bytes from one stream to another in large chunks; false on a short read or write.
 bool copyBytes(TStream &from, TStream &to, int64_t count)
 {
@@ -45,16 +43,6 @@ bool sameBytes(TStream &a, TStream &b, int64_t count)
 
 } // namespace
 
-int64_t FindCassetteDirectory(const std::string &cassetteFile)
-{
-    try {
-        TFileStream s(cassetteFile, fmOpenRead);
-        return findMarker(s, s.GetSize());
-    } catch (const Exception &) {
-        return -1;
-    }
-}
-
 RecordingSession::RecordingSession() = default;
 RecordingSession::~RecordingSession() = default;
 
@@ -77,7 +65,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
     try {
         FStream = std::make_unique<TFileStream>(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         FCassetteSize = FStream->GetSize();
-        const int64_t marker = findMarker(*FStream, FCassetteSize);
+        const int64_t marker = FindDirectoryMagic(*FStream, FCassetteSize);
         if (marker < 0) {
             Close();
             return TStart::CorruptDirectory;

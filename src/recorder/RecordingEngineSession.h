@@ -68,6 +68,3 @@ private:
     int32_t FCurrentSection = 0;
     int FFrame = 1;
 };
-
-// Offset of the directory marker at the end of a cassette of the given bytes tail, -1 if none.
-int64_t FindCassetteDirectory(const std::string &cassetteFile);
