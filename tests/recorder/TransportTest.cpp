@@ -38,22 +38,30 @@ public:
     int limitSounds = 0;
 };
 
+// The virtual card with a tone at its input, the panel at rest, and the transport on an empty
+// stereo 16-bit 22.05 kHz document in folder (ending in "/").
+void StartOnAnEmptyDocument(Transport &t, const std::string &folder)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
+    TransportButtons::RecordingStopped();
+    TransportButtons::SetSectionStates(0, 0);
+    t.Doc.WorkingFolder = folder;
+    t.Doc.FileName = "Physics.kiv";
+    t.Doc.Format = {2, 22050, 16};
+    SectionDirectory empty;
+    empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
+    const std::string bytes = empty.Bytes();
+    TFileStream s(t.CassetteFile(), fmCreate);
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        card.Reset();
-        card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
-        TransportButtons::RecordingStopped();
-        TransportButtons::SetSectionStates(0, 0);
-        t.Doc.WorkingFolder = dir.path() + "/";
-        t.Doc.FileName = "Physics.kiv";
-        t.Doc.Format = {2, 22050, 16};
-        SectionDirectory empty;
-        empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
-        const std::string bytes = empty.Bytes();
-        TFileStream s(t.CassetteFile(), fmCreate);
-        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        StartOnAnEmptyDocument(t, dir.path() + "/");
         t.Player.AutoRewindOnStop = false;
     }
     void TearDown() override
@@ -362,22 +370,9 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
     if (!disk.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     auto &card = VirtualSoundCard::Instance();
-    card.Reset();
-    card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
-    TransportButtons::RecordingStopped();
-    TransportButtons::SetSectionStates(0, 0);
     Host host;
     Transport t{host};
-    t.Doc.WorkingFolder = disk.path() + "/";
-    t.Doc.FileName = "Physics.kiv";
-    t.Doc.Format = {2, 22050, 16};
-    {
-        SectionDirectory empty;
-        empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
-        const std::string bytes = empty.Bytes();
-        TFileStream s(t.CassetteFile(), fmCreate);
-        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    }
+    StartOnAnEmptyDocument(t, disk.path() + "/");
     auto cassette = [&]() {
         TMemoryStream m;
         m.LoadFromFile(t.CassetteFile());
