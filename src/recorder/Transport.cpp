@@ -200,12 +200,7 @@ void Transport::recButtonClick()
         return;
     }
     if (!Playing()) {
-        int64_t size = Doc.NotesSize;
-        try {
-            TFileStream s(CassetteFile(), fmOpenRead | fmShareDenyNone);
-            size += s.GetSize();
-        } catch (const Exception &) {
-        }
+        const int64_t size = Doc.NotesSize + std::max<int64_t>(0, FileSizeOf(CassetteFile()));
         if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
             FHost.PlayLimitSound();
             FHost.ShowMessage(kAppTitle, kCassetteLimitText, false);
