@@ -47,7 +47,8 @@ private:
     std::deque<TWaveBufferPtr> FQueue;
     QTimer *FPump = nullptr;
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.
-    std::vector<int16_t> FScratch, FResampled, FConverted;
+    std::vector<int16_t> FScratch, FResampled;
+    std::vector<int16_t> FConverted; // converted samples waiting for room in the queued buffers
 };
 
 class PortAudioWaveOut : public WaveOut {
