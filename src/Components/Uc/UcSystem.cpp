@@ -1,4 +1,5 @@
 #include "Components/Uc/UcSystem.h"
+#include "base/Iconv.h"
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iconv.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -325,27 +325,6 @@ uint32_t resolveCodePage(uint32_t cp)
     }
 }
 
-std::string iconvName(uint32_t cp)
-{
-    if (cp >= 28591 && cp <= 28599)
-        return "ISO-8859-" + std::to_string(cp - 28590);
-    switch (cp) {
-    case 28603: return "ISO-8859-13";
-    case 28605: return "ISO-8859-15";
-    case 20127: return "ASCII";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 10000: return "MACINTOSH";
-    case 1361: return "JOHAB";
-    case 50220: return "ISO-2022-JP";
-    case 51932: return "EUC-JP";
-    case 51936: return "EUC-CN";
-    case 51949: return "EUC-KR";
-    case 54936: return "GB18030";
-    default: return "CP" + std::to_string(cp);
-    }
-}
-
 bool isMultiByte(uint32_t cp)
 {
     switch (cp) {
@@ -356,28 +335,6 @@ bool isMultiByte(uint32_t cp)
         return false;
     }
 }
-
-class Iconv {
-public:
-    Iconv(const std::string &to, const std::string &from) : cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Iconv()
-    {
-        if (valid())
-            iconv_close(cd);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
-    // Converts as much as possible; returns false with errno set at a problem.
-    bool run(const char *&in, size_t &inLeft, char *&out, size_t &outLeft)
-    {
-        return iconv(cd, const_cast<char **>(&in), &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
-    }
-    void reset() { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t cd;
-};
 
 // A single-byte code page as two tables. Bytes the system converter does not define stand for
 // the code point of the same number, as the Windows tables of these code pages have it.
@@ -394,8 +351,8 @@ std::shared_ptr<const SingleByteTable> singleByteTable(uint32_t cp)
     auto it = cache.find(cp);
     if (it != cache.end())
         return it->second;
-    Iconv conv("UTF-16LE", iconvName(cp));
-    if (!conv.valid())
+    IconvConverter conv("UTF-16LE", IconvCodePageName(cp));
+    if (!conv.Valid())
         return nullptr;
     auto table = std::make_shared<SingleByteTable>();
     for (int b = 255; b >= 0; --b) {
@@ -405,9 +362,9 @@ std::shared_ptr<const SingleByteTable> singleByteTable(uint32_t cp)
         char buf[8];
         char *op = buf;
         size_t outLeft = sizeof buf;
-        conv.reset();
+        conv.Reset();
         char16_t w = static_cast<char16_t>(b);
-        if (conv.run(ip, inLeft, op, outLeft) && op - buf == 2)
+        if (conv.Run(ip, inLeft, op, outLeft) && op - buf == 2)
             w = static_cast<char16_t>(uint8_t(buf[0]) | (uint8_t(buf[1]) << 8));
         table->toWide[size_t(b)] = w;
         table->fromWide[w] = static_cast<uint8_t>(b); // lower bytes win when two share a character
@@ -427,38 +384,16 @@ void raiseUnknownCodePage(uint32_t cp)
 
 WideString multiByteToWide(const AnsiString &s, uint32_t cp)
 {
-    Iconv conv("UTF-16LE", iconvName(cp));
-    if (!conv.valid())
+    IconvConverter conv("UTF-16LE", IconvCodePageName(cp));
+    if (!conv.Valid())
         raiseUnknownCodePage(cp);
-    WideString out;
-    out.reserve(s.size());
-    const char *in = s.data();
-    size_t inLeft = s.size();
-    std::vector<char> buffer(s.size() * 4 + 16);
-    while (inLeft > 0) {
-        char *op = buffer.data();
-        size_t outLeft = buffer.size();
-        const bool ok = conv.run(in, inLeft, op, outLeft);
-        const size_t produced = size_t(op - buffer.data()) / 2;
-        for (size_t k = 0; k < produced; ++k)
-            out += static_cast<char16_t>(uint8_t(buffer[2 * k]) | (uint8_t(buffer[2 * k + 1]) << 8));
-        if (ok)
-            break;
-        if (errno == E2BIG)
-            continue;
-        // An undefined or cut-off sequence: one replacement character for its first byte, then on.
-        out += u'\uFFFD';
-        ++in;
-        --inLeft;
-        conv.reset();
-    }
-    return out;
+    return conv.DecodeToUtf16(s.data(), s.size());
 }
 
 AnsiString wideToMultiByte(const WideString &s, uint32_t cp)
 {
-    Iconv conv(iconvName(cp), "UTF-32LE");
-    if (!conv.valid())
+    IconvConverter conv(IconvCodePageName(cp), "UTF-32LE");
+    if (!conv.Valid())
         raiseUnknownCodePage(cp);
     AnsiString out;
     out.reserve(s.size() * 2);
@@ -477,11 +412,11 @@ AnsiString wideToMultiByte(const WideString &s, uint32_t cp)
         char buf[16];
         char *op = buf;
         size_t outLeft = sizeof buf;
-        if (conv.run(ip, inLeft, op, outLeft)) {
+        if (conv.Run(ip, inLeft, op, outLeft)) {
             out.append(buf, size_t(op - buf));
         } else {
             out += '?';
-            conv.reset();
+            conv.Reset();
         }
     }
     return out;
@@ -496,8 +431,8 @@ bool IsValidCodePage(uint32_t codePage)
         return true;
     if (!isMultiByte(cp))
         return singleByteTable(cp) != nullptr;
-    Iconv conv("UTF-16LE", iconvName(cp));
-    return conv.valid();
+    IconvConverter conv("UTF-16LE", IconvCodePageName(cp));
+    return conv.Valid();
 }
 
 WideString StringToWideStringEx(const AnsiString &s, uint32_t codePage)

@@ -1,9 +1,9 @@
 #include "controls/rtf/RtfCodePage.h"
 
-#include <iconv.h>
+#include "base/Iconv.h"
 
-#include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -39,33 +39,23 @@ bool IsDoubleByteCodePage(int codePage)
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
 }
 
-static std::string IconvName(int codePage)
-{
-    switch (codePage) {
-    case 10000: return "MACINTOSH";
-    case 1361: return "JOHAB";
-    case 65001: return "UTF-8";
-    default: return "CP" + std::to_string(codePage);
-    }
-}
-
 namespace {
 
 // One converter per direction and code page, opened on first use and kept for the process.
 struct ConverterCache {
     std::mutex lock;
-    std::map<std::pair<int, bool>, iconv_t> converters;
+    std::map<std::pair<int, bool>, std::unique_ptr<IconvConverter>> converters;
 
-    iconv_t get(int codePage, bool decode)
+    // nullptr when iconv does not know the code page.
+    IconvConverter *get(int codePage, bool decode)
     {
-        auto key = std::make_pair(codePage, decode);
-        auto it = converters.find(key);
-        if (it != converters.end())
-            return it->second;
-        std::string name = IconvName(codePage);
-        iconv_t cd = decode ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
-        converters[key] = cd;
-        return cd;
+        auto &slot = converters[std::make_pair(codePage, decode)];
+        if (!slot) {
+            const std::string name = IconvCodePageName(static_cast<uint32_t>(codePage));
+            slot = decode ? std::make_unique<IconvConverter>("UTF-16LE", name)
+                          : std::make_unique<IconvConverter>(name, "UTF-16LE");
+        }
+        return slot->Valid() ? slot.get() : nullptr;
     }
 };
 
@@ -87,33 +77,12 @@ QString DecodeCodePage(const QByteArray &bytes, int codePage)
         return QString::fromUtf8(bytes);
     ConverterCache &c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
-    iconv_t cd = c.get(codePage, true);
-    if (cd == (iconv_t)-1 && codePage != 1252)
-        cd = c.get(1252, true);
-    if (cd == (iconv_t)-1)
+    IconvConverter *converter = c.get(codePage, true);
+    if (!converter && codePage != 1252)
+        converter = c.get(1252, true);
+    if (!converter)
         return QString::fromLatin1(bytes);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    QString result;
-    result.reserve(bytes.size());
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char16_t buffer[1024];
-    while (inLeft > 0) {
-        char *out = reinterpret_cast<char *>(buffer);
-        size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
-        result.append(reinterpret_cast<const QChar *>(buffer), int((sizeof buffer - outLeft) / 2));
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // An invalid or incomplete sequence: one replacement character per offending byte.
-            result.append(QChar(0xFFFD));
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return result;
+    return QString::fromStdU16String(converter->DecodeToUtf16(bytes.constData(), size_t(bytes.size())));
 }
 
 bool EncodeCharInCodePage(char16_t ch, int codePage, QByteArray &out)
@@ -125,17 +94,17 @@ bool EncodeCharInCodePage(char16_t ch, int codePage, QByteArray &out)
         return false;
     ConverterCache &c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
-    iconv_t cd = c.get(codePage, false);
-    if (cd == (iconv_t)-1)
+    IconvConverter *converter = c.get(codePage, false);
+    if (!converter)
         return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char16_t source = ch;
-    char *in = reinterpret_cast<char *>(&source);
+    converter->Reset();
+    const char16_t source = ch;
+    const char *in = reinterpret_cast<const char *>(&source);
     size_t inLeft = 2;
     char buffer[8];
     char *o = buffer;
     size_t outLeft = sizeof buffer;
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1))
+    if (!converter->Run(in, inLeft, o, outLeft))
         return false;
     out = QByteArray(buffer, int(sizeof buffer - outLeft));
     return !out.isEmpty();

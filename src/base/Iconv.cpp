@@ -1,0 +1,70 @@
+#include "base/Iconv.h"
+
+#include <cerrno>
+
+std::string IconvCodePageName(uint32_t codePage)
+{
+    if (codePage >= 28591 && codePage <= 28599)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    switch (codePage) {
+    case 28603: return "ISO-8859-13";
+    case 28605: return "ISO-8859-15";
+    case 20127: return "ASCII";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 10000: return "MACINTOSH";
+    case 1361: return "JOHAB";
+    case 50220: return "ISO-2022-JP";
+    case 51932: return "EUC-JP";
+    case 51936: return "EUC-CN";
+    case 51949: return "EUC-KR";
+    case 54936: return "GB18030";
+    case 65001: return "UTF-8";
+    default: return "CP" + std::to_string(codePage);
+    }
+}
+
+IconvConverter::IconvConverter(const std::string &to, const std::string &from)
+    : FHandle(iconv_open(to.c_str(), from.c_str()))
+{
+}
+
+IconvConverter::~IconvConverter()
+{
+    if (Valid())
+        iconv_close(FHandle);
+}
+
+void IconvConverter::Reset() { iconv(FHandle, nullptr, nullptr, nullptr, nullptr); }
+
+bool IconvConverter::Run(const char *&in, size_t &inLeft, char *&out, size_t &outLeft)
+{
+    return iconv(FHandle, const_cast<char **>(&in), &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+}
+
+std::u16string IconvConverter::DecodeToUtf16(const char *bytes, size_t size)
+{
+    Reset();
+    std::u16string out;
+    out.reserve(size);
+    const char *in = bytes;
+    size_t inLeft = size;
+    char buffer[8192];
+    while (inLeft > 0) {
+        char *op = buffer;
+        size_t outLeft = sizeof buffer;
+        const bool ok = Run(in, inLeft, op, outLeft);
+        const size_t produced = size_t(op - buffer) / 2;
+        for (size_t k = 0; k < produced; ++k)
+            out += static_cast<char16_t>(uint8_t(buffer[2 * k]) | (uint8_t(buffer[2 * k + 1]) << 8));
+        if (ok)
+            break;
+        if (errno == E2BIG)
+            continue;
+        out += u'\uFFFD';
+        ++in;
+        --inLeft;
+        Reset();
+    }
+    return out;
+}
