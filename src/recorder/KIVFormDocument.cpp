@@ -406,15 +406,12 @@ void TKIVForm::ExportWorkingFiles()
     bool notExported = false;
     if (CassTypeIsVorbis()) {
         CloseCassetteStream();
-        const int digits = static_cast<int>(std::to_string(std::max(FSectionCount, 1)).size());
         std::vector<std::pair<std::string, std::string>> moved;
         for (int n = 1; n <= FSectionCount && audioExported; ++n) {
             const std::string from = SectionTempFileName(n);
             if (!FileExists(from))
                 continue;
-            std::string number = std::to_string(n);
-            number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
-            const std::string to = FTempFolder + "Section_" + number + ".ogg";
+            const std::string to = ExportedSectionFile(FTempFolder, n, FSectionCount, ".ogg");
             DeleteFile(to);
             if (WorkingFiles::MoveFileVerified(from, to))
                 moved.emplace_back(from, to);

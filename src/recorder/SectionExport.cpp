@@ -29,6 +29,14 @@ std::string wavHeader(const TFormatInfo &format, uint32_t dataSize)
 
 } // namespace
 
+std::string ExportedSectionFile(const std::string &folder, int number, int count, const std::string &extension)
+{
+    const size_t digits = std::to_string(std::max(count, 1)).size();
+    std::string text = std::to_string(number);
+    text.insert(0, digits > text.size() ? digits - text.size() : 0, '0');
+    return folder + "Section_" + text + extension;
+}
+
 std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, const std::string &folder, bool &complete)
 {
     std::vector<std::string> written;
@@ -40,14 +48,12 @@ std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, con
         if (!directory)
             return written;
         const TFormatInfo format = DecodeFormatWord(directory->FormatWord, 0);
-        const size_t digits = std::to_string(std::max(directory->SectionCount(), 1)).size();
+        const int count = directory->SectionCount();
         complete = true;
         for (const auto &entry : directory->Entries) {
             if (!IsLiveSection(entry.Number))
                 continue;
-            std::string number = std::to_string(entry.Number);
-            number.insert(0, digits > number.size() ? digits - number.size() : 0, '0');
-            const std::string file = folder + "Section_" + number + ".wav";
+            const std::string file = ExportedSectionFile(folder, entry.Number, count, ".wav");
             const int64_t end = std::min<int64_t>(entry.End, directoryPos);
             const int64_t start = std::min<int64_t>(entry.Start, end);
             try {
