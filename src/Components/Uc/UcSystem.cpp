@@ -1,5 +1,5 @@
 #include "Components/Uc/UcSystem.h"
-#include "base/Iconv.h"
+#include "base/CodePages.h"
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
 
@@ -513,29 +513,10 @@ AnsiString WideStringToUCS2(const WideString &s)
 
 uint32_t CharSetToCodePage(uint32_t charSet)
 {
-    switch (charSet) {
-    case 0: return 1252;    // ANSI
-    case 2: return 42;      // symbol
-    case 77: return 10000;  // Macintosh
-    case 128: return 932;   // Shift-JIS
-    case 129: return 949;   // Hangeul
-    case 130: return 1361;  // Johab
-    case 134: return 936;   // GB2312
-    case 136: return 950;   // Big5
-    case 161: return 1253;  // Greek
-    case 162: return 1254;  // Turkish
-    case 163: return 1258;  // Vietnamese
-    case 177: return 1255;  // Hebrew
-    case 178: return 1256;  // Arabic
-    case 186: return 1257;  // Baltic
-    case 204: return 1251;  // Russian
-    case 222: return 874;   // Thai
-    case 238: return 1250;  // Eastern Europe
-    case 255: return 437;   // OEM
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        RaiseLastOSError();
-    }
+    if (const uint32_t codePage = CodePageOfCharSet(charSet))
+        return codePage;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    RaiseLastOSError();
     return 0;
 }
 

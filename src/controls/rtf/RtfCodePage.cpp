@@ -1,6 +1,6 @@
 #include "controls/rtf/RtfCodePage.h"
 
-#include "base/Iconv.h"
+#include "base/CodePages.h"
 
 #include <map>
 #include <memory>
@@ -11,27 +11,10 @@ namespace rtf {
 
 int CodePageOfCharset(int charset)
 {
-    switch (charset) {
-    case 0: return 1252;
-    case 2: return 1252; // symbol fonts: bytes are passed through as Latin-1 glyph codes
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
-    }
+    // Symbol fonts: bytes are passed through as Latin-1 glyph codes. Unknown numbers give 0.
+    if (charset == 2)
+        return 1252;
+    return charset < 0 ? 0 : static_cast<int>(CodePageOfCharSet(static_cast<uint32_t>(charset)));
 }
 
 bool IsDoubleByteCodePage(int codePage)

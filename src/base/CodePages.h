@@ -1,11 +1,16 @@
 #pragma once
-// Windows code pages through the C library's iconv: the name iconv knows a code page by, and a
-// converter that closes itself and decodes without losing the rest of a text at a bad byte.
+// Windows code pages: the code page of a font character set, the name iconv knows a code page by,
+// and an iconv converter that closes itself and decodes without losing the rest of a text at a
+// bad byte.
 #include <iconv.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The code page of a Windows font character set number (ANSI 0 -> 1252, symbol 2 -> 42,
+// Russian 204 -> 1251, ...); 0 for a number that names none.
+uint32_t CodePageOfCharSet(uint32_t charSet);
 
 // "CP1252", "ISO-8859-2", "EUC-JP", "UTF-8", ... for a Windows code page number.
 std::string IconvCodePageName(uint32_t codePage);
