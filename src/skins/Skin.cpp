@@ -150,10 +150,9 @@ void TSkin::mouseMoveEvent(QMouseEvent *event)
         FDragStartY = y;
         return;
     }
-    if (QWidget *form = window(); form && form != this) {
+    // A moved window keeps its pixels; what the move uncovers arrives as an ordinary expose.
+    if (QWidget *form = window(); form && form != this)
         form->move(form->x() + x - FDragStartX, form->y() + y - FDragStartY);
-        form->repaint();
-    }
 }
 
 void TSkin::mouseReleaseEvent(QMouseEvent *event)
