@@ -19,6 +19,26 @@ struct TWaveFormat {
     bool operator==(const TWaveFormat &) const = default;
 };
 
+// One PCM sample as a 16-bit value: 8-bit samples are unsigned around 128, 16-bit ones signed
+// little-endian. index counts samples, not bytes.
+inline int16_t ReadPcmSample(const uint8_t *data, size_t index, bool eightBit)
+{
+    return eightBit ? static_cast<int16_t>((data[index] - 128) << 8)
+                    : static_cast<int16_t>(data[2 * index] | (data[2 * index + 1] << 8));
+}
+
+// Writes one 16-bit value as a PCM sample at out; returns the bytes written (1 or 2).
+inline size_t WritePcmSample(int16_t sample, bool eightBit, uint8_t *out)
+{
+    if (eightBit) {
+        out[0] = static_cast<uint8_t>((sample >> 8) + 128);
+        return 1;
+    }
+    out[0] = static_cast<uint8_t>(sample & 0xFF);
+    out[1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+    return 2;
+}
+
 // Result codes of the device calls. The numbers are those the program's error boxes are keyed on.
 namespace WaveResult {
 inline constexpr int Ok = 0;

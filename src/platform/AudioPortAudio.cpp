@@ -314,16 +314,8 @@ void PortAudioWaveIn::Deliver(const int16_t *samples, size_t frames)
         auto &b = FQueue.front();
         while (b->BytesRecorded + align <= b->Data.size() && used < FConverted.size()) {
             for (size_t c = 0; c < channels; ++c) {
-                const int16_t s = FConverted[used++];
-                uint8_t *p = b->Data.data() + b->BytesRecorded;
-                if (FFormat.Bits == 8) {
-                    *p = static_cast<uint8_t>((s >> 8) + 128);
-                    b->BytesRecorded += 1;
-                } else {
-                    p[0] = static_cast<uint8_t>(s & 0xFF);
-                    p[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-                    b->BytesRecorded += 2;
-                }
+                b->BytesRecorded += static_cast<uint32_t>(
+                    WritePcmSample(FConverted[used++], FFormat.Bits == 8, b->Data.data() + b->BytesRecorded));
             }
         }
         if (b->BytesRecorded + align > b->Data.size()) {
@@ -516,8 +508,7 @@ void PortAudioWaveOut::Pump()
         FScratch.resize(samples);
         const uint8_t *p = q.Block->Data.data() + q.Fed;
         for (size_t i = 0; i < samples; ++i)
-            FScratch[i] = FFormat.Bits == 8 ? static_cast<int16_t>((p[i] - 128) << 8)
-                                            : static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            FScratch[i] = ReadPcmSample(p, i, FFormat.Bits == 8);
         q.Fed += samples * bytesPerSample;
         if (FResampler) {
             FResampled.resize((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);

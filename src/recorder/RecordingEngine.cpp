@@ -215,7 +215,7 @@ void RecordingEngine::Store(const uint8_t *data, size_t size, bool flush)
     const size_t frames = size / static_cast<size_t>(Format.BlockAlign());
     std::vector<int16_t> in(frames * channels);
     for (size_t i = 0; i < in.size(); ++i)
-        in[i] = eight ? static_cast<int16_t>((data[i] - 128) << 8) : static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        in[i] = ReadPcmSample(data, i, eight);
     const size_t room = frames * static_cast<size_t>(Format.SampleRate) / static_cast<size_t>(FOpenFormat.SampleRate) + 256;
     std::vector<int16_t> out(room * channels);
     size_t made = 0;
@@ -223,12 +223,8 @@ void RecordingEngine::Store(const uint8_t *data, size_t size, bool flush)
     FConverted.clear();
     auto append = [&](size_t count) {
         for (size_t i = 0; i < count * channels; ++i) {
-            if (eight) {
-                FConverted.push_back(static_cast<uint8_t>((out[i] >> 8) + 128));
-            } else {
-                FConverted.push_back(static_cast<uint8_t>(out[i] & 0xFF));
-                FConverted.push_back(static_cast<uint8_t>((out[i] >> 8) & 0xFF));
-            }
+            uint8_t bytes[2];
+            FConverted.insert(FConverted.end(), bytes, bytes + WritePcmSample(out[i], eight, bytes));
         }
     };
     if (frames) {
