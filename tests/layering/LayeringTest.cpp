@@ -1,0 +1,108 @@
+// The folders of src/ form layers: a folder may include only the folders below it. This test reads
+// every source file and fails on an include that crosses the layers the wrong way, so a shortcut
+// through the layering is caught by the build's tests rather than in review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::set<std::string>> &Allowed()
+{
+    static const std::map<std::string, std::set<std::string>> allowed{
+        {"platform", {}},
+        {"base", {}},
+        {"uc", {"base", "platform"}},
+        {"controls", {"base", "platform", "uc"}},
+        {"skins", {"base", "platform", "uc"}},
+        {"conversion", {"base", "platform", "uc"}},
+        {"stub", {}},
+        {"recorder", {"base", "platform", "uc", "conversion"}},
+        {"notes", {"base", "platform", "uc", "controls", "conversion", "recorder"}},
+        {"pipelines", {"base", "platform", "uc", "controls", "conversion", "recorder", "notes"}},
+        {"dormant", {"base", "platform", "uc", "controls", "skins"}},
+        {"app", {"base", "platform", "uc", "controls", "skins", "conversion", "recorder", "notes", "pipelines",
+                 "dormant"}},
+    };
+    return allowed;
+}
+
+// The layer a path below src/ belongs to. The main window's methods (KIVForm*.cpp) live beside the
+// subsystem they serve but belong to the application layer.
+std::string LayerOf(const std::string &relative)
+{
+    const std::string file = fs::path(relative).filename().string();
+    if (file.rfind("KIVForm", 0) == 0)
+        return "app";
+    if (relative.rfind("Components/Uc/", 0) == 0)
+        return "uc";
+    if (relative.rfind("conversion/pipelines/", 0) == 0)
+        return "pipelines";
+    return relative.substr(0, relative.find('/'));
+}
+
+struct Violation {
+    std::string File, Include;
+};
+
+std::vector<Violation> Violations(const fs::path &src)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Violation> found;
+    for (const auto &entry : fs::recursive_directory_iterator(src)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        const std::string relative = fs::relative(entry.path(), src).generic_string();
+        const std::string from = LayerOf(relative);
+        const auto rule = Allowed().find(from);
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (!std::regex_search(line, m, include))
+                continue;
+            const std::string target = m[1].str();
+            if (target.find('/') == std::string::npos)
+                continue;    // a header of the same folder or of a library
+            const std::string to = LayerOf(target);
+            if (!Allowed().count(to))
+                continue;    // not one of our folders
+            if (to == from || (rule != Allowed().end() && rule->second.count(to)))
+                continue;
+            found.push_back({relative, target});
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(Layering, EveryIncludeStaysWithinTheAllowedLayers)
+{
+    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    for (const auto &v : Violations(src))
+        ADD_FAILURE() << v.File << " (" << LayerOf(v.File) << ") includes " << v.Include << " ("
+                      << LayerOf(v.Include) << ")";
+}
+
+TEST(Layering, FoldersAreMappedToTheirLayers)
+{
+    const struct { const char *path, *layer; } cases[] = {
+        {"recorder/KIVFormDocument.cpp", "app"},
+        {"recorder/Transport.cpp", "recorder"},
+        {"Components/Uc/UcClasses.h", "uc"},
+        {"conversion/pipelines/ExportController.cpp", "pipelines"},
+        {"conversion/PcmConverter.h", "conversion"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LayerOf(c.path), c.layer) << c.path;
+}
