@@ -43,8 +43,9 @@ bool SeekToTrailingTag(TStream &stream)
     uint8_t mark[3];
     stream.SetPosition(size - ID3V1_TAG_SIZE);
     stream.ReadBuffer(mark, 3);
-    stream.SetPosition(size - ID3V1_TAG_SIZE);
-    return HasTagMark(mark);
+    const bool found = HasTagMark(mark);
+    stream.SetPosition(found ? size - ID3V1_TAG_SIZE : size);
+    return found;
 }
 
 } // namespace
