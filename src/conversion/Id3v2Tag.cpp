@@ -97,7 +97,8 @@ void TID3v2Tag::LoadFromStream(TStream &stream, int64_t size)
     FOk = false;
     FFrames.Clear();
     FTagHeader.LoadFromStream(stream, size);
-    if (!FTagHeader.Ok() || FTagHeader.Major() > 4 || int64_t(FTagHeader.Size()) > size)
+    // The tag's data must lie inside the size bytes, after its header.
+    if (!FTagHeader.Ok() || FTagHeader.Major() > 4 || int64_t(FTagHeader.Size()) > size - int64_t(ID3V2_HEADER_SIZE))
         return;
     std::vector<uint8_t> data(FTagHeader.Size());
     stream.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));

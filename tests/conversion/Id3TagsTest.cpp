@@ -201,6 +201,22 @@ TEST(Id3v2Tag, FramesWithLyingSizesAreNeverReadPastTheTag)
     }
 }
 
+// A header that promises more data than follows it: nothing is loaded and nothing is thrown.
+TEST(Id3v2Tag, TagLongerThanItsFileIsNotLoaded)
+{
+    for (uint32_t claimed : {11u, 20u, 0x0FFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        Bytes file = Id3v2Header(claimed);
+        Append(file, Id3Frame("TIT2", 1, {0}));   // 11 bytes of data
+        TMemoryStream stream;
+        stream.Write(file.data(), static_cast<int64_t>(file.size()));
+        stream.SetPosition(0);
+        TID3v2Tag tag;
+        EXPECT_NO_THROW(tag.LoadFromStream(stream, stream.GetSize()));
+        EXPECT_EQ(tag.Ok(), claimed == 11u);
+    }
+}
+
 TEST(Id3v2Tag, FrameKindsAndContents)
 {
     const Bytes data = [] {
