@@ -145,37 +145,27 @@ TEST(AudioInfo, XingAndInfoDurations)
 
 TEST(AudioInfo, XingByteCountGivesBitRateAndAudioBytes)
 {
-    // Only the frame count: the bit rate stays 0.
-    Bytes onlyFrames = XingFrame(Cbr128, 417, 36, "Xing", 1, 10, 0);
-    Append(onlyFrames, Frames(Cbr128, 417, 9));
-    TAudioInfo info = InfoOf(onlyFrames);
-    EXPECT_EQ(info.Duration(), 261);
-    EXPECT_EQ(info.BitRate(), 0);
-    EXPECT_EQ(info.AudioBytes(), 4170);
-
-    // Frames and bytes, all present.
-    Bytes whole = XingFrame(Cbr128, 417, 36, "Xing", 3, 10, 4170);
-    Append(whole, Frames(Cbr128, 417, 9));
-    info = InfoOf(whole);
-    EXPECT_EQ(info.Duration(), 261);
-    EXPECT_EQ(info.BitRate(), 127816);   // 4170 * 8000 / 261
-    EXPECT_EQ(info.AudioBytes(), 4170);
-    EXPECT_EQ(info.FrameCount(), 10);
-
-    // A cut file: half of the bytes the header promises.
-    Bytes cut = XingFrame(Cbr128, 417, 36, "Xing", 3, 10, 8340);
-    Append(cut, Frames(Cbr128, 417, 9));
-    info = InfoOf(cut);
-    EXPECT_EQ(info.Duration(), 131);
-    EXPECT_EQ(info.FrameCount(), 5);
-    EXPECT_EQ(info.AudioBytes(), 4170);
-
-    // Counts beyond 32 bits of milliseconds are held at the largest value, not wrapped.
-    Bytes huge = XingFrame(Cbr128, 417, 36, "Xing", 1, 0xFFFFFFFFu, 0);
-    Append(huge, Frames(Cbr128, 417, 2));
-    info = InfoOf(huge);
-    EXPECT_EQ(info.Duration(), INT32_MAX);
-    EXPECT_EQ(info.FrameCount(), INT32_MAX);
+    struct Case {
+        const char *Name;
+        uint32_t Flags, XingFrames, XingBytes;
+        int32_t Duration, BitRate, AudioBytes, FrameCount;
+    };
+    const Case cases[] = {
+        {"only the frame count: no bit rate", 1, 10, 0, 261, 0, 4170, 10},
+        {"frames and bytes", 3, 10, 4170, 261, 127816, 4170, 10},   // 4170 * 8000 / 261
+        {"a cut file: half of the bytes", 3, 10, 8340, 131, 255632, 4170, 5},
+        {"counts beyond 32 bits of ms are held, not wrapped", 1, 0xFFFFFFFFu, 0, INT32_MAX, 0, 4170, INT32_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes file = XingFrame(Cbr128, 417, 36, "Xing", c.Flags, c.XingFrames, c.XingBytes);
+        Append(file, Frames(Cbr128, 417, 9));
+        const TAudioInfo info = InfoOf(file);
+        EXPECT_EQ(info.Duration(), c.Duration);
+        EXPECT_EQ(info.BitRate(), c.BitRate);
+        EXPECT_EQ(info.AudioBytes(), c.AudioBytes);
+        EXPECT_EQ(info.FrameCount(), c.FrameCount);
+    }
 }
 
 TEST(AudioInfo, FrameSearch)

@@ -72,6 +72,14 @@ Bytes FileBytes(const std::string &path)
 
 const std::string Title(128, 'T');
 
+// Writes a cassette and reads its directory as an import does (none for a MAC file).
+std::optional<TCassetteDirectory> PlaceCassette(const std::string &path, const Bytes &bytes)
+{
+    WriteFile(path, bytes);
+    TConverterReport failure;
+    return ReadImportTarget(path, failure);
+}
+
 } // namespace
 
 TEST(CassetteOutput, AppendsASectionAfterTheOldDirectory)
@@ -79,10 +87,7 @@ TEST(CassetteOutput, AppendsASectionAfterTheOldDirectory)
     TempDir dir;
     const std::string path = dir.file("lecture.cas");
     const Bytes old = MdcCassette(Audio(400, 1), {1, 2, 0xFFFF, 3});
-    WriteFile(path, old);
-
-    TConverterReport failure;
-    const auto directory = ReadImportTarget(path, failure);
+    const auto directory = PlaceCassette(path, old);
     ASSERT_TRUE(directory.has_value());
     EXPECT_EQ(directory->MarkerPos, 400);
     EXPECT_EQ(directory->ValidCount(), 3);
@@ -90,6 +95,7 @@ TEST(CassetteOutput, AppendsASectionAfterTheOldDirectory)
     EXPECT_EQ(directory->Bits, 16);
 
     TCassetteOutput out;
+    TConverterReport failure;
     ASSERT_TRUE(out.Open(TCassetteKind::MDC, path, {1, 16, 22050}, &*directory, failure));
     EXPECT_TRUE(out.Existed());
     const Bytes added = Audio(1000, 9);
@@ -247,37 +253,48 @@ TEST(CassetteOutput, CassetteWithoutItsMarkerIsReportedCorrupt)
 
 TEST(CassetteOutput, AbandonedAppendPutsTheOldDirectoryBack)
 {
+    struct Case {
+        const char *Name;
+        TCassetteKind Kind;
+        bool Drop;   // destroyed without finishing (an exception in the pass) instead of abandoned
+    };
+    const Case cases[] = {
+        {"MDC abandoned", TCassetteKind::MDC, false},
+        {"MDC dropped", TCassetteKind::MDC, true},
+        {"MAC abandoned", TCassetteKind::MAC, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.file("lecture");
+        Bytes old = MdcCassette(Audio(400, 1), {1, 2});
+        if (c.Kind == TCassetteKind::MAC) {
+            old = Audio(400, 1);
+            PutLE32(old, Cassette::DIRECTORY_MAGIC);
+            PutLE32(old, 11025);
+        }
+        const auto directory = PlaceCassette(path, old);
+        {
+            TCassetteOutput out;
+            TConverterReport failure;
+            ASSERT_TRUE(out.Open(c.Kind, path, {1, 16, 22050}, directory ? &*directory : nullptr, failure));
+            const Bytes added = Audio(3000, 9);
+            ASSERT_TRUE(out.WriteAudio(added.data(), 3000));
+            if (!c.Drop)
+                out.Abandon();
+        }
+        EXPECT_EQ(FileBytes(path), old);
+    }
     TempDir dir;
-    const std::string path = dir.file("lecture.mcc");
-    const Bytes old = MdcCassette(Audio(400, 1), {1, 2});
-    WriteFile(path, old);
+    TCassetteOutput out;   // a new cassette that fails is removed
     TConverterReport failure;
-    const auto directory = ReadImportTarget(path, failure);
-    ASSERT_TRUE(directory.has_value());
-    {
-        TCassetteOutput out;
-        ASSERT_TRUE(out.Open(TCassetteKind::MDC, path, {1, 16, 22050}, &*directory, failure));
-        const Bytes added = Audio(3000, 9);
-        ASSERT_TRUE(out.WriteAudio(added.data(), 3000));
-        out.Abandon();
-    }
-    EXPECT_EQ(FileBytes(path), old);
-    {
-        // Dropped without finishing (an exception in the pass): the same.
-        TCassetteOutput out;
-        ASSERT_TRUE(out.Open(TCassetteKind::MDC, path, {1, 16, 22050}, &*directory, failure));
-        const Bytes added = Audio(100, 9);
-        ASSERT_TRUE(out.WriteAudio(added.data(), 100));
-    }
-    EXPECT_EQ(FileBytes(path), old);
-    {
-        TCassetteOutput out;   // a new cassette that fails is removed
-        ASSERT_TRUE(out.Open(TCassetteKind::MCC, dir.file("new.mcc"), {1, 16, 22050}, nullptr, failure));
-        out.Abandon();
-        EXPECT_FALSE(FileExists(dir.file("new.mcc")));
-    }
+    ASSERT_TRUE(out.Open(TCassetteKind::MCC, dir.file("new.mcc"), {1, 16, 22050}, nullptr, failure));
+    out.Abandon();
+    EXPECT_FALSE(FileExists(dir.file("new.mcc")));
 }
 
+// The disk runs full while the audio is appended, or with the audio in place but no room left for
+// the directory: either way the cassette is left as it was.
 TEST(CassetteOutput, AppendThatRunsOutOfDiskRestoresTheDirectory)
 {
     SmallDisk disk("64k");
@@ -285,20 +302,24 @@ TEST(CassetteOutput, AppendThatRunsOutOfDiskRestoresTheDirectory)
         GTEST_SKIP() << "no right to mount a small file system";
     const std::string path = disk.file("lecture.cas");
     const Bytes old = MdcCassette(Audio(20000, 1), {1, 2, 3});
-    WriteFile(path, old);
-    TConverterReport failure;
-    const auto directory = ReadImportTarget(path, failure);
+    const auto directory = PlaceCassette(path, old);
     ASSERT_TRUE(directory.has_value());
-
-    TCassetteOutput out;
-    ASSERT_TRUE(out.Open(TCassetteKind::MDC, path, {1, 16, 22050}, &*directory, failure));
-    const Bytes block = Audio(4096, 3);
-    bool written = true;
-    for (int i = 0; i < 64 && written; ++i)
-        written = out.WriteAudio(block.data(), 4096);
-    ASSERT_FALSE(written) << "the disk did not run full";
-    out.Abandon();
-    EXPECT_EQ(FileBytes(path), old);
+    for (bool finishAnyway : {false, true}) {
+        SCOPED_TRACE(finishAnyway ? "finished on a full disk" : "abandoned");
+        TCassetteOutput out;
+        TConverterReport failure;
+        ASSERT_TRUE(out.Open(TCassetteKind::MDC, path, {1, 16, 22050}, &*directory, failure));
+        const Bytes block = Audio(4096, 3);
+        bool written = true;
+        for (int i = 0; i < 64 && written; ++i)
+            written = out.WriteAudio(block.data(), 4096);
+        ASSERT_FALSE(written) << "the disk did not run full";
+        if (finishAnyway)
+            EXPECT_FALSE(out.Finish(Title));
+        else
+            out.Abandon();
+        EXPECT_EQ(FileBytes(path), old);
+    }
 }
 
 TEST(CassetteOutput, Titles)
