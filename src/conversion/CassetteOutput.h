@@ -33,7 +33,8 @@ public:
     TCassetteOutput &operator=(const TCassetteOutput &) = delete;
 
     // Opens or creates the file. An existing MDC or MCC file needs its directory (read with
-    // ReadImportTarget). Failures fill failure ("151" to "154").
+    // ReadImportTarget). Failures fill failure ("151" to "154"); an MDC file at a rate above
+    // 65535 Hz, which its format word cannot carry, is refused as a format not supported.
     bool Open(TCassetteKind kind, const std::string &fileName, const TCassetteFormat &format,
               const TCassetteDirectory *existing, TConverterReport &failure);
     bool Existed() const { return FExisted; }
