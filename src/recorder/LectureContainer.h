@@ -53,15 +53,24 @@ public:
         uint32_t FormatWord = 0;
         int SectionsExtracted = 0;
         bool Locked = false; // the directory holds irregular entry numbers
+        // False when the audio part holds no directory the scan accepts (missing, a refused
+        // rate, or deeper than the scan limit): the parts are extracted all the same and the
+        // document then loads as corrupt, keeping its notes.
+        bool DirectoryFound = true;
     };
     // Splits a lecture file into the working files of workingFolder (cassette or section files
     // and footer) and into the three text part files. Results: rrDone; rrNoRoom when the working
-    // folder cannot take the file (nothing touched); rrFailed when the file is not a sound
-    // lecture file or a copy fails (nothing touched).
+    // folder cannot take the file (nothing touched); rrFailed when the file is not a regular
+    // file, has no sound trailer, a range would read outside it, or a copy fails (nothing
+    // touched).
     static int Read(const std::string &path, const std::string &workingFolder,
                     const std::array<std::string, 3> &textParts, IProgress *progress, TReadInfo *info,
                     std::string *error = nullptr);
 
     // Checks a lecture file without extracting it; the same tests Read makes first.
     static bool Validate(const std::string &path, TReadInfo *info, std::string *error = nullptr);
+
+    // True for a regular file. Anything else (a FIFO, a device, a socket) is never opened: an
+    // open could block for ever or read without end.
+    static bool IsRegularFile(const std::string &path);
 };
