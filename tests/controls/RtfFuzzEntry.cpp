@@ -1,7 +1,6 @@
-// Fuzz entry point of the RTF reader and writer. Built only with -DQUORVEL_FUZZ, for example
-// with clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file,
-// src/controls/rtf/*.cpp and src/base/SysUtils.cpp, with the flags of pkg-config Qt6Gui.
-// Every input must be read and written back without a crash, a hang or runaway memory.
+// Fuzz entry point of the RTF reader and writer, built by scripts/fuzz.sh (CMake option
+// QUORVEL_FUZZ). Every input must be read and written back without a crash, a hang or runaway
+// memory.
 #ifdef QUORVEL_FUZZ
 #include "controls/rtf/RtfReader.h"
 #include "controls/rtf/RtfWriter.h"
