@@ -77,6 +77,7 @@ TEST_F(OpenLectureFile, UnusableDirectoryOpensAsCorruptWithTheNotes)
     const Case cases[] = {
         {"rate 8000", fixture::audio(100) + fixture::header(MakePcmFormatWord(1, 16, 8000)) + fixture::entry(1, 0, 100)},
         {"directory deeper than the scan reaches", deep},
+        {"Ogg with rate 8000", "OggS" + fixture::audio(96) + fixture::header(MakeOggFormatWord(3, 8000)) + fixture::entry(1, 0, 100)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
