@@ -113,71 +113,9 @@ def bmp(width, height, rgb):
     return head + info + pixels
 
 
-SET = b"""[Default]
-Nor=14, 222
-Vor=62, 222
-VolumeIndicatorPos=142, 228, 8, 130
-VolumeIndicatorBGColor=1A222C
-VolumeIndicatorFGColor=40C0FF
-Pause=122, 184
-Play=86, 184
-Record=194, 184
-Stop=158, 184
-Settings=560, 12
-FastRewind=14, 184
-Rewind=50, 184
-Forward=230, 184
-FastForward=266, 184
-Off=602, 12
-TickerTapeL=14, 44, 22, 614
-TickerTapeS=14, 44, 22, 614
-TickerTapeColor=0C1218
-TickerTapeTextColor1=80FF80
-TickerTapeTextColor2=00FFFF
-TickerTapeTextColor3=FFE080
-TickerTapeTextColor4=40A0FF
-TickerTapeFont="DejaVu Sans", 10, Bold, off
-MessageLabelL=214, 74, 32, 86
-MessageLabelS=214, 74, 32, 86
-MessageLabelColor=FFD060
-MessageLabelFont="DejaVu Sans", 12, Bold, off
-CountLabelL=14, 74, 32, 196
-CountLabelS=14, 74, 32, 196
-CountLabelColor=60FF90
-CountLabelFont="DejaVu Sans Mono", 16, Bold, off
-UserBMP=14, 10, 26, 150, on
-GraphicAnalyserL=14, 112, 64, 286, on
-GraphicAnalyserS=14, 112, 64, 286, on
-GraphicAnalyserPlFGColor=40FF80
-GraphicAnalyserRecFGColor=FF5050
-GraphicAnalyserBGColor=0A1418
-GraphicAnalyserLineL=14, 143, 2, 286, on
-GraphicAnalyserLineS=14, 143, 2, 286, on
-VolPlusButton=278, 222
-VolMinusButton=116, 222
-Del=14, 250
-File=176, 12
-Edit=230, 12
-Options=284, 12
-Help=352, 12
-Save=316, 74
-Print=342, 74
-Send=368, 74
-Bold=404, 74
-Italic=430, 74
-Underline=456, 74
-Left=492, 74
-Center=518, 74
-Right=544, 74
-FontNameCombo=316, 102, 22, 220
-FontSizeCombo=542, 102, 22, 84
-ClassEdit=316, 130, 20, 152
-DateEdit=474, 130, 20, 152
-SubjectEdit=316, 154, 20, 152
-ProfessorEdit=474, 154, 20, 152
-DigestRTF=14, 278, 168, 286
-NotesRTF=316, 180, 266, 310
-"""
+# The shipped Default skin's definition, comments left out.
+with open(os.path.join(os.path.dirname(ROOT), "..", "..", "data", "Skin", "Default.set"), "rb") as f:
+    SET = b"".join(line for line in f.read().splitlines(keepends=True) if not line.startswith(b";"))
 
 
 def skin_seeds():

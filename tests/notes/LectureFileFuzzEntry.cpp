@@ -4,6 +4,7 @@
 // and titles, the Strings part, and the Digest and Notes parts read as rich text. Nothing may
 // crash, hang, run out of memory or write outside the working folder.
 #ifdef QUORVEL_FUZZ
+#include "FuzzApplication.h"
 #include "base/Classes.h"
 #include "controls/rtf/RtfCodePage.h"
 #include "controls/rtf/RtfReader.h"
@@ -83,14 +84,7 @@ void loadNotes(const std::array<std::string, 3> &parts)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "lecture-file-fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    StartOffscreenApplication<QGuiApplication>();
     static QTemporaryDir documents, working;
     const std::string file = documents.path().toStdString() + "/input.kiv";
     const std::string folder = working.path().toStdString() + "/";

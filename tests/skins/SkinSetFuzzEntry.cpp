@@ -1,13 +1,11 @@
 // Fuzz entry point of loading a skin set, built by scripts/fuzz.sh (CMake option QUORVEL_FUZZ).
-// An input is a skin set: the text of its ".set" file (section [Default]), then, each after the separator below, the
-// bytes of its first bitmaps in the order of BitmapNames (a bitmap the input does not give is a
-// small valid one). The set is loaded into a window of every control the skin places, offscreen
+// An input is a skin set: the text of its ".set" file (section [Default]), then, each after the
+// separator below, the bytes of its first bitmaps in the order of BitmapNames (a bitmap the input
+// does not give is a small valid one). The set is loaded into a window of every control the skin places, offscreen
 // and never shown, bitmaps, window shape and all. Nothing may crash, hang or run out of memory.
 #ifdef QUORVEL_FUZZ
-#include "skins/Marquee.h"
-#include "skins/ProControls.h"
-#include "skins/Skin.h"
-#include "skins/SkinFiles.h"
+#include "FuzzApplication.h"
+#include "SkinnedWindow.h"
 #include "skins/SkinIniFile.h"
 #include "skins/SkinSetLoader.h"
 
@@ -15,10 +13,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QLabel>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -38,14 +34,6 @@ const char *const OtherBitmaps[] = {
     "ForwardM.bmp", "FastForwardM.bmp", "OffM.bmp", "VolPlusM.bmp", "VolMinusM.bmp", "DelM.bmp", "FileM.bmp",
     "EditM.bmp", "OptionsM.bmp", "HelpM.bmp", "SaveM.bmp", "PrintM.bmp", "SendM.bmp", "SBoldM.bmp",
     "SItalicM.bmp", "SUnderlineM.bmp", "JLeftM.bmp", "JCenterM.bmp", "JRightM.bmp"};
-
-const char *const ButtonNames[] = {
-    "norButton", "vorButton", "PauseButton", "playButton", "recButton", "stopButton", "moreButton",
-    "rewSButton", "rewButton", "forwButton", "forwEButton", "exitButton", "VolPlusButton", "VolMinusButton",
-    "delButton", "fileButton", "editButton", "optionsButton", "helpButton", "saveButton", "printButton",
-    "sendButton", "boldButton", "italicButton", "underlineButton", "leftButton", "centerButton", "rightButton"};
-const char *const PlainNames[] = {"CGauge1", "PaintBox1", "Shape2", "cmFontName", "cmFontSize", "edClass",
-                                  "edDate", "edSubject", "edProfessor", "reDigest", "reNotes"};
 
 struct Host : SkinLoadHost {
     std::string ReadSetting(const std::string &) override { return std::string(); }
@@ -92,14 +80,7 @@ std::vector<std::string_view> splitInput(std::string_view input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "skin-set-fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    StartOffscreenApplication<QApplication>();
     static QTemporaryDir program;
     static const std::string folder = program.path().toStdString() + "/";
     static const std::string skin = folder + "Skin/Default/";
@@ -123,33 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *key : {"Play", "TickerTapeL", "DigestRTF", "TickerTapeTextColor1", "TickerTapeFont", "UserBMP"})
         SplitCommaText(ini.ReadString("Default", key, "0"));
 
-    QWidget window;
-    window.resize(388, 322);
-    auto *background = new TSkin(&window);
-    background->setObjectName("RbShapedForm1");
     // The window's own outline for odd sizes, as the program sets it; else the shape comes from
     // the background bitmap's pixels.
-    if (size % 2 == 1) {
-        background->CalculateRegion = false;
-        std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), background->RegPoints.begin());
-        background->SetRegPointsCount(DefaultOutlinePointCount);
-    }
-    for (const char *control : ButtonNames) {
-        auto *button = new TProImage(&window);
-        button->setObjectName(control);
-        button->SetAutoSize(true);
-    }
-    (new TProImage(&window))->setObjectName("UserBMP");
-    (new TMarquee(&window))->setObjectName("mname");
-    auto *message = new TProLabel(&window);
-    message->setObjectName("message");
-    message->SetAutoSize(false);
-    (new QLabel(&window))->setObjectName("Count");
-    for (const char *control : PlainNames)
-        (new QWidget(&window))->setObjectName(control);
-    auto *mark = new TProImage(&window);
-    mark->setObjectName("TransMarkImage");
-    mark->resize(10, 10);
+    SkinnedWindow skinned(size % 2 == 1);
+    QWidget &window = skinned.window;
 
     Host host;
     SkinSetLoader loader(&window, host);
