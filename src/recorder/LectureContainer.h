@@ -5,7 +5,9 @@
 // Writing never touches the target until the new file is complete: the bytes go to a temporary
 // file beside it, which is forced to disk and then renamed into place. Reading checks the
 // trailer, the part offsets, the section directory and every section range first, extracts into
-// staging files, and only then replaces the previous document's working files.
+// staging files, and only then replaces the previous document's working files. An audio part
+// without a usable directory is no reason to refuse the file: it then opens as corrupt, with
+// its notes.
 #include <array>
 #include <cstdint>
 #include <string>
