@@ -198,7 +198,7 @@ TFileWaveStream::~TFileWaveStream() { CloseQuietly(); }
 
 TMemoryWaveStream::TMemoryWaveStream(const void *memory, int64_t size, const TACMWaveFormat *format)
 {
-    if (!memory || size < 0 || size > INT32_MAX)
+    if ((!memory && size != 0) || size < 0 || size > INT32_MAX)
         Raise("Can't open memory stream.");
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(QByteArray::fromRawData(static_cast<const char *>(memory), static_cast<qsizetype>(size)));
