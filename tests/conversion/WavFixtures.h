@@ -95,6 +95,6 @@ inline Bytes ReadFile(const std::string &path)
 }
 
 // Runs a shell command; true when it exits with 0.
-inline bool Run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool RunTool(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 } // namespace wav
