@@ -118,10 +118,8 @@ uint32_t TACMConvertor::Convert() { return Convert(FInputBufferSize); }
 uint32_t TACMConvertor::Convert(uint32_t count)
 {
     FOutBuffer.clear();
-    if (!FActive || !FStream) {
-        RaiseException("acmStreamConvert:", AcmResult::InvalHandle);
+    if (!StreamReady())
         return 0;
-    }
     count = std::min<uint32_t>(count, static_cast<uint32_t>(FInBuffer.size()));
     // Silent 16-bit samples are passed as 1, never as 0.
     if (FFormatIn.IsPcm() && FFormatIn.wBitsPerSample == 16) {
@@ -131,32 +129,33 @@ uint32_t TACMConvertor::Convert(uint32_t count)
     }
     if (FFirstBlock)
         FStream->Reset();
-    const unsigned result = FStream->Convert(FInBuffer.data(), count, FOutBuffer);
-    RaiseException("acmStreamConvert:", result);
-    if (result != AcmResult::Ok) {
-        FOutBuffer.clear();
-        FActive = false;
-        return 0;
-    }
-    FFirstBlock = false;
-    return static_cast<uint32_t>(FOutBuffer.size());
+    return Delivered(FStream->Convert(FInBuffer.data(), count, FOutBuffer), false);
 }
 
 uint32_t TACMConvertor::Finish()
 {
     FOutBuffer.clear();
-    if (!FActive || !FStream) {
-        RaiseException("acmStreamConvert:", AcmResult::InvalHandle);
-        return 0;
-    }
-    const unsigned result = FStream->Finish(FOutBuffer);
+    return StreamReady() ? Delivered(FStream->Finish(FOutBuffer), true) : 0;
+}
+
+bool TACMConvertor::StreamReady()
+{
+    if (FActive && FStream)
+        return true;
+    RaiseException("acmStreamConvert:", AcmResult::InvalHandle);
+    return false;
+}
+
+// The output of a conversion step, or 0 (and inactive) after showing its failure.
+uint32_t TACMConvertor::Delivered(unsigned result, bool streamEnded)
+{
     RaiseException("acmStreamConvert:", result);
     if (result != AcmResult::Ok) {
         FOutBuffer.clear();
         FActive = false;
         return 0;
     }
-    FFirstBlock = true;
+    FFirstBlock = streamEnded;
     return static_cast<uint32_t>(FOutBuffer.size());
 }
 

@@ -92,6 +92,8 @@ private:
     void OpenStream();
     void CloseStream();
     unsigned OpenACMStream();
+    bool StreamReady();
+    uint32_t Delivered(unsigned result, bool streamEnded);
     CodecManager &Codecs() const;
 
     uint32_t FInputBufferSize = 2048;
