@@ -10,6 +10,8 @@ packages=(
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev lame
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  # Reference tools the conversion tests compare against.
+  lame mpg123 sox
   # The fuzz entries (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports.
   clang clang-14 libclang-rt-14-dev llvm
