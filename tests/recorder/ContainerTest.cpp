@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "DocumentFixtures.h"
+#include "DocumentIOFakes.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/SmallDisk.h"
@@ -15,15 +16,6 @@
 #include "recorder/WorkingFiles.h"
 
 namespace {
-
-struct RecordingProgress : IProgress {
-    void Begin(const std::string &c, int64_t max) override { caption = c; maximum = max; ++begun; }
-    void Advance(int64_t units) override { position += units; }
-    void End() override { ++ended; }
-    std::string caption;
-    int64_t maximum = 0, position = 0;
-    int begun = 0, ended = 0;
-};
 
 // A working folder with a PCM document: two sections, the first deleted, and three text parts.
 struct PcmDocument {
@@ -54,23 +46,6 @@ struct PcmDocument {
 
 // Ogg-like streams: tagged bytes stand in for real Ogg data (the container never decodes them).
 std::string oggStream(int n, size_t size) { return "OggS" + fixture::audio(size - 4, static_cast<unsigned>(n)); }
-
-class ScopedWriteGate {
-public:
-    explicit ScopedWriteGate(int64_t budget) : FBudget(budget)
-    {
-        DocumentIO::SetWriteGate([this](int64_t count) {
-            if (count > FBudget)
-                return false;
-            FBudget -= count;
-            return true;
-        });
-    }
-    ~ScopedWriteGate() { DocumentIO::SetWriteGate(nullptr); }
-
-private:
-    int64_t FBudget;
-};
 
 } // namespace
 

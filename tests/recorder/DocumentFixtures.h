@@ -79,4 +79,59 @@ inline std::string read(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+inline uint32_t getLe32(const std::string &bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// One section as read back by hand from a PCM audio part.
+struct ReadSection {
+    int32_t number = 0;
+    uint32_t start = 0, end = 0;
+    std::string title;   // up to the CR
+    std::string samples; // the audio bytes of the range
+};
+
+// The audio part of a lecture file: the bytes before the offset in its 16-byte trailer; empty
+// when the trailer is missing.
+inline std::string lectureAudio(const std::string &file)
+{
+    if (file.size() < 16 || getLe32(file, file.size() - 16) != 0xFAFAFAFAu)
+        return std::string();
+    return file.substr(0, getLe32(file, file.size() - 12));
+}
+
+// The directory at the end of PCM audio bytes: the last marker that a whole number of 140-byte
+// entries follows. found is false when there is none.
+inline std::vector<ReadSection> pcmSections(const std::string &audioPart, bool &found, uint32_t *word = nullptr)
+{
+    std::vector<ReadSection> sections;
+    found = false;
+    for (size_t pos = audioPart.size() >= 8 ? audioPart.size() - 8 : 0; audioPart.size() >= 8; pos -= 140) {
+        if (getLe32(audioPart, pos) == 0xFEFEFEFEu) {
+            found = true;
+            if (word)
+                *word = getLe32(audioPart, pos + 4);
+            for (size_t at = pos + 8; at + 140 <= audioPart.size(); at += 140) {
+                ReadSection s;
+                s.number = static_cast<int32_t>(getLe32(audioPart, at));
+                s.start = getLe32(audioPart, at + 4);
+                s.end = getLe32(audioPart, at + 8);
+                const std::string title = audioPart.substr(at + 12, 128);
+                s.title = title.substr(0, title.find('\r'));
+                if (s.start <= s.end && s.end <= pos)
+                    s.samples = audioPart.substr(s.start, s.end - s.start);
+                sections.push_back(s);
+            }
+            break;
+        }
+        if (pos < 140)
+            break;
+    }
+    return sections;
+}
+
 } // namespace fixture

@@ -1,0 +1,43 @@
+#pragma once
+// The PCM working cassette as a file: its directory (found in the last 74000 bytes), writing an
+// edited directory back in place, and packing (removing the audio of deleted sections by moving
+// the later audio down, in place, through one fixed buffer).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "recorder/SectionDirectory.h"
+
+class IProgress;
+
+namespace PcmCassette {
+
+struct TCassetteDirectory {
+    SectionDirectory Directory;
+    int64_t Offset = 0;  // the marker's offset: the end of the audio
+};
+
+// The directory of a cassette file; nullopt when the file or its marker is missing.
+std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette);
+// Writes an edited directory over the one at its offset (the entry count may change; the file
+// is cut after it). Raises the stream errors.
+void WriteDirectory(const std::string &cassette, const TCassetteDirectory &directory);
+
+struct TPackResult {
+    bool Packed = false;       // false: no directory was found; nothing changed
+    int64_t AudioEnd = 0;      // the end of the packed audio (the directory's new offset)
+    bool CurrentFound = false; // the section `current` is live after the pack
+    int64_t Start = 0, End = 0;  // its new range
+};
+// Removes the audio of every deleted entry: the live sections move down to close the gaps,
+// keeping their numbers and titles, and the directory is rewritten with the live entries only.
+// Every entry is visited once, in audio order; ranges are held within the audio, an overlap with
+// the audio already taken is dropped from the later entry, and a zero-length entry is kept as
+// it is. Progress: "Packing...", in bytes of the audio. Raises the stream errors.
+TPackResult Pack(const std::string &cassette, int32_t current, IProgress *progress);
+
+// Moves count bytes at from down to to (to <= from) inside one open file, in chunks of
+// DocumentIO::CopyBufferSize; writes pass the document write gate.
+void MoveDown(int handle, int64_t from, int64_t to, int64_t count, IProgress *progress);
+
+} // namespace PcmCassette

@@ -1,0 +1,108 @@
+#include "recorder/RearrangeSave.h"
+
+#include <memory>
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/PcmCassette.h"
+#include "recorder/WorkingFiles.h"
+
+namespace RearrangeSave {
+
+bool EnoughSpace(const std::string &folder, int64_t audioSize)
+{
+    const int64_t free = Files::FreeSpace(folder);
+    return free < 0 || free >= audioSize;
+}
+
+std::string LowSpaceText()
+{
+    static const char *const lines[] = {
+        "Rearrange incomplete! ",
+        "KIV could not create a temporary file necessary for this operation ",
+        "because Windows reported lack of free space in temporary folder. ",
+        "You have to clear temporary folder or select another temporary folder ",
+        "with more free space for Rearrange option to complete successfully. ",
+        " ",
+        "If you have another drive with enough free space you can save your ",
+        "work now by clicking on Custom Temp Folder option below and",
+        "choosing new temporary folder. You will be able to change this ",
+        "selection any time later in Options/Settings dialog.",
+    };
+    std::string text;
+    for (const char *line : lines) {
+        if (!text.empty())
+            text += "\n";
+        text += line;
+    }
+    return text;
+}
+
+std::string SavedMessage(const std::string &documentPath) { return "File " + documentPath + " rearranged!"; }
+
+TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress)
+{
+    const std::string cassette = WorkingFiles::Cassette(folder);
+    const auto found = PcmCassette::ReadDirectory(cassette);
+    if (!found)
+        return roNoDirectory;
+    const int64_t cassetteSize = FileSizeOf(cassette);
+    if (!EnoughSpace(folder, cassetteSize))
+        return roLowSpace;
+    const int64_t audioEnd = found->Offset;
+    const std::string rebuild = folder + RebuildName;
+    bool begun = false;
+    try {
+        TFileStream source(cassette, fmOpenRead | fmShareDenyNone);
+        TFileStream target(rebuild, fmCreate);
+        if (progress) {
+            progress->Begin("Generating file...", cassetteSize);
+            begun = true;
+        }
+        SectionDirectory directory;
+        directory.FormatWord = found->Directory.FormatWord;
+        int32_t number = 0;
+        int64_t written = 0;
+        for (const auto &item : items) {
+            TSectionEntry entry;
+            entry.Number = ++number;
+            entry.Start = static_cast<uint32_t>(written);
+            for (const auto &[start, end] : item.Ranges) {
+                // Only audio that is there is copied.
+                if (start >= end || static_cast<int64_t>(end) > audioEnd)
+                    continue;
+                const int64_t count = end - start;
+                source.Seek(start, soBeginning);
+                if (DocumentIO::CopyStream(source, target, count, progress) != count)
+                    throw EReadError(SReadError);
+                written += count;
+            }
+            if (written > UINT32_MAX)
+                throw EWriteError(SWriteError);
+            entry.End = static_cast<uint32_t>(written);
+            const std::string title = MakeSectionTitle(item.Title);
+            std::copy(title.begin(), title.end(), entry.Title);
+            directory.Entries.push_back(entry);
+        }
+        const std::string bytes = directory.Bytes();
+        DocumentIO::WriteChecked(target, bytes.data(), static_cast<int64_t>(bytes.size()));
+        target.Flush();
+    } catch (const std::exception &) {
+        DeleteFile(rebuild);
+        if (begun)
+            progress->End();
+        return roWriteError;
+    }
+    if (begun)
+        progress->End();
+    if (!RenameFile(rebuild, cassette)) {
+        DeleteFile(rebuild);
+        return roWriteError;
+    }
+    return roSaved;
+}
+
+} // namespace RearrangeSave

@@ -1,0 +1,44 @@
+#pragma once
+// Saving a rearranged PCM document: the working cassette is rebuilt section by section in the
+// new order beside the old one ("~$mvrearr.cas" in the working folder) and replaces it by a
+// rename only when it is complete and on the disk, so a failure at any point leaves the old
+// cassette as it was.
+#include <string>
+#include <vector>
+
+#include "recorder/RearrangeModel.h"
+
+class IProgress;
+
+namespace RearrangeSave {
+
+inline constexpr const char *RebuildName = "~$mvrearr.cas";
+
+enum TOutcome {
+    roSaved,      // the cassette now holds the new order
+    roLowSpace,   // the working folder's disk has less free space than the cassette's size
+    roWriteError, // writing failed; the old cassette is unchanged
+    roNoDirectory // the cassette has no directory; nothing was done
+};
+
+// folder: the working folder, ending in "/". Ranges are checked against the audio of the
+// cassette; a part beyond it is left out. Progress: "Generating file...", in bytes.
+TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress);
+
+// True when the disk of the folder has room for a copy of the audio (free space that cannot be
+// told counts as enough).
+bool EnoughSpace(const std::string &folder, int64_t audioSize);
+
+// The "Low Disk Space" notice: its caption, its lines joined by line breaks, and its buttons.
+inline constexpr const char *LowSpaceCaption = "Low Disk Space";
+std::string LowSpaceText();
+inline constexpr const char *LowSpaceCustomButton = "Custom Temp Folder";
+inline constexpr const char *LowSpaceBackButton = "Back To Rearrange";
+inline constexpr int LowSpaceCustomResult = 4;
+inline constexpr int LowSpaceBackResult = 2;
+
+// "File " + path + " rearranged!"
+std::string SavedMessage(const std::string &documentPath);
+inline constexpr const char *WriteErrorMessage = "Disk Write Error!";
+
+} // namespace RearrangeSave
