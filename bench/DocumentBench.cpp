@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -23,25 +24,9 @@ namespace {
 
 constexpr int64_t OneHourBytes = int64_t(44100) * 2 * 2 * 3600; // 635 040 000
 
-double peakRssMB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double secondsOf(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void run(const std::string &command)
-{
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-}
+using bench::peakRssMB;
+using bench::run;
+using bench::secondsOf;
 
 // A working folder holding a PCM cassette of `bytes` audio bytes with one section and notes.
 struct Document {

@@ -60,6 +60,8 @@ void TCGauge::paintEvent(QPaintEvent *)
     painter.fillRect(bar, ColorToQColor(ForeColor));
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(frame);
+    if (!ShowText)
+        return;
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     font.setBold(true);

@@ -23,6 +23,7 @@ public:
     void SetProgress(int64_t value);
     void AddProgress(int64_t value) { SetProgress(FProgress + value); }
     uint32_t ForeColor = 0x0080FF; // 0x00BBGGRR
+    bool ShowText = true;          // the percentage across the bar
     int PercentDone() const;
 
 protected:

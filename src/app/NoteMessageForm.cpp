@@ -1,0 +1,163 @@
+#include "NoteMessageForm.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "MessageNameForm.h"
+#include "ShellUtils.h"
+
+TNoteMessage *NoteMessage = nullptr;
+
+TNoteMessage::TNoteMessage(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Sections"));
+    resize(178, 167);
+    Label1 = new QLabel(this);
+    Label1->hide();
+    MessagesBox = new QListWidget(this);
+    MessagesBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(MessagesBox);
+    PopupMenu1 = new QMenu(this);
+    gotomessage = PopupMenu1->addAction(QStringLiteral("Go To Section"));
+    PopupMenu1->addSeparator();
+    Delete3 = PopupMenu1->addAction(QStringLiteral("Delete Section"));
+    Edit3 = PopupMenu1->addAction(QStringLiteral("Edit Section Name ..."));
+    connect(gotomessage, &QAction::triggered, this, &TNoteMessage::gotomessageClick);
+    connect(Delete3, &QAction::triggered, this, &TNoteMessage::Delete3Click);
+    connect(Edit3, &QAction::triggered, this, &TNoteMessage::Edit3Click);
+    MessagesBox->viewport()->installEventFilter(this);
+    MessagesBox->installEventFilter(this);
+}
+
+QSize TNoteMessage::ListSize(int widestLine, int totalHeight)
+{
+    // Over 499 pixels of lines the dialog stays 500 high and the list scrolls (wider margin for
+    // the scroll bar); otherwise its client area takes the lines' height.
+    if (totalHeight > 499)
+        return QSize(widestLine + 50, 500);
+    return QSize(widestLine + 35, totalHeight);
+}
+
+bool TNoteMessage::FillSectionList()
+{
+    FItems = ReadSections ? ReadSections() : std::vector<SectionEditing::TSectionListItem> {};
+    if (FItems.empty())
+        return false;
+    MessagesBox->clear();
+    int widest = 0, total = 0;
+    for (const auto &item : FItems) {
+        const QString line = QString::fromLatin1(item.Line.data(), static_cast<int>(item.Line.size()));
+        Label1->setText(line);
+        Label1->adjustSize();
+        widest = std::max(widest, Label1->width());
+        total += Label1->height() + 3;
+        MessagesBox->addItem(line);
+    }
+    resize(ListSize(widest, total));
+    return true;
+}
+
+int TNoteMessage::Choose(int currentNumber)
+{
+    FChosenSection = -1;
+    if (!FillSectionList())
+        return -1;
+    MessagesBox->setCurrentRow(currentNumber - 1);
+    exec();
+    return FChosenSection;
+}
+
+void TNoteMessage::gotomessageClick()
+{
+    if (MessagesBox->currentRow() < 0)
+        return;
+    FChosenSection = MessagesBox->currentRow();
+    done(1);
+}
+
+void TNoteMessage::Delete3Click()
+{
+    const int index = MessagesBox->currentRow();
+    if (index < 0 || !DeleteSection)
+        return;
+    if (DeleteSection(index, this) > 0) {
+        FillSectionList();
+    } else {
+        FChosenSection = -1;
+        done(2);
+    }
+}
+
+void TNoteMessage::Edit3Click()
+{
+    const int index = MessagesBox->currentRow();
+    if (index < 0 || index >= static_cast<int>(FItems.size()) || !NameForm)
+        return;
+    // The field starts with the stored name (empty for an unnamed section).
+    const std::string &name = FItems[static_cast<size_t>(index)].Name;
+    const QString text = NameForm->Ask(QStringLiteral("New Section Name"),
+                                       QStringLiteral("Enter New Name for Section #") + QString::number(index + 1),
+                                       QString::fromLatin1(name.data(), static_cast<int>(name.size())).trimmed());
+    if (!text.isEmpty() && SetSectionName)
+        SetSectionName(FItems[static_cast<size_t>(index)].Number, text.toLatin1().toStdString());
+    FillSectionList();
+}
+
+bool TNoteMessage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == MessagesBox->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QListWidgetItem *item = MessagesBox->itemAt(mouse->position().toPoint());
+        if (!item)
+            return false;
+        MessagesBox->setCurrentItem(item);
+        if (mouse->button() == Qt::LeftButton) {
+            gotomessageClick();
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            PopupMenu1->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    if (watched == MessagesBox && event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            gotomessageClick();
+            return true;
+        }
+    }
+    // While the list has the focus only Enter acts.
+    if (watched == MessagesBox && event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        if (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TNoteMessage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TNoteMessage::keyReleaseEvent(QKeyEvent *event)
+{
+    if (OpenHelpOnKey(event, ProgramFolder))
+        return;
+    if (event->key() == Qt::Key_Escape) {
+        FChosenSection = -1;
+        done(2);
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
