@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -67,11 +68,15 @@ void packAndRearrange(benchmark::State &state)
     double cp = 0, cpSync = 0, pack = 0, rearrange = 0, peakPack = 0, peakRearrange = 0;
     for (auto _ : state) {
         FourSections packDoc(bytes), rearrangeDoc(bytes);
+        // Each step starts with no dirty pages of an earlier one still being written back.
+        ::sync();
         cp = bench::secondsOf([&] { bench::run("cp '" + packDoc.cassette + "' '" + packDoc.copy + "'"); });
         std::remove(packDoc.copy.c_str());
+        ::sync();
         cpSync = bench::secondsOf(
             [&] { bench::run("cp '" + packDoc.cassette + "' '" + packDoc.copy + "' && sync '" + packDoc.copy + "'"); });
         std::remove(packDoc.copy.c_str());
+        ::sync();
 
         pack = bench::secondsOf([&] {
             auto d = PcmCassette::ReadDirectory(packDoc.cassette);
@@ -86,6 +91,7 @@ void packAndRearrange(benchmark::State &state)
                 state.SkipWithError("pack failed");
         });
         peakPack = bench::peakRssMB();
+        ::sync();
 
         rearrange = bench::secondsOf([&] {
             auto d = PcmCassette::ReadDirectory(rearrangeDoc.cassette);

@@ -79,6 +79,20 @@ def lecture_seeds():
                                                    b"", DIGEST))
 
 
+# ---- PCM working cassettes (section editing) ---------------------------------------------------
+
+def section_seeds():
+    samples = bytes((i * 37) & 0x7F for i in range(400))
+    word = header(pcm_word(2, 16, 44100))
+    write("SectionEdit", "four.cas", samples + word + entry(1, 0, 100) + entry(2, 100, 200, "1%a|2%b|1%Named")
+          + entry(3, 200, 300) + entry(4, 300, 400))
+    write("SectionEdit", "deleted.cas", samples + word + entry(DELETED, 0, 100) + entry(1, 100, 250)
+          + entry(DELETED, 250, 250) + entry(2, 250, 400))
+    write("SectionEdit", "damaged.cas", samples + word + entry(1, 300, 100) + entry(2, 0, 9999) + entry(0, 50, 60)
+          + entry(3, 200, 200))
+    write("SectionEdit", "empty.cas", word)
+
+
 # ---- rich text (the entry puts "{\rtf1 " before each input) -------------------------------------
 
 def rtf_seeds():
@@ -131,5 +145,6 @@ def skin_seeds():
 
 if __name__ == "__main__":
     lecture_seeds()
+    section_seeds()
     rtf_seeds()
     skin_seeds()

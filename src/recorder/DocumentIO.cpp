@@ -24,12 +24,17 @@ WriteGate SetWriteGate(WriteGate newGate)
     return std::exchange(gate(), std::move(newGate));
 }
 
+void CheckWrite(int64_t count)
+{
+    if (gate() && !gate()(count))
+        throw EWriteError(SWriteError);
+}
+
 void WriteChecked(TStream &target, const void *buffer, int64_t count)
 {
     if (count <= 0)
         return;
-    if (gate() && !gate()(count))
-        throw EWriteError(SWriteError);
+    CheckWrite(count);
     target.WriteBuffer(buffer, count);
 }
 

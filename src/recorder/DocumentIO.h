@@ -26,6 +26,8 @@ inline constexpr int64_t CopyBufferSize = 4 << 20;
 using WriteGate = std::function<bool(int64_t count)>;
 WriteGate SetWriteGate(WriteGate gate);
 
+// Raises EWriteError when the write gate refuses a write of count bytes.
+void CheckWrite(int64_t count);
 // Writes all bytes or raises EWriteError.
 void WriteChecked(TStream &target, const void *buffer, int64_t count);
 // Copies count bytes from the source's position to the target's position; returns the bytes

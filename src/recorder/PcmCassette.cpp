@@ -1,6 +1,8 @@
 #include "recorder/PcmCassette.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 #include <memory>
 #include <numeric>
 
@@ -40,10 +42,26 @@ void MoveDown(int handle, int64_t from, int64_t to, int64_t count, IProgress *pr
         return;
     if (to > from)
         throw EWriteError(SWriteError);
+    int64_t done = 0;
+    // Chunks that do not overlap their target the kernel copies inside the file.
+    const int64_t kernelChunk = std::min<int64_t>(DocumentIO::CopyBufferSize * 8, from - to);
+    while (kernelChunk >= DocumentIO::CopyBufferSize && done < count) {
+        const int64_t want = std::min(kernelChunk, count - done);
+        DocumentIO::CheckWrite(want);
+        loff_t in = from + done, out = to + done;
+        const ssize_t n = ::copy_file_range(handle, &in, handle, &out, static_cast<size_t>(want), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // not possible here: plain reads and writes take over
+        done += n;
+        if (progress)
+            progress->Advance(n);
+    }
     THandleStream file(handle);
-    const int64_t bufferSize = std::min(DocumentIO::CopyBufferSize, count);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(bufferSize)]);
-    for (int64_t done = 0; done < count;) {
+    const int64_t bufferSize = std::min(DocumentIO::CopyBufferSize, count - done);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(std::max<int64_t>(bufferSize, 1))]);
+    while (done < count) {
         const int64_t want = std::min(bufferSize, count - done);
         file.Seek(from + done, soBeginning);
         file.ReadBuffer(buffer.get(), want);

@@ -1,6 +1,10 @@
 #include "recorder/RearrangeSave.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -11,6 +15,10 @@
 #include "recorder/WorkingFiles.h"
 
 namespace RearrangeSave {
+
+namespace {
+constexpr int64_t WritebackStep = 32 << 20;
+} // namespace
 
 bool EnoughSpace(const std::string &folder, int64_t audioSize)
 {
@@ -74,11 +82,17 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
                 // Only audio that is there is copied.
                 if (start >= end || static_cast<int64_t>(end) > audioEnd)
                     continue;
-                const int64_t count = end - start;
                 source.Seek(start, soBeginning);
-                if (DocumentIO::CopyStream(source, target, count, progress) != count)
-                    throw EReadError(SReadError);
-                written += count;
+                // In steps, each handed to the disk at once, so that writing overlaps copying
+                // and the final flush has little left to do.
+                for (int64_t at = start; at < end;) {
+                    const int64_t count = std::min<int64_t>(WritebackStep, end - at);
+                    if (DocumentIO::CopyStream(source, target, count, progress) != count)
+                        throw EReadError(SReadError);
+                    ::sync_file_range(target.Handle(), written, count, SYNC_FILE_RANGE_WRITE);
+                    written += count;
+                    at += count;
+                }
             }
             if (written > UINT32_MAX)
                 throw EWriteError(SWriteError);
@@ -98,10 +112,17 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     }
     if (begun)
         progress->End();
+    // The old cassette's blocks are freed when its last handle closes; that happens on a thread
+    // of its own, so the caller does not wait for the file system to release them.
+    const int old = ::open(cassette.c_str(), O_RDONLY | O_CLOEXEC);
     if (!RenameFile(rebuild, cassette)) {
+        if (old >= 0)
+            ::close(old);
         DeleteFile(rebuild);
         return roWriteError;
     }
+    if (old >= 0)
+        std::thread([old] { ::close(old); }).detach();
     return roSaved;
 }
 

@@ -283,3 +283,30 @@ TEST(SectionList, LinesShowTitleFieldsAndLengths)
     EXPECT_EQ(items[2].Line, "3) 03.03.2007 09:04:03 odd (100:00)");
     EXPECT_EQ(items[3].Line, "4) 04.03.2007 09:04:04 (00:00)");
 }
+
+// Moves of many megabytes go through the kernel in large chunks; every byte still lands where
+// it belongs, and a disk that refuses a write in the middle raises the error.
+TEST(SectionPack, LargeMovesKeepEveryByte)
+{
+    TempDir work;
+    const size_t MB = 1 << 20;
+    PcmSections doc(work.path(), {1 * MB + 4, 5 * MB, 11 * MB + 8});
+    auto d = directoryOf(doc.cassette());
+    SectionEditing::DeleteSection(d.Directory, 2, 3);
+    PcmCassette::WriteDirectory(doc.cassette(), d);
+    RecordingProgress progress;
+    ASSERT_TRUE(PcmCassette::Pack(doc.cassette(), 2, &progress).Packed);
+    EXPECT_EQ(progress.position, progress.maximum);
+    bool found = false;
+    const auto sections = fixture::pcmSections(fixture::read(doc.cassette()), found);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_TRUE(sections[0].samples == doc.audio[0]);
+    EXPECT_TRUE(sections[1].samples == doc.audio[2]);
+
+    PcmSections again(work.path(), {1 * MB, 5 * MB, 11 * MB});
+    d = directoryOf(again.cassette());
+    SectionEditing::DeleteSection(d.Directory, 2, 3);
+    PcmCassette::WriteDirectory(again.cassette(), d);
+    ScopedWriteGate gate(6 * MB);
+    EXPECT_THROW(PcmCassette::Pack(again.cassette(), 2, nullptr), std::exception);
+}
