@@ -9,6 +9,7 @@
 #include "recorder/LectureContainer.h"
 #include "recorder/PcmCassette.h"
 #include "recorder/SectionEditing.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -309,4 +310,36 @@ TEST(SectionPack, LargeMovesKeepEveryByte)
     PcmCassette::WriteDirectory(again.cassette(), d);
     ScopedWriteGate gate(6 * MB);
     EXPECT_THROW(PcmCassette::Pack(again.cassette(), 2, nullptr), std::exception);
+}
+
+// A compressed document: deleting section 2 of 3 leaves the files of sections 1 and 2 (the
+// second being the former third), and the footer compacts to its live entries.
+TEST(SectionFiles, DeleteRenumbersTheFilesAndCompactsTheFooter)
+{
+    TempDir work;
+    const std::string folder = work.path() + "/";
+    for (int n = 1; n <= 3; ++n)
+        fixture::write(WorkingFiles::SectionFile(folder, n), "OggS section " + std::to_string(n));
+    EXPECT_TRUE(SectionFiles::RemoveSectionFile(folder, 2, 3));
+    EXPECT_EQ(WorkingFiles::SectionFileNumbers(folder), (std::vector<int> {1, 2}));
+    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 2)), "OggS section 3");
+
+    const std::string footer = WorkingFiles::Footer(folder);
+    const std::string head = fixture::header(MakeOggFormatWord(3, 44100));
+    const std::string original = head + fixture::entry(1, 0, 10) + fixture::entry(DELETED_SECTION, 0, 20) +
+                                 fixture::entry(2, 0, 30) + fixture::entry(0, 0, 1) + "torn";
+    fixture::write(footer, original);
+    {
+        ScopedWriteGate gate(100); // the disk refuses: the footer stays as it was
+        EXPECT_FALSE(SectionFiles::CompactFooter(footer));
+        EXPECT_EQ(fixture::read(footer), original);
+        EXPECT_FALSE(FileExists(folder + SectionFiles::CompactName));
+    }
+    ASSERT_TRUE(SectionFiles::CompactFooter(footer));
+    EXPECT_EQ(fixture::read(footer), head + fixture::entry(1, 0, 10) + fixture::entry(2, 0, 30));
+    EXPECT_FALSE(FileExists(folder + SectionFiles::CompactName));
+
+    fixture::write(footer, "no marker here");
+    EXPECT_FALSE(SectionFiles::CompactFooter(footer));
+    EXPECT_EQ(fixture::read(footer), "no marker here");
 }
