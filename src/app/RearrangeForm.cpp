@@ -243,15 +243,22 @@ TRearrangeSaveErrorForm::TRearrangeSaveErrorForm(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QString::fromLatin1(RearrangeSave::LowSpaceCaption));
-    setFixedSize(361, 201);
     Label1 = new QLabel(QString::fromLatin1(RearrangeSave::LowSpaceText().c_str()), this);
-    Label1->setGeometry(16, 16, 325, 130);
     Label1->setWordWrap(false);
+    Label1->move(16, 16);
+    Label1->adjustSize();
+    // The design size, grown where this system's font needs more room for the ten lines.
+    const int labelWidth = std::max(325, Label1->width());
+    const int labelHeight = std::max(130, Label1->height());
+    Label1->resize(labelWidth, labelHeight);
+    const int width = labelWidth + 36;
+    const int top = 16 + labelHeight + 14;
+    setFixedSize(width, top + 41);
     btnSave = new QPushButton(QString::fromLatin1(RearrangeSave::LowSpaceCustomButton), this);
-    btnSave->setGeometry(40, 160, 137, 25);
+    btnSave->setGeometry(width / 2 - 140, top, 137, 25);
     btnSave->setDefault(true);
     btnBack = new QPushButton(QString::fromLatin1(RearrangeSave::LowSpaceBackButton), this);
-    btnBack->setGeometry(184, 160, 137, 25);
+    btnBack->setGeometry(width / 2 + 4, top, 137, 25);
     connect(btnSave, &QPushButton::clicked, this, [this] { done(RearrangeSave::LowSpaceCustomResult); });
     connect(btnBack, &QPushButton::clicked, this, [this] { done(RearrangeSave::LowSpaceBackResult); });
 }
