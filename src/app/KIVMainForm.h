@@ -14,6 +14,7 @@
 #include "app/VVolLibrary.h"
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
+#include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
 
 class QEvent;
@@ -35,8 +36,6 @@ class TStream;
 class TFileStream;
 class TChangeClothes;
 class IDocumentFileDialogs;
-
-enum TCassType { ctUnknown, ctPCM, ctOgg };
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -93,7 +92,7 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
-    void CloseCassetteStream();
+    void CloseCassetteStream() { FDocument.CloseCassetteStream(); }
     void ClearScope();
     // ==== document block (recorder/KIVForm*.cpp): working files, directory, container, life cycle ====
     // Section directory
@@ -136,8 +135,8 @@ public:
     std::string DefaultFileName();
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);
-    bool GetCassetteIn() const { return FCassetteIn; }
-    bool GetSleep() const { return FSleep && FCassetteIn; }
+    bool GetCassetteIn() const { return FDocument.FCassetteIn; }
+    bool GetSleep() const { return FDocument.GetSleep(); }
     void SetCurrentKIVFile(const std::string &path);
     void RefreshDocumentTicker(const std::string &name);
     void New1Click();
@@ -162,11 +161,11 @@ public:
     void SetMessageStart(int64_t value);
     int64_t GetMessageEnd();
     void SetMessageEnd(int64_t value);
-    int64_t GetCurrentPos() const { return FCurrentPosBase + FCurrentPosDelta; }
-    void SetCurrentPos(int64_t value);
+    int64_t GetCurrentPos() const { return FDocument.GetCurrentPos(); }
+    void SetCurrentPos(int64_t value) { FDocument.SetCurrentPos(value); }
     int64_t GetOpenCassPos() const { return FOpenCassPos; }
     void SetOpenCassPos(int64_t value);
-    int32_t OneSecondBytes() const;
+    int32_t OneSecondBytes() const { return FDocument.OneSecondBytes(); }
     int64_t MessageDuration();
     int64_t MessagePosition();
     double VorbisOneSecondRawBytes();
@@ -175,7 +174,7 @@ public:
     int64_t GetStreamPosition64(TStream &stream) const;
     int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const;
     int64_t GetStreamSize64(TStream &stream) const;
-    bool OpenCassetteStream(const std::string &path, uint16_t mode);
+    bool OpenCassetteStream(const std::string &path, uint16_t mode) { return FDocument.OpenCassetteStream(path, mode); }
     void OpenFooterStream();
     void OpenSectionStream();
     void WriteAudioData(const void *data, int64_t length);
@@ -185,41 +184,34 @@ public:
     bool IsTextEmpty() const;
     void WriteFormatSettings();
 
-    struct CassetteStreamDeleter { void operator()(TFileStream *stream) const; };
-    std::unique_ptr<TFileStream, CassetteStreamDeleter> FCassetteStream;
-    bool FSleep = true;
-    bool FCassetteIn = false;
-    TCassType FCassType = ctUnknown;
-    bool FCassTypeIsVorbis = false;
-    int32_t FSectionCount = 0;
-    int32_t FMessageNumber = 0;
-    int64_t FMessageStart = 0;
-    int64_t FMessageEnd = 0;
-    int64_t FCurrentPosBase = 0;
-    int64_t FCurrentPosDelta = 0;
-    int64_t FOggReadPos = 0;
-    int64_t FOpenCassPos = 0;
-    double FOpenCassSeconds = 0;
-    int32_t FLastWaveOutPos = 0;
-    int32_t FPlayBlockSize = 0;
-    int32_t FSampleRate = 44100;
-    int32_t FPlayRate = 44100;
-    int32_t CassChannels = 2;
-    int32_t CassBits = 16;
-    int32_t FOggQuality = 3;
-    bool FCassetteLocked = false;
+    // The open document; the names below are its state as the window's methods use them.
+    LectureDocument &Doc() { return FDocument; }
+    LectureDocument FDocument;
+    std::unique_ptr<TFileStream> &FCassetteStream = FDocument.FCassetteStream;
+    bool &FSleep = FDocument.FSleep, &FCassetteIn = FDocument.FCassetteIn, &FModified = FDocument.FModified;
+    bool &FBusy = FDocument.FBusy, &FCassetteLocked = FDocument.FCassetteLocked;
+    TCassType &FCassType = FDocument.FCassType;
+    bool &FCassTypeIsVorbis = FDocument.FCassTypeIsVorbis, &FVorbisRawBytesStale = FDocument.FVorbisRawBytesStale;
+    int32_t &FSectionCount = FDocument.FSectionCount, &FMessageNumber = FDocument.FMessageNumber;
+    int64_t &FMessageStart = FDocument.FMessageStart, &FMessageEnd = FDocument.FMessageEnd;
+    int64_t &FCurrentPosBase = FDocument.FCurrentPosBase, &FCurrentPosDelta = FDocument.FCurrentPosDelta;
+    int64_t &FOggReadPos = FDocument.FOggReadPos, &FOpenCassPos = FDocument.FOpenCassPos;
+    double &FOpenCassSeconds = FDocument.FOpenCassSeconds, &FVorbisOneSecondRawBytes = FDocument.FVorbisOneSecondRawBytes;
+    int32_t &FLastWaveOutPos = FDocument.FLastWaveOutPos, &FPlayBlockSize = FDocument.FPlayBlockSize;
+    int32_t &FSampleRate = FDocument.FSampleRate, &FPlayRate = FDocument.FPlayRate, &FOggQuality = FDocument.FOggQuality;
+    int32_t &CassChannels = FDocument.CassChannels, &CassBits = FDocument.CassBits;
+    std::string &FSectionName = FDocument.FSectionName, &CurrentKIVFile = FDocument.CurrentKIVFile;
+    std::string &FTickerDocText = FDocument.FTickerDocText, &FTempFolder = FDocument.FTempFolder;
+    std::string &FTmpCassetteFileName = FDocument.FTmpCassetteFileName;
+    std::string &FTmpFooterFileName = FDocument.FTmpFooterFileName, &FTmpRTFFileName = FDocument.FTmpRTFFileName;
+    std::string &FTmpInsertFileName = FDocument.FTmpInsertFileName;
     bool FClearNotesOnNew = true;
-    bool FBusy = false;
     bool FSkipNextKey = false;
-    bool FVorbisRawBytesStale = true;
-    double FVorbisOneSecondRawBytes = 0;
-    std::string FSectionName;
     std::string FOpenFileName;
     std::string FLastDocumentError; // what the last container operation ran into
     std::string FTickerText;     // what the section-title ticker shows
     std::string FTickerHint;
     std::string FMessageCaption; // the section label, "number/count"
-    std::string FTmpCassetteFileName, FTmpFooterFileName, FTmpRTFFileName, FTmpInsertFileName;
     TChangeClothes *FProgressForm = nullptr;
     // File dialogs of Open and Save As; tests answer them. nullptr: the program's own dialogs.
     std::shared_ptr<IDocumentFileDialogs> FFileDialogs;
@@ -313,7 +305,7 @@ public:
     void SetNoTray(bool value);
     bool GetTranscription() const { return FTranscription; }
     void SetTranscription(bool value);
-    std::string GetTempFolder() const { return FTempFolder; }
+    std::string GetTempFolder() const { return FDocument.FTempFolder; }
     void SetTempFolder(const std::string &folder);
     bool VolumeLibraryInUse() const { return FVolumeLibraryInUse; }
 
@@ -350,7 +342,6 @@ public:
     int32_t FNewOggQuality = 3;
     TTempFolderMode FTempFolderSelection = tfmCurrent;
     std::string FTempFolderCustom;
-    std::string FTempFolder;
     bool FMoveTempFiles = false;
     bool FTranscription = false;
     int32_t FTranscriptionLength = 5;
@@ -360,9 +351,6 @@ public:
     std::string FUserURL;
     bool FRecording = false;
     bool FPlaying = false;
-    bool FModified = false;
-    std::string CurrentKIVFile;
-    std::string FTickerDocText;
     std::string mnameTextColor1 = "0", mnameTextColor2 = "0", mnameTextColor3 = "0", mnameTextColor4 = "0";
     // Ticker speed and direction as the settings chose them (0 slow / left, 1 medium / right,
     // 2 fast / none); the ticker itself takes them when it exists.
@@ -400,9 +388,8 @@ public:
 
     // ---- recording and playback (recorder/KIVFormTransport.cpp, KIVFormRecording.cpp,
     //      KIVFormPlayback.cpp, KIVFormSections.cpp) ----
-    // The transport with the recording and playback engines, made on first use. Each command
-    // hands it the open document from the fields above while it is idle and takes the sections
-    // and position back afterwards.
+    // The transport with the recording and playback engines over the open document, made on
+    // first use.
     Transport &TheTransport();
     std::shared_ptr<Transport> FTransport;
     std::shared_ptr<ITransportHost> FTransportHost;
@@ -410,9 +397,6 @@ public:
     QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
     std::string FSectionTickerText;
-    // The open document's state to the transport (while it is idle) and back after each command.
-    void SyncTransportIn();
-    void SyncTransportOut();
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();

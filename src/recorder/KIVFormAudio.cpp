@@ -47,13 +47,6 @@ int64_t TKIVForm::GetMessageEnd()
 
 void TKIVForm::SetMessageEnd(int64_t value) { FMessageEnd = value; }
 
-void TKIVForm::SetCurrentPos(int64_t value)
-{
-    FCurrentPosBase = value;
-    FCurrentPosDelta = 0;
-    FOggReadPos = value;
-}
-
 void TKIVForm::SetOpenCassPos(int64_t value)
 {
     FOpenCassPos = value;
@@ -63,8 +56,6 @@ void TKIVForm::SetOpenCassPos(int64_t value)
     else
         FOpenCassSeconds = OneSecondBytes() > 0 ? static_cast<double>(value - GetMessageStart()) / OneSecondBytes() : 0.0;
 }
-
-int32_t TKIVForm::OneSecondBytes() const { return DocumentMath::OneSecondBytes(FSampleRate, CassChannels, CassBits); }
 
 int64_t TKIVForm::MessageDuration()
 {

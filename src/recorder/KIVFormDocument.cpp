@@ -19,7 +19,6 @@
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionExport.h"
-#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -106,25 +105,6 @@ void TKIVForm::SetCassetteIn(bool value)
     SetTickerText(mnameTextColor1 + " (open file)");
 }
 
-void TKIVForm::CloseCassetteStream()
-{
-    FCassetteStream.reset();
-    FSleep = true;
-}
-
-bool TKIVForm::OpenCassetteStream(const std::string &path, uint16_t mode)
-{
-    try {
-        FCassetteStream.reset(new TFileStream(path, mode));
-        FSleep = false;
-        return true;
-    } catch (const std::exception &) {
-        FCassetteStream.reset();
-        FSleep = true;
-        return false;
-    }
-}
-
 void TKIVForm::WriteFormatSettings()
 {
     const std::string quality = DocumentMath::RecQualityOf(FSampleRate);
@@ -203,12 +183,7 @@ void TKIVForm::ResetToEmptyDocument()
         ClearNotes();
         DeleteNotesFiles();
     }
-    FMessageNumber = FSectionCount = 0;
-    SetCurrentPos(0);
-    SetMessageStart(0);
-    SetMessageEnd(0);
-    FSectionName.clear();
-    FCassetteLocked = false;
+    FDocument.ClearSections();
     // The directory's rate field holds only the five standard rates.
     if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
         FSampleRate = FPlayRate = 44100;
@@ -219,8 +194,7 @@ void TKIVForm::ShowEmptyDocument()
     SetCassetteIn(true);
     ShowCounter(0, 0, true);
     // Only recording is offered: there is nothing to play or to move through.
-    TransportButtons::DisableAll();
-    RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
+    FDocument.Buttons.Sectionless(false);
     OfferOnlyWhatTheDocumentCanDo();
     SetMessageCaption("0/0");
     SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");

@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
-#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -131,11 +130,9 @@ public:
     }
     void TransportChanged() override
     {
-        FForm->SyncTransportOut();
         Transport &t = *FForm->FTransport;
         FForm->FRecording = t.Recording();
         FForm->FPlaying = t.Playing();
-        FForm->FModified = FForm->FModified || t.Doc.Modified;
         if (FForm->Timer2) {
             if (t.Playing() && !t.Player.PlayPaused)
                 FForm->Timer2->start();
@@ -176,7 +173,7 @@ Transport &TKIVForm::TheTransport()
 {
     if (!FTransport) {
         FTransportHost = std::make_shared<FormTransportHost>(this);
-        FTransport = std::make_shared<Transport>(*FTransportHost);
+        FTransport = std::make_shared<Transport>(*FTransportHost, FDocument);
         Timer2 = new QTimer(this);
         Timer2->setInterval(50);
         connect(Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
@@ -184,68 +181,26 @@ Transport &TKIVForm::TheTransport()
         Timer3->setInterval(1000);
         Timer3->setSingleShot(true);
         connect(Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
-        if (FTransport->Doc.WorkingFolder.empty())
-            FTransport->Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
     }
     return *FTransport;
-}
-
-void TKIVForm::SyncTransportIn()
-{
-    Transport &t = TheTransport();
-    if (t.Playing() || t.Recording())
-        return;
-    t.Busy = FBusy;
-    t.Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
-    t.Doc.Format = {CassChannels, FSampleRate, CassBits};
-    t.Doc.SectionCount = FSectionCount;
-    t.Doc.MessageNumber = FMessageNumber;
-    t.Doc.MessageStart = FMessageStart;
-    t.Doc.MessageEnd = FMessageEnd;
-    t.Doc.CassetteLocked = FCassetteLocked;
-    int64_t notes = 0;
-    if (!FTmpRTFFileName.empty())
-        for (const auto &part : WorkingFiles::NotesPartFiles(FTmpRTFFileName))
-            notes += std::max<int64_t>(0, GetFileSizeByName(part));
-    t.Doc.NotesSize = notes;
-    t.SetCurrentPos(GetCurrentPos());
-    // The transport opens the working cassette itself; the shared stream must not hold it.
-    CloseCassetteStream();
-}
-
-void TKIVForm::SyncTransportOut()
-{
-    if (!FTransport)
-        return;
-    Transport &t = *FTransport;
-    FSectionCount = t.Doc.SectionCount;
-    FMessageNumber = t.Doc.MessageNumber;
-    FMessageStart = t.Doc.MessageStart;
-    FMessageEnd = t.Doc.MessageEnd;
-    FCassetteLocked = t.Doc.CassetteLocked;
-    FCurrentPosBase = t.CurrentPos();
-    FCurrentPosDelta = 0;
-    FPlayRate = t.Player.PlayRate ? t.Player.PlayRate : FSampleRate;
-    if (t.Doc.Modified)
-        FModified = true;
-    t.Doc.Modified = false;
 }
 
 void TKIVForm::ApplyTransportSettings()
 {
     Transport &t = TheTransport();
-    SyncTransportIn();
+    if (!t.Playing() && !t.Recording()) {
+        // The player starts from the document's position; the transport opens the working
+        // cassette itself, so the shared stream must not hold it.
+        t.SetCurrentPos(GetCurrentPos());
+        CloseCassetteStream();
+    }
     t.VoiceOperated = RecordMode == rmVOR;
     t.MicSense = FMicSense;
     t.MouseWheelStep = FMouseWheelStep;
     t.Player.LoopMessage = FLoopMessage;
     t.Player.AutoRewindOnStop = FAutoRewindOnStop;
-    t.Doc.FileName = ExtractFileName(CurrentKIVFile);
-    t.Doc.TickerDocText = FTickerDocText;
-    t.Doc.Colour1 = mnameTextColor1;
-    t.Doc.Colour2 = mnameTextColor2;
-    t.Doc.Colour3 = mnameTextColor3;
-    t.Doc.Colour4 = mnameTextColor4;
+    t.Colour1 = mnameTextColor1;
+    t.Colour3 = mnameTextColor3;
 }
 
 void TKIVForm::playButtonClick()
@@ -266,7 +221,7 @@ void TKIVForm::pauseButtonClick()
 
 void TKIVForm::stopButtonClick()
 {
-    if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
+    if (FDocument.Buttons.StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
         stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
@@ -282,7 +237,7 @@ void TKIVForm::recButtonClick()
 
 void TKIVForm::SetVorMode()
 {
-    if (TheTransport().Busy || TheTransport().Recording())
+    if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmVOR;
     if (vorButton)
@@ -294,7 +249,7 @@ void TKIVForm::SetVorMode()
 
 void TKIVForm::SetNorMode()
 {
-    if (TheTransport().Busy || TheTransport().Recording())
+    if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmNOR;
     if (norButton)
@@ -308,14 +263,12 @@ void TKIVForm::StepForward()
 {
     ApplyTransportSettings();
     TheTransport().StepForward();
-    SyncTransportOut();
 }
 
 void TKIVForm::StepBackward()
 {
     ApplyTransportSettings();
     TheTransport().StepBackward();
-    SyncTransportOut();
 }
 void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
 void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
@@ -327,7 +280,6 @@ void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
         return;
     ApplyTransportSettings();
     TheTransport().MouseWheel(delta, fine);
-    SyncTransportOut();
 }
 
 void TKIVForm::wheelEvent(QWheelEvent *event)
@@ -349,7 +301,7 @@ void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool 
     FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
 }
 
-void TKIVForm::DisableAllButtons() { TransportButtons::DisableAll(); }
+void TKIVForm::DisableAllButtons() { FDocument.Buttons.DisableAll(); }
 
 void TKIVForm::PlayLimitSound()
 {
@@ -360,7 +312,7 @@ void TKIVForm::PlayLimitSound()
 
 void TKIVForm::moreButtonMouseEnter()
 {
-    if (MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
     moreButton->Picture().LoadFromFile(SkinPicturePath("MoreA.bmp"));
     moreButton->update();
@@ -369,7 +321,7 @@ void TKIVForm::moreButtonMouseEnter()
 
 void TKIVForm::moreButtonMouseLeave()
 {
-    if (MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
     moreButton->Picture().LoadFromFile(SkinPicturePath("MoreM.bmp"));
     moreButton->update();
@@ -378,7 +330,7 @@ void TKIVForm::moreButtonMouseLeave()
 
 void TKIVForm::exitButtonClick()
 {
-    if (ExitButtonState == sbsEnabled)
+    if (FDocument.Buttons.ExitButtonState == sbsEnabled)
         MinimizeToTray();
 }
 

@@ -10,8 +10,6 @@
 #include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
 
-void TKIVForm::CassetteStreamDeleter::operator()(TFileStream *stream) const { delete stream; }
-
 std::string TKIVForm::GetFTmpCassetteFileName()
 {
     if (!CassTypeIsVorbis()) {
@@ -118,10 +116,7 @@ void TKIVForm::SetTempFolder(const std::string &value)
         }
     }
     FTempFolder = choice.Folder;
-    FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
-    FTmpRTFFileName = WorkingFiles::RtfBase(FTempFolder);
-    FTmpInsertFileName = WorkingFiles::Insert(FTempFolder);
-    FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
+    FDocument.NameWorkingFiles();
     if (!oldFolder.empty())
         WorkingFiles::DeleteAll(oldFolder);
     if (reopen) {

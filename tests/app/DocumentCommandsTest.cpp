@@ -77,6 +77,8 @@ protected:
         form.reset();
     }
     std::string folder() const { return work.path() + "/"; }
+    // The panel's button states, as the open document keeps them.
+    const TTransportButtons &Panel() const { return form->Doc().Buttons; }
     std::string cassette() const { return WorkingFiles::Cassette(folder()); }
 
     // Puts a recorded PCM document into the working cassette, as recording would leave it.
@@ -401,10 +403,10 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     // Durations wait for the Ogg component instead of guessing, and the panel offers no
     // playing or recording it could not do.
     EXPECT_EQ(form->MessageDuration(), 0);
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
-    EXPECT_EQ(RecButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
-    EXPECT_EQ(MoreButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
     form->FModified = true;
@@ -424,7 +426,7 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_TRUE(form->CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 
@@ -464,20 +466,20 @@ TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
 // sections plays and moves between them; one whose sections were all deleted still plays.
 TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
 {
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(RewButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
-    EXPECT_EQ(ExitButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RewButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().ExitButtonState, sbsEnabled);
 
     recordSections();
-    EXPECT_EQ(PlayButtonState, sbsEnabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(PauseButtonState, sbsDisabled);
-    EXPECT_EQ(StopButtonState, sbsDisabled);
-    EXPECT_EQ(ForwButtonState, sbsEnabled);
-    EXPECT_EQ(NextSectionState, sbsEnabled);
-    EXPECT_EQ(PrevSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PauseButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().StopButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().ForwButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
+    EXPECT_EQ(Panel().PrevSectionState, sbsDisabled);
 
     form->CloseCassetteStream();
     fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) +
@@ -485,10 +487,10 @@ TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
     ASSERT_TRUE(form->ReadCassetteFooter());
     EXPECT_EQ(form->FSectionCount, 0);
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(PlayButtonState, sbsEnabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(ForwButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().ForwButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
 }
 
 // The reduced forms the e-mail commands send open as the layout says: text only as a document
@@ -506,7 +508,7 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
     EXPECT_EQ(form->FSampleRate, 22050);
     EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
     EXPECT_EQ(form->FLectureDate, 39146);
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
 
     const std::string audioOnly = docs.file("audio.kiv");
     const std::string audioPart = fixture::audio(1000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 1000);

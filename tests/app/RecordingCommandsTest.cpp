@@ -29,8 +29,7 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         card.Reset();
-        TransportButtons::RecordingStopped();
-        form = std::make_unique<TKIVForm>();
+            form = std::make_unique<TKIVForm>();
         OpenInTestFolders(*form, docs.path(), work.path());
         form->FAutoRewindOnStop = true;
     }
