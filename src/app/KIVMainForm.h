@@ -34,8 +34,6 @@ class QTimer;
 class TLrRichEdit;
 class TStream;
 class TFileStream;
-class TChangeClothes;
-class IDocumentFileDialogs;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -212,13 +210,6 @@ public:
     std::string FTickerText;     // what the section-title ticker shows
     std::string FTickerHint;
     std::string FMessageCaption; // the section label, "number/count"
-    TChangeClothes *FProgressForm = nullptr;
-    // File dialogs of Open and Save As; tests answer them. nullptr: the program's own dialogs.
-    std::shared_ptr<IDocumentFileDialogs> FFileDialogs;
-    // The new-document quality dialog; true for OK. Unset: OK without asking.
-    std::function<bool()> FNewDocumentDialog;
-    // The save error dialog: shows the text, returns 3 when the user chose Export.
-    std::function<int(const std::string &text)> FSaveErrorDialog;
     // ==== end of document block ====
 
     // Restores and shows the main window (the tray's "show" action).

@@ -10,6 +10,7 @@
 #include "DateUnit.h"
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
+#include "QtUserInterface.h"
 #include "SettingsKeys.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
@@ -80,6 +81,7 @@ int WinMain(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    UserInterface::Install(std::make_shared<QtUserInterface>());
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     try {
@@ -94,7 +96,6 @@ int WinMain(int argc, char **argv)
         CassetteForm = new TCassetteForm(form, form);
         ChangeClothes = new TChangeClothes(form);
         DateForm = new TDateForm(form);
-        form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
         const std::string document = DocumentArgument(arguments);
         form->OpenStartDocument(document);
         // A window left in the tray needs a tray to come back from.

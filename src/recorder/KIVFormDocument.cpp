@@ -1,19 +1,17 @@
 // The document commands New, Open, Save, Save As and Close, the save-changes prompt, and the
 // recent files list of the File menu.
 #include "app/KIVMainForm.h"
-#include "app/SaveErrorUnit.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/UserInterface.h"
 #include "platform/Files.h"
 #include "recorder/DocumentAudio.h"
-#include "recorder/DocumentDialogs.h"
 #include "recorder/DocumentNames.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/RecentFiles.h"
@@ -22,43 +20,6 @@
 #include "recorder/WorkingFiles.h"
 
 namespace {
-
-// The program's own file dialogs.
-class QtDocumentFileDialogs : public IDocumentFileDialogs {
-public:
-    explicit QtDocumentFileDialogs(QWidget *parent) : FParent(parent) {}
-    bool OpenFile(const std::string &initialFolder, std::string &fileName) override
-    {
-        QFileDialog dialog(FParent, QStringLiteral("Open Lecture File"), QString::fromStdString(initialFolder),
-                           QStringLiteral("Lecture File (*.kiv)"));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(QStringLiteral("kiv"));
-        if (!fileName.empty())
-            dialog.selectFile(QString::fromStdString(fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        fileName = dialog.selectedFiles().first().toStdString();
-        return true;
-    }
-    bool SaveFile(std::string &fileName) override
-    {
-        QFileDialog dialog(FParent, QStringLiteral("Save Lecture File"), QString::fromStdString(ExtractFilePath(fileName)),
-                           QStringLiteral("KIV file (*.kiv)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("kiv"));
-        // The overwrite question is the program's own.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.selectFile(QString::fromStdString(fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        fileName = dialog.selectedFiles().first().toStdString();
-        return true;
-    }
-
-private:
-    QWidget *FParent;
-};
 
 // The ticker's document item: the colour code and the file name without folder and extension.
 std::string tickerDocText(const std::string &colour, const std::string &path)
@@ -357,16 +318,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
                    "If problem persists You may Export Lecture file into OGG && RTF files to prevent loss of data.\r\n" +
                    "File will be exported in:\r\n\t\t" + FTempFolder + "\r\n" +
                    "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
-        int answer = TSaveErrorForm::mrClose;
-        if (FSaveErrorDialog) {
-            answer = FSaveErrorDialog(text);
-        } else {
-            TSaveErrorForm dialog(this);
-            dialog.HelpFolder = FProgramFolder;
-            dialog.SetMessage(text);
-            answer = dialog.exec();
-        }
-        if (answer == TSaveErrorForm::mrExport)
+        if (UserInterface::Current()->SaveErrorChoice(this, text, FProgramFolder) == secExport)
             ExportWorkingFiles();
         return false;
     }
@@ -488,9 +440,7 @@ bool TKIVForm::SaveAsDocument()
         course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
     }
     std::string name = DocumentNames::ProposedSaveName(CurrentKIVFile, course);
-    QtDocumentFileDialogs own(this);
-    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
-    if (!dialogs.SaveFile(name) || name.empty())
+    if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
         return false;
     // The document is saved under the name it will carry.
     name = DocumentNames::WithKivExtension(name);
@@ -520,7 +470,7 @@ void TKIVForm::New1Click()
     const std::string remembered = CurrentKIVFile;
     SetCassetteIn(false);
     FSkipNextKey = true;
-    const bool ok = FNewDocumentDialog ? FNewDocumentDialog() : true;
+    const bool ok = UserInterface::Current()->NewDocumentChoice(this);
     if (ok) {
         CloseCassetteStream();
         ClearScope();
@@ -542,10 +492,8 @@ void TKIVForm::Open2Click()
     const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
     const std::string initial = FCurrentFolder.empty() ? FDefaultFolder : FCurrentFolder;
     std::string name = ExtractFilePath(CurrentKIVFile) == initial ? CurrentKIVFile : std::string();
-    QtDocumentFileDialogs own(this);
-    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
     // The file is checked before anything of the open document is given up.
-    if (dialogs.OpenFile(initial, name) && FileExists(name) && CheckLectureFile(name)) {
+    if (UserInterface::Current()->OpenDocumentFile(this, initial, name) && FileExists(name) && CheckLectureFile(name)) {
         update();
         OpenCheckedDocument(name);
     } else {

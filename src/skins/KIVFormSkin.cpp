@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "skins/Skin.h"
 #include "skins/SkinFiles.h"
+#include "platform/UserInterface.h"
 #include "skins/SkinSetLoader.h"
 #include "skins/VolumeGauge.h"
 
@@ -43,7 +43,6 @@ QImage transcriptionMark()
 class MainWindowSkinHost : public SkinLoadHost {
 public:
     explicit MainWindowSkinHost(TKIVForm &form) : FForm(form) {}
-    ~MainWindowSkinHost() override { ProgressEnd(); }
 
     std::string ReadSetting(const std::string &name) override { return FForm.ReadSetting(name); }
     void WriteSetting(const std::string &name, const std::string &value) override { FForm.WriteSetting(name, value); }
@@ -69,34 +68,6 @@ public:
         ticker->update();
         ticker->SetActive(true);
         FForm.LoadTickerDirection();
-    }
-
-    // The operation's own progress window, kept in FProgressForm while the skin loads; a
-    // leftover one of an earlier operation is freed first.
-    void ProgressStart(const QString &caption, int maximum) override
-    {
-        ProgressEnd();
-        delete FForm.FProgressForm;
-        FForm.FProgressForm = new TChangeClothes(&FForm);
-        FForm.FProgressForm->SetCaption(caption);
-        FForm.FProgressForm->Gauge->MaxValue = maximum;
-        FForm.FProgressForm->Gauge->SetProgress(0);
-        FForm.FProgressForm->show();
-    }
-    void ProgressSet(int position) override
-    {
-        if (FForm.FProgressForm) {
-            FForm.FProgressForm->Gauge->SetProgress(position);
-            FForm.FProgressForm->Refresh();
-        }
-    }
-    void ProgressEnd() override
-    {
-        if (FForm.FProgressForm) {
-            FForm.FProgressForm->close();
-            delete FForm.FProgressForm;
-            FForm.FProgressForm = nullptr;
-        }
     }
 
 private:
@@ -181,7 +152,8 @@ void TKIVForm::CreateSkinControls()
 bool TKIVForm::LoadSkin(const std::string &caption)
 {
     MainWindowSkinHost host(*this);
-    SkinSetLoader loader(this, host);
+    const auto progress = UserInterface::Current()->MakeProgress(this);
+    SkinSetLoader loader(this, host, *progress);
     loader.ProgramFolder = FProgramFolder;
     loader.SkinName = FSkinName;
     loader.SkinFile = FSkinFile;

@@ -48,7 +48,10 @@ void setColourProperty(QWidget *w, const char *property, QPalette::ColorRole rol
 
 } // namespace
 
-SkinSetLoader::SkinSetLoader(QWidget *window, SkinLoadHost &host) : FWindow(window), FHost(host) {}
+SkinSetLoader::SkinSetLoader(QWidget *window, SkinLoadHost &host, IProgress &progress)
+    : FWindow(window), FHost(host), FProgress(progress)
+{
+}
 
 QWidget *SkinSetLoader::Control(const char *name) const
 {
@@ -141,8 +144,8 @@ bool SkinSetLoader::Load(const QString &caption)
     if (background)
         background->SetAlign(alNone);
 
-    FHost.ProgressStart(caption, 45);
-    FHost.ProgressSet(0);
+    FProgress.Begin(caption.toStdString(), 45);
+    FProgress.SetPosition(0);
 
     struct Block {
         const char *name;
@@ -267,7 +270,7 @@ bool SkinSetLoader::Load(const QString &caption)
         FailedKey = key;
         FailureText = why;
         FIni.reset();
-        FHost.ProgressEnd();
+        FProgress.End();
         return false;
     };
     auto guarded = [&](const std::function<void()> &run, std::string &why) {
@@ -290,7 +293,7 @@ bool SkinSetLoader::Load(const QString &caption)
             return fail(blocks[i].name, why);
         if (i < 45) {
             Progress = static_cast<int>(i) + 1;
-            FHost.ProgressSet(Progress);
+            FProgress.SetPosition(Progress);
         }
         if (std::string(blocks[i].name) == "UserBMP" && !guarded([&] { TitleImage(); }, why)) {
             // The title image settings go back to the maker's own.
@@ -325,7 +328,7 @@ bool SkinSetLoader::Load(const QString &caption)
         mark->move(message->x(), message->y() + (message->height() - mark->height()) / 2);
         mark->setCursor(message->cursor());
     }
-    FHost.ProgressEnd();
+    FProgress.End();
     return true;
 }
 

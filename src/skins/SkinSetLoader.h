@@ -2,6 +2,8 @@
 // Applies a skin set to the main window: reads Skin/<name>.set key by key, in a fixed order, and
 // places, sizes, colours and paints the window's controls, found by their object names. Every
 // block of keys runs guarded: the first failure ends the load (the blocks done so far stay).
+#include "platform/UserInterface.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,10 +21,6 @@ public:
     virtual void WriteSetting(const std::string &name, const std::string &value) = 0;
     // Shows the ticker's current text again in the colour codes read so far and restarts it.
     virtual void RefreshTicker(const struct SkinWindowState &state) = 0;
-    // The progress window of the load.
-    virtual void ProgressStart(const QString &caption, int maximum) = 0;
-    virtual void ProgressSet(int position) = 0;
-    virtual void ProgressEnd() = 0;
 };
 
 // State of the window that the loader writes besides its controls.
@@ -36,7 +34,8 @@ struct SkinWindowState {
 
 class SkinSetLoader {
 public:
-    SkinSetLoader(QWidget *window, SkinLoadHost &host);
+    // progress shows the load, one step per block of keys.
+    SkinSetLoader(QWidget *window, SkinLoadHost &host, IProgress &progress);
 
     std::string ProgramFolder; // ends in "/"
     std::string SkinName;
@@ -68,6 +67,7 @@ private:
 
     QWidget *FWindow;
     SkinLoadHost &FHost;
+    IProgress &FProgress;
     struct IniHolder;
     std::shared_ptr<IniHolder> FIni;
 };

@@ -13,7 +13,6 @@
 #include "fakes/FakeDisk.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
-#include "recorder/DocumentDialogs.h"
 #include "base/Classes.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
@@ -31,9 +30,9 @@
 
 namespace {
 
-struct ScriptedFileDialogs : IDocumentFileDialogs {
-    bool OpenFile(const std::string &, std::string &fileName) override { return answer(fileName); }
-    bool SaveFile(std::string &fileName) override
+struct ScriptedFileDialogs {
+    bool OpenFile(const std::string &, std::string &fileName) { return answer(fileName); }
+    bool SaveFile(std::string &fileName)
     {
         proposed.push_back(fileName);
         return answer(fileName);
@@ -59,8 +58,9 @@ protected:
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<ScriptedFileDialogs>();
-        form->FFileDialogs = files;
-        form->FSaveErrorDialog = [this](const std::string &text) {
+        boxes->openFile = [this](const std::string &folder, std::string &name) { return files->OpenFile(folder, name); };
+        boxes->saveFile = [this](std::string &name) { return files->SaveFile(name); };
+        boxes->saveError = [this](const std::string &text) {
             saveErrors.push_back(text);
             return mrOk;
         };
@@ -265,9 +265,9 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
 
     // Export from the failed save's box: the sections as WAV files and the notes as files of
     // their own; the document stays open, as nothing of it left.
-    form->FSaveErrorDialog = [this](const std::string &text) {
+    boxes->saveError = [this](const std::string &text) {
         saveErrors.push_back(text);
-        return int(TSaveErrorForm::mrExport);
+        return int(secExport);
     };
     DocumentIO::SetWriteGate([](int64_t count) { return count < 4000; }); // the save fails, the export fits
     EXPECT_FALSE(form->SaveDocument());
@@ -436,11 +436,11 @@ TEST_F(DocumentCommands, CancelledNewReopensThePreviousFile)
     const std::string saved = docs.file("prev.kiv");
     files->names = {saved};
     ASSERT_TRUE(form->SaveAsDocument());
-    form->FNewDocumentDialog = [] { return false; };
+    boxes->newDocument = [] { return false; };
     form->New1Click();
     EXPECT_EQ(form->CurrentKIVFile, saved);
     EXPECT_EQ(form->FSectionCount, 2);
-    form->FNewDocumentDialog = [] { return true; };
+    boxes->newDocument = [] { return true; };
     form->New1Click();
     EXPECT_NE(form->CurrentKIVFile, saved);
     EXPECT_EQ(form->FSectionCount, 0);
@@ -607,9 +607,9 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
 
     ScopedFakeDisk disk;
     disk->freeBytes = 300; // section 1 does not fit
-    form->FSaveErrorDialog = [this](const std::string &text) {
+    boxes->saveError = [this](const std::string &text) {
         saveErrors.push_back(text);
-        return int(TSaveErrorForm::mrExport);
+        return int(secExport);
     };
     form->FModified = true;
     boxes->shown.clear();

@@ -6,7 +6,7 @@
 #include "fakes/TempDir.h"
 #include "notes/NoteParts.h"
 #include "platform/Files.h"
-#include "recorder/DocumentDialogs.h"
+#include "fakes/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,9 +20,8 @@
 
 namespace {
 
-struct OneFileDialogs : IDocumentFileDialogs {
-    bool OpenFile(const std::string &, std::string &fileName) override { return take(fileName); }
-    bool SaveFile(std::string &fileName) override { return take(fileName); }
+struct OneFileDialogs {
+    bool take(const std::string &, std::string &fileName) { return take(fileName); }
     bool take(std::string &fileName)
     {
         if (names.empty())
@@ -40,7 +39,8 @@ protected:
     {
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<OneFileDialogs>();
-        form->FFileDialogs = files;
+        ui->openFile = [this](const std::string &folder, std::string &name) { return files->take(folder, name); };
+        ui->saveFile = [this](std::string &name) { return files->take(name); };
         form->FDefaultFolder = docs.path() + "/";
         useWorkingFolder(work.path());
         form->OpenStartDocument(std::string());
@@ -80,6 +80,7 @@ protected:
     TNotePartNames parts() const { return NotePartNames(form->FTmpRTFFileName, 0); }
 
     TempDir work, docs;
+    ScopedScriptedDialogs ui;
     std::unique_ptr<TKIVForm> form;
     std::shared_ptr<OneFileDialogs> files;
 };

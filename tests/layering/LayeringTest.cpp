@@ -83,7 +83,58 @@ std::vector<Violation> Violations(const fs::path &src)
     return found;
 }
 
+// The layers below the widgets: they ask the user through the user-interface services.
+bool WidgetFree(const std::string &layer)
+{
+    return layer == "platform" || layer == "base" || layer == "conversion" || layer == "recorder";
+}
+
+// Qt headers of the Widgets module, as they are included (<QWidget>, <QtWidgets/QLabel> ...).
+bool IsWidgetHeader(const std::string &header)
+{
+    static const std::set<std::string> widgets{
+        "QAbstractButton", "QAbstractScrollArea", "QAction", "QApplication", "QCheckBox", "QComboBox",
+        "QDialog", "QDialogButtonBox", "QFileDialog", "QFrame", "QGridLayout", "QHBoxLayout", "QLabel",
+        "QLineEdit", "QMainWindow", "QMenu", "QMessageBox", "QProgressBar", "QPushButton", "QRadioButton",
+        "QScrollBar", "QSlider", "QSpinBox", "QStyle", "QSystemTrayIcon", "QTextEdit", "QToolTip",
+        "QVBoxLayout", "QWidget"};
+    return header.rfind("QtWidgets", 0) == 0 || widgets.count(header) > 0;
+}
+
+std::vector<Violation> WidgetIncludes(const fs::path &src)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
+    std::vector<Violation> found;
+    for (const auto &entry : fs::recursive_directory_iterator(src)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        const std::string relative = fs::relative(entry.path(), src).generic_string();
+        if (!WidgetFree(LayerOf(relative)))
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (std::regex_search(line, m, include) && IsWidgetHeader(m[1].str()))
+                found.push_back({relative, m[1].str()});
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+TEST(Layering, NoWidgetHeaderBelowTheWidgetLayers)
+{
+    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    for (const auto &v : WidgetIncludes(src))
+        ADD_FAILURE() << v.File << " (" << LayerOf(v.File) << ") includes the widget header <" << v.Include << ">";
+    EXPECT_TRUE(IsWidgetHeader("QMessageBox"));
+    EXPECT_TRUE(IsWidgetHeader("QtWidgets/QLabel"));
+    EXPECT_FALSE(IsWidgetHeader("QObject"));
+}
 
 TEST(Layering, EveryIncludeStaysWithinTheAllowedLayers)
 {

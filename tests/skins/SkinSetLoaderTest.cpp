@@ -75,7 +75,7 @@ struct SkinnedWindow {
     QLabel *count;
 };
 
-struct FakeHost : SkinLoadHost {
+struct FakeHost : SkinLoadHost, IProgress {
     std::string ReadSetting(const std::string &name) override { return settings[name]; }
     void WriteSetting(const std::string &name, const std::string &value) override
     {
@@ -87,14 +87,15 @@ struct FakeHost : SkinLoadHost {
         ++refreshes;
         refreshColour = state.TickerColor[0];
     }
-    void ProgressStart(const QString &caption, int maximum) override
+    void Begin(const std::string &caption, int64_t maximum) override
     {
-        this->caption = caption;
-        this->maximum = maximum;
+        this->caption = QString::fromStdString(caption);
+        this->maximum = static_cast<int>(maximum);
         open = true;
     }
-    void ProgressSet(int position) override { progress.push_back(position); }
-    void ProgressEnd() override { open = false; }
+    void Advance(int64_t units) override { progress.push_back(progress.empty() ? int(units) : progress.back() + int(units)); }
+    void SetPosition(int64_t position) override { progress.push_back(static_cast<int>(position)); }
+    void End() override { open = false; }
 
     std::map<std::string, std::string> settings;
     std::vector<std::string> writes;
@@ -158,7 +159,7 @@ bool load(SkinnedWindow &w, FakeHost &host, const std::string &programFolder, co
           SkinSetLoader **out = nullptr)
 {
     static std::unique_ptr<SkinSetLoader> last;
-    last = std::make_unique<SkinSetLoader>(&w.window, host);
+    last = std::make_unique<SkinSetLoader>(&w.window, host, host);
     last->ProgramFolder = programFolder;
     last->SkinName = name;
     last->SkinFile = name + ".set";
@@ -275,7 +276,7 @@ TEST(SkinSetLoader, RecordModeChoosesTheModePictures)
     for (const bool nor : {true, false}) {
         SkinnedWindow w;
         FakeHost host;
-        SkinSetLoader loader(&w.window, host);
+        SkinSetLoader loader(&w.window, host, host);
         loader.ProgramFolder = DataFolder;
         loader.SkinName = "Default";
         loader.SkinFile = "Default.set";
@@ -360,7 +361,7 @@ TEST(SkinSetLoader, SwitchedBoundsAndLargeKeys)
     EXPECT_EQ(w.ticker->geometry(), QRect(14, 44, 614, 22)); // 96 pixels per inch: the S key
 
     SkinnedWindow large;
-    SkinSetLoader loader(&large.window, host);
+    SkinSetLoader loader(&large.window, host, host);
     loader.ProgramFolder = folder.folder();
     loader.SkinName = loader.SkinFile = "Default";
     loader.SkinFile += ".set";
