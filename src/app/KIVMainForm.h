@@ -16,6 +16,7 @@
 #include "base/SysUtils.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
+#include "skins/SkinPictures.h"
 
 class QEvent;
 class QTimer;
@@ -374,7 +375,12 @@ public:
     // with none, shows "Skin files demaged!", asks the window to close and returns false.
     bool LoadStartSkin();
     // The path of a bitmap of the current skin folder, found without regard to case.
-    std::string SkinPicturePath(const std::string &file) const;
+    std::string SkinPicturePath(const std::string &file) const { return SkinPictures().Path(file); }
+    // The current skin folder's files, listed once per skin (again when the skin changes).
+    const SkinPictureFiles &SkinPictures() const;
+    mutable SkinPictureFiles FSkinPictures;
+    // Gives an image button its picture at rest or the active one, from the picture table.
+    void ShowButtonPicture(TProImage *button, bool active);
     // ---- end of skins ----
 
     // ---- recording and playback (recorder/KIVFormTransport.cpp, KIVFormRecording.cpp,

@@ -140,13 +140,11 @@ public:
                 FForm->Timer2->stop();
         }
         // Pictures of the transport buttons follow the states.
-        auto picture = [&](TProImage *button, const char *file) {
-            if (button && !FForm->MainFormClosing)
-                button->Picture().LoadFromFile(FForm->SkinPicturePath(file));
-        };
-        picture(FForm->playButton, t.Playing() ? "PlayA.BMP" : "PlayM.bmp");
-        picture(FForm->recButton, t.Recording() ? "RecA.BMP" : "RecM.bmp");
-        picture(FForm->PauseButton, (t.Player.PlayPaused || t.Recorder.RecordPaused) ? "PauseA.BMP" : "PauseM.BMP");
+        if (!FForm->MainFormClosing) {
+            FForm->ShowButtonPicture(FForm->playButton, t.Playing());
+            FForm->ShowButtonPicture(FForm->recButton, t.Recording());
+            FForm->ShowButtonPicture(FForm->PauseButton, t.Player.PlayPaused || t.Recorder.RecordPaused);
+        }
         for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
             if (button)
                 button->update();
@@ -222,7 +220,7 @@ void TKIVForm::pauseButtonClick()
 void TKIVForm::stopButtonClick()
 {
     if (FDocument.Buttons.StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
-        stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+        ShowButtonPicture(stopButton, true);
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
 }
@@ -240,10 +238,8 @@ void TKIVForm::SetVorMode()
     if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmVOR;
-    if (vorButton)
-        vorButton->Picture().LoadFromFile(SkinPicturePath("vorA.bmp"));
-    if (norButton)
-        norButton->Picture().LoadFromFile(SkinPicturePath("norM.bmp"));
+    ShowButtonPicture(vorButton, true);
+    ShowButtonPicture(norButton, false);
     WriteSetting("RecMode", "VOR");
 }
 
@@ -252,10 +248,8 @@ void TKIVForm::SetNorMode()
     if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmNOR;
-    if (norButton)
-        norButton->Picture().LoadFromFile(SkinPicturePath("norA.bmp"));
-    if (vorButton)
-        vorButton->Picture().LoadFromFile(SkinPicturePath("vorM.bmp"));
+    ShowButtonPicture(norButton, true);
+    ShowButtonPicture(vorButton, false);
     WriteSetting("RecMode", "NOR");
 }
 
@@ -314,7 +308,7 @@ void TKIVForm::moreButtonMouseEnter()
 {
     if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
-    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreA.bmp"));
+    ShowButtonPicture(moreButton, true);
     moreButton->update();
     FMoreButtonHot = true;
 }
@@ -323,7 +317,7 @@ void TKIVForm::moreButtonMouseLeave()
 {
     if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
-    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreM.bmp"));
+    ShowButtonPicture(moreButton, false);
     moreButton->update();
     FMoreButtonHot = false;
 }

@@ -172,6 +172,7 @@ bool TKIVForm::LoadSkin(const std::string &caption)
     loader.State.UserURL = FUserURL;
 
     const bool loaded = loader.Load(QString::fromStdString(caption));
+    FSkinPictures = loader.Pictures;
 
     // What was applied stays applied, also after a failure.
     mnameTextColor1 = loader.State.TickerColor[0];
@@ -223,9 +224,18 @@ void TKIVForm::ClearScope()
         levels->SetColors(FGraphicAnalyserBGColor, FGraphicAnalyserPlFGColor);
 }
 
-std::string TKIVForm::SkinPicturePath(const std::string &file) const
+const SkinPictureFiles &TKIVForm::SkinPictures() const
 {
-    return FindFileNoCase(FProgramFolder + "Skin/" + FSkinName + "/", file);
+    const std::string folder = SkinFolderOf(FProgramFolder, FSkinName);
+    if (FSkinPictures.Folder() != folder)
+        FSkinPictures.Index(folder);
+    return FSkinPictures;
+}
+
+void TKIVForm::ShowButtonPicture(TProImage *button, bool active)
+{
+    if (button)
+        button->Picture().LoadFromFile(SkinPictures().PicturePath(button->objectName().toStdString(), active));
 }
 
 void TKIVForm::ApplyTickerSpeed()

@@ -67,16 +67,14 @@ std::vector<std::string> SkinSetLoader::Items(const std::string &key) const
     return SplitCommaText(FIni->Ini.ReadString(SkinName, key, "0"));
 }
 
-std::string SkinSetLoader::SkinBitmap(const std::string &file) const { return FindFileNoCase(SkinFolder(), file); }
-
-void SkinSetLoader::Button(const char *key, const char *control, const std::string &bitmap)
+void SkinSetLoader::Button(const char *key, const char *control, bool active)
 {
     const SkinPosition p = ReadSkinPosition(Items(key));
     auto *image = qobject_cast<TProImage *>(Control(control));
     if (image)
         image->move(p.Left, p.Top);
     TPicture scratch;
-    (image ? image->Picture() : scratch).LoadFromFile(SkinBitmap(bitmap));
+    (image ? image->Picture() : scratch).LoadFromFile(Pictures.PicturePath(control, active));
 }
 
 void SkinSetLoader::Bounds(const char *key, const char *control)
@@ -140,6 +138,7 @@ bool SkinSetLoader::Load(const QString &caption)
     FailedKey.clear();
     FailureText.clear();
     Progress = 0;
+    Pictures.Index(SkinFolderOf(ProgramFolder, SkinName));
     auto *background = qobject_cast<TSkin *>(Control("RbShapedForm1"));
     if (background)
         background->SetAlign(alNone);
@@ -153,8 +152,8 @@ bool SkinSetLoader::Load(const QString &caption)
     };
     const bool nor = RecordModeNOR;
     std::vector<Block> blocks = {
-        {"Nor", [&] { Button("Nor", "norButton", nor ? "norA.bmp" : "norM.bmp"); }},
-        {"Vor", [&] { Button("Vor", "vorButton", nor ? "vorM.bmp" : "vorA.bmp"); }},
+        {"Nor", [&] { Button("Nor", "norButton", nor); }},
+        {"Vor", [&] { Button("Vor", "vorButton", !nor); }},
         {"VolumeIndicatorPos", [&] { Bounds("VolumeIndicatorPos", "CGauge1"); }},
         {"VolumeIndicatorBGColor", [&] {
              const uint32_t c = ReadSkinColour(Items("VolumeIndicatorBGColor"));
@@ -166,16 +165,16 @@ bool SkinSetLoader::Load(const QString &caption)
              if (QWidget *w = Control("CGauge1"))
                  setColourProperty(w, "ForeColor", QPalette::Highlight, c);
          }},
-        {"Pause", [&] { Button("Pause", "PauseButton", "PauseM.bmp"); }},
-        {"Play", [&] { Button("Play", "playButton", "PlayM.bmp"); }},
-        {"Record", [&] { Button("Record", "recButton", "RecM.bmp"); }},
-        {"Stop", [&] { Button("Stop", "stopButton", "StopM.bmp"); }},
-        {"Settings", [&] { Button("Settings", "moreButton", "MoreM.bmp"); }},
-        {"FastRewind", [&] { Button("FastRewind", "rewSButton", "FastBackwardM.bmp"); }},
-        {"Rewind", [&] { Button("Rewind", "rewButton", "BackwardM.bmp"); }},
-        {"Forward", [&] { Button("Forward", "forwButton", "ForwardM.bmp"); }},
-        {"FastForward", [&] { Button("FastForward", "forwEButton", "FastForwardM.bmp"); }},
-        {"Off", [&] { Button("Off", "exitButton", "OffM.bmp"); }},
+        {"Pause", [&] { Button("Pause", "PauseButton"); }},
+        {"Play", [&] { Button("Play", "playButton"); }},
+        {"Record", [&] { Button("Record", "recButton"); }},
+        {"Stop", [&] { Button("Stop", "stopButton"); }},
+        {"Settings", [&] { Button("Settings", "moreButton"); }},
+        {"FastRewind", [&] { Button("FastRewind", "rewSButton"); }},
+        {"Rewind", [&] { Button("Rewind", "rewButton"); }},
+        {"Forward", [&] { Button("Forward", "forwButton"); }},
+        {"FastForward", [&] { Button("FastForward", "forwEButton"); }},
+        {"Off", [&] { Button("Off", "exitButton"); }},
         {"TickerTape", [&] { Bounds(Sized("TickerTapeL", "TickerTapeS").c_str(), "mname"); }},
         {"TickerTapeColor", [&] {
              const uint32_t c = ReadSkinColour(Items("TickerTapeColor"));
@@ -240,22 +239,22 @@ bool SkinSetLoader::Load(const QString &caption)
                  w->setAutoFillBackground(true);
              }
          }},
-        {"VolPlusButton", [&] { Button("VolPlusButton", "VolPlusButton", "VolPlusM.bmp"); }},
-        {"VolMinusButton", [&] { Button("VolMinusButton", "VolMinusButton", "VolMinusM.bmp"); }},
-        {"Del", [&] { Button("Del", "delButton", "DelM.bmp"); }},
-        {"File", [&] { Button("File", "fileButton", "FileM.bmp"); }},
-        {"Edit", [&] { Button("Edit", "editButton", "EditM.bmp"); }},
-        {"Options", [&] { Button("Options", "optionsButton", "OptionsM.bmp"); }},
-        {"Help", [&] { Button("Help", "helpButton", "HelpM.bmp"); }},
-        {"Save", [&] { Button("Save", "saveButton", "SaveM.bmp"); }},
-        {"Print", [&] { Button("Print", "printButton", "PrintM.bmp"); }},
-        {"Send", [&] { Button("Send", "sendButton", "SendM.bmp"); }},
-        {"Bold", [&] { Button("Bold", "boldButton", "SBoldM.bmp"); }},
-        {"Italic", [&] { Button("Italic", "italicButton", "SItalicM.bmp"); }},
-        {"Underline", [&] { Button("Underline", "underlineButton", "SUnderlineM.bmp"); }},
-        {"Left", [&] { Button("Left", "leftButton", "JLeftM.bmp"); }},
-        {"Center", [&] { Button("Center", "centerButton", "JCenterM.bmp"); }},
-        {"Right", [&] { Button("Right", "rightButton", "JRightM.bmp"); }},
+        {"VolPlusButton", [&] { Button("VolPlusButton", "VolPlusButton"); }},
+        {"VolMinusButton", [&] { Button("VolMinusButton", "VolMinusButton"); }},
+        {"Del", [&] { Button("Del", "delButton"); }},
+        {"File", [&] { Button("File", "fileButton"); }},
+        {"Edit", [&] { Button("Edit", "editButton"); }},
+        {"Options", [&] { Button("Options", "optionsButton"); }},
+        {"Help", [&] { Button("Help", "helpButton"); }},
+        {"Save", [&] { Button("Save", "saveButton"); }},
+        {"Print", [&] { Button("Print", "printButton"); }},
+        {"Send", [&] { Button("Send", "sendButton"); }},
+        {"Bold", [&] { Button("Bold", "boldButton"); }},
+        {"Italic", [&] { Button("Italic", "italicButton"); }},
+        {"Underline", [&] { Button("Underline", "underlineButton"); }},
+        {"Left", [&] { Button("Left", "leftButton"); }},
+        {"Center", [&] { Button("Center", "centerButton"); }},
+        {"Right", [&] { Button("Right", "rightButton"); }},
         {"FontNameCombo", [&] { Bounds("FontNameCombo", "cmFontName"); }},
         {"FontSizeCombo", [&] { Bounds("FontSizeCombo", "cmFontSize"); }},
         {"ClassEdit", [&] { Bounds("ClassEdit", "edClass"); }},

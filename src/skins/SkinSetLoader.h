@@ -3,6 +3,7 @@
 // places, sizes, colours and paints the window's controls, found by their object names. Every
 // block of keys runs guarded: the first failure ends the load (the blocks done so far stay).
 #include "platform/UserInterface.h"
+#include "skins/SkinPictures.h"
 
 #include <QString>
 #include <cstdint>
@@ -53,13 +54,15 @@ public:
     std::string FailureText;
     // The last value the progress gauge showed.
     int Progress = 0;
+    // The files of the skin folder, indexed once at the start of the load.
+    SkinPictureFiles Pictures;
 
 private:
     QWidget *Control(const char *name) const;
     std::vector<std::string> Items(const std::string &key) const;
-    std::string SkinFolder() const { return ProgramFolder + "Skin/" + SkinName + "/"; }
-    std::string SkinBitmap(const std::string &file) const;
-    void Button(const char *key, const char *control, const std::string &bitmap);
+    std::string SkinBitmap(const std::string &file) const { return Pictures.Path(file); }
+    // Places an image button and gives it its picture at rest (or the active one).
+    void Button(const char *key, const char *control, bool active = false);
     void Bounds(const char *key, const char *control);
     void Font(const char *key, const char *control);
     void TitleImage();
