@@ -67,6 +67,22 @@ bool IconvConverter::Run(const char *&in, size_t &inLeft, char *&out, size_t &ou
     return iconv(FHandle, const_cast<char **>(&in), &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
 }
 
+bool IconvConverter::ConvertsCleanly(const char *bytes, size_t size)
+{
+    Reset();
+    char buffer[4096];
+    while (size > 0) {
+        char *op = buffer;
+        size_t outLeft = sizeof buffer;
+        const char *before = bytes;
+        if (Run(bytes, size, op, outLeft))
+            break;
+        if (errno != E2BIG || (bytes == before && op == buffer))
+            return false;
+    }
+    return true;
+}
+
 std::u16string IconvConverter::DecodeToUtf16(const char *bytes, size_t size)
 {
     Reset();
@@ -74,22 +90,34 @@ std::u16string IconvConverter::DecodeToUtf16(const char *bytes, size_t size)
     out.reserve(size);
     const char *in = bytes;
     size_t inLeft = size;
+    const char *resumed = in; // where the converter last started from its initial state
     char buffer[8192];
     while (inLeft > 0) {
         char *op = buffer;
         size_t outLeft = sizeof buffer;
         const bool ok = Run(in, inLeft, op, outLeft);
+        const int error = errno;
         const size_t produced = size_t(op - buffer) / 2;
         for (size_t k = 0; k < produced; ++k)
             out += static_cast<char16_t>(uint8_t(buffer[2 * k]) | (uint8_t(buffer[2 * k + 1]) << 8));
         if (ok)
             break;
-        if (errno == E2BIG)
+        if (error == E2BIG && produced > 0)
             continue;
         out += u'\uFFFD';
-        ++in;
-        --inLeft;
+        if (error != EILSEQ && error != EINVAL)
+            break;
+        // Normally the converter stops at the first byte of the bad sequence, which is then
+        // stepped over. Some (glibc's CP949 on A2 E8) step over the bad sequence themselves, at
+        // the end of the input too: then what they passed does not convert on its own, and
+        // decoding goes on where they stopped.
+        const bool swallowed = in > resumed && !ConvertsCleanly(resumed, size_t(in - resumed));
+        if (!swallowed && inLeft > 0) {
+            ++in;
+            --inLeft;
+        }
         Reset();
+        resumed = in;
     }
     return out;
 }

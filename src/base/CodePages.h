@@ -33,5 +33,7 @@ public:
     std::u16string DecodeToUtf16(const char *bytes, size_t size);
 
 private:
+    // True when the bytes convert from the initial shift state without an error.
+    bool ConvertsCleanly(const char *bytes, size_t size);
     iconv_t FHandle;
 };

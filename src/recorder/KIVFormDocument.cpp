@@ -219,6 +219,11 @@ bool TKIVForm::OpenCassette(const std::string &path)
         box(this, "Cannot find specified file: " + path, "Quorvel - File doesn't exist", mbOK, TMsgDlgType::mtWarning);
         return false;
     }
+    // A FIFO or a device would block the window's thread in its open, or never end.
+    if (!LectureContainer::IsRegularFile(path)) {
+        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     const std::string remembered = CurrentKIVFile;
     const TCassType rememberedType = FCassType;
     CurrentKIVFile = path;

@@ -304,6 +304,7 @@ struct ReadPlan {
     bool Ogg = false;
     SectionDirectory Directory;
     int64_t DirectoryPos = 0;
+    bool DirectoryFound = true;
     std::vector<std::pair<int64_t, int64_t>> Sections; // Ogg: [Start, End) per section 1..n
 };
 
@@ -320,18 +321,18 @@ bool makePlan(TFileStream &stream, ReadPlan &plan, std::string *error)
         return false;
     }
     const int64_t audioEnd = layout->AudioSize();
-    if (audioEnd < DIRECTORY_HEADER_SIZE) {
-        setError(error, "The file holds no section directory.");
-        return false;
-    }
     uint8_t head[8];
     stream.Seek(0, soBeginning);
     stream.ReadBuffer(head, 8);
     plan.Ogg = IsOggDocumentHead(head, 8);
     auto directory = SectionDirectory::ReadFrom(stream, audioEnd, DIRECTORY_SCAN_LIMIT, &plan.DirectoryPos);
     if (!directory) {
-        setError(error, "The section directory is missing or damaged.");
-        return false;
+        // No directory the scan accepts (none at all, a refused rate, or one deeper than the
+        // scan reaches): the file still opens, as a corrupt document whose notes are kept. Its
+        // PCM audio part is taken whole; an Ogg one gives no footer and no sections.
+        plan.DirectoryFound = false;
+        plan.Directory = SectionDirectory{};
+        return true;
     }
     plan.Directory = *directory;
     if (IsOggFormatWord(directory->FormatWord) != plan.Ogg) {
@@ -375,12 +376,23 @@ void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)
     info->FormatWord = plan.Directory.FormatWord;
     info->SectionsExtracted = plan.Ogg ? static_cast<int>(plan.Sections.size()) : 0;
     info->Locked = plan.Directory.HasIrregularEntry();
+    info->DirectoryFound = plan.DirectoryFound;
 }
 
 } // namespace
 
+bool LectureContainer::IsRegularFile(const std::string &path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool LectureContainer::Validate(const std::string &path, TReadInfo *info, std::string *error)
 {
+    if (!IsRegularFile(path)) {
+        setError(error, FormatMessageText(SFOpenError, path));
+        return false;
+    }
     try {
         TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
         ReadPlan plan;
@@ -399,7 +411,7 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
                            std::string *error)
 {
     const int64_t size = FileSizeOf(path);
-    if (size < 0) {
+    if (size < 0 || !IsRegularFile(path)) {
         setError(error, FormatMessageText(SFOpenError, path));
         return rrFailed;
     }
@@ -430,7 +442,9 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
         if (!makePlan(stream, plan, error))
             return rrFailed;
         const auto &t = plan.Layout.Trailer;
-        if (plan.Ogg) {
+        if (plan.Ogg && !plan.DirectoryFound) {
+            // Nothing of the audio can be told apart without the directory.
+        } else if (plan.Ogg) {
             extractRange(stream, plan.DirectoryPos, t.StringsOffset, stagingFooter, progress);
             for (size_t i = 0; i < plan.Sections.size(); ++i)
                 extractRange(stream, plan.Sections[i].first, plan.Sections[i].second,
@@ -456,7 +470,9 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
             committed = false;
         WorkingFiles::HideFile(to);
     };
-    if (plan.Ogg) {
+    if (plan.Ogg && !plan.DirectoryFound) {
+        // Without a footer the document reads as corrupt when it is loaded.
+    } else if (plan.Ogg) {
         commit(stagingFooter, WorkingFiles::Footer(workingFolder));
         for (size_t i = 0; i < plan.Sections.size(); ++i)
             commit(stagingSection(static_cast<int>(i + 1)), WorkingFiles::SectionFile(workingFolder, static_cast<int>(i + 1)));

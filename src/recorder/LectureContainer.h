@@ -5,7 +5,9 @@
 // Writing never touches the target until the new file is complete: the bytes go to a temporary
 // file beside it, which is forced to disk and then renamed into place. Reading checks the
 // trailer, the part offsets, the section directory and every section range first, extracts into
-// staging files, and only then replaces the previous document's working files.
+// staging files, and only then replaces the previous document's working files. An audio part
+// without a usable directory is no reason to refuse the file: it then opens as corrupt, with
+// its notes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -53,15 +55,24 @@ public:
         uint32_t FormatWord = 0;
         int SectionsExtracted = 0;
         bool Locked = false; // the directory holds irregular entry numbers
+        // False when the audio part holds no directory the scan accepts (missing, a refused
+        // rate, or deeper than the scan limit): the parts are extracted all the same and the
+        // document then loads as corrupt, keeping its notes.
+        bool DirectoryFound = true;
     };
     // Splits a lecture file into the working files of workingFolder (cassette or section files
     // and footer) and into the three text part files. Results: rrDone; rrNoRoom when the working
-    // folder cannot take the file (nothing touched); rrFailed when the file is not a sound
-    // lecture file or a copy fails (nothing touched).
+    // folder cannot take the file (nothing touched); rrFailed when the file is not a regular
+    // file, has no sound trailer, a range would read outside it, or a copy fails (nothing
+    // touched).
     static int Read(const std::string &path, const std::string &workingFolder,
                     const std::array<std::string, 3> &textParts, IProgress *progress, TReadInfo *info,
                     std::string *error = nullptr);
 
     // Checks a lecture file without extracting it; the same tests Read makes first.
     static bool Validate(const std::string &path, TReadInfo *info, std::string *error = nullptr);
+
+    // True for a regular file. Anything else (a FIFO, a device, a socket) is never opened: an
+    // open could block for ever or read without end.
+    static bool IsRegularFile(const std::string &path);
 };

@@ -38,16 +38,19 @@ std::optional<TLectureLayout> FindTrailer(TStream &stream)
         const uint8_t *p = tail.data() + (pos - first);
         if (GetLE32(p) != TRAILER_MAGIC)
             continue;
-        // The first match from the end is the trailer; one that has no room for its offsets
-        // means the file is cut short.
+        // The magic's bytes also turn up inside a trailer (an audio part whose length ends in
+        // 0xFA puts FA FA FA FA at size - 15): a match with no room for its offsets, or whose
+        // offsets are out of order, is not the trailer and the scan goes on.
         if (pos + TRAILER_SIZE > size)
-            return std::nullopt;
+            continue;
         TLectureLayout layout;
         layout.FileSize = size;
         layout.TrailerStart = pos;
         layout.Trailer.StringsOffset = GetLE32(p + 4);
         layout.Trailer.DigestOffset = GetLE32(p + 8);
         layout.Trailer.NotesOffset = GetLE32(p + 12);
+        if (!layout.OffsetsInOrder())
+            continue;
         return layout;
     }
     return std::nullopt;

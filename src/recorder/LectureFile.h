@@ -35,7 +35,8 @@ struct TLectureLayout {
 };
 
 // Scans the last bytes of the stream (positions size - 4 down to size - 2001) for the trailer,
-// reading that tail once. nullopt when the file has no trailer.
+// reading that tail once. The first magic from the end with room for its offsets, and offsets in
+// order, is the trailer; other matches are passed over. nullopt when the file has no trailer.
 std::optional<TLectureLayout> FindTrailer(TStream &stream);
 
 // Kind of a stored document from its first eight bytes: Ogg Vorbis when they begin "OggS", or

@@ -1,8 +1,8 @@
-// Fuzz entry point of the RTF reader and writer. Built only with -DQUORVEL_FUZZ, for example
-// with clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file,
-// src/controls/rtf/*.cpp and src/base/SysUtils.cpp, with the flags of pkg-config Qt6Gui.
-// Every input must be read and written back without a crash, a hang or runaway memory.
+// Fuzz entry point of the RTF reader and writer, built by scripts/fuzz.sh (CMake option
+// QUORVEL_FUZZ). Every input must be read and written back without a crash, a hang or runaway
+// memory.
 #ifdef QUORVEL_FUZZ
+#include "FuzzApplication.h"
 #include "controls/rtf/RtfReader.h"
 #include "controls/rtf/RtfWriter.h"
 
@@ -15,14 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "rtf-fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    StartOffscreenApplication<QGuiApplication>();
     QByteArray input = QByteArray("{\\rtf1 ") + QByteArray(reinterpret_cast<const char *>(data), int(size));
     QTextDocument doc;
     QTextCursor cursor(&doc);

@@ -189,13 +189,8 @@ TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
     const uint32_t audioSize = static_cast<uint32_t>(doc.cassette.size());
     const std::string dirTail = fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 3000);
 
-    std::string deep = fixture::audio(100) + fixture::header(fixture::pcmWord());
-    for (int i = 1; i <= MAX_FINDABLE_SECTIONS + 1; ++i)
-        deep += fixture::entry(i, 0, 100);
-
     struct Case { const char *name; std::string bytes; int result; };
     const Case cases[] = {
-        {"directory deeper than the scan reaches", fixture::lecture(deep, "", "", ""), rrFailed},
         {"foreign bytes after the trailer", good + fixture::audio(1985, 3), rrDone},
         {"too many foreign bytes", good + fixture::audio(1986, 3), rrFailed},
         {"no trailer", fixture::audio(5000), rrFailed},
@@ -204,9 +199,7 @@ TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
         {"empty", std::string(), rrFailed},
         {"offsets out of order", doc.cassette + "xyz" + fixture::trailer(audioSize, audioSize + 2, audioSize + 1), rrFailed},
         {"offset past the trailer", doc.cassette + fixture::trailer(audioSize, audioSize, audioSize + 100), rrFailed},
-        {"no directory", fixture::lecture(fixture::audio(3000), "", "", ""), rrFailed},
         {"section past the directory", fixture::lecture(fixture::audio(100) + dirTail, "", "", ""), rrFailed},
-        {"rate refused", fixture::lecture(fixture::audio(100) + fixture::header(MakePcmFormatWord(2, 16, 8000)), "", "", ""), rrFailed},
         {"Ogg head with a PCM directory", fixture::lecture("OggS" + fixture::audio(96) + fixture::header(fixture::pcmWord()), "", "", ""), rrFailed},
         {"Ogg section past the footer",
          fixture::lecture(oggStream(1, 100) + fixture::header(MakeOggFormatWord(3, 44100)) + fixture::entry(1, 0, 200), "", "", ""),

@@ -12,6 +12,7 @@
 
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "SkinnedWindow.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "skins/Skin.h"
@@ -26,54 +27,6 @@ namespace {
 // The source tree's data folder (fixtures live in tests/fixtures; data/ is two levels up).
 const std::string DataFolder =
     QDir::cleanPath(QStringLiteral(QUORVEL_FIXTURES_DIR "/../../data")).toStdString() + "/";
-
-const char *const ButtonNames[] = {
-    "norButton", "vorButton", "PauseButton", "playButton", "recButton", "stopButton", "moreButton",
-    "rewSButton", "rewButton", "forwButton", "forwEButton", "exitButton", "VolPlusButton", "VolMinusButton",
-    "delButton", "fileButton", "editButton", "optionsButton", "helpButton", "saveButton", "printButton",
-    "sendButton", "boldButton", "italicButton", "underlineButton", "leftButton", "centerButton", "rightButton"};
-const char *const PlainNames[] = {"CGauge1", "PaintBox1", "Shape2", "cmFontName", "cmFontSize", "edClass",
-                                  "edDate", "edSubject", "edProfessor", "reDigest", "reNotes"};
-
-// A window with every control the skin places, named as the main window names them.
-struct SkinnedWindow {
-    SkinnedWindow()
-    {
-        window.resize(388, 322);
-        background = new TSkin(&window);
-        background->setObjectName("RbShapedForm1");
-        background->CalculateRegion = false;
-        std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), background->RegPoints.begin());
-        background->SetRegPointsCount(DefaultOutlinePointCount);
-        for (const char *name : ButtonNames) {
-            auto *b = new TProImage(&window);
-            b->setObjectName(name);
-            b->SetAutoSize(true);
-        }
-        userBMP = new TProImage(&window);
-        userBMP->setObjectName("UserBMP");
-        ticker = new TMarquee(&window);
-        ticker->setObjectName("mname");
-        message = new TProLabel(&window);
-        message->setObjectName("message");
-        message->SetAutoSize(false);
-        count = new QLabel(&window);
-        count->setObjectName("Count");
-        for (const char *name : PlainNames)
-            (new QWidget(&window))->setObjectName(name);
-        mark = new TProImage(&window);
-        mark->setObjectName("TransMarkImage");
-        mark->resize(10, 10);
-    }
-    template <class T = QWidget> T *get(const char *name) { return window.findChild<T *>(QLatin1String(name)); }
-
-    QWidget window;
-    TSkin *background;
-    TProImage *userBMP, *mark;
-    TMarquee *ticker;
-    TProLabel *message;
-    QLabel *count;
-};
 
 struct FakeHost : SkinLoadHost, IProgress {
     std::string ReadSetting(const std::string &name) override { return settings[name]; }

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds every fuzz entry (tests/*/*FuzzEntry.cpp) with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build/fuzz and runs each for a fixed time, starting from its seeds
+# in tests/fixtures/fuzz/<Name>/. A crash, a sanitizer report, a hang or runaway memory fails the
+# script; the input that caused it is kept in build/fuzz/artifacts/.
+#   scripts/fuzz.sh                  every entry, FUZZ_SECONDS (default 30) each
+#   scripts/fuzz.sh LectureFile Rtf  only these entries
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+seconds=${FUZZ_SECONDS:-30}
+dir="$root/build/fuzz"
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
+cmake --build "$dir" --target quorvel_fuzzers --parallel "$(nproc)"
+
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for entry in "$root"/tests/*/*FuzzEntry.cpp; do
+    base=$(basename "$entry" .cpp)
+    names+=("${base%FuzzEntry}")
+  done
+fi
+
+mkdir -p "$dir/artifacts" "$dir/logs"
+export QT_QPA_PLATFORM=offscreen
+# Leaks are not checked: the Qt entries keep caches for the life of the process. Runaway memory
+# is caught by the RSS limit.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+run_one() {
+  local name=$1
+  local seeds="$root/tests/fixtures/fuzz/$name"
+  local corpus="$dir/corpus/$name"
+  mkdir -p "$corpus" "$seeds"
+  # New inputs go to the scratch corpus; the committed seeds are only read.
+  local status=0
+  "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/$name-" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1 || status=$?
+  echo "$status" >"$dir/logs/$name.status"
+}
+
+report() {
+  local name=$1
+  local status runs
+  status=$(cat "$dir/logs/$name.status")
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$name.log" | tail -1)
+  if [ "$status" = 0 ]; then
+    echo "fuzz $name: ${runs:-?} inputs in $seconds s, ok"
+  else
+    echo "fuzz $name: FAILED after ${runs:-?} inputs (exit $status)"
+    tail -n 60 "$dir/logs/$name.log"
+    failed+=("$name")
+  fi
+}
+
+# The entries run side by side, up to one per core.
+failed=()
+running=()
+for name in "${names[@]}"; do
+  if [ ! -x "$dir/bin/fuzz_$name" ]; then
+    echo "fuzz $name: no such fuzz entry" >&2
+    failed+=("$name")
+    continue
+  fi
+  rm -f "$dir/logs/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_one "$name" &
+  running+=("$name")
+done
+wait || true
+for name in "${running[@]}"; do
+  report "$name"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]} (inputs in $dir/artifacts)" >&2
+  exit 1
+fi
