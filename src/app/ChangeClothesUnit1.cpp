@@ -82,7 +82,7 @@ TChangeClothes::TChangeClothes(QWidget *owner)
     SetCaption(QStringLiteral("Loading..."));
     Gauge = new TCGauge(this);
     Gauge->setGeometry(4, 3, 221, 18);
-    FCaptions = new TUcStringList;
+    FCaptions = std::make_unique<TUcStringList>();
     for (const char *caption : captions)
         FCaptions->Add(QStringToWide(QString::fromLatin1(caption)));
     if (const QScreen *screen = QApplication::primaryScreen())
@@ -91,7 +91,6 @@ TChangeClothes::TChangeClothes(QWidget *owner)
 
 TChangeClothes::~TChangeClothes()
 {
-    delete FCaptions;
     --liveWindows;
 }
 

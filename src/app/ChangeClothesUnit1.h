@@ -5,6 +5,7 @@
 
 #include "Components/Uc/UcForms.h"
 #include <cstdint>
+#include <memory>
 
 enum TProgressCaption {
     pcLoading, pcPreparing, pcCutting, pcUndoLastCut, pcGeneratingFile, pcCopying, pcInserting, pcPacking,
@@ -49,7 +50,7 @@ public:
     void Refresh();
 
     TCGauge *Gauge = nullptr;
-    TUcStringList *FCaptions = nullptr;
+    std::unique_ptr<TUcStringList> FCaptions;
     int Tag = 0;
 
 private:

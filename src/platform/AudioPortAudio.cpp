@@ -1,10 +1,11 @@
 #include "platform/AudioPortAudio.h"
 
+#include "platform/Resampler.h"
+
 #include <QTimer>
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <portaudio.h>
-#include <soxr.h>
 
 namespace {
 
@@ -76,20 +77,22 @@ int prepareDevice(bool input, const TWaveFormat &format, PaStreamParameters &p, 
     return rate == 0 ? WaveResult::BadFormat : WaveResult::Ok;
 }
 
-soxr *makeResampler(int from, int to, int channels)
+// A converter between the two rates, or nullptr when libsoxr refuses them.
+std::unique_ptr<Resampler> makeResampler(int from, int to, int channels)
 {
-    soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr *r = soxr_create(from, to, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
-    return error ? nullptr : r;
+    auto r = std::make_unique<Resampler>(from, to, static_cast<unsigned>(channels));
+    return r->Valid() ? std::move(r) : nullptr;
 }
 
 int inputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
-                  PaStreamCallbackFlags, void *user)
+                  PaStreamCallbackFlags flags, void *user)
 {
+    auto *device = static_cast<PortAudioWaveIn *>(user);
+    // The device lost input before it reached this callback (the program was too late).
+    if (flags & paInputOverflow)
+        device->CountInputOverflow();
     if (input)
-        static_cast<PortAudioWaveIn *>(user)->Captured(static_cast<const int16_t *>(input), frames);
+        device->Captured(static_cast<const int16_t *>(input), frames);
     return paContinue;
 }
 
@@ -110,17 +113,13 @@ bool PortAudioBackend::Available()
 // ---------------------------------------------------------------------------------------------
 // Input
 
-PortAudioWaveIn::PortAudioWaveIn() : FPump(new QTimer)
+PortAudioWaveIn::PortAudioWaveIn() : FPump(std::make_unique<QTimer>())
 {
     FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
 }
 
-PortAudioWaveIn::~PortAudioWaveIn()
-{
-    Close();
-    delete FPump;
-}
+PortAudioWaveIn::~PortAudioWaveIn() { Close(); }
 
 int PortAudioWaveIn::Open(const TWaveFormat &format)
 {
@@ -147,6 +146,7 @@ int PortAudioWaveIn::Open(const TWaveFormat &format)
     FDeviceRate = rate;
     FFormat = format;
     FOverrun = 0;
+    FInputOverflows = 0;
     return WaveResult::Ok;
 }
 
@@ -230,7 +230,7 @@ int PortAudioWaveIn::Reset()
     FConverted.clear();
     FCapturing = FDraining = false;
     if (FResampler)
-        soxr_clear(FResampler);
+        FResampler->Clear();
     auto queue = std::move(FQueue);
     FQueue.clear();
     for (auto &b : queue)
@@ -248,9 +248,7 @@ void PortAudioWaveIn::Close()
     FPump->stop();
     FQueue.clear();
     FConverted.clear();
-    if (FResampler)
-        soxr_delete(FResampler);
-    FResampler = nullptr;
+    FResampler.reset();
 }
 
 void PortAudioWaveIn::Pump()
@@ -277,20 +275,15 @@ void PortAudioWaveIn::Pump()
             continue;
         }
         FResampled.resize((got * static_cast<size_t>(FFormat.SampleRate) / FDeviceRate + 64) * channels);
-        size_t done = 0, made = 0;
-        soxr_process(FResampler, FScratch.data(), got, &done, FResampled.data(), FResampled.size() / channels, &made);
-        Deliver(FResampled.data(), made);
+        Deliver(FResampled.data(), FResampler->Process(FScratch.data(), got, FResampled.data(), FResampled.size() / channels));
     }
     if (FDraining && FRing.Available() == 0) {
         // Push out what the converter still holds, so a stop loses no captured audio.
         FResampled.resize(4096 * channels);
-        size_t made = 0;
-        do {
-            soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
+        while (const size_t made = FResampler->Drain(FResampled.data(), 4096))
             FConverted.insert(FConverted.end(), FResampled.begin(),
                               FResampled.begin() + static_cast<ptrdiff_t>(made * channels));
-        } while (made > 0);
-        soxr_clear(FResampler);
+        FResampler->Clear();
         FDraining = false;
         Deliver(nullptr, 0);
     }
@@ -330,17 +323,13 @@ void PortAudioWaveIn::Deliver(const int16_t *samples, size_t frames)
 // ---------------------------------------------------------------------------------------------
 // Output
 
-PortAudioWaveOut::PortAudioWaveOut() : FPump(new QTimer)
+PortAudioWaveOut::PortAudioWaveOut() : FPump(std::make_unique<QTimer>())
 {
     FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
 }
 
-PortAudioWaveOut::~PortAudioWaveOut()
-{
-    Close();
-    delete FPump;
-}
+PortAudioWaveOut::~PortAudioWaveOut() { Close(); }
 
 int PortAudioWaveOut::Open(const TWaveFormat &format)
 {
@@ -442,7 +431,7 @@ int PortAudioWaveOut::Reset()
     FRing.Clear();
     FPending.clear();
     if (FResampler)
-        soxr_clear(FResampler);
+        FResampler->Clear();
     ReturnAll();
     FResetBase = FPlayedDeviceFrames.load();
     FSilentFrames = FLatencyFrames;
@@ -462,9 +451,7 @@ void PortAudioWaveOut::Close()
     FStream = nullptr;
     ReturnAll();
     FPending.clear();
-    if (FResampler)
-        soxr_delete(FResampler);
-    FResampler = nullptr;
+    FResampler.reset();
 }
 
 int64_t PortAudioWaveOut::PlayedSourceFrames() const
@@ -512,9 +499,8 @@ void PortAudioWaveOut::Pump()
         q.Fed += samples * bytesPerSample;
         if (FResampler) {
             FResampled.resize((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);
-            size_t done = 0, made = 0;
-            soxr_process(FResampler, FScratch.data(), samples / channels, &done, FResampled.data(),
-                         FResampled.size() / channels, &made);
+            const size_t made =
+                FResampler->Process(FScratch.data(), samples / channels, FResampled.data(), FResampled.size() / channels);
             FResampled.resize(made * channels);
         }
         const std::vector<int16_t> &pcm = FResampler ? FResampled : FScratch;
@@ -530,12 +516,10 @@ void PortAudioWaveOut::Pump()
     if (allFed && FPending.empty() && FResampler && FRing.Available() == 0 && !FQueue.empty()) {
         // Everything queued went through the converter: push out what it still holds.
         FResampled.resize(4096 * channels);
-        size_t made = 0;
-        soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
-        FResampled.resize(made * channels);
+        FResampled.resize(FResampler->Drain(FResampled.data(), 4096) * channels);
         const size_t n = FRing.Write(FResampled.data(), FResampled.size());
         FPending.assign(FResampled.begin() + static_cast<ptrdiff_t>(n), FResampled.end());
-        soxr_clear(FResampler);
+        FResampler->Clear();
     }
     // Return the blocks the device has played.
     const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;

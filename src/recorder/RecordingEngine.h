@@ -4,6 +4,7 @@
 // free-space and document-size limits, conversion when the device runs at another rate, the
 // write, the running counter and the level display. The window side is reached only through
 // IRecordingHost, so the engine runs on the virtual sound card in tests.
+#include "platform/Resampler.h"
 #include "platform/WaveIn.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-struct soxr;
 
 enum class TRecordAbort { LowDiskSpace, SizeLimit, WriteError };
 
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<WaveIn> FDevice;
     std::deque<TWaveBufferPtr> FInHeaders;
     TWaveFormat FOpenFormat;
-    soxr *FResampler = nullptr;
+    std::unique_ptr<Resampler> FResampler;
     std::vector<uint8_t> FConverted;
     bool FClosing = false;
     bool FAborted = false;
