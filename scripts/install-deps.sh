@@ -7,9 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   portaudio19-dev libasound2-dev libvorbis-dev libogg-dev libjpeg-dev
-  libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev lame
+  libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  # Reference tools the conversion tests compare against.
+  lame mpg123 sox
   # The fuzz entries (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports.
   clang clang-14 libclang-rt-14-dev llvm

@@ -12,6 +12,7 @@
 #include "NewCassetteForm.h"
 #include "QtUserInterface.h"
 #include "SettingsKeys.h"
+#include "SoundSelectionDialog.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -84,6 +85,7 @@ int WinMain(int argc, char **argv)
     UserInterface::Install(std::make_shared<QtUserInterface>());
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         auto *form = new TKIVForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
