@@ -25,6 +25,9 @@ TKIVForm *KIVForm = nullptr;
 TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     KIVForm = this;
+    // A document without a lecture file takes the kind and quality the settings choose.
+    FDocument.NewDocumentIsOgg = [this] { return ReadSetting("NewFileType") == "OGG"; };
+    FDocument.NewOggQuality = [this] { return FNewOggQuality; };
     setWindowTitle(QStringLiteral(" Quorvel"));
     resize(388, 322);
     // The handle other processes address this window by; the window's final flags are set above,

@@ -95,19 +95,19 @@ public:
     void ClearScope();
     // ==== document block (recorder/KIVForm*.cpp): working files, directory, container, life cycle ====
     // Section directory
-    bool SeekFooterMagic(TStream &stream, uint32_t &word);
+    bool SeekFooterMagic(TStream &stream, uint32_t &word) { return FDocument.SeekFooterMagic(stream, word); }
     bool ReadCassetteFooter();
     void WriteFooterEntry(int32_t number, int64_t start, int64_t end);
     bool ReadFooterEntry(int32_t number, int64_t &start, int64_t &end);
-    uint32_t DocumentFormatWord();
+    uint32_t DocumentFormatWord() { return FDocument.DocumentFormatWord(); }
     // Working files and folder
-    std::string GetFTmpCassetteFileName();
+    std::string GetFTmpCassetteFileName() { return FDocument.GetFTmpCassetteFileName(); }
     std::string SectionFileName(const std::string &folder, int n) const;
-    std::string SectionTempFileName(int n) const;
+    std::string SectionTempFileName(int n) const { return FDocument.SectionTempFileName(n); }
     void HideFile(const std::string &path);
     std::string GetSystemTempFolder() const;
     bool IsCdRomFolder(const std::string &folder) const;
-    std::string InWorkingFolder(const std::string &name) const;
+    std::string InWorkingFolder(const std::string &name) const { return FDocument.InWorkingFolder(name); }
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
     // Container
@@ -148,38 +148,38 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     // Gives up the open document and opens a file that passed CheckLectureFile.
     void OpenCheckedDocument(const std::string &path);
-    bool WorkingAudioPresent();
+    bool WorkingAudioPresent() { return FDocument.WorkingAudioPresent(); }
     // Recent files
     // Rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
     void RecentFileClick(QAction *item);
     std::vector<std::string> RecentMenuFiles() const;
     // Properties, positions and audio access
-    bool CassTypeIsVorbis();
-    int64_t GetMessageStart();
-    void SetMessageStart(int64_t value);
-    int64_t GetMessageEnd();
-    void SetMessageEnd(int64_t value);
+    bool CassTypeIsVorbis() { return FDocument.CassTypeIsVorbis(); }
+    int64_t GetMessageStart() { return FDocument.GetMessageStart(); }
+    void SetMessageStart(int64_t value) { FDocument.SetMessageStart(value); }
+    int64_t GetMessageEnd() { return FDocument.GetMessageEnd(); }
+    void SetMessageEnd(int64_t value) { FDocument.SetMessageEnd(value); }
     int64_t GetCurrentPos() const { return FDocument.GetCurrentPos(); }
     void SetCurrentPos(int64_t value) { FDocument.SetCurrentPos(value); }
     int64_t GetOpenCassPos() const { return FOpenCassPos; }
-    void SetOpenCassPos(int64_t value);
+    void SetOpenCassPos(int64_t value) { FDocument.SetOpenCassPos(value); }
     int32_t OneSecondBytes() const { return FDocument.OneSecondBytes(); }
-    int64_t MessageDuration();
-    int64_t MessagePosition();
-    double VorbisOneSecondRawBytes();
-    double VorbisRawBytesToSeconds(int64_t raw);
-    int64_t PcmBytesToVorbisRawBytes(int64_t bytes);
-    int64_t GetStreamPosition64(TStream &stream) const;
-    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const;
-    int64_t GetStreamSize64(TStream &stream) const;
+    int64_t MessageDuration() { return FDocument.MessageDuration(); }
+    int64_t MessagePosition() { return FDocument.MessagePosition(); }
+    double VorbisOneSecondRawBytes() { return FDocument.VorbisOneSecondRawBytes(); }
+    double VorbisRawBytesToSeconds(int64_t raw) { return FDocument.VorbisRawBytesToSeconds(raw); }
+    int64_t PcmBytesToVorbisRawBytes(int64_t bytes) { return FDocument.PcmBytesToVorbisRawBytes(bytes); }
+    int64_t GetStreamPosition64(TStream &stream) const { return FDocument.GetStreamPosition64(stream); }
+    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const { return FDocument.SeekStream64(stream, origin, offset); }
+    int64_t GetStreamSize64(TStream &stream) const { return FDocument.GetStreamSize64(stream); }
     bool OpenCassetteStream(const std::string &path, uint16_t mode) { return FDocument.OpenCassetteStream(path, mode); }
-    void OpenFooterStream();
-    void OpenSectionStream();
-    void WriteAudioData(const void *data, int64_t length);
-    int64_t ReadAudioData(void *buffer, int64_t count);
-    void PrepareNextPlayBlock(bool reopenAtEnd);
-    bool IsAudioEmpty() const;
+    void OpenFooterStream() { FDocument.OpenFooterStream(); }
+    void OpenSectionStream() { FDocument.OpenSectionStream(); }
+    void WriteAudioData(const void *data, int64_t length) { FDocument.WriteAudioData(data, length); }
+    int64_t ReadAudioData(void *buffer, int64_t count) { return FDocument.ReadAudioData(buffer, count); }
+    void PrepareNextPlayBlock(bool reopenAtEnd) { FDocument.PrepareNextPlayBlock(reopenAtEnd); }
+    bool IsAudioEmpty() const { return FDocument.IsAudioEmpty(); }
     bool IsTextEmpty() const;
     void WriteFormatSettings();
 

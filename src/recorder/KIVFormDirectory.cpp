@@ -20,32 +20,6 @@ void TKIVForm::OfferOnlyWhatTheDocumentCanDo()
     }
 }
 
-uint32_t TKIVForm::DocumentFormatWord()
-{
-    if (CassTypeIsVorbis())
-        return MakeOggFormatWord(FOggQuality, static_cast<uint32_t>(FSampleRate));
-    return MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate));
-}
-
-bool TKIVForm::SeekFooterMagic(TStream &stream, uint32_t &word)
-{
-    uint8_t bytes[4] = {};
-    if (CassTypeIsVorbis()) {
-        stream.Seek(0, soBeginning);
-        word = stream.Read(bytes, 4) == 4 ? GetLE32(bytes) : 0;
-        return word == DIRECTORY_MAGIC;
-    }
-    const int64_t size = stream.GetSize();
-    const int64_t pos = FindDirectoryMagic(stream, size, DIRECTORY_SCAN_LIMIT, true);
-    if (pos < 0) {
-        word = 0;
-        return false;
-    }
-    stream.Seek(pos + 4, soBeginning);
-    word = DIRECTORY_MAGIC;
-    return true;
-}
-
 bool TKIVForm::ReadCassetteFooter()
 {
     const bool ogg = CassTypeIsVorbis();

@@ -202,11 +202,6 @@ bool TKIVForm::CheckLectureFile(const std::string &path)
     return true;
 }
 
-bool TKIVForm::WorkingAudioPresent()
-{
-    return FileExists(CassTypeIsVorbis() ? WorkingFiles::Footer(FTempFolder) : WorkingFiles::Cassette(FTempFolder));
-}
-
 bool TKIVForm::OpenCassette(const std::string &path)
 {
     if (!DocumentNames::HasKivExtension(path)) {

@@ -10,33 +10,10 @@
 #include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
 
-std::string TKIVForm::GetFTmpCassetteFileName()
-{
-    if (!CassTypeIsVorbis()) {
-        FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
-        return FTmpCassetteFileName;
-    }
-    if (FMessageNumber > 0) {
-        FTmpCassetteFileName = SectionTempFileName(FMessageNumber);
-        return FTmpCassetteFileName;
-    }
-    FTmpCassetteFileName = SectionTempFileName(1);
-    if (!FileExists(FTmpCassetteFileName)) {
-        try {
-            TFileStream create(FTmpCassetteFileName, fmCreate);
-        } catch (const std::exception &) {
-        }
-        HideFile(FTmpCassetteFileName);
-    }
-    return FTmpCassetteFileName;
-}
-
 std::string TKIVForm::SectionFileName(const std::string &folder, int n) const
 {
     return WorkingFiles::SectionFile(folder, n);
 }
-
-std::string TKIVForm::SectionTempFileName(int n) const { return WorkingFiles::SectionFile(FTempFolder, n); }
 
 void TKIVForm::HideFile(const std::string &path) { WorkingFiles::HideFile(path); }
 
@@ -46,8 +23,6 @@ bool TKIVForm::IsCdRomFolder(const std::string &folder) const
 {
     return DirectoryExists(folder) && Files::IsReadOnlyLocation(folder);
 }
-
-std::string TKIVForm::InWorkingFolder(const std::string &name) const { return FTempFolder + name; }
 
 std::string TKIVForm::DefaultDocumentFolder()
 {

@@ -10,11 +10,13 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class TFileStream;
+class TStream;
 class SectionDirectory;
 
 enum TCassType { ctUnknown, ctPCM, ctOgg };
@@ -99,6 +101,45 @@ public:
     // section as the current one, its range clamped to the audio. Returns the index of that entry,
     // or -1 when the document has no current section.
     int TakeDirectory(const SectionDirectory &directory, bool ogg, int64_t audioEnd, int32_t newOggQuality);
+
+    // ---- kind and working audio (LectureDocumentAudio.cpp) ----
+    // What a document without a lecture file yet will be; set by the owner from its settings.
+    std::function<bool()> NewDocumentIsOgg = [] { return false; };
+    std::function<int32_t()> NewOggQuality = [] { return 3; };
+    // Whether the document holds compressed (Ogg Vorbis) audio: known from its kind, else read
+    // from the head of its lecture file, else what a new document would be.
+    bool CassTypeIsVorbis();
+    // The current section's range: bytes of the cassette, or of the section's own file (Ogg).
+    int64_t GetMessageStart();
+    void SetMessageStart(int64_t value);
+    int64_t GetMessageEnd();
+    void SetMessageEnd(int64_t value);
+    void SetOpenCassPos(int64_t value);
+    // Whole seconds of the current section and of the position in it.
+    int64_t MessageDuration();
+    int64_t MessagePosition();
+    double VorbisOneSecondRawBytes();
+    double VorbisRawBytesToSeconds(int64_t raw);
+    int64_t PcmBytesToVorbisRawBytes(int64_t bytes);
+    int64_t GetStreamPosition64(TStream &stream) const;
+    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const;
+    int64_t GetStreamSize64(TStream &stream) const;
+    // The shared stream on the Ogg footer, or on the current section's file.
+    void OpenFooterStream();
+    void OpenSectionStream();
+    void WriteAudioData(const void *data, int64_t length);
+    int64_t ReadAudioData(void *buffer, int64_t count);
+    void PrepareNextPlayBlock(bool reopenAtEnd);
+    bool IsAudioEmpty() const;
+    // The working audio: the cassette, or the current (else the first, made empty) section file.
+    std::string GetFTmpCassetteFileName();
+    std::string SectionTempFileName(int n) const;
+    std::string InWorkingFolder(const std::string &name) const;
+    bool WorkingAudioPresent();
+    // The directory's format word for the document's format.
+    uint32_t DocumentFormatWord();
+    // Positions stream after the directory marker (PCM: found from the end; Ogg: at the start).
+    bool SeekFooterMagic(TStream &stream, uint32_t &word);
 
     // ---- the transport buttons ----
     TTransportButtons Buttons;

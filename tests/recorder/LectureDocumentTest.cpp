@@ -184,3 +184,43 @@ TEST(LectureDocument, ChangesAreAnnounced)
     doc.ButtonsChanged();
     EXPECT_EQ(changed.count(), 5);
 }
+
+// The document's kind without a window: from its kind, else the head of its lecture file, else
+// what a new document would be; a compressed section's range is its own file.
+TEST(LectureDocument, TheKindComesFromTheFileOrTheNewDocumentSetting)
+{
+    TempDir dir;
+    LectureDocument doc;
+    doc.FTempFolder = dir.path() + "/";
+    bool newIsOgg = false;
+    doc.NewDocumentIsOgg = [&] { return newIsOgg; };
+    doc.NewOggQuality = [] { return 2; };
+    doc.CurrentKIVFile = dir.file("none.kiv");
+    EXPECT_FALSE(doc.CassTypeIsVorbis());
+    newIsOgg = true;
+    EXPECT_TRUE(doc.CassTypeIsVorbis());
+
+    doc.CurrentKIVFile = dir.file("ogg.kiv");
+    {
+        const std::string head = fixture::header(MakeOggFormatWord(6, 44100)) + fixture::entry(1, 0, 10);
+        TFileStream s(doc.CurrentKIVFile, fmCreate);
+        s.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
+    }
+    newIsOgg = false;
+    EXPECT_TRUE(doc.CassTypeIsVorbis());
+    EXPECT_EQ(doc.FOggQuality, 6);
+    doc.FCassType = ctPCM;
+    EXPECT_FALSE(doc.CassTypeIsVorbis()) << "a known kind is not read again";
+
+    doc.FCassType = ctOgg;
+    doc.FMessageNumber = 2;
+    doc.FMessageStart = 100;
+    {
+        TFileStream s(doc.SectionTempFileName(2), fmCreate);
+        s.WriteBuffer(fixture::audio(777).data(), 777);
+    }
+    EXPECT_EQ(doc.GetMessageStart(), 0);
+    EXPECT_EQ(doc.GetMessageEnd(), 777);
+    EXPECT_EQ(doc.GetFTmpCassetteFileName(), doc.SectionTempFileName(2));
+    EXPECT_EQ(doc.DocumentFormatWord(), MakeOggFormatWord(6, 44100));
+}
