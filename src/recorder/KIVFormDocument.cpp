@@ -327,68 +327,16 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 
 void TKIVForm::ExportWorkingFiles()
 {
-    std::vector<std::string> exported;
-    bool audioExported = true;
-    bool notExported = false;
-    if (CassTypeIsVorbis()) {
-        CloseCassetteStream();
-        std::vector<std::pair<std::string, std::string>> moved;
-        for (int n = 1; n <= FSectionCount && audioExported; ++n) {
-            const std::string from = SectionTempFileName(n);
-            if (!FileExists(from))
-                continue;
-            const std::string to = ExportedSectionFile(FTempFolder, n, FSectionCount, ".ogg");
-            DeleteFile(to);
-            if (WorkingFiles::MoveFileVerified(from, to))
-                moved.emplace_back(from, to);
-            else
-                audioExported = false;
-        }
-        if (audioExported) {
-            for (const auto &m : moved)
-                exported.push_back(m.second);
-        } else {
-            // A section that cannot leave keeps the document whole: the others come back.
-            for (const auto &m : moved)
-                WorkingFiles::MoveFileVerified(m.second, m.first);
-            notExported = true;
-        }
-    } else {
-        // The sections are copied out as WAV files; the cassette stays in place and the document
-        // stays open, so nothing of it is lost even when the copies do not all fit.
-        CloseCassetteStream();
-        bool complete = false;
-        for (const auto &file : ExportPcmSectionsAsWav(WorkingFiles::Cassette(FTempFolder), FTempFolder, complete))
-            exported.push_back(file);
-        if (!complete)
-            notExported = true;
-        audioExported = false;
-    }
-    std::string parts[3];
+    std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
-    const char *names[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
-    for (int i = 0; i < 3; ++i) {
-        if (!FileExists(parts[i]))
-            continue;
-        const std::string to = FTempFolder + names[i];
-        DeleteFile(to);
-        // Copied while the document stays open, moved when it closes.
-        const bool done = audioExported ? WorkingFiles::MoveFileVerified(parts[i], to)
-                                        : Files::WriteFileAtomically(to, [&] {
-                                              TMemoryStream m;
-                                              m.LoadFromFile(parts[i]);
-                                              return std::string(m.Data().begin(), m.Data().end());
-                                          }());
-        if (done)
-            exported.push_back(to);
-    }
+    const TWorkingFilesExport result = ::ExportWorkingFiles(FDocument, parts);
     std::string text = "Lecture file exported to:\r\n";
-    for (const auto &path : exported)
+    for (const auto &path : result.Files)
         text += "\t" + path + "\r\n";
-    if (notExported)
+    if (result.Incomplete)
         text += "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
-    if (audioExported) {
+    if (result.AudioMoved) {
         FModified = false;
         NewDefaultCassette();
     }

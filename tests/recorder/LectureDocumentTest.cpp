@@ -2,7 +2,9 @@
 
 #include "DocumentFixtures.h"
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "fakes/TempDir.h"
+#include "recorder/SectionExport.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QSignalSpy>
@@ -223,4 +225,35 @@ TEST(LectureDocument, TheKindComesFromTheFileOrTheNewDocumentSetting)
     EXPECT_EQ(doc.GetMessageEnd(), 777);
     EXPECT_EQ(doc.GetFTmpCassetteFileName(), doc.SectionTempFileName(2));
     EXPECT_EQ(doc.DocumentFormatWord(), MakeOggFormatWord(6, 44100));
+}
+
+// The last-resort export works on the document alone: PCM sections are copied as WAV files and
+// the notes copied, the document stays; compressed sections and the notes move out.
+TEST(LectureDocument, TheWorkingFilesExportCopiesOrMovesByKind)
+{
+    for (const bool ogg : {false, true}) {
+        SCOPED_TRACE(ogg ? "ogg" : "pcm");
+        TempDir dir;
+        LectureDocument doc;
+        doc.FTempFolder = dir.path() + "/";
+        doc.FCassType = ogg ? ctOgg : ctPCM;
+        doc.FSectionCount = 1;
+        const std::string audio = fixture::audio(4000);
+        const std::string notes = dir.file("notes-part");
+        fixture::write(notes, "{\\rtf1 x}");
+        if (ogg)
+            fixture::write(doc.SectionTempFileName(1), audio);
+        else
+            fixture::write(WorkingFiles::Cassette(doc.FTempFolder),
+                           audio + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000));
+        const TWorkingFilesExport result = ExportWorkingFiles(doc, {notes, dir.file("missing"), dir.file("missing")});
+        EXPECT_EQ(result.AudioMoved, ogg);
+        EXPECT_FALSE(result.Incomplete);
+        ASSERT_EQ(result.Files.size(), 2u);
+        EXPECT_EQ(result.Files[0], doc.FTempFolder + (ogg ? "Section_1.ogg" : "Section_1.wav"));
+        EXPECT_EQ(result.Files[1], doc.FTempFolder + "Strings.rtf");
+        EXPECT_EQ(fixture::read(result.Files[1]), "{\\rtf1 x}");
+        EXPECT_EQ(FileExists(notes), !ogg) << "notes are moved only when the audio left";
+        EXPECT_EQ(FileExists(doc.SectionTempFileName(1)), false);
+    }
 }
