@@ -103,7 +103,23 @@ void TKIVForm::FormDestroy()
     StopRecordingForClose();
     ReleaseVolumeLibrary();
     CloseCassetteStream();
-    DeleteSectionTempFiles();
+    if (!FKeepWorkingFiles)
+        DeleteSectionTempFiles();
+}
+
+void TKIVForm::EndOnSignal()
+{
+    StopRecordingForClose();
+    if (WriteRTFTimer)
+        WriteRTFTimer->stop();
+    if (FCassetteIn)
+        SaveNotes();
+    // Nobody may be there to answer the save question (a logout): what is not saved stays in
+    // the working files, and the next start recovers it.
+    FKeepWorkingFiles = FModified;
+    FCloseWithoutQuery = true;
+    close();
+    QCoreApplication::quit();
 }
 
 void TKIVForm::closeEvent(QCloseEvent *event)

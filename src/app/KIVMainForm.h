@@ -151,6 +151,10 @@ public:
     // Gives up the open document and opens a file that passed CheckLectureFile.
     void OpenCheckedDocument(const std::string &path);
     bool WorkingAudioPresent();
+    // At start, with no other copy running: makes the working files a run that ended without
+    // closing its document left behind into a lecture file, tells the user where it is and
+    // returns its path (empty when nothing was left).
+    std::string RecoverLeftWorkingFiles();
     // Recent files
     // Rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
@@ -477,6 +481,12 @@ public:
     // Set when no skin could be loaded: the program ends without showing the window.
     bool FStartFailed = false;
     void StopRecordingForClose();
+    // The session ends or the program is told to terminate: a running recording is filed, the
+    // notes are written, and the program ends without asking; unsaved work stays in the working
+    // files, where the next start recovers it.
+    void EndOnSignal();
+    // Set when the working files must outlive the window (they hold unsaved work).
+    bool FKeepWorkingFiles = false;
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();

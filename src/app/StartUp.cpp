@@ -11,6 +11,7 @@
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
 #include "SettingsKeys.h"
+#include "TerminationSignals.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -95,8 +96,12 @@ int WinMain(int argc, char **argv)
         ChangeClothes = new TChangeClothes(form);
         DateForm = new TDateForm(form);
         form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
+        InstallTerminationSignals(form);
+        // No other copy runs (the lock says so): what the working folder still holds was left by
+        // a run that ended without closing its document.
+        const std::string recovered = mutex.Failed() ? std::string() : form->RecoverLeftWorkingFiles();
         const std::string document = DocumentArgument(arguments);
-        form->OpenStartDocument(document);
+        form->OpenStartDocument(document.empty() ? recovered : document);
         // A window left in the tray needs a tray to come back from.
         if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
             form->show();

@@ -5,6 +5,7 @@
 #include "base/SysUtils.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,12 +49,30 @@ RecordingSession::~RecordingSession() = default;
 
 void RecordingSession::Close() { FStream.reset(); }
 
+void RecordingSession::WriteJournal()
+{
+    // The audio goes to the disk before the journal that counts it. A journal that cannot be
+    // written costs only the bookkeeping: the cassette's size still tells where the audio ends.
+    if (FStream) {
+        try {
+            FStream->Flush();
+        } catch (const Exception &) {
+        }
+    }
+    FJournal.Recorded = FRecorded;
+    RecordingJournal::Write(FJournalFile, FJournal);
+    FJournalWritten = std::chrono::steady_clock::now();
+}
+
+void RecordingSession::DropJournal() { DeleteFile(FJournalFile); }
+
 RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     FCassetteFile = cassetteFile;
     FInsertFile = insertFile;
+    FJournalFile = ExtractFilePath(cassetteFile) + WorkingFiles::JournalName;
     Insert = insert;
     FRecorded = 0;
     InsertedBytes = 0;
@@ -79,10 +98,17 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             if (IsLiveSection(number))
                 SectionCount = number;
         }
+        FJournal = TRecordingJournal{};
+        FJournal.CassetteSize = FCassetteSize;
+        FJournal.CurrentSection = currentSection;
+        FJournal.Directory = FooterBuffer;
         if (!insert) {
             RecordStartPos = marker;
             MessageStart = marker;
             FStream->SetPosition(marker);
+            FJournal.Kind = TRecordingJournal::jkNormal;
+            FJournal.RecordStartPos = marker;
+            WriteJournal();
             return TStart::Ok;
         }
         // An insert lands on a whole frame of the section, never outside it.
@@ -98,6 +124,9 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         Close();
         DeleteFile(insertFile);
         FStream = std::make_unique<TFileStream>(insertFile, fmCreate);
+        FJournal.Kind = TRecordingJournal::jkInsert;
+        FJournal.RecordStartPos = p;
+        WriteJournal();
         return TStart::Ok;
     } catch (const Exception &) {
         Close();
@@ -115,6 +144,8 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
         return false;
     }
     FRecorded += static_cast<int64_t>(size);
+    if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
+        WriteJournal();
     return true;
 }
 
@@ -131,6 +162,7 @@ void RecordingSession::Abandon()
     if (Insert)
         DeleteFile(FInsertFile);
     FooterBuffer.clear();
+    DropJournal();
 }
 
 RecordingSession::TStop RecordingSession::Finish(const std::string &title)
@@ -177,6 +209,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
             SectionCount = MessageNumber;
             Close();
             FooterBuffer.clear();
+            DropJournal();
             return TStop::Filed;
         } catch (const Exception &) {
         }
@@ -190,6 +223,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
     }
     Close();
     FooterBuffer.clear();
+    DropJournal();
     return TStop::IoError;
 }
 
@@ -267,5 +301,6 @@ RecordingSession::TStop RecordingSession::Splice()
     cas.Flush();
     FooterBuffer.clear();
     DeleteFile(FInsertFile);
+    DropJournal();
     return TStop::Filed;
 }

@@ -9,10 +9,13 @@
 // way, the cassette is put back as it was and the new audio stays in the insert file. A normal
 // recording whose directory cannot be written back gives up the end of its audio to it, and
 // with nothing left the cassette gets its old directory back.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "recorder/RecordingJournal.h"
 
 class TFileStream;
 
@@ -57,11 +60,18 @@ public:
     // audio needs its own length once more when the cassette grows by it.
     int64_t SpliceReserve() const { return Insert ? FCassetteSize - RecordStartPos : 0; }
 
+    // How often the stored audio is forced to disk and the journal brought up to date.
+    std::chrono::milliseconds JournalInterval{3000};
+
 private:
+    void WriteJournal();
+    void DropJournal();
     TStop Splice();
     void Close();
 
-    std::string FCassetteFile, FInsertFile;
+    std::string FCassetteFile, FInsertFile, FJournalFile;
+    TRecordingJournal FJournal;
+    std::chrono::steady_clock::time_point FJournalWritten;
     std::unique_ptr<TFileStream> FStream;
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;

@@ -19,6 +19,7 @@ std::string Cassette(const std::string &folder) { return folder + CassetteName; 
 std::string Footer(const std::string &folder) { return folder + FooterName; }
 std::string RtfBase(const std::string &folder) { return folder + RtfBaseName; }
 std::string Insert(const std::string &folder) { return folder + InsertName; }
+std::string Journal(const std::string &folder) { return folder + JournalName; }
 
 std::string SectionFile(const std::string &folder, int n)
 {
@@ -101,6 +102,7 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(part);
     files.push_back(RtfBase(folder));
     files.push_back(Insert(folder));
+    files.push_back(Journal(folder));
     return files;
 }
 
@@ -118,6 +120,7 @@ void DeleteAudio(const std::string &folder)
         DeleteFile(SectionFile(folder, n));
     DeleteFile(Cassette(folder));
     DeleteFile(Footer(folder));
+    DeleteFile(Journal(folder));
 }
 
 bool CarryOver(const std::string &oldFolder, const std::string &newFolder)

@@ -13,11 +13,14 @@ inline constexpr const char *FooterName = "~$mvkiv.xf";
 inline constexpr const char *RtfBaseName = "~$mvkiv.rtf";
 inline constexpr const char *InsertName = "~$mvkiv.ins";
 inline constexpr const char *ProbeName = "~$mvkiv.tst";
+inline constexpr const char *JournalName = "~$mvkiv.jnl";
 
 std::string Cassette(const std::string &folder);
 std::string Footer(const std::string &folder);
 std::string RtfBase(const std::string &folder);
 std::string Insert(const std::string &folder);
+// The journal of a running recording, beside the cassette.
+std::string Journal(const std::string &folder);
 // folder + "~$mvkiv_" + n + ".cas"
 std::string SectionFile(const std::string &folder, int n);
 // The Strings, Digest and Notes part files made from a notes base name ("...~$mvkiv.rtf"):
