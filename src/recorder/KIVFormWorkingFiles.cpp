@@ -79,7 +79,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
     FMoveTempFiles = false;
     const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(FTempFolderSelection), value,
                                                    FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
-    if (!choice.Change)
+    // No folder at all (no private folder could be made): the working files stay where they are.
+    if (!choice.Change || choice.Folder.empty())
         return;
     FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
     if (choice.Folder == FTempFolder) {

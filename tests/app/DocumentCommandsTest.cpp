@@ -554,9 +554,10 @@ TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
 TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
 {
     TempDir sys;
-    const QByteArray previousTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(sys.path()));
-    const std::string sysFolder = sys.path() + "/";
+    // The system choice is the user's private folder in the cache folder.
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(sys.path()));
+    const std::string sysFolder = sys.path() + "/Quorvel/";
     form->FTempFolderSelection = tfmSystem;
     form->FMoveTempFiles = true;
     form->SetTempFolder(docs.path());
@@ -584,9 +585,7 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioB);
     EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
     EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
-    qputenv("TMPDIR", previousTmp);
-    if (previousTmp.isEmpty())
-        qunsetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 // An Ogg document whose sections do not fit the disk: nothing is written, the box says so, and
