@@ -510,6 +510,20 @@ private:
 // The one main window.
 extern TKIVForm *KIVForm;
 
+// Holds a busy flag for the life of the object and gives it back its value afterwards: what
+// arrives meanwhile (a handed-over document, the notes autosave) waits.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool &busy) : FBusy(busy), FWas(busy) { busy = true; }
+    ~TBusyScope() { FBusy = FWas; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    bool &FBusy;
+    bool FWas;
+};
+
 // A private message posted to a main window.
 class TKIVMessage : public QEvent {
 public:

@@ -346,6 +346,7 @@ void TKIVForm::OpenStartDocument(const std::string &path)
 
 bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
         FSkipNextKey = true;

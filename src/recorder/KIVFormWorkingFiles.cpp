@@ -104,9 +104,11 @@ void TKIVForm::SetTempFolder(const std::string &value)
         WriteRTFTimer->stop();
     CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
-        FBusy = true;
-        const bool moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
-        FBusy = false;
+        bool moved = false;
+        {
+            TBusyScope busy(FBusy);
+            moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
+        }
         if (!moved) {
             // The document stays where all of its files still are.
             Dialogs::MessageBox(this,

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QKeyEvent>
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
@@ -629,4 +631,57 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_NE(form->CurrentKIVFile, path);
     EXPECT_EQ(form->FSectionCount, 0);
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
+}
+
+// The progress window only repaints: a timer, a handed-over document or anything else posted
+// waits until the save has ended, and the window is busy all the while.
+TEST_F(DocumentCommands, NothingElseRunsInsideASave)
+{
+    recordSections();
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    bool timerRan = false, ranInside = false, busyInside = true;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
+    const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
+        ranInside = ranInside || timerRan || form->CurrentKIVFile == other;
+        busyInside = busyInside && form->FBusy;
+        return true;
+    });
+    const std::string saved = docs.file("saved.kiv");
+    EXPECT_TRUE(form->SaveCassette(saved, smFull));
+    DocumentIO::SetWriteGate(previous);
+    EXPECT_FALSE(ranInside) << "something ran inside the save";
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(form->FBusy);
+
+    // Afterwards all of it runs.
+    QElapsedTimer t;
+    t.start();
+    while ((!timerRan || form->CurrentKIVFile != other) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(form->CurrentKIVFile, other);
+}
+
+// A document handed over while the window is busy is opened once the window is free again.
+TEST_F(DocumentCommands, AHandedOverDocumentWaitsWhileTheWindowIsBusy)
+{
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    const std::string before = form->CurrentKIVFile;
+    form->FBusy = true;
+    form->WMOpenHandedOverFile(other);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, before);
+    form->FBusy = false;
+    QElapsedTimer t;
+    t.start();
+    while (form->CurrentKIVFile != other && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, other);
 }
