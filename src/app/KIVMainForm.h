@@ -133,6 +133,9 @@ public:
     void OfferOnlyWhatTheDocumentCanDo();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
+    // Set by a save that had to move the audio into the lecture file: the file is saved, and the
+    // document was closed and replaced by a new empty one.
+    bool FSaveClosedDocument = false;
     std::string DefaultFileName();
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);

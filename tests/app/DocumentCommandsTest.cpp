@@ -685,3 +685,31 @@ TEST_F(DocumentCommands, AHandedOverDocumentWaitsWhileTheWindowIsBusy)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(form->CurrentKIVFile, other);
 }
+
+// The working folder on the same nearly full disk: the audio moves into the lecture file. That
+// is a save: the notice says so, and Save and Save As report success without renaming the new
+// empty document after the saved file.
+TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
+{
+    for (bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        recordSections();
+        const std::string name = docs.file(saveAs ? "as.kiv" : "plain.kiv");
+        if (!saveAs) {
+            fixture::write(name, "old");
+            form->SetCurrentKIVFile(name);
+        } else {
+            files->names = {name};
+        }
+        ScopedFakeDisk disk;
+        disk->freeBytes = 100;
+        boxes->shown.clear();
+        EXPECT_TRUE(saveAs ? form->SaveAsDocument() : form->SaveDocument());
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("Lecture file is saved"), std::string::npos);
+        EXPECT_EQ(fixture::read(name).substr(0, audio.size()), audio);
+        EXPECT_NE(form->CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
+        EXPECT_FALSE(FileExists(form->CurrentKIVFile));
+        EXPECT_FALSE(form->FModified);
+    }
+}
