@@ -93,4 +93,12 @@ std::optional<TRecordingJournal> Read(const std::string &path)
     }
 }
 
+void WriteMoved(TFileStream &journal, int64_t moved)
+{
+    uint8_t bytes[8];
+    put64(bytes, moved);
+    journal.SetPosition(40);
+    journal.WriteBuffer(bytes, 8);
+}
+
 } // namespace RecordingJournal

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TFileStream;
+
 struct TRecordingJournal {
     enum TKind : uint32_t {
         jkNormal = 0,   // new audio goes over the directory, from RecordStartPos on
@@ -31,4 +33,7 @@ namespace RecordingJournal {
 // Replaces the journal file in one step (a crash leaves the old or the new one); false on failure.
 bool Write(const std::string &path, const TRecordingJournal &journal);
 std::optional<TRecordingJournal> Read(const std::string &path);
+// Updates only the count of moved bytes of an open journal file (one small write, cheap enough
+// for every chunk of a splice).
+void WriteMoved(TFileStream &journal, int64_t moved);
 } // namespace RecordingJournal

@@ -5,6 +5,7 @@
 #include "base/SysUtils.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureFile.h"
+#include "recorder/PcmSplice.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -54,19 +55,6 @@ int32_t fileSection(TFileStream &cassette, const std::vector<uint8_t> &directory
     return number;
 }
 
-// Copies count bytes of a file to the cassette's position.
-void copyIn(const std::string &file, TFileStream &cassette, int64_t count)
-{
-    TFileStream source(file, fmOpenRead | fmShareDenyNone);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kChunk)));
-    while (count > 0) {
-        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
-        source.ReadBuffer(buffer.data(), n);
-        cassette.WriteBuffer(buffer.data(), n);
-        count -= n;
-    }
-}
-
 // Files the recording a journal describes; returns the new section's number (0 when none).
 int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
                         const std::string &title)
@@ -85,14 +73,30 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         recorded = std::max<int64_t>(0, recorded / frame * frame);
         return fileSection(cassette, j.Directory, j.RecordStartPos, j.RecordStartPos + recorded, title);
     }
+    if (j.Kind == TRecordingJournal::jkSplicing) {
+        // The splice was under way: it is finished from where the journal counted it.
+        const int64_t p = j.RecordStartPos, tail = j.CassetteSize - p, d = j.Recorded;
+        if (d <= 0 || FileSizeOf(insertFile) < d || j.Moved > tail || size < j.CassetteSize)
+            return 0;
+        if (size < j.CassetteSize + d)
+            cassette.SetSize(j.CassetteSize + d);
+        PcmSplice::MoveTail(cassette, p, tail, d, j.Moved, std::min(kChunk, d), nullptr);
+        PcmSplice::CopyIn(insertFile.c_str(), cassette, p, d, kChunk);
+        std::vector<uint8_t> directory = j.Directory;
+        PcmSplice::ShiftDirectory(directory, j.CurrentSection, p, d);
+        cassette.SetPosition(j.CassetteSize - static_cast<int64_t>(directory.size()) + d);
+        cassette.WriteBuffer(directory.data(), static_cast<int64_t>(directory.size()));
+        cassette.SetSize(j.CassetteSize + d);
+        cassette.Flush();
+        return j.CurrentSection;
+    }
     // An insert recording never touched the cassette: its audio is filed after the last
     // section instead of inside the one it was meant for.
     const int64_t inserted = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
     const int64_t marker = j.CassetteSize - static_cast<int64_t>(j.Directory.size());
     if (inserted == 0 || size != j.CassetteSize || marker < 0)
         return 0;
-    cassette.SetPosition(marker);
-    copyIn(insertFile, cassette, inserted);
+    PcmSplice::CopyIn(insertFile.c_str(), cassette, marker, inserted, kChunk);
     return fileSection(cassette, j.Directory, marker, marker + inserted, title);
 }
 

@@ -1,5 +1,6 @@
 // A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
 // next start from the journal it kept; leftover working audio is never thrown away.
+#include "recorder/DocumentIO.h"
 #include "recorder/RecordingEngineSession.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -205,4 +206,78 @@ TEST_F(LostRecording, SavedAudioIsRecognisedAndRecoveredNamesNeverOverwrite)
     EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered).kiv"));
     fixture::write(dir.file("Physics (recovered).kiv"), "x");
     EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered)(2).kiv"));
+}
+
+namespace {
+// Records what a splice shows, and keeps a copy of the working files after every chunk: the
+// state a crash at that moment would leave.
+struct SpliceWatch : IProgress {
+    std::string caption;
+    int64_t maximum = 0, advanced = 0, largest = 0;
+    std::vector<std::array<Bytes, 3>> states; // cassette, journal, insert file
+    std::string folder;
+    void Begin(const std::string &c, int64_t m) override
+    {
+        caption = c;
+        maximum = m;
+    }
+    void Advance(int64_t units) override
+    {
+        advanced += units;
+        largest = std::max(largest, units);
+        states.push_back({ReadAll(WorkingFiles::Cassette(folder)), ReadAll(WorkingFiles::Journal(folder)),
+                          ReadAll(WorkingFiles::Insert(folder))});
+    }
+    void End() override {}
+};
+
+void WriteAll(const std::string &path, const Bytes &b)
+{
+    TMemoryStream m;
+    m.Write(b.data(), static_cast<int64_t>(b.size()));
+    m.SaveToFile(path);
+}
+} // namespace
+
+TEST_F(LostRecording, TheSpliceMovesTheTailOnceAndACrashInItIsFinishedAtTheNextStart)
+{
+    const Bytes before = ReadAll(cassette);
+    const Bytes inserted = Pattern(1000, 5);
+    SpliceWatch watch;
+    watch.folder = folder;
+    RecordingSession session;
+    session.Progress = &watch;
+    session.SpliceChunk = 8000; // cut down to the 1000 bytes the tail moves by
+    ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), true, 6000, 2, 4000, 10000, 4),
+              RecordingSession::TStart::Ok);
+    ASSERT_TRUE(session.Write(inserted.data(), inserted.size()));
+    ASSERT_EQ(session.Finish(""), RecordingSession::TStop::Filed);
+    const Bytes spliced = ReadAll(cassette);
+    const int64_t tail = static_cast<int64_t>(before.size()) - 6000;
+    EXPECT_EQ(watch.caption, "Inserting...");
+    EXPECT_EQ(watch.maximum, tail + 1000) << "the tail is moved once, the new audio copied once";
+    EXPECT_EQ(watch.advanced, watch.maximum);
+    EXPECT_EQ(watch.largest, 1000);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    EXPECT_EQ(Entries(cassette), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
+                                     {1, 0, 4000}, {2, 4000, 11000}, {3, 11000, 13000}}));
+    EXPECT_TRUE(std::equal(inserted.begin(), inserted.end(), spliced.begin() + 6000));
+
+    // A crash after any chunk, counted by the journal or not yet: the next start finishes it.
+    const size_t chunks = watch.states.size() - 1; // the last state is after the gap was filled
+    ASSERT_GE(chunks, 3u);
+    for (size_t k = 0; k + 1 < chunks; ++k) {
+        for (bool counted : {true, false}) {
+            SCOPED_TRACE(std::to_string(k) + (counted ? " counted" : " not counted"));
+            const auto &state = watch.states[counted ? k : k + 1];
+            WriteAll(cassette, state[0]);
+            WriteAll(WorkingFiles::Journal(folder), watch.states[k][1]);
+            WriteAll(WorkingFiles::Insert(folder), state[2]);
+            const TRecoveryResult r = Recover();
+            EXPECT_TRUE(r.RecordingFiled);
+            EXPECT_EQ(r.SectionNumber, 2);
+            EXPECT_EQ(ReadAll(cassette), spliced);
+            EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+        }
+    }
 }
