@@ -490,6 +490,8 @@ public:
     void EndOnSignal();
     // Set when the working files must outlive the window (they hold unsaved work).
     bool FKeepWorkingFiles = false;
+    // Set once a signal asked the program to end.
+    bool FEnding = false;
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();

@@ -69,6 +69,9 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
                                           ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n"
                                     : std::string();
     if (result == wrCopied || result == wrMoved) {
+        // Everything is in the lecture file now; the working files would only be found again.
+        WorkingFiles::DeleteAll(FTempFolder);
+        AddRecentFile(target);
         tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
                        "The recovered Lecture file is saved as:\r\n\t" + target);
         return target;
