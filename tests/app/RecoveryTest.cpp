@@ -8,7 +8,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "../recorder/DocumentFixtures.h"
 #include "FormFolders.h"
+#include "app/SettingsKeys.h"
+#include "platform/Registry.h"
+#include "recorder/RecordingEngineSession.h"
 #include "app/KIVMainForm.h"
 #include "app/TerminationSignals.h"
 #include "base/Classes.h"
@@ -172,4 +176,46 @@ TEST_F(Recovery, TerminateAndHangUpFileTheRecordingAndKeepItForTheNextStart)
         form.reset();
         DeleteFile(recovered);
     }
+}
+
+// The program itself: at start it finds a recording cut off by a kill, saves it, and says so in
+// a box; a terminate signal while that box is open still ends it at once, in order.
+TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
+{
+    const std::string key = SettingsKeyPath("4.5");
+    Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "USR");
+    Registry::WriteString(Hive::CurrentUser, key, "TempFolderCustom", work.path() + "/");
+    const std::string lecture = docs.file("Lecture.kiv");
+    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", lecture);
+    const std::string folder = work.path() + "/";
+    fixture::write(WorkingFiles::Cassette(folder), fixture::header(MakePcmFormatWord(1, 8, 44100)));
+    {
+        RecordingSession session;
+        ASSERT_EQ(session.Begin(WorkingFiles::Cassette(folder), WorkingFiles::Insert(folder), false, 0, 0, 0, 0, 1),
+                  RecordingSession::TStart::Ok);
+        const std::string audio = fixture::audio(44100);
+        ASSERT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(audio.data()), audio.size()));
+    } // gone without its stop, as a killed process
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!FileExists(lecture) && t.elapsed() < 15000)
+        QThread::msleep(50);
+    ASSERT_TRUE(FileExists(lecture)) << "the recording was not saved at start";
+    QThread::msleep(500); // the box is up now
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(15000)) << "the program did not end on the signal";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+
+    form = std::make_unique<TKIVForm>();
+    form->OpenCassetteOrNew(lecture);
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->GetMessageEnd() - form->GetMessageStart(), 44100);
 }
