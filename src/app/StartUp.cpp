@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <exception>
 
@@ -12,6 +13,7 @@
 #include "NewCassetteForm.h"
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
+#include "TerminationSignals.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -97,12 +99,22 @@ int WinMain(int argc, char **argv)
         ChangeClothes = new TChangeClothes(form);
         DateForm = new TDateForm(form);
         form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
-        const std::string document = DocumentArgument(arguments);
-        form->OpenStartDocument(document);
-        // A window left in the tray needs a tray to come back from.
-        if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
-            form->show();
-        QApplication::exec();
+        InstallTerminationSignals(form);
+        // No other copy runs (the lock says so): what the working folder still holds was left by
+        // a run that ended without closing its document.
+        const std::string recovered = mutex.Failed() ? std::string() : form->RecoverLeftWorkingFiles();
+        const QPointer<TKIVForm> alive(form);
+        if (!form->FEnding) {
+            const std::string document = DocumentArgument(arguments);
+            form->OpenStartDocument(document.empty() ? recovered : document);
+            // A window left in the tray needs a tray to come back from.
+            if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
+                form->show();
+            if (!form->FEnding)
+                QApplication::exec();
+        }
+        // A signal ended the loop without closing the window: its teardown runs here.
+        delete alive.data();
     } catch (const std::exception &e) {
         Dialogs::MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);
     }

@@ -2,51 +2,13 @@
 // shows the progress window and keeps the document state in step.
 #include "app/KIVMainForm.h"
 
-#include "app/ChangeClothesUnit1.h"
+#include "app/FormProgress.h"
 #include "base/Classes.h"
 #include "platform/Files.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
-
-namespace {
-
-// Shows a container operation in the main window's progress window.
-class FormProgress : public IProgress {
-public:
-    explicit FormProgress(TKIVForm *form) : FForm(form) {}
-    void Begin(const std::string &caption, int64_t maximum) override
-    {
-        delete FForm->FProgressForm;
-        FForm->FProgressForm = new TChangeClothes(FForm);
-        FForm->FProgressForm->Gauge->MinValue = 0;
-        FForm->FProgressForm->Gauge->MaxValue = maximum;
-        FForm->FProgressForm->Gauge->SetProgress(0);
-        FForm->FProgressForm->SetCaption(QString::fromStdString(caption));
-        FForm->FProgressForm->show();
-    }
-    void Advance(int64_t units) override
-    {
-        if (!FForm->FProgressForm)
-            return;
-        FForm->FProgressForm->Gauge->AddProgress(units);
-        FForm->FProgressForm->Refresh();
-    }
-    void End() override
-    {
-        if (!FForm->FProgressForm)
-            return;
-        FForm->FProgressForm->close();
-        delete FForm->FProgressForm;
-        FForm->FProgressForm = nullptr;
-    }
-
-private:
-    TKIVForm *FForm;
-};
-
-} // namespace
 
 double TKIVForm::GetFreeDiskSpaceMB(const std::string &path) const
 {
@@ -80,6 +42,7 @@ bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
 
 int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
     SaveNotes();
     CloseCassetteStream();
     TContainerSource source;
@@ -102,6 +65,7 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 
 int TKIVForm::ReadContainer(const std::string &path)
 {
+    TBusyScope busy(FBusy);
     CloseCassetteStream();
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);

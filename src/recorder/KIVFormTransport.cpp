@@ -2,6 +2,7 @@
 // counter, state label, ticker, pictures) and the command handlers the control panel, keys and
 // hot keys call.
 #include "app/KIVMainForm.h"
+#include "app/FormProgress.h"
 
 #include "base/Graphics.h"
 #include "platform/Dialogs.h"
@@ -124,6 +125,7 @@ public:
             FForm->Timer3->start();
     }
     void PlayLimitSound() override { FForm->PlayLimitSound(); }
+    IProgress *LongOperationProgress() override { return &FProgress; }
     void RecordingStarting() override { FForm->AddRecentFile(FForm->CurrentKIVFile); }
     std::string NewSectionTitleText() override
     {
@@ -166,6 +168,7 @@ private:
     }
 
     TKIVForm *FForm;
+    FormProgress FProgress{FForm};
     QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
 };

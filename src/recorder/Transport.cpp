@@ -280,7 +280,9 @@ void Transport::StopRecording()
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
         const int64_t before = Doc.MessageStart;
+        Session.Progress = insert ? FHost.LongOperationProgress() : nullptr;
         const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+        Session.Progress = nullptr;
         switch (result) {
         case RecordingSession::TStop::Filed:
             Doc.SectionCount = Session.SectionCount > Doc.SectionCount ? Session.SectionCount : Doc.SectionCount;

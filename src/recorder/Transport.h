@@ -13,6 +13,7 @@
 #include <string>
 
 class TFileStream;
+class IProgress;
 
 class ITransportHost {
 public:
@@ -35,6 +36,8 @@ public:
     virtual void RecordingStarting() {}
     // Pictures, tray icon and menus follow the states; called after every change.
     virtual void TransportChanged() {}
+    // The progress display of a long step (the splice of an insert recording); null: none.
+    virtual IProgress *LongOperationProgress() { return nullptr; }
     // The level display: samples of the audio just recorded or played; no samples: at rest.
     virtual void ShowLevel(const uint8_t *, size_t, int, bool /*recording*/) {}
 };

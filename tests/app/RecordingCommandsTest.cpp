@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "FormFolders.h"
 #include "base/Classes.h"
@@ -21,6 +22,21 @@
 #include "skins/ProControls.h"
 
 namespace {
+
+// Notes the caption of every progress window that is shown.
+class ProgressWindowsShown : public QObject {
+public:
+    ProgressWindowsShown() { qApp->installEventFilter(this); }
+    ~ProgressWindowsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<TChangeClothes *>(watched))
+                captions.push_back(window->Caption());
+        return false;
+    }
+    std::vector<QString> captions;
+};
 
 class RecordingCommands : public ::testing::Test {
 protected:
@@ -201,7 +217,10 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     ASSERT_TRUE(form->FRecording);
     EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
     card.RunFor(1000);
+    ProgressWindowsShown shown;
     form->stopButtonClick();
+    EXPECT_EQ(shown.captions, std::vector<QString>{QStringLiteral("Inserting...")}) << "the splice shows its progress";
+    EXPECT_EQ(LiveProgressWindows(), 0);
     EXPECT_EQ(form->FSectionCount, 1);
     EXPECT_EQ(form->GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
     QTest::mouseClick(form->recButton, Qt::LeftButton);
