@@ -113,8 +113,8 @@ void TChangeClothes::Refresh()
     if (now - FLastPaint < 30)
         return;
     FLastPaint = now;
-    if (isVisible()) {
-        Gauge->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Only this window paints: no event of any other kind is delivered inside the operation
+    // (a timer, a posted message or a handed-over document could change the document under it).
+    if (isVisible())
+        repaint();
 }

@@ -131,6 +131,9 @@ public:
     void OfferOnlyWhatTheDocumentCanDo();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
+    // Set by a save that had to move the audio into the lecture file: the file is saved, and the
+    // document was closed and replaced by a new empty one.
+    bool FSaveClosedDocument = false;
     std::string DefaultFileName();
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);
@@ -149,6 +152,10 @@ public:
     // Gives up the open document and opens a file that passed CheckLectureFile.
     void OpenCheckedDocument(const std::string &path);
     bool WorkingAudioPresent() { return FDocument.WorkingAudioPresent(); }
+    // At start, with no other copy running: makes the working files a run that ended without
+    // closing its document left behind into a lecture file, tells the user where it is and
+    // returns its path (empty when nothing was left).
+    std::string RecoverLeftWorkingFiles();
     // Recent files
     // Rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
@@ -458,6 +465,14 @@ public:
     // Set when no skin could be loaded: the program ends without showing the window.
     bool FStartFailed = false;
     void StopRecordingForClose();
+    // The session ends or the program is told to terminate: a running recording is filed, the
+    // notes are written, and the program ends without asking; unsaved work stays in the working
+    // files, where the next start recovers it.
+    void EndOnSignal();
+    // Set when the working files must outlive the window (they hold unsaved work).
+    bool FKeepWorkingFiles = false;
+    // Set once a signal asked the program to end.
+    bool FEnding = false;
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();
@@ -480,6 +495,20 @@ private:
 
 // The one main window.
 extern TKIVForm *KIVForm;
+
+// Holds a busy flag for the life of the object and gives it back its value afterwards: what
+// arrives meanwhile (a handed-over document, the notes autosave) waits.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool &busy) : FBusy(busy), FWas(busy) { busy = true; }
+    ~TBusyScope() { FBusy = FWas; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    bool &FBusy;
+    bool FWas;
+};
 
 // A private message posted to a main window.
 class TKIVMessage : public QEvent {

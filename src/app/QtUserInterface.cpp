@@ -1,6 +1,7 @@
 #include "app/QtUserInterface.h"
 
 #include "app/ChangeClothesUnit1.h"
+#include "app/KIVMainForm.h"
 #include "app/NewCassetteForm.h"
 #include "app/SaveErrorUnit.h"
 #include "base/SysUtils.h"
@@ -85,7 +86,8 @@ int QtUserInterface::ShowMessage(const MessageRequest &request, QWidget *parent)
 
 std::unique_ptr<IProgress> QtUserInterface::MakeProgress(QWidget *parent)
 {
-    return std::make_unique<WindowProgress>(parent);
+    // Without a parent the operation belongs to the main window.
+    return std::make_unique<WindowProgress>(parent ? parent : KIVForm);
 }
 
 bool QtUserInterface::OpenDocumentFile(QWidget *parent, const std::string &initialFolder, std::string &fileName)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <exception>
 
@@ -13,6 +14,7 @@
 #include "QtUserInterface.h"
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
+#include "TerminationSignals.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -98,12 +100,22 @@ int WinMain(int argc, char **argv)
         CassetteForm = new TCassetteForm(form, form);
         ChangeClothes = new TChangeClothes(form);
         DateForm = new TDateForm(form);
-        const std::string document = DocumentArgument(arguments);
-        form->OpenStartDocument(document);
-        // A window left in the tray needs a tray to come back from.
-        if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
-            form->show();
-        QApplication::exec();
+        InstallTerminationSignals(form);
+        // No other copy runs (the lock says so): what the working folder still holds was left by
+        // a run that ended without closing its document.
+        const std::string recovered = mutex.Failed() ? std::string() : form->RecoverLeftWorkingFiles();
+        const QPointer<TKIVForm> alive(form);
+        if (!form->FEnding) {
+            const std::string document = DocumentArgument(arguments);
+            form->OpenStartDocument(document.empty() ? recovered : document);
+            // A window left in the tray needs a tray to come back from.
+            if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
+                form->show();
+            if (!form->FEnding)
+                QApplication::exec();
+        }
+        // A signal ended the loop without closing the window: its teardown runs here.
+        delete alive.data();
     } catch (const std::exception &e) {
         Dialogs::MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);
     }

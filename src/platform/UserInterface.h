@@ -18,7 +18,8 @@ public:
     virtual ~IProgress() = default;
     virtual void Begin(const std::string &caption, int64_t maximum) = 0;
     virtual void Advance(int64_t units) = 0;
-    virtual void SetPosition(int64_t position) = 0;
+    // Moves the display to a position of the operation (operations counted in steps use it).
+    virtual void SetPosition(int64_t) {}
     virtual void End() = 0;
 };
 

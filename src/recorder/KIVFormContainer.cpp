@@ -41,6 +41,7 @@ bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
 
 int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
     SaveNotes();
     CloseCassetteStream();
     TContainerSource source;
@@ -63,6 +64,7 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 
 int TKIVForm::ReadContainer(const std::string &path)
 {
+    TBusyScope busy(FBusy);
     CloseCassetteStream();
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);

@@ -281,6 +281,8 @@ void TKIVForm::OpenStartDocument(const std::string &path)
 
 bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
+    FSaveClosedDocument = false;
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
         FSkipNextKey = true;
@@ -302,7 +304,10 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             "Closing Lecture file!", mbOK, TMsgDlgType::mtError);
         ClearScope();
         NewDefaultCassette();
-        return false;
+        // The file is saved: that is what the caller hears, and it must not take the new empty
+        // document for the saved one.
+        FSaveClosedDocument = true;
+        return true;
     default: {
         std::string text;
         if (result == wrNoRoom)
@@ -399,6 +404,8 @@ bool TKIVForm::SaveAsDocument()
     }
     if (!SaveCassette(name, smFull))
         return false;
+    if (FSaveClosedDocument)
+        return true;
     SetCurrentKIVFile(name);
     FMoveTempFiles = true;
     SetCurrentFolder(ExtractFilePath(name));

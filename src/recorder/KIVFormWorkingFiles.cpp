@@ -52,7 +52,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
     FMoveTempFiles = false;
     const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(FTempFolderSelection), value,
                                                    FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
-    if (!choice.Change)
+    // No folder at all (no private folder could be made): the working files stay where they are.
+    if (!choice.Change || choice.Folder.empty())
         return;
     FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
     if (choice.Folder == FTempFolder) {
@@ -76,9 +77,11 @@ void TKIVForm::SetTempFolder(const std::string &value)
         WriteRTFTimer->stop();
     CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
-        FBusy = true;
-        const bool moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
-        FBusy = false;
+        bool moved = false;
+        {
+            TBusyScope busy(FBusy);
+            moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
+        }
         if (!moved) {
             // The document stays where all of its files still are.
             Dialogs::MessageBox(this,

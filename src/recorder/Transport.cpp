@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/AudioDevices.h"
+#include "platform/UserInterface.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -300,7 +301,11 @@ void Transport::StopRecording()
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
         const int64_t before = Doc.FMessageStart;
+        // The splice of an insert can take a while: it shows its progress.
+        const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
+        Session.Progress = progress.get();
         const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+        Session.Progress = nullptr;
         switch (result) {
         case RecordingSession::TStop::Filed:
             Doc.FSectionCount = Session.SectionCount > Doc.FSectionCount ? Session.SectionCount : Doc.FSectionCount;

@@ -9,6 +9,7 @@
 #include "Components/Uc/UcClasses.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
+#include "app/QtUserInterface.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/ScriptedDialogs.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QKeyEvent>
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
@@ -58,6 +61,8 @@ protected:
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<ScriptedFileDialogs>();
+        // Saves and opens show the program's own progress window.
+        boxes->makeProgress = [](QWidget *parent) { return QtUserInterface().MakeProgress(parent); };
         boxes->openFile = [this](const std::string &folder, std::string &name) { return files->OpenFile(folder, name); };
         boxes->saveFile = [this](std::string &name) { return files->SaveFile(name); };
         boxes->saveError = [this](const std::string &text) {
@@ -556,9 +561,10 @@ TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
 TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
 {
     TempDir sys;
-    const QByteArray previousTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(sys.path()));
-    const std::string sysFolder = sys.path() + "/";
+    // The system choice is the user's private folder in the cache folder.
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(sys.path()));
+    const std::string sysFolder = sys.path() + "/Quorvel/";
     form->FTempFolderSelection = tfmSystem;
     form->FMoveTempFiles = true;
     form->SetTempFolder(docs.path());
@@ -586,9 +592,7 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioB);
     EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
     EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
-    qputenv("TMPDIR", previousTmp);
-    if (previousTmp.isEmpty())
-        qunsetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 // An Ogg document whose sections do not fit the disk: nothing is written, the box says so, and
@@ -632,4 +636,85 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_NE(form->CurrentKIVFile, path);
     EXPECT_EQ(form->FSectionCount, 0);
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
+}
+
+// The progress window only repaints: a timer, a handed-over document or anything else posted
+// waits until the save has ended, and the window is busy all the while.
+TEST_F(DocumentCommands, NothingElseRunsInsideASave)
+{
+    recordSections();
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    bool timerRan = false, ranInside = false, busyInside = true;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
+    const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
+        ranInside = ranInside || timerRan || form->CurrentKIVFile == other;
+        busyInside = busyInside && form->FBusy;
+        return true;
+    });
+    const std::string saved = docs.file("saved.kiv");
+    EXPECT_TRUE(form->SaveCassette(saved, smFull));
+    DocumentIO::SetWriteGate(previous);
+    EXPECT_FALSE(ranInside) << "something ran inside the save";
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(form->FBusy);
+
+    // Afterwards all of it runs.
+    QElapsedTimer t;
+    t.start();
+    while ((!timerRan || form->CurrentKIVFile != other) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(form->CurrentKIVFile, other);
+}
+
+// A document handed over while the window is busy is opened once the window is free again.
+TEST_F(DocumentCommands, AHandedOverDocumentWaitsWhileTheWindowIsBusy)
+{
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    const std::string before = form->CurrentKIVFile;
+    form->FBusy = true;
+    form->WMOpenHandedOverFile(other);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, before);
+    form->FBusy = false;
+    QElapsedTimer t;
+    t.start();
+    while (form->CurrentKIVFile != other && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, other);
+}
+
+// The working folder on the same nearly full disk: the audio moves into the lecture file. That
+// is a save: the notice says so, and Save and Save As report success without renaming the new
+// empty document after the saved file.
+TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
+{
+    for (bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        recordSections();
+        const std::string name = docs.file(saveAs ? "as.kiv" : "plain.kiv");
+        if (!saveAs) {
+            fixture::write(name, "old");
+            form->SetCurrentKIVFile(name);
+        } else {
+            files->names = {name};
+        }
+        ScopedFakeDisk disk;
+        disk->freeBytes = 100;
+        boxes->shown.clear();
+        EXPECT_TRUE(saveAs ? form->SaveAsDocument() : form->SaveDocument());
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("Lecture file is saved"), std::string::npos);
+        EXPECT_EQ(fixture::read(name).substr(0, audio.size()), audio);
+        EXPECT_NE(form->CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
+        EXPECT_FALSE(FileExists(form->CurrentKIVFile));
+        EXPECT_FALSE(form->FModified);
+    }
 }

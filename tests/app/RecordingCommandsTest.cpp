@@ -6,7 +6,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
+#include "app/QtUserInterface.h"
 #include "FormFolders.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -22,6 +24,21 @@
 
 namespace {
 
+// Notes the caption of every progress window that is shown.
+class ProgressWindowsShown : public QObject {
+public:
+    ProgressWindowsShown() { qApp->installEventFilter(this); }
+    ~ProgressWindowsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<TChangeClothes *>(watched))
+                captions.push_back(window->Caption());
+        return false;
+    }
+    std::vector<QString> captions;
+};
+
 class RecordingCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,7 +46,9 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         card.Reset();
-            form = std::make_unique<TKIVForm>();
+        // Long steps show the program's own progress window.
+        boxes->makeProgress = [](QWidget *parent) { return QtUserInterface().MakeProgress(parent); };
+        form = std::make_unique<TKIVForm>();
         OpenInTestFolders(*form, docs.path(), work.path());
         form->FAutoRewindOnStop = true;
     }
@@ -200,7 +219,10 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     ASSERT_TRUE(form->FRecording);
     EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
     card.RunFor(1000);
+    ProgressWindowsShown shown;
     form->stopButtonClick();
+    EXPECT_EQ(shown.captions, std::vector<QString>{QStringLiteral("Inserting...")}) << "the splice shows its progress";
+    EXPECT_EQ(LiveProgressWindows(), 0);
     EXPECT_EQ(form->FSectionCount, 1);
     EXPECT_EQ(form->GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
     QTest::mouseClick(form->recButton, Qt::LeftButton);

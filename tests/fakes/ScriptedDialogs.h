@@ -2,7 +2,7 @@
 // User-interface services answered by a script: records every message box and answers from a
 // queue (mrOk / the default when it runs dry); the file dialogs, the save error choice and the
 // new-document choice are answered by the hooks a test sets (cancel, Close and OK without them);
-// progress is recorded.
+// progress is recorded unless a test makes its own.
 #include "platform/UserInterface.h"
 
 #include <deque>
@@ -20,7 +20,10 @@ public:
         answers.pop_front();
         return answer;
     }
-    std::unique_ptr<IProgress> MakeProgress(QWidget *) override { return std::make_unique<Progress>(*this); }
+    std::unique_ptr<IProgress> MakeProgress(QWidget *parent) override
+    {
+        return makeProgress ? makeProgress(parent) : std::make_unique<Progress>(*this);
+    }
     bool OpenDocumentFile(QWidget *, const std::string &initialFolder, std::string &fileName) override
     {
         return openFile && openFile(initialFolder, fileName);
@@ -39,6 +42,8 @@ public:
     std::function<bool(std::string &fileName)> saveFile;
     std::function<int(const std::string &text)> saveError; // secExport for Export
     std::function<bool()> newDocument;
+    // Where set, makes the progress displays (a test that watches the real progress window).
+    std::function<std::unique_ptr<IProgress>(QWidget *parent)> makeProgress;
     std::vector<std::string> progressCaptions; // one per operation begun
     int openProgress = 0;                      // operations begun and not yet ended
 
