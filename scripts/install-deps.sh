@@ -10,6 +10,7 @@ packages=(
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
 )
 
 missing=()
