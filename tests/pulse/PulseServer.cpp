@@ -71,15 +71,17 @@ bool PulseServer::Start(QString &error)
     return true;
 }
 
-PulseServer::Recorder::Recorder(const QString &source, int rate)
+PulseServer::Recorder::Recorder(const QString &source, int rate, int latencyMs)
     : FFile(server ? server->Folder() + "/recorded-" + QString::number(reinterpret_cast<quintptr>(this)) + ".raw"
                    : QString())
 {
     if (FFile.isEmpty())
         return;
     FProcess.setStandardOutputFile(FFile);
-    FProcess.start("parec", {"-d", source, "--raw", "--format=s16le", "--channels=1",
-                             "--rate=" + QString::number(rate)});
+    QStringList arguments{"-d", source, "--raw", "--format=s16le", "--channels=1", "--rate=" + QString::number(rate)};
+    if (latencyMs > 0)
+        arguments << "--latency-msec=" + QString::number(latencyMs);
+    FProcess.start("parec", arguments);
     FStarted = FProcess.waitForStarted(10000);
     // An idle null sink wakes only after a while (up to its two-second block): recording counts
     // as started once the first samples have arrived, so nothing played afterwards is missed.

@@ -26,9 +26,11 @@ public:
     QString Folder() const { return FDir.path(); }
 
     // Records a source as mono 16-bit samples at the given rate until Samples() is asked for.
+    // With latencyMs the source is asked to deliver in pieces that short (a null sink then runs
+    // in such short steps, as a sound card does); else the server chooses (long steps).
     class Recorder {
     public:
-        Recorder(const QString &source, int rate);
+        Recorder(const QString &source, int rate, int latencyMs = 0);
         ~Recorder();
         bool Started() const { return FStarted; }
         // Stops recording and returns everything recorded.
