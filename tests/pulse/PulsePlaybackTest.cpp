@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -33,6 +35,30 @@ std::vector<uint8_t> Sweep(double seconds)
     return bytes;
 }
 
+// Keeps every processor of the machine busy while it lives, as a loaded machine is: the sound
+// path must ride out the scheduling delays that come with that.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            FThreads.emplace_back([this] {
+                while (!FStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyMachine()
+    {
+        FStop = true;
+        for (auto &t : FThreads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
 } // namespace
 
 TEST(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
@@ -50,6 +76,7 @@ TEST(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
     ASSERT_TRUE(speakers.Started()) << "parec did not start";
     QElapsedTimer wall;
     wall.start();
+    BusyMachine busy;
     t.playButtonClick();
     ASSERT_TRUE(t.Playing()) << (host.messages.empty() ? std::string() : host.messages.back());
     EXPECT_TRUE(RunWhile(t, [&] { return t.Playing(); }, 90000)) << "playback did not end";
