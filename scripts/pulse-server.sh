@@ -8,7 +8,8 @@
 #   scripts/pulse-server.sh start DIR [IDLE_SECONDS]
 #       Starts the server (or finds it running) and prints the environment a client needs, one
 #       NAME=VALUE a line:  eval "export $(scripts/pulse-server.sh start /tmp/qv-pulse)"
-#       With IDLE_SECONDS the server ends by itself after that long without a client.
+#       With IDLE_SECONDS the server ends by itself after that long without a client;
+#       PULSE_SERVER_LOG_LEVEL=debug makes its log (DIR/pa.log) tell more.
 #   scripts/pulse-server.sh stop DIR
 #       Ends the server of that folder (nothing happens when none runs).
 # Exits 1 (with the reason on stderr) when the server does not start.
@@ -79,7 +80,7 @@ if ! running; then
   idle=${3:--1}
   HOME="$dir/home" pulseaudio --daemonize=yes --exit-idle-time="$idle" -n -F "$dir/default.pa" \
     --use-pid-file=yes ${PULSE_SERVER_LOG_LEVEL:+--log-level=$PULSE_SERVER_LOG_LEVEL} --log-target=file:"$dir/pa.log" 2>>"$dir/start.log" || true
-  for _ in $(seq 1 40); do running && break; sleep 0.25; done
+  for _ in $(seq 1 120); do running && break; sleep 0.25; done
 fi
 if ! running; then
   echo "the PulseAudio server did not start; its log: $dir/pa.log" >&2

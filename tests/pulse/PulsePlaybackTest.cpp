@@ -61,11 +61,10 @@ private:
 
 } // namespace
 
-TEST(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
+using PulsePlayback = OnPulseServer;
+
+TEST_F(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
 {
-    PulseServer *server = PulseServer::Get();
-    if (!server)
-        GTEST_SKIP() << "no PulseAudio server could be started here: " << PulseServer::Error().toStdString();
     TempDir dir;
     SilentHost host;
     Transport t{host};

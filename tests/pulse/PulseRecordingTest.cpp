@@ -33,11 +33,10 @@ std::vector<int16_t> ReadWav(const std::string &file, int &rate)
 
 } // namespace
 
-TEST(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
+using PulseRecording = OnPulseServer;
+
+TEST_F(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
 {
-    PulseServer *server = PulseServer::Get();
-    if (!server)
-        GTEST_SKIP() << "no PulseAudio server could be started here: " << PulseServer::Error().toStdString();
     TempDir dir;
     const std::string speechFile = dir.file("speech.wav");
     ASSERT_EQ(QProcess::execute("espeak-ng", {"-w", QString::fromStdString(speechFile),

@@ -55,7 +55,7 @@ bool PulseServer::Start(QString &error)
     QProcess p;
     // The server ends by itself a minute after its last client should this program die first.
     p.start(Script(), {"start", FDir.path(), "60"});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (error.isEmpty())
             error = p.errorString();

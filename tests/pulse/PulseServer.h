@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,4 +50,16 @@ private:
     PulseServer() = default;
     bool Start(QString &error);
     QTemporaryDir FDir;
+};
+
+// A test on the server of this test program, skipped where no server can start.
+class OnPulseServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = PulseServer::Get();
+        if (!server)
+            GTEST_SKIP() << "no PulseAudio server could be started here: " << PulseServer::Error().toStdString();
+    }
+    PulseServer *server = nullptr;
 };
