@@ -15,6 +15,8 @@ packages=(
   # The fuzz entries (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports.
   clang clang-14 libclang-rt-14-dev llvm
+  # A private sound server for the playback and recording tests, and speech to record.
+  pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
 )
 
 missing=()
