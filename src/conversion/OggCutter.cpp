@@ -1,0 +1,286 @@
+#include "conversion/OggCutter.h"
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+
+std::unique_ptr<TOggCutState> oggcut_new_split()
+{
+    return std::make_unique<TOggCutState>();
+}
+
+void oggcut_register_split(TOggCutState &state, std::function<void()> reporter)
+{
+    state.OnPagesWritten = std::move(reporter);
+}
+
+void oggcut_set_files(TOggCutState &state, FILE *in, FILE *out1, FILE *out2)
+{
+    state.Input.In = in;
+    state.Out1 = out1;
+    state.Out2 = out2;
+}
+
+void oggcut_set_cutpoint(TOggCutState &state, int64_t cutpoint, int seconds)
+{
+    state.CutPoint = std::clamp<int64_t>(cutpoint, 0, int64_t(1) << 60);
+    state.SecondsFlag = seconds;
+}
+
+const std::string &oggcut_error_text(const TOggCutState &state)
+{
+    return state.Input.Errors.Text();
+}
+
+namespace {
+
+int Write(TOggCutState &s, OggStream &stream, FILE *out, bool force)
+{
+    if (WriteOggPages(stream.get(), out, force) != 0)
+        return -1;
+    if (s.OnPagesWritten)
+        s.OnPagesWritten();
+    return 0;
+}
+
+void Remember(TOggCutState &s, const ogg_packet &packet)
+{
+    if (!s.History[1].Empty())
+        s.History[0] = std::move(s.History[1]);
+    s.History[1].Assign(packet);
+}
+
+// The audio before the cut point goes to stream 1; the page holding the cut stays in the input
+// stream with the packets after the cut packet. Granules follow the input's pages, so the first
+// part keeps any trim at the start of the input.
+int FirstPart(TOggCutState &s, OggStream &out)
+{
+    OggCutInput &in = s.Input;
+    const int serial = in.Stream.get()->serialno;
+    int64_t running = 0;
+    bool reached = false;
+    ogg_page page;
+    ogg_packet packet;
+    for (;;) {
+        const int r = in.NextPage(page);
+        if (r == 0) {
+            in.Errors.Append("Setting eos: update sync returned 0");
+            break;
+        }
+        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(ogg_page_granulepos(&page))) {
+            in.Errors.Append("Page error. Corrupt input.");
+            continue;
+        }
+        const int64_t g = ogg_page_granulepos(&page);
+        if (g >= s.CutPoint) {
+            ogg_stream_pagein(in.Stream.get(), &page);
+            reached = true;
+            break;
+        }
+        if (ogg_stream_pagein(in.Stream.get(), &page) < 0) {
+            in.Errors.Append("Page error. Corrupt input.");
+            continue;
+        }
+        int p;
+        while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
+            if (p < 0) {
+                in.Errors.Append("Bitstream error, continuing");
+                continue;
+            }
+            running += in.PacketSamples(packet);
+            packet.granulepos = g >= 0 ? std::min(running, g) : running;
+            packet.e_o_s = 0;
+            Remember(s, packet);
+            ogg_stream_packetin(out.get(), &packet);
+            if (Write(s, out, s.Out1, false) != 0)
+                return -1;
+        }
+        if (g >= 0)
+            running = g;
+        if (ogg_page_eos(&page)) {
+            in.Errors.Append("Found EOS before cut point.");
+            break;
+        }
+    }
+    if (!reached) {
+        in.Errors.Append("Cutpoint not within stream. Second file will be empty");
+        Write(s, out, s.Out1, true);
+        return -1;
+    }
+    s.CutPageGranule = ogg_page_granulepos(&page);
+    s.CutPageEos = ogg_page_eos(&page) != 0;
+    int p;
+    while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
+        if (p < 0) {
+            in.Errors.Append("Bitstream error, continuing");
+            continue;
+        }
+        running += in.PacketSamples(packet);
+        if (running < s.CutPoint) {
+            packet.granulepos = running;
+            packet.e_o_s = 0;
+            Remember(s, packet);
+            ogg_stream_packetin(out.get(), &packet);
+            if (Write(s, out, s.Out1, false) != 0)
+                return -1;
+            continue;
+        }
+        s.History[2].Assign(packet);
+        packet.granulepos = s.CutPoint;
+        packet.e_o_s = 1;
+        ogg_stream_packetin(out.get(), &packet);
+        break;
+    }
+    if (s.History[1].Empty() || s.History[2].Empty()) {
+        if (s.History[0].Empty() || s.History[1].Empty()) {
+            in.Errors.Append("Unhandled special case: first file too short?");
+            return -1;
+        }
+        s.History[2] = std::move(s.History[1]);
+        s.History[1] = std::move(s.History[0]);
+        s.History[0] = OggPacketCopy();
+    }
+    if (Write(s, out, s.Out1, true) != 0)
+        return -1;
+    s.InitialGranule = std::max<int64_t>(running - s.CutPoint, 0);
+    return 0;
+}
+
+// The first audio page of the second part: the two saved packets, so that its granule tells a
+// decoder how much of the cut packet to drop.
+int WriteFirstAudioPage(TOggCutState &s, OggStream &out)
+{
+    ogg_page page;
+    int pages = 0;
+    while (ogg_stream_flush(out.get(), &page)) {
+        if (++pages == 2)
+            s.Input.Errors.Append("ERROR: First two audio packets did not fit into one\n"
+                                  "       ogg page. File may not decode correctly.");
+        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), s.Out2) != static_cast<size_t>(page.header_len)
+            || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out2) != static_cast<size_t>(page.body_len))
+            return -1;
+    }
+    if (s.OnPagesWritten)
+        s.OnPagesWritten();
+    return 0;
+}
+
+// Writes the held packet to stream 2 and holds the next one, so that the last packet of the
+// output can be marked as the end of the stream.
+int Pass(TOggCutState &s, OggStream &out, OggPacketCopy &held, const ogg_packet *next)
+{
+    if (!held.Empty()) {
+        ogg_packet p = held.View();
+        p.e_o_s = next ? 0 : 1;
+        ogg_stream_packetin(out.get(), &p);
+        const int written = s.SecondStarted ? Write(s, out, s.Out2, next == nullptr) : WriteFirstAudioPage(s, out);
+        s.SecondStarted = true;
+        if (written != 0)
+            return -1;
+    }
+    if (next)
+        held.Assign(*next);
+    else
+        held = OggPacketCopy();
+    return 0;
+}
+
+// Packets waiting in the input stream go to stream 2 with granules that never pass limit nor fall
+// back.
+int DrainInto(TOggCutState &s, OggStream &out, OggPacketCopy &held, int64_t &running, int64_t &packetNo,
+              int64_t limit)
+{
+    OggCutInput &in = s.Input;
+    ogg_packet packet;
+    int p;
+    while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
+        if (p < 0) {
+            in.Errors.Append("Bitstream error");
+            continue;
+        }
+        const int64_t next = running + in.PacketSamples(packet);
+        running = std::max(running, std::min(next, limit));
+        packet.granulepos = running;
+        packet.packetno = packetNo++;
+        packet.b_o_s = 0;
+        if (Pass(s, out, held, &packet) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int SecondPart(TOggCutState &s, OggStream &out)
+{
+    OggCutInput &in = s.Input;
+    ogg_packet first = s.History[1].View();
+    first.granulepos = 0;
+    first.b_o_s = first.e_o_s = 0;
+    first.packetno = 3;
+    ogg_stream_packetin(out.get(), &first);
+    OggPacketCopy held = std::move(s.History[2]);
+    held.Granule = s.InitialGranule;
+    held.PacketNo = 4;
+    held.Bos = held.Eos = false;
+    int64_t running = s.InitialGranule;
+    int64_t packetNo = 5;
+    const int serial = in.Stream.get()->serialno;
+    if (DrainInto(s, out, held, running, packetNo, s.CutPageGranule - s.CutPoint) != 0)
+        return -1;
+    bool eos = s.CutPageEos;
+    ogg_page page;
+    while (!eos) {
+        const int r = in.NextPage(page);
+        if (r == 0)
+            break;
+        const int64_t g = ogg_page_granulepos(&page);
+        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g))
+            continue;
+        eos = ogg_page_eos(&page) != 0;
+        if (ogg_stream_pagein(in.Stream.get(), &page) < 0)
+            continue;
+        const int64_t limit = g >= 0 ? g - s.CutPoint : INT64_MAX;
+        if (DrainInto(s, out, held, running, packetNo, limit) != 0)
+            return -1;
+    }
+    return Pass(s, out, held, nullptr);
+}
+
+} // namespace
+
+int oggcut_split(TOggCutState &s)
+{
+    OggCutInput &in = s.Input;
+    in.Errors.Clear();
+    if (in.ReadHeaders(in.Info.get(), in.Headers) != 0) {
+        in.Errors.Append("Error reading headers");
+        return -1;
+    }
+    if (s.SecondsFlag)
+        s.CutPoint = std::min<int64_t>(s.CutPoint, int64_t(1) << 40) * in.Info.get()->rate;
+    s.Serial = in.Stream.get()->serialno;
+    std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
+    int serial2 = static_cast<int>(random());
+    if (serial2 == s.Serial)
+        ++serial2;
+    OggStream out1(s.Serial);
+    OggStream out2(serial2);
+    SubmitHeaders(in.Headers, out1.get());
+    if (Write(s, out1, s.Out1, true) != 0) {
+        in.Errors.Append("Error writing first output file");
+        return -1;
+    }
+    SubmitHeaders(in.Headers, out2.get());
+    if (Write(s, out2, s.Out2, true) != 0) {
+        in.Errors.Append("Error writing second output file");
+        return -1;
+    }
+    if (FirstPart(s, out1) != 0) {
+        in.Errors.Append("Error writing first output file");
+        return -1;
+    }
+    if (SecondPart(s, out2) != 0) {
+        in.Errors.Append("Error writing second output file");
+        return -1;
+    }
+    return 0;
+}
