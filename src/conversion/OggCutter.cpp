@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <vector>
 
 std::unique_ptr<TOggCutState> oggcut_new_split()
 {
@@ -59,6 +60,7 @@ int FirstPart(TOggCutState &s, OggStream &out)
     const int serial = in.Stream.get()->serialno;
     int64_t running = 0;
     bool reached = false;
+    bool lost = false;             // a page or packet was lost since the last good page
     ogg_page page;
     ogg_packet packet;
     for (;;) {
@@ -69,27 +71,34 @@ int FirstPart(TOggCutState &s, OggStream &out)
         }
         if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(ogg_page_granulepos(&page))) {
             in.Errors.Append("Page error. Corrupt input.");
+            lost = true;
             continue;
         }
         const int64_t g = ogg_page_granulepos(&page);
-        if (g >= s.CutPoint) {
-            ogg_stream_pagein(in.Stream.get(), &page);
+        if (g > s.CutPoint) {
+            if (ogg_stream_pagein(in.Stream.get(), &page) < 0) {
+                in.Errors.Append("Page error. Corrupt input.");
+                lost = true;
+                continue;
+            }
             reached = true;
             break;
         }
         if (ogg_stream_pagein(in.Stream.get(), &page) < 0) {
             in.Errors.Append("Page error. Corrupt input.");
+            lost = true;
             continue;
         }
+        lost = false;
         int p;
         while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
             if (p < 0) {
                 in.Errors.Append("Bitstream error, continuing");
+                lost = true;
                 continue;
             }
             running += in.PacketSamples(packet);
             packet.granulepos = g >= 0 ? std::min(running, g) : running;
-            packet.e_o_s = 0;
             Remember(s, packet);
             ogg_stream_packetin(out.get(), &packet);
             if (Write(s, out, s.Out1, false) != 0)
@@ -109,27 +118,55 @@ int FirstPart(TOggCutState &s, OggStream &out)
     }
     s.CutPageGranule = ogg_page_granulepos(&page);
     s.CutPageEos = ogg_page_eos(&page) != 0;
+    // The packets of the cut page stay valid until the next page goes in.
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
+    int64_t sum = 0;
     int p;
     while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
         if (p < 0) {
             in.Errors.Append("Bitstream error, continuing");
+            lost = true;
             continue;
         }
-        running += in.PacketSamples(packet);
-        if (running < s.CutPoint) {
-            packet.granulepos = running;
-            packet.e_o_s = 0;
-            Remember(s, packet);
-            ogg_stream_packetin(out.get(), &packet);
+        packets.push_back(packet);
+        samples.push_back(in.PacketSamples(packet));
+        sum += samples.back();
+    }
+    // Where the page starts in the decoded audio: its granule less its samples, unless the page
+    // is the last one, whose granule leaves out the padding after the end.
+    if (!s.CutPageEos || lost)
+        running = s.CutPageGranule - sum;
+    size_t i = 0;
+    for (; i < packets.size(); ++i) {
+        running += samples[i];
+        if (s.CutPageEos)
+            running = std::min(running, s.CutPageGranule);
+        if (running <= s.CutPoint) {
+            packets[i].granulepos = std::max<int64_t>(running, 0);
+            packets[i].e_o_s = 0;
+            Remember(s, packets[i]);
+            ogg_stream_packetin(out.get(), &packets[i]);
             if (Write(s, out, s.Out1, false) != 0)
                 return -1;
             continue;
         }
-        s.History[2].Assign(packet);
-        packet.granulepos = s.CutPoint;
-        packet.e_o_s = 1;
-        ogg_stream_packetin(out.get(), &packet);
+        s.History[2].Assign(packets[i]);
+        packets[i].granulepos = s.CutPoint;
+        packets[i].e_o_s = 1;
+        ogg_stream_packetin(out.get(), &packets[i]);
         break;
+    }
+    if (s.History[2].Empty() && s.CutPageEos) {
+        // The cut is at the very end: nothing is left for the second part.
+        in.Errors.Append("Cutpoint not within stream. Second file will be empty");
+        Write(s, out, s.Out1, true);
+        return -1;
+    }
+    for (size_t k = i + 1; k < packets.size(); ++k) {
+        s.Leftover.emplace_back();
+        s.Leftover.back().first.Assign(packets[k]);
+        s.Leftover.back().second = samples[k];
     }
     if (s.History[1].Empty() || s.History[2].Empty()) {
         if (s.History[0].Empty() || s.History[1].Empty()) {
@@ -224,8 +261,16 @@ int SecondPart(TOggCutState &s, OggStream &out)
     int64_t running = s.InitialGranule;
     int64_t packetNo = 5;
     const int serial = in.Stream.get()->serialno;
-    if (DrainInto(s, out, held, running, packetNo, s.CutPageGranule - s.CutPoint) != 0)
-        return -1;
+    for (auto &[copy, samples] : s.Leftover) {
+        running = std::max(running, std::min(running + samples, s.CutPageGranule - s.CutPoint));
+        ogg_packet p = copy.View();
+        p.granulepos = running;
+        p.packetno = packetNo++;
+        p.b_o_s = p.e_o_s = 0;
+        if (Pass(s, out, held, &p) != 0)
+            return -1;
+    }
+    s.Leftover.clear();
     bool eos = s.CutPageEos;
     ogg_page page;
     while (!eos) {

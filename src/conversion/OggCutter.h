@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The messages a cut or a join appends, each followed by a line feed.
 class OggCutErrors {
@@ -77,6 +79,7 @@ struct TOggCutState {
     int64_t CutPageGranule = 0;
     bool CutPageEos = false;
     bool SecondStarted = false;   // the first audio page of the second part is out
+    std::vector<std::pair<OggPacketCopy, int64_t>> Leftover;   // cut page packets after the cut, with their samples
     std::function<void()> OnPagesWritten;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 std::unique_ptr<TOggJoinState> oggcut_new_join()
 {
@@ -127,9 +128,11 @@ int AppendFile(TOggJoinState &s, OggStream &out)
     }
     const int serial = in.Stream.get()->serialno;
     int64_t running = s.GranuleOffset;
-    int64_t previousGranule = 0;
+    int64_t previousGranule = -1;   // of the file's last audio page read; -1 before the first
+    bool firstPacket = true;
     ogg_page page;
-    ogg_packet packet;
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
     for (;;) {
         const int r = in.NextPage(page);
         if (r == 0)
@@ -140,23 +143,41 @@ int AppendFile(TOggJoinState &s, OggStream &out)
         }
         const int64_t g = ogg_page_granulepos(&page);
         const bool eos = ogg_page_eos(&page) != 0;
-        int64_t limit = INT64_MAX;
-        if (eos && s.Last && g >= 0)
-            limit = running + std::max<int64_t>(g - previousGranule, 0);
+        // The packets of one page stay valid until the next page goes in.
+        packets.clear();
+        samples.clear();
+        int64_t pageSamples = 0, localSamples = 0;
+        ogg_packet packet;
         int p;
         while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
             if (p < 0) {
                 in.Errors.Append("Bitstream error");
                 continue;
             }
-            running = std::max(running, std::min(running + in.PacketSamples(packet), limit));
-            packet.granulepos = running;
-            packet.b_o_s = packet.e_o_s = 0;
-            packet.packetno = s.PacketCounter++;
-            if (Pass(s, out, &packet) != 0)
+            const int64_t n = in.PacketSamples(packet);
+            packets.push_back(packet);
+            samples.push_back(n);
+            pageSamples += n;
+            // On its own, a stream's first audio packet gives no samples; here it overlaps the
+            // end of the previous file.
+            localSamples += firstPacket ? 0 : n;
+            firstPacket = false;
+        }
+        int64_t limit = INT64_MAX;
+        if (eos && s.Last && g >= 0) {
+            // The last page drops what the file's own decoder would drop at its end.
+            const int64_t decodedEnd = std::max<int64_t>(previousGranule, 0) + localSamples;
+            limit = running + pageSamples - std::clamp<int64_t>(decodedEnd - g, 0, pageSamples);
+        }
+        for (size_t i = 0; i < packets.size(); ++i) {
+            running = std::max(running, std::min(running + samples[i], limit));
+            packets[i].granulepos = running;
+            packets[i].b_o_s = packets[i].e_o_s = 0;
+            packets[i].packetno = s.PacketCounter++;
+            if (Pass(s, out, &packets[i]) != 0)
                 return -1;
         }
-        if (g >= 0)
+        if (g >= 0 && !packets.empty())
             previousGranule = g;
         if (eos)
             break;
