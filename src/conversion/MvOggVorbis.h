@@ -162,6 +162,8 @@ private:
 
     bool OpenDecodeLevel(const std::string &name);
     void CloseDecodeLevel();
+    void EncodeBuffer(Encoder &e, const void *buffer, int32_t length);
+    void EndInput(Encoder &e);
     void EncodeFloat(const uint8_t *pcm, size_t bytes);
     bool DrainEncoder();
     bool WritePage(const void *header, long headerLen, const void *body, long bodyLen);

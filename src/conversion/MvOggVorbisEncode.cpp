@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -156,6 +157,24 @@ void TMvOggVorbis::Encode(const void *buffer, int32_t length)
         return;
     Encoder &e = *FEncoder;
     const bool hadFile = FEncodeFileStream != nullptr;
+    try {
+        EncodeBuffer(e, buffer, length);
+    } catch (const std::bad_alloc &) {
+        // Out of memory: the stream on disk ends at the last page written.
+        FEncodeFailed = true;
+        FEncodeFileStream.reset();
+    }
+    if (hadFile && !FEncodeFileStream)
+        EncodeFailure();
+    if (length > 0) {
+        FPCMCurrentPosition += length;
+        FProgress += length;
+    }
+    DoProgress(FProgress);
+}
+
+void TMvOggVorbis::EncodeBuffer(Encoder &e, const void *buffer, int32_t length)
+{
     if (!e.InputEnded && FEncodeFileStream) {
         const auto *data = static_cast<const uint8_t *>(buffer);
         const size_t size = length > 0 && data ? static_cast<size_t>(length) : 0;
@@ -178,23 +197,23 @@ void TMvOggVorbis::Encode(const void *buffer, int32_t length)
             EncodeFloat(data + at, whole);
             e.Partial.insert(e.Partial.end(), data + at + whole, data + size);
         } else if (length == 0) {
-            if (e.Converter) {
-                e.Converted.clear();
-                e.Converter->Finish(e.Converted);
-                EncodeFloat(e.Converted.data(), e.Converted.size());
-            }
-            e.InputEnded = true;
-            vorbis_analysis_wrote(e.Dsp.dsp(), 0);
-            DrainEncoder();
+            EndInput(e);
         }
     }
-    if (hadFile && !FEncodeFileStream)
-        EncodeFailure();
-    if (length > 0) {
-        FPCMCurrentPosition += length;
-        FProgress += length;
+}
+
+// The converter's delay line is emptied into the encoder, and the encoder is told the input ended,
+// which writes its last blocks and the end-of-stream page.
+void TMvOggVorbis::EndInput(Encoder &e)
+{
+    if (e.Converter) {
+        e.Converted.clear();
+        e.Converter->Finish(e.Converted);
+        EncodeFloat(e.Converted.data(), e.Converted.size());
     }
-    DoProgress(FProgress);
+    e.InputEnded = true;
+    vorbis_analysis_wrote(e.Dsp.dsp(), 0);
+    DrainEncoder();
 }
 
 void TMvOggVorbis::FinishEncode()
@@ -213,16 +232,8 @@ void TMvOggVorbis::EndEncode(bool fireEvent)
     if (FEncodeFileStream) {
         // The input is ended here when the caller did not: the encoder's last blocks and the
         // end-of-stream page are written, then every page left in the stream.
-        if (!e.InputEnded) {
-            if (e.Converter) {
-                e.Converted.clear();
-                e.Converter->Finish(e.Converted);
-                EncodeFloat(e.Converted.data(), e.Converted.size());
-            }
-            e.InputEnded = true;
-            vorbis_analysis_wrote(e.Dsp.dsp(), 0);
-            DrainEncoder();
-        }
+        if (!e.InputEnded)
+            EndInput(e);
         ogg_page page;
         while (FEncodeFileStream && ogg_stream_flush(e.Stream.get(), &page)) {
             WritePage(page.header, page.header_len, page.body, page.body_len);

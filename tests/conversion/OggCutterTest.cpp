@@ -84,6 +84,11 @@ TEST_P(OggSplitAt, GivesTwoStreamsThatAddUpToTheSource)
     EXPECT_TRUE(p1.back().Eos);
     EXPECT_EQ(p1.back().Granule, cut);
     EXPECT_TRUE(p2.back().Eos);
+    // The second part opens with the last packet before the cut and the cut packet on one page,
+    // whose granule is the cut packet's samples after the cut.
+    ASSERT_GE(p2.size(), 3u);
+    EXPECT_GT(p2[2].Granule, 0);
+    EXPECT_LE(p2[2].Granule, 2048);
     EXPECT_TRUE(ToolsAccept(out1));
     EXPECT_TRUE(ToolsAccept(out2));
 }
