@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -268,20 +269,31 @@ void TMvOggVorbis::FileEncode(const std::string &source)
     EncodeSource(in, true);
 }
 
-// Reads the source range in pieces of 1024 frames and encodes them; the last read of 0 bytes ends
-// the stream.
+// Encodes the source range in pieces of 1024 frames; the last piece of 0 bytes ends the stream.
+// The file is read ahead in larger blocks, which spares a system call per piece.
 void TMvOggVorbis::EncodeSource(TStream &in, bool modifyEvent)
 {
     in.Seek(PCMSourceStartPos, soBeginning);
-    std::vector<uint8_t> buffer(std::max<size_t>(FBytesPerFrame, 1) * 1024);
+    const size_t piece = std::max<size_t>(FBytesPerFrame, 1) * 1024;
+    std::vector<uint8_t> ahead(piece * 32);
+    size_t at = 0, have = 0;
     int64_t r;
     do {
-        const int64_t n = std::clamp<int64_t>(PCMSourceEndPos - FPCMCurrentPosition, 0,
-                                              static_cast<int64_t>(buffer.size()));
-        r = std::max<int64_t>(in.Read(buffer.data(), n), 0);
+        const auto n = static_cast<size_t>(std::clamp<int64_t>(PCMSourceEndPos - FPCMCurrentPosition, 0,
+                                                               static_cast<int64_t>(piece)));
+        if (have - at < n) {
+            std::memmove(ahead.data(), ahead.data() + at, have - at);
+            have -= at;
+            at = 0;
+            const int64_t want = std::clamp<int64_t>(PCMSourceEndPos - FPCMCurrentPosition - static_cast<int64_t>(have),
+                                                     0, static_cast<int64_t>(ahead.size() - have));
+            have += static_cast<size_t>(std::max<int64_t>(in.Read(ahead.data() + have, want), 0));
+        }
+        r = static_cast<int64_t>(std::min(n, have - at));
         if (modifyEvent && OnModifyReadBuffer)
-            OnModifyReadBuffer(this, buffer.data(), static_cast<int>(r));
-        Encode(buffer.data(), static_cast<int32_t>(r));
+            OnModifyReadBuffer(this, ahead.data() + at, static_cast<int>(r));
+        Encode(ahead.data() + at, static_cast<int32_t>(r));
+        at += static_cast<size_t>(r);
     } while (r > 0);
     FinishEncode();
 }

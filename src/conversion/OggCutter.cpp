@@ -57,50 +57,29 @@ void Remember(TOggCutState &s, const ogg_packet &packet)
 int FirstPart(TOggCutState &s, OggStream &out)
 {
     OggCutInput &in = s.Input;
-    const int serial = in.Stream.get()->serialno;
     int64_t running = 0;
     bool reached = false;
-    bool lost = false;             // a page or packet was lost since the last good page
+    bool lost = false;   // a page or packet was lost since the last page written
     ogg_page page;
-    ogg_packet packet;
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
     for (;;) {
-        const int r = in.NextPage(page);
-        if (r == 0) {
+        if (in.NextStreamPage(page, lost) == 0) {
             in.Errors.Append("Setting eos: update sync returned 0");
             break;
         }
-        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(ogg_page_granulepos(&page))) {
-            in.Errors.Append("Page error. Corrupt input.");
-            lost = true;
-            continue;
-        }
         const int64_t g = ogg_page_granulepos(&page);
         if (g > s.CutPoint) {
-            if (ogg_stream_pagein(in.Stream.get(), &page) < 0) {
-                in.Errors.Append("Page error. Corrupt input.");
-                lost = true;
-                continue;
-            }
             reached = true;
             break;
         }
-        if (ogg_stream_pagein(in.Stream.get(), &page) < 0) {
-            in.Errors.Append("Page error. Corrupt input.");
-            lost = true;
-            continue;
-        }
         lost = false;
-        int p;
-        while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
-            if (p < 0) {
-                in.Errors.Append("Bitstream error, continuing");
-                lost = true;
-                continue;
-            }
-            running += in.PacketSamples(packet);
-            packet.granulepos = g >= 0 ? std::min(running, g) : running;
-            Remember(s, packet);
-            ogg_stream_packetin(out.get(), &packet);
+        in.TakePackets(packets, samples, "Bitstream error, continuing", lost);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            running += samples[i];
+            packets[i].granulepos = g >= 0 ? std::min(running, g) : running;
+            Remember(s, packets[i]);
+            ogg_stream_packetin(out.get(), &packets[i]);
             if (Write(s, out, s.Out1, false) != 0)
                 return -1;
         }
@@ -118,21 +97,10 @@ int FirstPart(TOggCutState &s, OggStream &out)
     }
     s.CutPageGranule = ogg_page_granulepos(&page);
     s.CutPageEos = ogg_page_eos(&page) != 0;
-    // The packets of the cut page stay valid until the next page goes in.
-    std::vector<ogg_packet> packets;
-    std::vector<int64_t> samples;
+    in.TakePackets(packets, samples, "Bitstream error, continuing", lost);
     int64_t sum = 0;
-    int p;
-    while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
-        if (p < 0) {
-            in.Errors.Append("Bitstream error, continuing");
-            lost = true;
-            continue;
-        }
-        packets.push_back(packet);
-        samples.push_back(in.PacketSamples(packet));
-        sum += samples.back();
-    }
+    for (int64_t n : samples)
+        sum += n;
     // Where the page starts in the decoded audio: its granule less its samples, unless the page
     // is the last one, whose granule leaves out the padding after the end.
     if (!s.CutPageEos || lost)
@@ -187,16 +155,12 @@ int FirstPart(TOggCutState &s, OggStream &out)
 // decoder how much of the cut packet to drop.
 int WriteFirstAudioPage(TOggCutState &s, OggStream &out)
 {
-    ogg_page page;
     int pages = 0;
-    while (ogg_stream_flush(out.get(), &page)) {
-        if (++pages == 2)
-            s.Input.Errors.Append("ERROR: First two audio packets did not fit into one\n"
-                                  "       ogg page. File may not decode correctly.");
-        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), s.Out2) != static_cast<size_t>(page.header_len)
-            || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out2) != static_cast<size_t>(page.body_len))
-            return -1;
-    }
+    if (WriteOggPages(out.get(), s.Out2, true, &pages) != 0)
+        return -1;
+    if (pages > 1)
+        s.Input.Errors.Append("ERROR: First two audio packets did not fit into one\n"
+                              "       ogg page. File may not decode correctly.");
     if (s.OnPagesWritten)
         s.OnPagesWritten();
     return 0;
@@ -222,30 +186,6 @@ int Pass(TOggCutState &s, OggStream &out, OggPacketCopy &held, const ogg_packet 
     return 0;
 }
 
-// Packets waiting in the input stream go to stream 2 with granules that never pass limit nor fall
-// back.
-int DrainInto(TOggCutState &s, OggStream &out, OggPacketCopy &held, int64_t &running, int64_t &packetNo,
-              int64_t limit)
-{
-    OggCutInput &in = s.Input;
-    ogg_packet packet;
-    int p;
-    while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
-        if (p < 0) {
-            in.Errors.Append("Bitstream error");
-            continue;
-        }
-        const int64_t next = running + in.PacketSamples(packet);
-        running = std::max(running, std::min(next, limit));
-        packet.granulepos = running;
-        packet.packetno = packetNo++;
-        packet.b_o_s = 0;
-        if (Pass(s, out, held, &packet) != 0)
-            return -1;
-    }
-    return 0;
-}
-
 int SecondPart(TOggCutState &s, OggStream &out)
 {
     OggCutInput &in = s.Input;
@@ -260,32 +200,32 @@ int SecondPart(TOggCutState &s, OggStream &out)
     held.Bos = held.Eos = false;
     int64_t running = s.InitialGranule;
     int64_t packetNo = 5;
-    const int serial = in.Stream.get()->serialno;
-    for (auto &[copy, samples] : s.Leftover) {
-        running = std::max(running, std::min(running + samples, s.CutPageGranule - s.CutPoint));
-        ogg_packet p = copy.View();
+    // Packets are placed by the samples they give, never past the page's granule nor back.
+    auto place = [&](ogg_packet &p, int64_t n, int64_t limit) {
+        running = std::max(running, std::min(running + n, limit));
         p.granulepos = running;
         p.packetno = packetNo++;
         p.b_o_s = p.e_o_s = 0;
-        if (Pass(s, out, held, &p) != 0)
+        return Pass(s, out, held, &p);
+    };
+    for (auto &[copy, n] : s.Leftover) {
+        ogg_packet p = copy.View();
+        if (place(p, n, s.CutPageGranule - s.CutPoint) != 0)
             return -1;
     }
     s.Leftover.clear();
     bool eos = s.CutPageEos;
+    bool lost = false;
     ogg_page page;
-    while (!eos) {
-        const int r = in.NextPage(page);
-        if (r == 0)
-            break;
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
+    while (!eos && in.NextStreamPage(page, lost) == 1) {
         const int64_t g = ogg_page_granulepos(&page);
-        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g))
-            continue;
         eos = ogg_page_eos(&page) != 0;
-        if (ogg_stream_pagein(in.Stream.get(), &page) < 0)
-            continue;
-        const int64_t limit = g >= 0 ? g - s.CutPoint : INT64_MAX;
-        if (DrainInto(s, out, held, running, packetNo, limit) != 0)
-            return -1;
+        in.TakePackets(packets, samples, "Bitstream error", lost);
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (place(packets[i], samples[i], g >= 0 ? g - s.CutPoint : INT64_MAX) != 0)
+                return -1;
     }
     return Pass(s, out, held, nullptr);
 }

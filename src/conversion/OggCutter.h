@@ -59,10 +59,19 @@ struct OggCutInput {
     void Restart();
     // The next page of the input, reading on as needed: 1, 0 at the end, -1 for skipped bytes.
     int NextPage(ogg_page &page);
+    // The next page of the input stream, put into Stream: 1, or 0 at the end of the input. Bytes
+    // that are no page, pages of another stream and pages with an impossible granule are noted as
+    // "Page error. Corrupt input.", skipped, and set lost.
+    int NextStreamPage(ogg_page &page, bool &lost);
+    // Takes the packets of the pages put in, with the samples each gives; a damaged one is noted
+    // with message and skipped, and sets lost. The packets stay valid until the next page goes in.
+    void TakePackets(std::vector<ogg_packet> &packets, std::vector<int64_t> &samples, const char *message,
+                     bool &lost);
 };
 
-// Writes the pages the stream yields (all pending with force); -1 on a short write.
-int WriteOggPages(ogg_stream_state *stream, FILE *out, bool force);
+// Writes the pages the stream yields (all pending with force), counting them in pages when given;
+// -1 on a short write.
+int WriteOggPages(ogg_stream_state *stream, FILE *out, bool force, int *pages = nullptr);
 // Puts the three header packets into a new output stream at granule 0, the first marked as the
 // beginning of the stream.
 void SubmitHeaders(OggPacketCopy (&headers)[3], ogg_stream_state *stream);

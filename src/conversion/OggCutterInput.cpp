@@ -136,10 +136,44 @@ int OggCutInput::NextPage(ogg_page &page)
     }
 }
 
-int WriteOggPages(ogg_stream_state *stream, FILE *out, bool force)
+int OggCutInput::NextStreamPage(ogg_page &page, bool &lost)
+{
+    for (;;) {
+        const int r = NextPage(page);
+        if (r == 0)
+            return 0;
+        if (r == 1 && ogg_page_serialno(&page) == Stream.get()->serialno && !BadGranule(ogg_page_granulepos(&page))
+            && ogg_stream_pagein(Stream.get(), &page) == 0)
+            return 1;
+        Errors.Append("Page error. Corrupt input.");
+        lost = true;
+    }
+}
+
+void OggCutInput::TakePackets(std::vector<ogg_packet> &packets, std::vector<int64_t> &samples, const char *message,
+                              bool &lost)
+{
+    packets.clear();
+    samples.clear();
+    ogg_packet packet;
+    int p;
+    while ((p = ogg_stream_packetout(Stream.get(), &packet)) != 0) {
+        if (p < 0) {
+            Errors.Append(message);
+            lost = true;
+            continue;
+        }
+        packets.push_back(packet);
+        samples.push_back(PacketSamples(packet));
+    }
+}
+
+int WriteOggPages(ogg_stream_state *stream, FILE *out, bool force, int *pages)
 {
     ogg_page page;
     while (force ? ogg_stream_flush(stream, &page) : ogg_stream_pageout(stream, &page)) {
+        if (pages)
+            ++*pages;
         if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), out) != static_cast<size_t>(page.header_len)
             || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), out) != static_cast<size_t>(page.body_len))
             return -1;

@@ -50,9 +50,13 @@ int Pass(TOggJoinState &s, OggStream &out, const ogg_packet *next, bool eos = tr
     return 0;
 }
 
-bool IsSamePlacement(int r, const ogg_page &page, int serial)
+// One audio packet of the output, numbered on from the headers.
+int Emit(TOggJoinState &s, OggStream &out, ogg_packet &packet, int64_t granule)
 {
-    return r == 1 && ogg_page_serialno(&page) == serial && !OggCutInput::BadGranule(ogg_page_granulepos(&page));
+    packet.granulepos = granule;
+    packet.b_o_s = packet.e_o_s = 0;
+    packet.packetno = s.PacketCounter++;
+    return Pass(s, out, &packet);
 }
 
 // The whole first file. Its page granules are kept (so a trim at its start still works), and
@@ -60,36 +64,25 @@ bool IsSamePlacement(int r, const ogg_page &page, int serial)
 int CopyFirst(TOggJoinState &s, OggStream &out)
 {
     OggCutInput &in = s.Input;
-    const int serial = in.Stream.get()->serialno;
     s.PacketCounter = 3;
     int64_t running = 0;
     int64_t written = 0;
+    bool lost = false;
     ogg_page page;
-    ogg_packet packet;
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
     for (;;) {
-        const int r = in.NextPage(page);
-        if (r == 0) {
+        if (in.NextStreamPage(page, lost) == 0) {
             in.Errors.Append("Setting eos: update sync returned 0");
             break;
         }
-        if (!IsSamePlacement(r, page, serial) || ogg_stream_pagein(in.Stream.get(), &page) < 0) {
-            in.Errors.Append("Page error. Corrupt input.");
-            continue;
-        }
         const int64_t g = ogg_page_granulepos(&page);
         const bool eos = ogg_page_eos(&page) != 0;
-        int p;
-        while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
-            if (p < 0) {
-                in.Errors.Append("Bitstream error, continuing");
-                continue;
-            }
-            running += in.PacketSamples(packet);
+        in.TakePackets(packets, samples, "Bitstream error, continuing", lost);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            running += samples[i];
             written = std::max(written, !eos && g >= 0 ? std::min(running, g) : running);
-            packet.granulepos = written;
-            packet.b_o_s = packet.e_o_s = 0;
-            packet.packetno = s.PacketCounter++;
-            if (Pass(s, out, &packet) != 0)
+            if (Emit(s, out, packets[i], written) != 0)
                 return -1;
         }
         if (eos)
@@ -126,37 +119,19 @@ int AppendFile(TOggJoinState &s, OggStream &out)
         in.Errors.Append("Stream set-up differs from the first file.");
         return -1;
     }
-    const int serial = in.Stream.get()->serialno;
     int64_t running = s.GranuleOffset;
     int64_t previousGranule = -1;   // of the file's last audio page read; -1 before the first
     bool firstPacket = true;
+    bool lost = false;
     ogg_page page;
     std::vector<ogg_packet> packets;
     std::vector<int64_t> samples;
-    for (;;) {
-        const int r = in.NextPage(page);
-        if (r == 0)
-            break;
-        if (!IsSamePlacement(r, page, serial) || ogg_stream_pagein(in.Stream.get(), &page) < 0) {
-            in.Errors.Append("Page error. Corrupt input.");
-            continue;
-        }
+    while (in.NextStreamPage(page, lost) == 1) {
         const int64_t g = ogg_page_granulepos(&page);
         const bool eos = ogg_page_eos(&page) != 0;
-        // The packets of one page stay valid until the next page goes in.
-        packets.clear();
-        samples.clear();
+        in.TakePackets(packets, samples, "Bitstream error", lost);
         int64_t pageSamples = 0, localSamples = 0;
-        ogg_packet packet;
-        int p;
-        while ((p = ogg_stream_packetout(in.Stream.get(), &packet)) != 0) {
-            if (p < 0) {
-                in.Errors.Append("Bitstream error");
-                continue;
-            }
-            const int64_t n = in.PacketSamples(packet);
-            packets.push_back(packet);
-            samples.push_back(n);
+        for (int64_t n : samples) {
             pageSamples += n;
             // On its own, a stream's first audio packet gives no samples; here it overlaps the
             // end of the previous file.
@@ -171,10 +146,7 @@ int AppendFile(TOggJoinState &s, OggStream &out)
         }
         for (size_t i = 0; i < packets.size(); ++i) {
             running = std::max(running, std::min(running + samples[i], limit));
-            packets[i].granulepos = running;
-            packets[i].b_o_s = packets[i].e_o_s = 0;
-            packets[i].packetno = s.PacketCounter++;
-            if (Pass(s, out, &packets[i]) != 0)
+            if (Emit(s, out, packets[i], running) != 0)
                 return -1;
         }
         if (g >= 0 && !packets.empty())
