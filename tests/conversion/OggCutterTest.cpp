@@ -195,6 +195,8 @@ TEST_F(OggSplitMerge, ThreeFilesJoinIntoOneStream)
     EXPECT_TRUE(boundary1);
 
     const Decoded d = DecodeFile(output);
+    std::printf("[ join ] %lld frames decoded for %lld joined\n", static_cast<long long>(d.Frames),
+                static_cast<long long>(sum));
     EXPECT_EQ(d.Frames, d.TotalFrames);
     // Each joint keeps what a decoder produces where two streams meet: at most one long block.
     EXPECT_GE(d.Frames, sum);
