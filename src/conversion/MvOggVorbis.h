@@ -20,7 +20,6 @@
 #include <vector>
 
 class PcmConverter;
-class TFileStream;
 
 // Raised when a file opens but is not Ogg Vorbis.
 class EInvalidFile : public Exception {

@@ -19,6 +19,7 @@ bool TMvOggVorbis::PrepareEncode(const std::string &target)
 {
     if (FEncoding)
         return false;
+    FEncodeFailed = false;
     auto enc = std::make_unique<Encoder>();
     if (ConvertPCMOnEncode) {
         try {
@@ -64,7 +65,6 @@ bool TMvOggVorbis::PrepareEncode(const std::string &target)
     file->Seek(FEncOffset, soBeginning);
     FEncodeFileStream = std::move(file);
     FEncoder = std::move(enc);
-    FEncodeFailed = false;
     ogg_page page;
     while (ogg_stream_flush(FEncoder->Stream.get(), &page)) {
         if (!WritePage(page.header, page.header_len, page.body, page.body_len))
