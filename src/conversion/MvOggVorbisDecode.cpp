@@ -69,6 +69,10 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
         throw EInvalidFile("File " + FileName + " is not valid Ogg Vorbis file");
     }
     d->Open = true;
+    // vorbisfile starts a chained file past the audio of its first link; a seek to the start
+    // brings it back.
+    if (ov_streams(&d->File) > 1)
+        ov_pcm_seek(&d->File, 0);
     FComments.Clear();
     if (const vorbis_comment *vc = ov_comment(&d->File, -1)) {
         for (int i = 0; i < vc->comments; ++i)

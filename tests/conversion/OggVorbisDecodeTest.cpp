@@ -226,3 +226,34 @@ TEST(OggWavInfo, OnlyPlainPcmAnswers)
 }
 
 } // namespace
+
+namespace {
+
+// A chained file whose second link has another rate and channel count is delivered in one format
+// throughout: the second link is converted to the first link's format.
+TEST(OggDecodeChained, DeliversEveryLinkInTheFirstLinksFormat)
+{
+    TempDir dir;
+    EncodeFile(dir.file("l1.ogg"), Generate(Signal::Sine, {22050, 1, 16}, 1.0), {22050, 1, 16}, 0.3f, 1);
+    EncodeFile(dir.file("l2.ogg"), Generate(Signal::Sine, {44100, 2, 16}, 1.0), {44100, 2, 16}, 0.3f, 2);
+    std::vector<uint8_t> chained = ReadAll(dir.file("l1.ogg"));
+    const std::vector<uint8_t> second = ReadAll(dir.file("l2.ogg"));
+    chained.insert(chained.end(), second.begin(), second.end());
+    WriteAll(dir.file("chained.ogg"), chained);
+
+    TMvOggVorbis ogg;
+    ogg.ConvertPCMOnDecode = false;
+    ogg.SetBits(16);
+    ASSERT_TRUE(ogg.PrepareDecode(dir.file("chained.ogg")));
+    EXPECT_EQ(ogg.SampleRate, 22050);
+    EXPECT_EQ(ogg.Channels, 1);
+    std::vector<uint8_t> buffer(4096);
+    int64_t bytes = 0;
+    int32_t r;
+    while ((r = ogg.Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0)
+        bytes += r;
+    ogg.FinishDecode();
+    EXPECT_NEAR(static_cast<double>(bytes) / 2, 2 * 22050.0, 4.0);
+}
+
+} // namespace
