@@ -92,6 +92,15 @@ struct HourFiles {
     std::string Ogg() const { return dir.filePath("hour.ogg").toStdString(); }
     std::string File(const char *name) const { return dir.filePath(name).toStdString(); }
     HourFiles() { WriteSpeechWav(Wav()); }
+    // The hour encoded by the component, when no earlier benchmark of this run left it.
+    void EnsureOgg() const
+    {
+        if (TMvOggVorbis::GetFileLength(Ogg()) > 0)
+            return;
+        TMvOggVorbis ogg;
+        ogg.FileName = Ogg();
+        ogg.WavEncode(Wav(), 0.3f);
+    }
 };
 
 HourFiles &Files()
@@ -135,11 +144,7 @@ BENCHMARK(BM_EncodeHourAgainstOggenc)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_DecodeHourAgainstOggdec(benchmark::State &state)
 {
     HourFiles &f = Files();
-    if (TMvOggVorbis::GetFileLength(f.Ogg()) <= 0) {
-        TMvOggVorbis ogg;
-        ogg.FileName = f.Ogg();
-        ogg.WavEncode(f.Wav(), 0.3f);
-    }
+    f.EnsureOgg();
     for (auto _ : state) {
         const double before = CpuSeconds(RUSAGE_SELF);
         TMvOggVorbis ogg;
@@ -166,11 +171,7 @@ BENCHMARK(BM_DecodeHourAgainstOggdec)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_SplitAndJoinHour(benchmark::State &state)
 {
     HourFiles &f = Files();
-    if (TMvOggVorbis::GetFileLength(f.Ogg()) <= 0) {
-        TMvOggVorbis ogg;
-        ogg.FileName = f.Ogg();
-        ogg.WavEncode(f.Wav(), 0.3f);
-    }
+    f.EnsureOgg();
     for (auto _ : state) {
         // Read the file once so that both runs start from the page cache.
         Run("cat '" + f.Ogg() + "' > /dev/null");

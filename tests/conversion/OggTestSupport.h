@@ -83,6 +83,13 @@ inline double SnrDb(const std::vector<double> &ref, const std::vector<double> &g
     return error == 0 ? 200.0 : 10 * std::log10(signal / error);
 }
 
+inline void SetFormat(TMvOggVorbis &ogg, const PcmFormat &f)
+{
+    ogg.SampleRate = f.Rate;
+    ogg.Channels = f.Channels;
+    ogg.SetBits(f.Bits);
+}
+
 // Encodes pcm through the component in pieces of the given size; with endInput a zero-length
 // Encode ends the input before FinishEncode.
 inline void EncodeInPieces(TMvOggVorbis &ogg, const std::string &target, const std::vector<uint8_t> &pcm, size_t piece,
@@ -103,9 +110,7 @@ inline std::string EncodeFile(const std::string &target, const std::vector<uint8
 {
     TMvOggVorbis ogg;
     ogg.Serial = serial;
-    ogg.SampleRate = f.Rate;
-    ogg.Channels = f.Channels;
-    ogg.SetBits(f.Bits);
+    SetFormat(ogg, f);
     ogg.Compression = quality;
     EncodeInPieces(ogg, target, pcm, 1024);
     return target;

@@ -31,9 +31,7 @@ TEST_P(OggRoundTrip, GivesTheSampleCountBackAtTheExpectedQuality)
     TempDir dir;
     const std::vector<uint8_t> pcm = Generate(c.Kind, c.Format, 1.5);
     TMvOggVorbis ogg;
-    ogg.SampleRate = c.Format.Rate;
-    ogg.Channels = c.Format.Channels;
-    ogg.SetBits(c.Format.Bits);
+    SetFormat(ogg, c.Format);
     ogg.Compression = 0.3f;
     const std::string file = dir.file("a.ogg");
     EncodeInPieces(ogg, file, pcm, c.Piece, c.EndInput);
@@ -85,9 +83,7 @@ TEST(OggEncode, EventsAndPositionsFollowTheBytesHandedIn)
 {
     TempDir dir;
     TMvOggVorbis ogg;
-    ogg.SampleRate = 22050;
-    ogg.Channels = 1;
-    ogg.SetBits(16);
+    SetFormat(ogg, {22050, 1, 16});
     ogg.PCMSourceStartPos = 100;
     ogg.PCMSourceEndPos = 2100;
     std::vector<std::string> events;
@@ -117,9 +113,7 @@ TEST(OggEncode, RefusedFormatOpensNothing)
     TMvOggVorbis ogg;
     bool began = false;
     ogg.OnEncodeBegin = [&](void *, int64_t) { began = true; };
-    ogg.SampleRate = 44100;
-    ogg.Channels = 1;
-    ogg.SetBits(16);
+    SetFormat(ogg, {44100, 1, 16});
     ogg.UseBitrate = true;
     ogg.NominalBitrate = 5000000;   // far above what the encoder offers for one channel
     EXPECT_FALSE(ogg.PrepareEncode(dir.file("a.ogg")));
@@ -153,9 +147,7 @@ TEST(OggEncode, FinishWithoutEndOfInputKeepsTheTail)
 {
     TempDir dir;
     TMvOggVorbis ogg;
-    ogg.SampleRate = 11025;
-    ogg.Channels = 1;
-    ogg.SetBits(8);
+    SetFormat(ogg, {11025, 1, 8});
     const std::vector<uint8_t> pcm = Generate(Signal::Sine, {11025, 1, 8}, 0.7);
     EncodeInPieces(ogg, dir.file("a.ogg"), pcm, 1024, false);
     EXPECT_TRUE(ogg.EndOfStream());
@@ -170,9 +162,7 @@ TEST(OggEncode, WriteFailureIsReportedNotTakenAsSuccess)
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     TMvOggVorbis ogg;
-    ogg.SampleRate = 44100;
-    ogg.Channels = 2;
-    ogg.SetBits(16);
+    SetFormat(ogg, {44100, 2, 16});
     ogg.Compression = 1.0f;
     std::vector<std::string> errors;
     bool encodingAtError = false;
@@ -191,9 +181,7 @@ TEST(OggEncode, CommentsKeepEachLineAndAreClearedByFinish)
 {
     TempDir dir;
     TMvOggVorbis ogg;
-    ogg.SampleRate = 22050;
-    ogg.Channels = 1;
-    ogg.SetBits(16);
+    SetFormat(ogg, {22050, 1, 16});
     TStringList comments;
     comments.Add("TITLE=first");
     comments.Add("TITLE=second");
@@ -214,9 +202,7 @@ TEST(OggEncode, ConversionOnEncodeKeepsTheDuration)
 {
     TempDir dir;
     TMvOggVorbis ogg;
-    ogg.SampleRate = 44100;
-    ogg.Channels = 2;
-    ogg.SetBits(16);
+    SetFormat(ogg, {44100, 2, 16});
     ogg.ConvertPCMOnEncode = true;
     ogg.SetChannels(1);
     ogg.EncodeToSampleRate = 22050;
@@ -268,9 +254,7 @@ TEST(OggEncode, WavEncodeEncodesTheDataChunkOnlyAndRestoresTheComponent)
     WriteWav(dir.file("in.wav"), f, pcm, true);
     TMvOggVorbis ogg;
     ogg.FileName = dir.file("out.ogg");
-    ogg.SampleRate = 8000;
-    ogg.Channels = 1;
-    ogg.SetBits(8);
+    SetFormat(ogg, {8000, 1, 8});
     ogg.Compression = 0.2f;
     ogg.PCMSourceStartPos = 3;
     ogg.PCMSourceEndPos = 4;
@@ -308,9 +292,7 @@ TEST(OggEncode, FileEncodeEncodesTheRangeAndLetsTheHandlerChangeTheBytes)
     WriteAll(dir.file("in.raw"), pcm);
     TMvOggVorbis ogg;
     ogg.FileName = dir.file("out.ogg");
-    ogg.SampleRate = f.Rate;
-    ogg.Channels = 1;
-    ogg.SetBits(16);
+    SetFormat(ogg, {f.Rate, 1, 16});
     ogg.PCMSourceStartPos = 200;
     ogg.PCMSourceEndPos = 10200;
     int reads = 0;
