@@ -35,11 +35,13 @@ const std::string &oggcut_error_text(const TOggCutState &state)
 
 namespace {
 
+// Writes what the stream has ready; progress is reported when pages went out.
 int Write(TOggCutState &s, OggStream &stream, FILE *out, bool force)
 {
-    if (WriteOggPages(stream.get(), out, force) != 0)
+    int pages = 0;
+    if (WriteOggPages(stream.get(), out, force, &pages) != 0)
         return -1;
-    if (s.OnPagesWritten)
+    if (pages > 0 && s.OnPagesWritten)
         s.OnPagesWritten();
     return 0;
 }
