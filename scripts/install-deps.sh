@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   portaudio19-dev libasound2-dev libvorbis-dev libogg-dev libjpeg-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev vorbis-tools
   xvfb xauth xdg-utils fonts-dejavu-core
   # Reference tools the conversion tests compare against.
   lame mpg123 sox
