@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <cmath>
 #include <portaudio.h>
 
 namespace {
@@ -12,6 +13,12 @@ namespace {
 constexpr int kPumpIntervalMs = 10;
 constexpr int kInputRingSeconds = 10;
 constexpr int kOutputRingMs = 500;
+// The least buffering asked of a device. A sound server's own default for ALSA clients is a few
+// milliseconds; a callback that comes late by more than that leaves the server without audio, and
+// the server then plays silence until its stream has been refilled and restarted (up to seconds
+// on a sink that runs with long blocks). A quarter of a second rides out the scheduling delays of
+// a busy machine; neither recording nor playback needs a shorter path to the loudspeaker.
+constexpr double kMinDeviceLatency = 0.25;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
@@ -71,7 +78,8 @@ int prepareDevice(bool input, const TWaveFormat &format, PaStreamParameters &p, 
     p.device = device;
     p.channelCount = format.Channels;
     p.sampleFormat = paInt16;
-    p.suggestedLatency = input ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+    p.suggestedLatency =
+        std::max(kMinDeviceLatency, input ? info->defaultHighInputLatency : info->defaultHighOutputLatency);
     rate = input ? chooseRate(&p, nullptr, format.SampleRate, info->defaultSampleRate)
                  : chooseRate(nullptr, &p, format.SampleRate, info->defaultSampleRate);
     return rate == 0 ? WaveResult::BadFormat : WaveResult::Ok;
@@ -96,10 +104,13 @@ int inputCallback(const void *input, void *, unsigned long frames, const PaStrea
     return paContinue;
 }
 
-int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *time,
                    PaStreamCallbackFlags, void *user)
 {
-    static_cast<PortAudioWaveOut *>(user)->Render(static_cast<int16_t *>(output), frames);
+    // How long the audio already queued takes to reach the loudspeaker: the device's buffer and,
+    // behind ALSA's plug-in, the sound server's. 0 when the host does not tell.
+    const double ahead = time ? time->outputBufferDacTime - time->currentTime : 0.0;
+    static_cast<PortAudioWaveOut *>(user)->Render(static_cast<int16_t *>(output), frames, ahead);
     return paContinue;
 }
 
@@ -355,9 +366,8 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FDeviceRate = rate;
     FFormat = format;
     FPaused = false;
-    FPlayedDeviceFrames = 0;
-    FSilentFrames = 0;
-    FResetBase = 0;
+    FRenderedFrames = FSilentFrames = 0;
+    FHeardFrames = 0;
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
@@ -370,7 +380,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     return WaveResult::Ok;
 }
 
-void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
+void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double aheadSeconds)
 {
     const size_t count = frames * static_cast<size_t>(FFormat.Channels);
     size_t got = 0;
@@ -379,11 +389,19 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
     std::fill(samples + got, samples + count, int16_t(0));
     const auto frameCount = static_cast<int64_t>(frames);
     const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
-    FPlayedDeviceFrames += real;
+    FRenderedFrames += real;
     if (real > 0)
         FSilentFrames = frameCount - real;
     else
         FSilentFrames += frameCount;
+    // Audio frames not heard yet: what is queued ahead of this buffer and the buffer itself, less
+    // the silence rendered since the last audio frame. Where the host does not tell how much is
+    // queued, the stream's nominal latency stands in for it.
+    const int64_t ahead = aheadSeconds > 0 ? std::llround(aheadSeconds * FDeviceRate) : FLatencyFrames;
+    const int64_t unheard = std::clamp<int64_t>(ahead + frameCount - FSilentFrames, 0, FRenderedFrames);
+    const int64_t heard = FRenderedFrames - unheard;
+    if (heard > FHeardFrames.load(std::memory_order_relaxed))
+        FHeardFrames.store(heard, std::memory_order_release);
 }
 
 int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
@@ -433,8 +451,9 @@ int PortAudioWaveOut::Reset()
     if (FResampler)
         FResampler->Clear();
     ReturnAll();
-    FResetBase = FPlayedDeviceFrames.load();
-    FSilentFrames = FLatencyFrames;
+    // The stream is stopped: the audio thread does not touch the counters now.
+    FRenderedFrames = FSilentFrames = 0;
+    FHeardFrames = 0;
     FQueuedFrames = 0;
     FPaused = false;
     const PaError e = Pa_StartStream(FStream);
@@ -456,11 +475,9 @@ void PortAudioWaveOut::Close()
 
 int64_t PortAudioWaveOut::PlayedSourceFrames() const
 {
-    // Frames count as played once they have left the device's own buffer, so a block comes back
-    // (and playback may end) only when it has been heard.
-    const int64_t inDevice = std::max<int64_t>(0, FLatencyFrames - FSilentFrames.load());
-    const int64_t device = std::max<int64_t>(0, FPlayedDeviceFrames.load() - FResetBase - inDevice);
-    return device * FFormat.SampleRate / FDeviceRate;
+    // Frames count as played once they have reached the loudspeaker, so a block comes back (and
+    // playback may end) only when it has been heard.
+    return FHeardFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
 }
 
 int64_t PortAudioWaveOut::PositionBytes()
