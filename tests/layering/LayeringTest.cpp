@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -52,34 +53,41 @@ struct Violation {
     std::string File, Include;
 };
 
-std::vector<Violation> Violations(const fs::path &src)
+// Calls found(file, header) for every include of a source file below src that the pattern
+// matches (its first group is the header); file is relative to src.
+void ForEachInclude(const fs::path &src, const std::regex &include,
+                    const std::function<void(const std::string &, const std::string &)> &found)
 {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<Violation> found;
     for (const auto &entry : fs::recursive_directory_iterator(src)) {
         const auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
         const std::string relative = fs::relative(entry.path(), src).generic_string();
-        const std::string from = LayerOf(relative);
-        const auto rule = Allowed().find(from);
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
             std::smatch m;
-            if (!std::regex_search(line, m, include))
-                continue;
-            const std::string target = m[1].str();
-            if (target.find('/') == std::string::npos)
-                continue;    // a header of the same folder or of a library
-            const std::string to = LayerOf(target);
-            if (!Allowed().count(to))
-                continue;    // not one of our folders
-            if (to == from || (rule != Allowed().end() && rule->second.count(to)))
-                continue;
-            found.push_back({relative, target});
+            if (std::regex_search(line, m, include))
+                found(relative, m[1].str());
         }
     }
+}
+
+std::vector<Violation> Violations(const fs::path &src)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Violation> found;
+    ForEachInclude(src, include, [&](const std::string &relative, const std::string &target) {
+        if (target.find('/') == std::string::npos)
+            return;    // a header of the same folder or of a library
+        const std::string from = LayerOf(relative), to = LayerOf(target);
+        if (!Allowed().count(to))
+            return;    // not one of our folders
+        const auto rule = Allowed().find(from);
+        if (to == from || (rule != Allowed().end() && rule->second.count(to)))
+            return;
+        found.push_back({relative, target});
+    });
     return found;
 }
 
@@ -105,21 +113,10 @@ std::vector<Violation> WidgetIncludes(const fs::path &src)
 {
     static const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
     std::vector<Violation> found;
-    for (const auto &entry : fs::recursive_directory_iterator(src)) {
-        const auto ext = entry.path().extension();
-        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
-            continue;
-        const std::string relative = fs::relative(entry.path(), src).generic_string();
-        if (!WidgetFree(LayerOf(relative)))
-            continue;
-        std::ifstream in(entry.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::smatch m;
-            if (std::regex_search(line, m, include) && IsWidgetHeader(m[1].str()))
-                found.push_back({relative, m[1].str()});
-        }
-    }
+    ForEachInclude(src, include, [&](const std::string &relative, const std::string &header) {
+        if (WidgetFree(LayerOf(relative)) && IsWidgetHeader(header))
+            found.push_back({relative, header});
+    });
     return found;
 }
 

@@ -65,18 +65,12 @@ protected:
     Host host;
     PlaybackEngine engine{host};
     // The button states the engine sets.
-    const TSkinButtonState &PlayButtonState = engine.Buttons.PlayButtonState;
-    const TSkinButtonState &RecButtonState = engine.Buttons.RecButtonState;
-    const TSkinButtonState &PauseButtonState = engine.Buttons.PauseButtonState;
-    const TSkinButtonState &StopButtonState = engine.Buttons.StopButtonState;
-    const TSkinButtonState &ForwButtonState = engine.Buttons.ForwButtonState;
-    const TSkinButtonState &RewButtonState = engine.Buttons.RewButtonState;
-    const TSkinButtonState &ForwEButtonState = engine.Buttons.ForwEButtonState;
-    const TSkinButtonState &RewSButtonState = engine.Buttons.RewSButtonState;
-    const TSkinButtonState &ExitButtonState = engine.Buttons.ExitButtonState;
-    const TSkinButtonState &MoreButtonState = engine.Buttons.MoreButtonState;
-    const TSkinButtonState &NextSectionState = engine.Buttons.NextSectionState;
-    const TSkinButtonState &PrevSectionState = engine.Buttons.PrevSectionState;
+    const TSkinButtonState &PlayButtonState = engine.Buttons.PlayButtonState, &RecButtonState = engine.Buttons.RecButtonState,
+                           &PauseButtonState = engine.Buttons.PauseButtonState, &StopButtonState = engine.Buttons.StopButtonState,
+                           &ForwButtonState = engine.Buttons.ForwButtonState, &RewButtonState = engine.Buttons.RewButtonState,
+                           &ForwEButtonState = engine.Buttons.ForwEButtonState, &RewSButtonState = engine.Buttons.RewSButtonState,
+                           &ExitButtonState = engine.Buttons.ExitButtonState, &MoreButtonState = engine.Buttons.MoreButtonState,
+                           &NextSectionState = engine.Buttons.NextSectionState, &PrevSectionState = engine.Buttons.PrevSectionState;
 };
 
 } // namespace
