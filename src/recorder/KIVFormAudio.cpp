@@ -36,25 +36,9 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
         SetTickerText(prefix + mnameTextColor1 + " (empty)");
         return;
     }
-    const bool ogg = CassTypeIsVorbis();
-    const std::string file = ogg ? WorkingFiles::Footer(FTempFolder) : WorkingFiles::Cassette(FTempFolder);
-    try {
-        std::optional<SectionDirectory> directory;
-        if (ogg) {
-            TMemoryStream m;
-            m.LoadFromFile(file);
-            directory = SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
-        } else {
-            TFileStream stream(file, fmOpenRead | fmShareDenyNone);
-            directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
-        }
-        if (!directory)
-            return;
-        const int index = directory->IndexOfNumber(FMessageNumber);
-        if (index < 0)
-            return;
+    const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectoryFile(CassTypeIsVorbis());
+    const int index = directory ? directory->IndexOfNumber(FMessageNumber) : -1;
+    if (index >= 0)
         SetTickerText(SectionTickerText(prefix, mnameTextColor3, FMessageNumber,
                                         TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
-    } catch (const std::exception &) {
-    }
 }

@@ -120,6 +120,21 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, 
     }
 }
 
+std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool ogg) const
+{
+    try {
+        if (ogg) {
+            TMemoryStream m;
+            m.LoadFromFile(WorkingFiles::Footer(WorkingFolder()));
+            return SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+        }
+        TFileStream stream(WorkingFiles::Cassette(WorkingFolder()), fmOpenRead | fmShareDenyNone);
+        return SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 int LectureDocument::TakeDirectory(const SectionDirectory &directory, bool ogg, int64_t audioEnd,
                                    int32_t newOggQuality)
 {

@@ -101,6 +101,9 @@ public:
     // section as the current one, its range clamped to the audio. Returns the index of that entry,
     // or -1 when the document has no current section.
     int TakeDirectory(const SectionDirectory &directory, bool ogg, int64_t audioEnd, int32_t newOggQuality);
+    // Reads the directory from the working files themselves (the Ogg footer, or the end of the
+    // PCM cassette), without the shared stream; nullopt when it cannot be read.
+    std::optional<SectionDirectory> ReadWorkingDirectoryFile(bool ogg) const;
 
     // ---- kind and working audio (LectureDocumentAudio.cpp) ----
     // What a document without a lecture file yet will be; set by the owner from its settings.

@@ -489,13 +489,7 @@ bool Transport::GoToSection(int32_t n)
 {
     if (n < 1 || n > Doc.FSectionCount || Playing() || Recording())
         return false;
-    std::optional<SectionDirectory> directory;
-    try {
-        TFileStream s(CassetteFile(), fmOpenRead | fmShareDenyNone);
-        directory = SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
-    } catch (const Exception &) {
-        return false;
-    }
+    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(false);
     if (!directory)
         return false;
     // The directory's own end bounds the search: a number it does not hold is refused.
