@@ -409,6 +409,7 @@ public:
     std::shared_ptr<SoundOnce> FLimitSound;
     QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
+    QTimer *Timer7 = nullptr;  // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;
     // The open document's state to the transport (while it is idle) and back after each command.
     void SyncTransportIn();
@@ -443,11 +444,14 @@ public:
     void ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void Timer2Timer();
     void Timer3Timer();
+    void Timer7Timer();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes
     // ("W95", "W98", "WNT", ...) applies here, so it is empty.
     std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
+    // The hints of the play and section buttons; the section buttons change speed while playing.
+    void ShowTransportHints(bool playing);
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();

@@ -147,6 +147,7 @@ public:
             if (button && !FForm->MainFormClosing)
                 button->Picture().LoadFromFile(FForm->SkinPicturePath(file));
         };
+        FForm->ShowTransportHints(t.Playing());
         picture(FForm->playButton, t.Playing() ? "PlayA.BMP" : "PlayM.bmp");
         picture(FForm->recButton, t.Recording() ? "RecA.BMP" : "RecM.bmp");
         picture(FForm->PauseButton, (t.Player.PlayPaused || t.Recorder.RecordPaused) ? "PauseA.BMP" : "PauseM.BMP");
@@ -266,10 +267,26 @@ void TKIVForm::pauseButtonClick()
 
 void TKIVForm::stopButtonClick()
 {
-    if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
+    if (TheTransport().Busy || FBusy || StopButtonState != sbsEnabled)
+        return;
+    // The pressed picture shows until Timer7 puts the normal one back.
+    if (stopButton && !MainFormClosing) {
         stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+        stopButton->update();
+    }
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
+    if (Timer7)
+        Timer7->start();
+}
+
+void TKIVForm::Timer7Timer()
+{
+    Timer7->stop();
+    if (MainFormClosing || !stopButton)
+        return;
+    stopButton->Picture().LoadFromFile(SkinPicturePath("StopM.BMP"));
+    stopButton->update();
 }
 
 void TKIVForm::recButtonClick()
@@ -351,6 +368,16 @@ void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool 
 
 void TKIVForm::DisableAllButtons() { TransportButtons::DisableAll(); }
 
+void TKIVForm::ShowTransportHints(bool playing)
+{
+    if (playButton)
+        playButton->setToolTip(QStringLiteral("Play (Ctrl-Alt-Play for Go To Section)"));
+    if (rewSButton)
+        rewSButton->setToolTip(playing ? QStringLiteral("Slow Play") : QStringLiteral("Previous Section"));
+    if (forwEButton)
+        forwEButton->setToolTip(playing ? QStringLiteral("Fast Play") : QStringLiteral("Next Section"));
+}
+
 void TKIVForm::PlayLimitSound()
 {
     if (!FLimitSound)
@@ -405,6 +432,10 @@ void TKIVForm::Exit1Click()
 
 void TKIVForm::BindTransportControls()
 {
+    Timer7 = new QTimer(this);
+    Timer7->setInterval(150);
+    Timer7->setSingleShot(true);
+    connect(Timer7, &QTimer::timeout, this, [this]() { Timer7Timer(); });
     if (playButton)
         playButton->OnClick = [this](void *) { playButtonClick(); };
     if (PauseButton)
@@ -431,6 +462,8 @@ void TKIVForm::BindTransportControls()
     }
     if (exitButton)
         exitButton->OnClick = [this](void *) { exitButtonClick(); };
+    if (saveButton)
+        saveButton->OnClick = [this](void *) { Save1Click(); };
 }
 
 void TKIVForm::ApplyStartRecordMode()

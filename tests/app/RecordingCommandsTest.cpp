@@ -18,7 +18,10 @@
 #include "recorder/Transport.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/Picture.h"
 #include "skins/ProControls.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -136,6 +139,52 @@ TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
     EXPECT_EQ(form->ReadSetting("RecMode"), "VOR");
     QTest::mousePress(form->norButton, Qt::LeftButton);
     EXPECT_EQ(RecordMode, rmNOR);
+}
+
+TEST_F(RecordingCommands, TheStopPictureComesBackAfterAStop)
+{
+    auto picture = [&](const char *file) {
+        TPicture p;
+        p.LoadFromFile(form->SkinPicturePath(file));
+        return p.Image();
+    };
+    const QImage pressed = picture("StopA.BMP"), normal = picture("StopM.BMP");
+    ASSERT_NE(pressed, normal);
+    for (bool playback : {false, true}) {
+        if (playback)
+            form->playButtonClick();
+        else
+            form->recButtonClick();
+        card.RunFor(playback ? 500 : 2000);
+        ASSERT_EQ(StopButtonState, sbsEnabled) << playback;
+        form->stopButtonClick();
+        EXPECT_EQ(form->stopButton->Picture().Image(), pressed) << playback;
+        ASSERT_NE(form->Timer7, nullptr);
+        EXPECT_TRUE(form->Timer7->isActive());
+        EXPECT_EQ(form->Timer7->interval(), 150);
+        QTest::qWait(400);
+        EXPECT_FALSE(form->Timer7->isActive());
+        EXPECT_EQ(form->stopButton->Picture().Image(), normal) << playback;
+    }
+}
+
+TEST_F(RecordingCommands, TheSectionButtonsNameTheirActionWhilePlaying)
+{
+    auto hints = [&] {
+        return form->playButton->toolTip().toStdString() + "|" + form->rewSButton->toolTip().toStdString() + "|" +
+               form->forwEButton->toolTip().toStdString();
+    };
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Previous Section|Next Section");
+    form->recButtonClick();
+    card.RunFor(1000);
+    form->stopButtonClick();
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Slow Play|Fast Play");
+    form->stopButtonClick();
+    card.RunFor(200);
+    EXPECT_FALSE(form->FPlaying);
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Previous Section|Next Section");
 }
 
 TEST_F(RecordingCommands, TheWheelOverThePanelMovesTheStoppedPosition)
