@@ -4,6 +4,7 @@
 // itself lives in plain classes of those folders.
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -484,6 +485,15 @@ public:
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();
+    // The window's show and hide: ticker, notes, and the focus and selection kept while hidden
+    // (app/KIVFormShowHide.cpp). The first paint after a hide gives them back (RestoreFocus).
+    void FormShow();
+    void FormHide();
+    void RestoreFocus();
+    QPointer<QWidget> FSavedActiveControl;
+    int FSavedSelStart = 0;
+    int FSavedSelLength = 0;
+    bool FRestoreFocus = false;
     // Whether the window is shown at start (a document on the command line shows it anyway).
     bool FShowAtStart = true;
 
@@ -496,6 +506,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;

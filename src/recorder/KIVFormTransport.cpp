@@ -118,8 +118,12 @@ public:
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
         FForm->FSectionTickerText = sectionText;
-        if (FForm->mname)
+        // The name stands still for its second; Timer3 brings back the configured direction.
+        if (FForm->mname) {
+            FForm->mname->Direction = tdNone;
             FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+            FForm->mname->update();
+        }
         if (FForm->Timer3)
             FForm->Timer3->start();
     }

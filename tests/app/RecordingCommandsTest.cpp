@@ -18,6 +18,7 @@
 #include "recorder/Transport.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/Marquee.h"
 #include "skins/Picture.h"
 #include "skins/ProControls.h"
 
@@ -235,6 +236,54 @@ TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
         parts.append(m.Data().begin(), m.Data().end());
     }
     EXPECT_NE(parts.find("Optics"), std::string::npos);
+}
+
+TEST_F(RecordingCommands, TheSectionNameStandsStillForASecondThenScrolls)
+{
+    for (int i = 0; i < 2; ++i) {
+        form->recButtonClick();
+        card.RunFor(500);
+        form->stopButtonClick();
+    }
+    form->WriteSetting("MDirection", "Right");
+    form->LoadTickerDirection();
+    ASSERT_EQ(form->mname->Direction, tdRight);
+    form->GoToSection(1);
+    EXPECT_EQ(form->mname->Direction, tdNone);
+    ASSERT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 1000);
+    form->Timer3->stop();
+    form->Timer3Timer();
+    EXPECT_EQ(form->mname->Direction, tdRight);
+}
+
+TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelection)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    form->edSubject->setText(QStringLiteral("Optics and waves"));
+    form->edSubject->setFocus();
+    form->edSubject->setSelection(7, 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->focusWidget(), form->edSubject);
+    form->mname->SetActive(true);
+
+    form->hide();
+    EXPECT_FALSE(form->mname->TimerRunning());
+    EXPECT_TRUE(form->FRestoreFocus);
+    form->edClass->setFocus();
+    form->edSubject->setSelection(0, 0);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->mname->TimerRunning());
+    EXPECT_FALSE(form->FRestoreFocus);
+    EXPECT_EQ(form->focusWidget(), form->edSubject);
+    EXPECT_EQ(form->edSubject->selectionStart(), 7);
+    EXPECT_EQ(form->edSubject->selectedText(), "and");
 }
 
 TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
