@@ -316,7 +316,7 @@ public:
     void SetTranscription(bool value);
     std::string GetTempFolder() const { return FTempFolder; }
     void SetTempFolder(const std::string &folder);
-    bool VolumeLibraryInUse() const { return FVolumeLibraryInUse; }
+    bool VolumeLibraryInUse() const { return FUseVVol; }
 
     // ---- state shared by the subsystems ----
     std::string SettingsVersionKey;
@@ -326,7 +326,6 @@ public:
     std::string FSkinName;
     std::string FSkinFile;
     bool FVolumeMaster = false;
-    bool FVolumeLibraryInUse = false;
     int32_t FOFFShortcuts = 0;
     int32_t FOFFShortcutsEx = 0;
     bool FOFFShortcutsEnabled = false;

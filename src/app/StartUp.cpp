@@ -68,6 +68,25 @@ void ReportSettingsDamage(QWidget *parent)
                             TMsgDlgType::mtWarning);
 }
 
+TKIVForm *OpenMainWindow(const std::string &document)
+{
+    Registry::Batch batch;
+    auto *form = new TKIVForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (form->FStartFailed) {
+        delete form;
+        return nullptr;
+    }
+    ReportSettingsDamage(form);
+    // The long-lived dialogs, in their fixed order; the main window owns them.
+    CassetteForm = new TCassetteForm(form, form);
+    ChangeClothes = new TChangeClothes(form);
+    DateForm = new TDateForm(form);
+    form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
+    form->OpenStartDocument(document);
+    return form;
+}
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -83,20 +102,10 @@ int WinMain(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     try {
-        auto *form = new TKIVForm;
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        if (form->FStartFailed) {
-            delete form;
-            return 0;
-        }
-        ReportSettingsDamage(form);
-        // The long-lived dialogs, in their fixed order; the main window owns them.
-        CassetteForm = new TCassetteForm(form, form);
-        ChangeClothes = new TChangeClothes(form);
-        DateForm = new TDateForm(form);
-        form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
         const std::string document = DocumentArgument(arguments);
-        form->OpenStartDocument(document);
+        TKIVForm *form = OpenMainWindow(document);
+        if (!form)
+            return 0;
         // A window left in the tray needs a tray to come back from.
         if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
             form->show();
