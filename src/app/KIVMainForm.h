@@ -18,6 +18,7 @@
 #include "recorder/LectureFile.h"
 
 class QEvent;
+class QKeyEvent;
 class QTimer;
 class SoundOnce;
 class Transport;
@@ -286,6 +287,11 @@ public:
     // Moves the caret of a rich edit by the wheel; false when the event is left to the control.
     bool reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition);
     void reDigestURLClick(const QString &url);
+    // Italic on or off for the selection of the active rich-text field.
+    void italicButtonClick();
+    // Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
+    // the notes. True when the key was taken.
+    bool ApplicationShortCut(const QKeyEvent &key);
     // Refreshes the formatting toolbar from the active notes field.
     void SyncFormatToolbar();
     void WriteRTFTimerTimer();
