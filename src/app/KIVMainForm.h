@@ -417,6 +417,9 @@ public:
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
     QTimer *Timer7 = nullptr;  // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;
+    // Milliseconds of a steady clock; the level display shows at most one picture per screen
+    // frame of it.
+    std::function<int64_t()> FFrameClock;
     // The open document's state to the transport (while it is idle) and back after each command.
     void SyncTransportIn();
     void SyncTransportOut();

@@ -12,10 +12,12 @@
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -104,6 +106,16 @@ public:
         QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
+        // Buffers arrive far more often than the screen shows a new picture: the display takes
+        // one at most once a frame. The display at rest is always shown.
+        if (data && size > 0) {
+            const int64_t now = FForm->FFrameClock();
+            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
+                return;
+            FLastFrame = now;
+        } else {
+            FLastFrame = -1;
+        }
         if (!FScope)
             FScope = new ScopePainter(box);
         FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
@@ -170,7 +182,16 @@ private:
         return found;
     }
 
+    // The screen's refresh interval, 60 Hz when the screen does not say.
+    static int64_t FrameMilliseconds(const QWidget *box)
+    {
+        const QScreen *screen = box->screen();
+        const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+        return std::max<int64_t>(1, static_cast<int64_t>(1000.0 / hz));
+    }
+
     TKIVForm *FForm;
+    int64_t FLastFrame = -1;
     QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
 };
@@ -436,6 +457,9 @@ void TKIVForm::Exit1Click()
 
 void TKIVForm::BindTransportControls()
 {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    FFrameClock = [clock] { return clock->elapsed(); };
     Timer7 = new QTimer(this);
     Timer7->setInterval(150);
     Timer7->setSingleShot(true);

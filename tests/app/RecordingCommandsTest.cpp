@@ -286,6 +286,31 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
     EXPECT_EQ(form->edSubject->selectedText(), "and");
 }
 
+TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFrame)
+{
+    form->CassChannels = 2;
+    form->CassBits = 16;
+    form->NewDefaultCassette();
+    form->show();
+    QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
+    ASSERT_NE(levels, nullptr);
+    levels->setVisible(true);
+    levels->setGeometry(10, 10, 120, 40);
+    // A clock that stands still: no frame is due after the first.
+    int64_t now = 1000;
+    form->FFrameClock = [&now] { return now; };
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(100, 5);
+    const QImage first = levels->grab().toImage();
+    card.RunFor(500, 5); // about 85 buffers more, each with other samples
+    EXPECT_EQ(levels->grab().toImage(), first);
+    now += 17; // the next screen frame
+    card.RunFor(10, 5);
+    EXPECT_NE(levels->grab().toImage(), first);
+    form->stopButtonClick();
+}
+
 TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
 {
     form->show();
