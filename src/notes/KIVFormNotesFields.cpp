@@ -294,7 +294,7 @@ void TKIVForm::Paste2Click()
 void TKIVForm::Delete1Click()
 {
     if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->textCursor().removeSelectedText();
+        FRichEditMenuTarget->ClearSelection();
         FModified = true;
     }
 }
