@@ -10,6 +10,9 @@ packages=(
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  # Checking by hand that written rich text opens in another program, and driving the window
+  # under Xvfb.
+  libreoffice-writer-nogui xdotool imagemagick x11-apps
 )
 
 missing=()
