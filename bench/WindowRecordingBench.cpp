@@ -7,9 +7,7 @@
 #include "base/SysUtils.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
-#include "recorder/RecordingEngine.h"
-#include "recorder/RecordingEngineSession.h"
-#include "recorder/SectionDirectory.h"
+#include "EngineRecording.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -90,54 +88,20 @@ void BM_WindowRecording(benchmark::State &state)
 }
 BENCHMARK(BM_WindowRecording)->Iterations(1)->Unit(benchmark::kSecond);
 
-class SessionHost : public IRecordingHost {
-public:
-    explicit SessionHost(RecordingSession &s) : session(s) {}
-    bool WriteRecordedAudio(const uint8_t *d, size_t n) override { return session.Write(d, n); }
-    int64_t DocumentSize() override { return session.TargetSize(); }
-    std::string WorkingFolder() override { return folder; }
-    void ShowRecordingState(const std::string &) override {}
-    void ShowRecordingCounter(int64_t) override {}
-    void ShowRecordingLevel(const uint8_t *, size_t, int) override {}
-    void RecordingMustStop(TRecordAbort) override {}
-    void ShowDeviceMessage(const std::string &) override {}
-    RecordingSession &session;
-    std::string folder;
-};
-
 // The reference: the recording engine into a working cassette, without a window.
 void BM_EngineRecording(benchmark::State &state)
 {
     for (auto _ : state) {
-        QTemporaryDir dir;
-        const std::string cassette = dir.filePath("~$mvkiv.cas").toStdString();
-        {
-            std::ofstream empty(cassette, std::ios::binary);
-            SectionDirectory d;
-            d.FormatWord = MakePcmFormatWord(2, 16, 44100);
-            const std::string bytes = d.Bytes();
-            empty.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
         auto &card = VirtualSoundCard::Instance();
         card.Reset();
         card.SetInput(VirtualSoundCard::Sine(440, 0.5));
-        RecordingSession session;
-        SessionHost host(session);
-        host.folder = dir.path().toStdString();
-        RecordingEngine engine(host);
-        engine.Format = {2, 44100, 16};
-        if (session.Begin(cassette, dir.filePath("~$mvkiv.ins").toStdString(), false, 0, 0, 0, 0, 2) !=
-                RecordingSession::TStart::Ok ||
-            !engine.OpenWaveIn()) {
+        EngineRecording rec;
+        if (!rec.Start(2)) {
             state.SkipWithError("cannot start the recording");
             return;
         }
-        engine.Recording = true;
-        engine.StartWaveIn();
         const double cpu = runMinutes(card, kMinutes, false);
-        engine.CloseWaveIn();
-        engine.Recording = false;
-        session.Finish(std::string(128, ' '));
+        rec.Finish();
         Audio::DeliverPending();
         report(state, cpu);
     }
