@@ -643,12 +643,17 @@ void TLrCustomRichEdit::copy()
     QTextEdit::copy();
 }
 
-void TLrCustomRichEdit::cut()
+bool TLrCustomRichEdit::MayRemoveSelection(const QString &command)
 {
     const auto sel = GetSelection();
     if (sel.first == sel.second || isReadOnly())
-        return;
-    if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Cut"), sel.first, sel.second))
+        return false;
+    return !RangeIsProtected(sel.first, sel.second) || ProtectChange(command, sel.first, sel.second);
+}
+
+void TLrCustomRichEdit::cut()
+{
+    if (!MayRemoveSelection(QStringLiteral("Cut")))
         return;
     NotifyClipboard();
     QTextEdit::cut();
@@ -656,12 +661,8 @@ void TLrCustomRichEdit::cut()
 
 void TLrCustomRichEdit::ClearSelection()
 {
-    const auto sel = GetSelection();
-    if (sel.first == sel.second || isReadOnly())
-        return;
-    if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Clear"), sel.first, sel.second))
-        return;
-    textCursor().removeSelectedText();
+    if (MayRemoveSelection(QStringLiteral("Clear")))
+        textCursor().removeSelectedText();
 }
 
 void TLrCustomRichEdit::inputMethodEvent(QInputMethodEvent *event)

@@ -450,6 +450,8 @@ private:
     bool FTrimmingUndo = false;
     void KeepOneUndoLevel();
     void NotifyClipboard();
+    // True when the selection is not empty and may go: unprotected, or allowed by the handler.
+    bool MayRemoveSelection(const QString &command);
     bool FWantTabs = false;
     bool FWantReturns = true;
     bool FWordWrap = true;
