@@ -152,6 +152,7 @@ bool TKIVForm::ReadCassetteFooter()
     SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
     TransportButtons::SetSectionStates(FMessageNumber, FSectionCount);
     OfferOnlyWhatTheDocumentCanDo();
+    ShowTransportHints(false);
     if (ogg)
         OpenSectionStream();
     WriteFormatSettings();
