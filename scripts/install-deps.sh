@@ -17,6 +17,8 @@ packages=(
   clang clang-14 libclang-rt-14-dev llvm
   # A private sound server for the playback and recording tests, and speech to record.
   pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+  # Driving the window under Xvfb by hand and in the screen tests.
+  xdotool imagemagick x11-apps
 )
 
 missing=()

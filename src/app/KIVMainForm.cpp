@@ -167,7 +167,7 @@ void TKIVForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     FShownOnce = true;
-    LoadNotes();
+    FormShow();
 }
 
 void TKIVForm::hideEvent(QHideEvent *event)
@@ -175,9 +175,13 @@ void TKIVForm::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous() || MainFormClosing)
         return;
-    if (WriteRTFTimer)
-        WriteRTFTimer->stop();
-    SaveNotes();
+    FormHide();
+}
+
+void TKIVForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    RestoreFocus();
 }
 
 std::string TKIVForm::HandleText() const

@@ -4,6 +4,7 @@
 // itself lives in plain classes of those folders.
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "skins/SkinPictures.h"
 
 class QEvent;
+class QKeyEvent;
 class QTimer;
 class SoundOnce;
 class Transport;
@@ -276,6 +278,11 @@ public:
     // Moves the caret of a rich edit by the wheel; false when the event is left to the control.
     bool reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition);
     void reDigestURLClick(const QString &url);
+    // Italic on or off for the selection of the active rich-text field.
+    void italicButtonClick();
+    // Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
+    // the notes. True when the key was taken.
+    bool ApplicationShortCut(const QKeyEvent &key);
     // Refreshes the formatting toolbar from the active notes field.
     void SyncFormatToolbar();
     void WriteRTFTimerTimer();
@@ -306,7 +313,7 @@ public:
     void SetTranscription(bool value);
     std::string GetTempFolder() const { return FDocument.FTempFolder; }
     void SetTempFolder(const std::string &folder);
-    bool VolumeLibraryInUse() const { return FVolumeLibraryInUse; }
+    bool VolumeLibraryInUse() const { return FUseVVol; }
 
     // ---- state shared by the subsystems ----
     std::string SettingsVersionKey;
@@ -316,7 +323,6 @@ public:
     std::string FSkinName;
     std::string FSkinFile;
     bool FVolumeMaster = false;
-    bool FVolumeLibraryInUse = false;
     int32_t FOFFShortcuts = 0;
     int32_t FOFFShortcutsEx = 0;
     bool FOFFShortcutsEnabled = false;
@@ -400,7 +406,11 @@ public:
     std::shared_ptr<SoundOnce> FLimitSound;
     QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
+    QTimer *Timer7 = nullptr;  // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;
+    // Milliseconds of a steady clock; the level display shows at most one picture per screen
+    // frame of it.
+    std::function<int64_t()> FFrameClock;
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();
@@ -431,11 +441,14 @@ public:
     void ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void Timer2Timer();
     void Timer3Timer();
+    void Timer7Timer();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes
     // ("W95", "W98", "WNT", ...) applies here, so it is empty.
     std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
+    // The hints of the play and section buttons; the section buttons change speed while playing.
+    void ShowTransportHints(bool playing);
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();
@@ -476,6 +489,15 @@ public:
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();
+    // The window's show and hide: ticker, notes, and the focus and selection kept while hidden
+    // (app/KIVFormShowHide.cpp). The first paint after a hide gives them back (RestoreFocus).
+    void FormShow();
+    void FormHide();
+    void RestoreFocus();
+    QPointer<QWidget> FSavedActiveControl;
+    int FSavedSelStart = 0;
+    int FSavedSelLength = 0;
+    bool FRestoreFocus = false;
     // Whether the window is shown at start (a document on the command line shows it anyway).
     bool FShowAtStart = true;
 
@@ -488,6 +510,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;

@@ -72,6 +72,27 @@ void ReportSettingsDamage(QWidget *parent)
                             TMsgDlgType::mtWarning);
 }
 
+TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
+{
+    Registry::Batch batch;
+    auto *form = new TKIVForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (form->FStartFailed) {
+        delete form;
+        return nullptr;
+    }
+    ReportSettingsDamage(form);
+    // The long-lived dialogs, in their fixed order; the main window owns them.
+    CassetteForm = new TCassetteForm(form, form);
+    ChangeClothes = new TChangeClothes(form);
+    DateForm = new TDateForm(form);
+    InstallTerminationSignals(form);
+    const std::string recovered = recoverLeftFiles ? form->RecoverLeftWorkingFiles() : std::string();
+    if (!form->FEnding)
+        form->OpenStartDocument(document.empty() ? recovered : document);
+    return form;
+}
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -89,25 +110,14 @@ int WinMain(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
-        auto *form = new TKIVForm;
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        if (form->FStartFailed) {
-            delete form;
-            return 0;
-        }
-        ReportSettingsDamage(form);
-        // The long-lived dialogs, in their fixed order; the main window owns them.
-        CassetteForm = new TCassetteForm(form, form);
-        ChangeClothes = new TChangeClothes(form);
-        DateForm = new TDateForm(form);
-        InstallTerminationSignals(form);
+        const std::string document = DocumentArgument(arguments);
         // No other copy runs (the lock says so): what the working folder still holds was left by
         // a run that ended without closing its document.
-        const std::string recovered = mutex.Failed() ? std::string() : form->RecoverLeftWorkingFiles();
+        TKIVForm *form = OpenMainWindow(document, !mutex.Failed());
+        if (!form)
+            return 0;
         const QPointer<TKIVForm> alive(form);
         if (!form->FEnding) {
-            const std::string document = DocumentArgument(arguments);
-            form->OpenStartDocument(document.empty() ? recovered : document);
             // A window left in the tray needs a tray to come back from.
             if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
                 form->show();

@@ -1,6 +1,10 @@
 // Document properties, positions and access to the working audio.
 #include "app/KIVMainForm.h"
 
+#include <QLineEdit>
+
+#include "controls/LrRichEdit.h"
+
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "recorder/ByteOrder.h"
@@ -14,19 +18,21 @@ bool TKIVForm::IsTextEmpty() const
 {
     if (!FCassetteIn)
         return true;
-    // The notes as they were last written to their part files.
-    std::string parts[3];
-    const_cast<TKIVForm *>(this)->GetNotesFileNames(0, parts[0], parts[1], parts[2]);
-    std::string stringsText;
-    if (FileExists(parts[0])) {
-        TMemoryStream m;
-        m.LoadFromFile(parts[0]);
-        stringsText.assign(m.Data().begin(), m.Data().end());
-    }
-    const TLectureStrings s = ParseStringsPart(stringsText, 0);
-    auto blank = [](const std::string &t) { return Trim(t).empty(); };
-    return blank(s.Course) && blank(s.Subject) && blank(s.Lecturer) && FileSizeOf(parts[1]) <= 0 &&
-           FileSizeOf(parts[2]) <= 0;
+    // The texts in the controls; the date field does not count. Trailing blanks and control
+    // characters are no text.
+    auto blank = [](const QString &text) {
+        for (QChar c : text)
+            if (c.unicode() > 0x20)
+                return false;
+        return true;
+    };
+    for (const QLineEdit *field : {edClass, edSubject, edProfessor})
+        if (field && !blank(field->text()))
+            return false;
+    for (const TLrRichEdit *edit : {reDigest, reNotes})
+        if (edit && !blank(edit->toPlainText()))
+            return false;
+    return true;
 }
 
 void TKIVForm::RefreshDocumentTicker(const std::string &name)

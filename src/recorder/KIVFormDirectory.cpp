@@ -61,6 +61,7 @@ bool TKIVForm::ReadCassetteFooter()
     ShowCounter(MessageDuration(), 0, true);
     SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
     OfferOnlyWhatTheDocumentCanDo();
+    ShowTransportHints(false);
     if (ogg)
         OpenSectionStream();
     WriteFormatSettings();

@@ -49,21 +49,34 @@ void TKIVForm::SetCassetteIn(bool value)
 {
     if (FCassetteIn == value)
         return;
+    if (!value) {
+        CloseCassetteStream();
+        CurrentKIVFile.clear();
+        AddRecentFile(std::string());
+        FModified = false;
+        // The notes go while the document still counts as open: clearing them is refused once
+        // it is closed.
+        ClearNotes();
+        if (edDate) {
+            const bool loading = FLoadingTexts;
+            FLoadingTexts = true;
+            edDate->clear();
+            FLoadingTexts = loading;
+        }
+    }
     FCassetteIn = value;
-    // The header fields and the notes take input only while a document is open.
-    for (QWidget *field : {static_cast<QWidget *>(edClass), static_cast<QWidget *>(edDate),
-                           static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edProfessor),
-                           static_cast<QWidget *>(reDigest), static_cast<QWidget *>(reNotes)})
-        if (field)
-            field->setEnabled(value);
-    if (value)
-        return;
-    CloseCassetteStream();
-    CurrentKIVFile.clear();
-    AddRecentFile(std::string());
-    FModified = false;
-    ClearNotes();
-    SetTickerText(mnameTextColor1 + " (open file)");
+    // The notes, the formatting toolbar, saving, printing, sending and the transport take input
+    // only while a document is open.
+    static const char *const controls[] = {
+        "edClass",    "edDate",     "edSubject",   "edProfessor", "reDigest",     "reNotes",         "cmFontName",
+        "cmFontSize", "editButton", "saveButton",  "printButton", "sendButton",   "boldButton",      "italicButton",
+        "underlineButton", "leftButton", "centerButton", "rightButton", "PauseButton", "playButton", "recButton",
+        "stopButton", "rewButton",  "rewSButton",  "forwButton",  "forwEButton",  "delButton"};
+    for (const char *name : controls)
+        if (QWidget *control = findChild<QWidget *>(QLatin1String(name)))
+            control->setEnabled(value);
+    if (!value)
+        SetTickerText(mnameTextColor1 + " (open file)");
 }
 
 void TKIVForm::WriteFormatSettings()
@@ -157,6 +170,7 @@ void TKIVForm::ShowEmptyDocument()
     // Only recording is offered: there is nothing to play or to move through.
     FDocument.Buttons.Sectionless(false);
     OfferOnlyWhatTheDocumentCanDo();
+    ShowTransportHints(false);
     SetMessageCaption("0/0");
     SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
     AddRecentFile(CurrentKIVFile);

@@ -11,10 +11,12 @@
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -103,6 +105,16 @@ public:
         QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
+        // Buffers arrive far more often than the screen shows a new picture: the display takes
+        // one at most once a frame. The display at rest is always shown.
+        if (data && size > 0) {
+            const int64_t now = FForm->FFrameClock();
+            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
+                return;
+            FLastFrame = now;
+        } else {
+            FLastFrame = -1;
+        }
         if (!FScope)
             FScope = new ScopePainter(box);
         FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
@@ -117,8 +129,12 @@ public:
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
         FForm->FSectionTickerText = sectionText;
-        if (FForm->mname)
+        // The name stands still for its second; Timer3 brings back the configured direction.
+        if (FForm->mname) {
+            FForm->mname->Direction = tdNone;
             FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+            FForm->mname->update();
+        }
         if (FForm->Timer3)
             FForm->Timer3->start();
     }
@@ -140,6 +156,7 @@ public:
                 FForm->Timer2->stop();
         }
         // Pictures of the transport buttons follow the states.
+        FForm->ShowTransportHints(t.Playing());
         if (!FForm->MainFormClosing) {
             FForm->ShowButtonPicture(FForm->playButton, t.Playing());
             FForm->ShowButtonPicture(FForm->recButton, t.Recording());
@@ -160,7 +177,16 @@ private:
         return found;
     }
 
+    // The screen's refresh interval, 60 Hz when the screen does not say.
+    static int64_t FrameMilliseconds(const QWidget *box)
+    {
+        const QScreen *screen = box->screen();
+        const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+        return std::max<int64_t>(1, static_cast<int64_t>(1000.0 / hz));
+    }
+
     TKIVForm *FForm;
+    int64_t FLastFrame = -1;
     QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
 };
@@ -219,10 +245,26 @@ void TKIVForm::pauseButtonClick()
 
 void TKIVForm::stopButtonClick()
 {
-    if (FDocument.Buttons.StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
+    if (FBusy || FDocument.Buttons.StopButtonState != sbsEnabled)
+        return;
+    // The pressed picture shows until Timer7 puts the normal one back.
+    if (stopButton && !MainFormClosing) {
         ShowButtonPicture(stopButton, true);
+        stopButton->update();
+    }
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
+    if (Timer7)
+        Timer7->start();
+}
+
+void TKIVForm::Timer7Timer()
+{
+    Timer7->stop();
+    if (MainFormClosing || !stopButton)
+        return;
+    ShowButtonPicture(stopButton, false);
+    stopButton->update();
 }
 
 void TKIVForm::recButtonClick()
@@ -297,6 +339,16 @@ void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool 
 
 void TKIVForm::DisableAllButtons() { FDocument.Buttons.DisableAll(); }
 
+void TKIVForm::ShowTransportHints(bool playing)
+{
+    if (playButton)
+        playButton->setToolTip(QStringLiteral("Play (Ctrl-Alt-Play for Go To Section)"));
+    if (rewSButton)
+        rewSButton->setToolTip(playing ? QStringLiteral("Slow Play") : QStringLiteral("Previous Section"));
+    if (forwEButton)
+        forwEButton->setToolTip(playing ? QStringLiteral("Fast Play") : QStringLiteral("Next Section"));
+}
+
 void TKIVForm::PlayLimitSound()
 {
     if (!FLimitSound)
@@ -351,6 +403,13 @@ void TKIVForm::Exit1Click()
 
 void TKIVForm::BindTransportControls()
 {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    FFrameClock = [clock] { return clock->elapsed(); };
+    Timer7 = new QTimer(this);
+    Timer7->setInterval(150);
+    Timer7->setSingleShot(true);
+    connect(Timer7, &QTimer::timeout, this, [this]() { Timer7Timer(); });
     if (playButton)
         playButton->OnClick = [this](void *) { playButtonClick(); };
     if (PauseButton)
@@ -377,6 +436,8 @@ void TKIVForm::BindTransportControls()
     }
     if (exitButton)
         exitButton->OnClick = [this](void *) { exitButtonClick(); };
+    if (saveButton)
+        saveButton->OnClick = [this](void *) { Save1Click(); };
 }
 
 void TKIVForm::ApplyStartRecordMode()

@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 RecordingEngine::RecordingEngine(IRecordingHost &host, std::unique_ptr<WaveIn> device)
-    : FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveIn())
+    : FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveIn()),
+      FFreeSpace([this] { return Files::FreeSpace(FHost.WorkingFolder()); })
 {
     FDevice->SetDataHandler([this](const TWaveBufferPtr &b) { WMWaveInData(b); });
 }
@@ -81,6 +82,7 @@ void RecordingEngine::ResetResampler()
 
 bool RecordingEngine::OpenWaveIn()
 {
+    FFreeSpace.Reset();
     CurrentPos = 0;
     DroppedSilence = 0;
     VorSilenceCount = 0;
@@ -266,8 +268,10 @@ void RecordingEngine::WMWaveInData(const TWaveBufferPtr &buffer)
         // An insert recording will need the room of its audio a second time when it is spliced
         // into the cassette: what it stored so far and this buffer are held back as well.
         const int64_t held = ExtraSpaceNeeded + (Insert ? CurrentPos + static_cast<int64_t>(length) : 0);
-        const int64_t freeBytes = Files::FreeSpace(FHost.WorkingFolder());
-        if (freeBytes >= 0 && static_cast<double>(freeBytes - held) / 1024.0 / 1024.0 < FREE_SPACE_MIN_MB) {
+        // The disk is looked at again after a second of stored audio, or when the estimate
+        // from the last look falls short.
+        constexpr auto minBytes = static_cast<int64_t>(FREE_SPACE_MIN_MB * 1024 * 1024);
+        if (!FFreeSpace.Enough(CurrentPos, held, minBytes, Format.BytesPerSecond())) {
             Abort(TRecordAbort::LowDiskSpace);
             return;
         }

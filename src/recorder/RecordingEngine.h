@@ -6,6 +6,7 @@
 // IRecordingHost, so the engine runs on the virtual sound card in tests.
 #include "platform/Resampler.h"
 #include "platform/WaveIn.h"
+#include "recorder/FreeSpaceWatch.h"
 
 #include <cstdint>
 #include <deque>
@@ -107,4 +108,5 @@ private:
     std::vector<uint8_t> FConverted;
     bool FClosing = false;
     bool FAborted = false;
+    FreeSpaceWatch FFreeSpace;
 };

@@ -17,13 +17,10 @@
 
 namespace {
 
-// The window's pixels per inch: the main window is laid out at 96 and never scaled.
-constexpr int MainFormPPI = 96;
-
 int screenPPI()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : MainFormPPI;
+    return screen ? ScreenPixelsPerInch(screen->logicalDotsPerInch(), screen->devicePixelRatio()) : 96;
 }
 
 // The transcription mark: a small framed "T" beside the section counter.
@@ -158,8 +155,9 @@ bool TKIVForm::LoadSkin(const std::string &caption)
     loader.SkinName = FSkinName;
     loader.SkinFile = FSkinFile;
     loader.RecordModeNOR = RecordMode == rmNOR;
-    loader.FormPPI = MainFormPPI;
+    // The window takes the screen's resolution.
     loader.ScreenPPI = screenPPI();
+    loader.FormPPI = loader.ScreenPPI;
     loader.State.TickerColor[0] = mnameTextColor1;
     loader.State.TickerColor[1] = mnameTextColor2;
     loader.State.TickerColor[2] = mnameTextColor3;

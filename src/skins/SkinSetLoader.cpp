@@ -1,5 +1,7 @@
 #include "skins/SkinSetLoader.h"
 
+#include <cmath>
+
 #include <QLabel>
 #include <QWidget>
 #include <memory>
@@ -346,4 +348,11 @@ bool LoadStartSkin(const std::string &programFolder, const std::string &currentS
     }
     Dialogs::ShowMessage(QString::fromLatin1(SSkinFilesDamaged));
     return false;
+}
+
+int ScreenPixelsPerInch(double logicalDotsPerInch, double devicePixelRatio)
+{
+    if (!(logicalDotsPerInch > 0) || !(devicePixelRatio > 0))
+        return 96;
+    return static_cast<int>(std::lround(logicalDotsPerInch * devicePixelRatio));
 }

@@ -75,6 +75,11 @@ private:
     std::shared_ptr<IniHolder> FIni;
 };
 
+// The screen's resolution in pixels per inch: the logical resolution the desktop reports times
+// its scale factor (a desktop scaled to 125 % at 96 dpi is a 120 dpi screen). The main window
+// takes the screen's resolution, and at 120 the skin's large-size keys apply.
+int ScreenPixelsPerInch(double logicalDotsPerInch, double devicePixelRatio);
+
 // Loads the start-up skin: first the current skin; when that fails, each other skin set of the
 // program folder in turn (makeCurrent switches the window to it and loads it) until one loads.
 // When none loads, shows "Skin files demaged!" and returns false.

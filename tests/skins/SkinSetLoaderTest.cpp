@@ -324,6 +324,15 @@ TEST(SkinSetLoader, SwitchedBoundsAndLargeKeys)
     EXPECT_EQ(large.ticker->geometry(), QRect(20, 30, 50, 40));
 }
 
+TEST(SkinSetLoader, AScaledDesktopIsAHighResolutionScreen)
+{
+    const struct { double logical, ratio; int ppi; } cases[] = {
+        {96, 1.0, 96}, {96, 1.25, 120}, {120, 1.0, 120}, {96, 2.0, 192}, {0, 1.0, 96}, {96, 0, 96},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScreenPixelsPerInch(c.logical, c.ratio), c.ppi) << c.logical << " x " << c.ratio;
+}
+
 TEST(SkinSetLoader, TitleImageAndLink)
 {
     SkinFolder folder;
