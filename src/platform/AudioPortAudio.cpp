@@ -92,6 +92,30 @@ std::unique_ptr<Resampler> makeResampler(int from, int to, int channels)
     return r->Valid() ? std::move(r) : nullptr;
 }
 
+// Opens a stream on the default device for format; where the device runs at another rate, a
+// converter between the two is made as well.
+int openStream(bool input, const TWaveFormat &format, PaStreamCallback *callback, void *user, PaStream *&stream,
+               int &rate, std::unique_ptr<Resampler> &resampler)
+{
+    PaStreamParameters p;
+    if (const int result = prepareDevice(input, format, p, rate); result != WaveResult::Ok)
+        return result;
+    const PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate,
+                                    paFramesPerBufferUnspecified, paClipOff, callback, user);
+    if (e != paNoError)
+        return mapError(e);
+    if (rate != format.SampleRate) {
+        resampler = input ? makeResampler(rate, format.SampleRate, format.Channels)
+                          : makeResampler(format.SampleRate, rate, format.Channels);
+        if (!resampler) {
+            Pa_CloseStream(stream);
+            stream = nullptr;
+            return WaveResult::NoMem;
+        }
+    }
+    return WaveResult::Ok;
+}
+
 int inputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
                   PaStreamCallbackFlags flags, void *user)
 {
@@ -136,23 +160,13 @@ int PortAudioWaveIn::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    PaStreamParameters p;
-    int rate = 0;
-    if (const int result = prepareDevice(true, format, p, rate); result != WaveResult::Ok)
-        return result;
-    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
-    const PaError e = Pa_OpenStream(&stream, &p, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
-                                    inputCallback, this);
-    if (e != paNoError)
-        return mapError(e);
-    if (rate != format.SampleRate) {
-        FResampler = makeResampler(rate, format.SampleRate, format.Channels);
-        if (!FResampler) {
-            Pa_CloseStream(stream);
-            return WaveResult::NoMem;
-        }
-    }
+    int rate = 0;
+    if (const int result = openStream(true, format, inputCallback, this, stream, rate, FResampler);
+        result != WaveResult::Ok)
+        return result;
+    // The stream has not started: its callback cannot run yet.
+    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels, static_cast<size_t>(format.Channels));
     FStream = stream;
     FDeviceRate = rate;
     FFormat = format;
@@ -346,22 +360,13 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    PaStreamParameters p;
-    int rate = 0;
-    if (const int result = prepareDevice(false, format, p, rate); result != WaveResult::Ok)
-        return result;
-    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
-    PaError e = Pa_OpenStream(&stream, nullptr, &p, rate, paFramesPerBufferUnspecified, paClipOff, outputCallback, this);
-    if (e != paNoError)
-        return mapError(e);
-    if (rate != format.SampleRate) {
-        FResampler = makeResampler(format.SampleRate, rate, format.Channels);
-        if (!FResampler) {
-            Pa_CloseStream(stream);
-            return WaveResult::NoMem;
-        }
-    }
+    int rate = 0;
+    if (const int result = openStream(false, format, outputCallback, this, stream, rate, FResampler);
+        result != WaveResult::Ok)
+        return result;
+    // The stream has not started: its callback cannot run yet.
+    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
     FStream = stream;
     FDeviceRate = rate;
     FFormat = format;
@@ -371,7 +376,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
-    e = Pa_StartStream(stream);
+    const PaError e = Pa_StartStream(stream);
     if (e != paNoError) {
         Close();
         return mapError(e);
