@@ -458,7 +458,7 @@ void TKIVForm::Open2Click()
 {
     if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
-    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    const TWaveFormat format = FDocument.Format();
     const std::string initial = FCurrentFolder.empty() ? FDefaultFolder : FCurrentFolder;
     std::string name = ExtractFilePath(CurrentKIVFile) == initial ? CurrentKIVFile : std::string();
     // The file is checked before anything of the open document is given up.
@@ -466,9 +466,7 @@ void TKIVForm::Open2Click()
         update();
         OpenCheckedDocument(name);
     } else {
-        FSampleRate = FPlayRate = rate;
-        CassChannels = channels;
-        CassBits = bits;
+        FDocument.SetFormat(format);
     }
     WriteFormatSettings();
 }
@@ -537,16 +535,14 @@ void TKIVForm::RecentFileClick(QAction *item)
     const std::string path = item ? item->data().toString().toStdString() : std::string();
     if (path.empty())
         return;
-    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    const TWaveFormat format = FDocument.Format();
     if (FileExists(path)) {
         if (!QuerySaveChanges())
             return;
         if (CheckLectureFile(path))
             OpenCheckedDocument(path);
     } else {
-        FSampleRate = FPlayRate = rate;
-        CassChannels = channels;
-        CassBits = bits;
+        FDocument.SetFormat(format);
     }
     WriteFormatSettings();
 }
