@@ -250,6 +250,9 @@ void Transport::StartRecording()
         return;
     }
     Player.InsertPending = false;
+    // The size limit counts the notes as they are when the recording starts; the disk is not
+    // asked again for every recorded buffer.
+    FNotesSize = Doc.NotesSize();
     const bool insert = InsertRecording && Doc.FSectionCount > 0;
     Recorder.Format = Doc.Format();
     Recorder.VoiceOperated = VoiceOperated;
@@ -344,7 +347,7 @@ void Transport::StopRecording()
 // IRecordingHost
 
 bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size) { return Session.Write(data, size); }
-int64_t Transport::DocumentSize() { return Session.TargetSize() + Doc.NotesSize(); }
+int64_t Transport::DocumentSize() { return Session.TargetSize() + FNotesSize; }
 std::string Transport::WorkingFolder() { return Doc.WorkingFolder(); }
 void Transport::ShowRecordingState(const std::string &text) { FHost.SetStateLabel(text); }
 void Transport::ShowRecordingCounter(int64_t seconds) { FHost.SetCounterText(CounterText(0, seconds, false)); }

@@ -123,6 +123,7 @@ private:
 
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
+    int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
 };
 
 // The ticker's display of a section or document text: the items recoloured by position
