@@ -9,6 +9,7 @@
 struct RecordingProgress : IProgress {
     void Begin(const std::string &c, int64_t max) override { caption = c; maximum = max; ++begun; }
     void Advance(int64_t units) override { position += units; }
+    void SetPosition(int64_t to) override { position = to; }
     void End() override { ++ended; }
     std::string caption;
     int64_t maximum = 0, position = 0;
