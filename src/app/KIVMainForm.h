@@ -442,6 +442,26 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void Timer7Timer();
+    // ---- section editing (recorder/KIVFormSectionEditing.cpp); compressed documents wait for
+    //      their section-file editing ----
+    // "Edit Section Name ...": asks for a name for the current section.
+    void EnterNote1Click();
+    // Stores name as the name of section n.
+    void SetSectionName(int n, const std::string &name);
+    // "Delete Section": deletes the current section after asking (owner owns the question), then
+    // packs the working cassette when PackCassette is "YES". delMsgClick marks the document
+    // modified as every caller of DeleteSection does.
+    void DeleteSection(QWidget *owner);
+    void delMsgClick();
+    bool CompactFooterFile();
+    void PackCassetteFile();
+    // "Go To Section ...": the Sections list.
+    void ListNotations1Click();
+    // "Rearrange Sections ...".
+    void RearrangeCassette1Click();
+    // A click on the counter: the exact time positioner.
+    void CountClick();
+    bool SectionCommandsAllowed();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes
     // ("W95", "W98", "WNT", ...) applies here, so it is empty.

@@ -1,0 +1,221 @@
+// The section commands of the main window on a PCM document: rename, delete with packing, the
+// Sections list, the rearrange dialog and the exact time positioner. The work is done by the
+// section models and the dialogs; this ties them to the open document.
+#include "app/ETPUnit1.h"
+#include "app/KIVMainForm.h"
+#include "app/MessageNameForm.h"
+#include "app/NoteMessageForm.h"
+#include "app/RearrangeForm.h"
+
+#include "base/SysUtils.h"
+#include "platform/Dialogs.h"
+#include "platform/UserInterface.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/PcmCassette.h"
+#include "recorder/PositionerModel.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/SectionEditing.h"
+#include "recorder/Transport.h"
+
+#include <QCursor>
+#include <QTimer>
+
+namespace {
+QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+TMessageNameForm &nameForm(const std::string &programFolder)
+{
+    if (!MessageNameForm)
+        MessageNameForm = new TMessageNameForm();
+    MessageNameForm->ProgramFolder = programFolder;
+    return *MessageNameForm;
+}
+} // namespace
+
+bool TKIVForm::SectionCommandsAllowed()
+{
+    const TTransportButtons &b = FDocument.Buttons;
+    return FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
+           b.RecButtonState != sbsRunning && !CassTypeIsVorbis();
+}
+
+void TKIVForm::SetSectionName(int n, const std::string &name)
+{
+    CloseCassetteStream();
+    const std::string cassette = GetFTmpCassetteFileName();
+    auto found = PcmCassette::ReadDirectory(cassette);
+    if (!found)
+        return;
+    std::string stored;
+    if (!SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
+        return;
+    PcmCassette::WriteDirectory(cassette, *found);
+    if (n != FMessageNumber)
+        return;
+    FSectionName = stored;
+    const int index = found->Directory.IndexOfNumber(n);
+    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n,
+                                           TitleText(found->Directory.Entries[static_cast<size_t>(index)].Title));
+    // The name flashes on the ticker, then the full text comes back, as on a section switch.
+    ShowSectionTitle(mnameTextColor1 + stored);
+    if (Timer3)
+        Timer3->start();
+}
+
+void TKIVForm::EnterNote1Click()
+{
+    if (!SectionCommandsAllowed())
+        return;
+    if (FSectionCount > 0) {
+        FSkipNextKey = true;
+        const QString text = nameForm(FProgramFolder).Ask(
+            QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Section #") + QString::number(FMessageNumber),
+            latin1(FSectionName));
+        if (!text.isEmpty())
+            SetSectionName(FMessageNumber, text.toLatin1().toStdString());
+    }
+    FDocument.SetModified(true);
+    CloseCassetteStream();
+}
+
+void TKIVForm::DeleteSection(QWidget *owner)
+{
+    FSkipNextKey = true;
+    if (Dialogs::MessageBox(owner, QStringLiteral("Delete Section?"), QStringLiteral("Confirm Delete"), mbYesNo,
+                            TMsgDlgType::mtConfirmation, mbNo) != mrYes)
+        return;
+    if (FSectionCount == 0 || CassTypeIsVorbis())
+        return;
+    CloseCassetteStream();
+    const std::string cassette = GetFTmpCassetteFileName();
+    auto found = PcmCassette::ReadDirectory(cassette);
+    if (!found)
+        return;
+    const auto result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
+    if (!result.Deleted)
+        return;
+    PcmCassette::WriteDirectory(cassette, *found);
+    FVorbisRawBytesStale = true;
+    if (!CompactFooterFile() && FPackCassette == "YES")
+        PackCassetteFile();
+    // The directory as it is now; then the section to show.
+    ReadCassetteFooter();
+    TheTransport().DocumentChanged();
+    if (result.NewCount > 0)
+        GoToSection(result.NextNumber);
+    CloseCassetteStream();
+}
+
+void TKIVForm::delMsgClick()
+{
+    if (!SectionCommandsAllowed())
+        return;
+    DeleteSection(this);
+    FDocument.SetModified(true);
+}
+
+bool TKIVForm::CompactFooterFile()
+{
+    // Compressed documents keep their directory in the footer file; PCM ones have none.
+    return CassTypeIsVorbis();
+}
+
+void TKIVForm::PackCassetteFile()
+{
+    const int32_t current = FMessageNumber;
+    CloseCassetteStream();
+    std::unique_ptr<IProgress> progress = UserInterface::Current()->MakeProgress(this);
+    const auto packed = PcmCassette::Pack(GetFTmpCassetteFileName(), current, progress.get());
+    progress.reset();
+    if (packed.CurrentFound) {
+        FDocument.SetSection(current, packed.Start, packed.End);
+        TheTransport().SetCurrentPos(packed.Start);
+    }
+}
+
+void TKIVForm::ListNotations1Click()
+{
+    if (!SectionCommandsAllowed())
+        return;
+    CloseCassetteStream();
+    const std::string cassette = GetFTmpCassetteFileName();
+    if (!NoteMessage)
+        NoteMessage = new TNoteMessage(this);
+    NoteMessage->ProgramFolder = FProgramFolder;
+    NoteMessage->NameForm = &nameForm(FProgramFolder);
+    NoteMessage->ReadSections = [this, cassette] {
+        const auto found = PcmCassette::ReadDirectory(cassette);
+        if (!found)
+            return std::vector<SectionEditing::TSectionListItem> {};
+        return SectionEditing::PcmSectionList(found->Directory, OneSecondBytes(), found->Offset);
+    };
+    NoteMessage->DeleteSection = [this](int index, QWidget *owner) {
+        if (FSectionCount > 1)
+            GoToSection(index + 1);
+        DeleteSection(owner);
+        FDocument.SetModified(true);
+        return static_cast<int>(FSectionCount);
+    };
+    NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name); };
+    FSkipNextKey = true;
+    const int chosen = NoteMessage->Choose(FMessageNumber);
+    if (chosen >= 0)
+        GoToSection(chosen + 1);
+    CloseCassetteStream();
+}
+
+void TKIVForm::RearrangeCassette1Click()
+{
+    if (!SectionCommandsAllowed() || FSectionCount < 2)
+        return;
+    CloseCassetteStream();
+    const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
+    if (!found)
+        return;
+    if (!RearrangeForm)
+        RearrangeForm = new TRearrangeForm(this);
+    TRearrangeForm &form = *RearrangeForm;
+    if (!form.Fill(RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset)))
+        return;
+    form.ProgramFolder = FProgramFolder;
+    form.NameForm = &nameForm(FProgramFolder);
+    form.DocumentPath = CurrentKIVFile;
+    form.Colour1 = mnameTextColor1;
+    form.Colour2 = mnameTextColor2;
+    form.Now = [] { return Now(); };
+    form.WorkingFolder = [this] { return FDocument.WorkingFolder(); };
+    form.MakeProgress = [this] { return UserInterface::Current()->MakeProgress(this).release(); };
+    form.Rearranged = [this] {
+        ReadCassetteFooter();
+        TheTransport().DocumentChanged();
+        CloseCassetteStream();
+    };
+    FSkipNextKey = true;
+    form.exec();
+    FDocument.SetModified(true);
+    FVorbisRawBytesStale = true;
+    CloseCassetteStream();
+}
+
+void TKIVForm::CountClick()
+{
+    const bool changedSpeed = FPlayRate != FSampleRate;
+    const std::string counter = Transport::CounterText(MessageDuration(), MessagePosition(), true);
+    if (!PositionerModel::CanOpen(FBusy, TheTransport().Recording(), changedSpeed, counter))
+        return;
+    if (!ETPForm)
+        ETPForm = new TETPForm(this);
+    TETPForm &form = *ETPForm;
+    form.MouseWheelStep = FMouseWheelStep;
+    form.OneStep = FPlayRate;
+    form.CounterText = [this] { return Transport::CounterText(MessageDuration(), MessagePosition(), true); };
+    form.ApplyPosition = [this](int64_t position) {
+        TheTransport().SetCurrentPos(position);
+        TheTransport().ShowCounter(true);
+    };
+    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassChannels * CassBits / 8);
+    const QPoint at = QCursor::pos();
+    form.move(at.x(), at.y() + 20);
+    FSkipNextKey = true;
+    form.exec();
+}
