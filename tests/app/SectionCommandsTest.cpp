@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
+#include "app/NoteMessageForm.h"
+#include "app/RearrangeForm.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentFixtures.h"
@@ -124,4 +130,47 @@ TEST_F(SectionCommands, RenameStoresTheCleanedName)
     EXPECT_EQ(stored[0].title, "1%01.01.2026|2%10:00:00|" + form->mnameTextColor1 + "Intro one");
     EXPECT_EQ(stored[1].title, "1%02.01.2026|2%10:00:00|" + form->mnameTextColor1 + "Second");
     EXPECT_EQ(stored[0].samples, audio[0]);
+}
+
+TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
+{
+    sections(3);
+    // The Sections list: picking line 3 makes section 3 current.
+    QTimer::singleShot(0, [] {
+        auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->MessagesBox->count(), 3);
+        EXPECT_EQ(list->MessagesBox->item(2)->text(), "3) 03.01.2026 10:00:00 (00:00)");
+        list->MessagesBox->setCurrentRow(2);
+        list->gotomessageClick();
+    });
+    form->ListNotations1Click();
+    EXPECT_EQ(form->FMessageNumber, 3);
+
+    // Rearrange: the third section first, saved.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->MessagesBox->item(2)->setSelected(true);
+        dialog->btnMoveUpClick();
+        dialog->btnMoveUpClick();
+        dialog->btnSaveClick();
+    });
+    form->RearrangeCassette1Click();
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->CurrentKIVFile + " rearranged!");
+    EXPECT_EQ(form->FSectionCount, 3);
+    EXPECT_EQ(form->FMessageNumber, 1);
+    EXPECT_EQ(form->GetMessageEnd(), 3000); // the former third section
+    bool found = false;
+    const auto order = fixture::pcmSections(fixture::read(cassette()), found);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0].samples, audio[2]);
+    EXPECT_EQ(order[1].samples, audio[0]);
+    EXPECT_EQ(order[2].samples, audio[1]);
+}
+
+TEST_F(SectionCommands, PositionerDoesNotOpenOnAnEmptyDocument)
+{
+    form->CountClick(); // "00:00 / 00:00": nothing opens, nothing blocks
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
