@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
-#include <thread>
-#include <unistd.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -112,17 +110,10 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     }
     if (begun)
         progress->End();
-    // The old cassette's blocks are freed when its last handle closes; that happens on a thread
-    // of its own, so the caller does not wait for the file system to release them.
-    const int old = ::open(cassette.c_str(), O_RDONLY | O_CLOEXEC);
     if (!RenameFile(rebuild, cassette)) {
-        if (old >= 0)
-            ::close(old);
         DeleteFile(rebuild);
         return roWriteError;
     }
-    if (old >= 0)
-        std::thread([old] { ::close(old); }).detach();
     return roSaved;
 }
 
