@@ -10,6 +10,7 @@ packages=(
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev lame
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  lame mpg123 sox
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
 #include "SettingsKeys.h"
+#include "SoundSelectionDialog.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -82,6 +83,7 @@ int WinMain(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         auto *form = new TKIVForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
