@@ -1,0 +1,483 @@
+// The conversion pass of the audio converter: a byte range of one input file is read in blocks of
+// 1024 bytes, converted by the conversion stream and written to one output: a WAV or MP3 file, a
+// self-playing executable (the stub "Message.src" followed by WAV or MP3 audio), the separator's
+// raw PCM, or a cassette.
+#include "conversion/MVAConv.h"
+
+#include "base/SysUtils.h"
+#include "conversion/CassetteOutput.h"
+#include "conversion/SafeTargetFile.h"
+#include "conversion/riff/RawWavFile.h"
+#include "conversion/riff/RiffFile.h"
+
+#include <QFile>
+#include <exception>
+#include <memory>
+
+namespace {
+
+constexpr int64_t BlockSize = 1024;
+constexpr int64_t AppendBlockSize = 0x80000;
+constexpr int64_t CanonicalWavHeader = 44;
+
+bool IsExeMp3(const std::string &variant) { return variant == "EXEMP3" || variant == "EXEMP3MAIL"; }
+bool IsExeWav(const std::string &variant) { return variant == "EXEWAV" || variant == "EXEWAVMAIL"; }
+
+void PutLE32(QByteArray &out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// What a failed format choice reports: message, second message (-1 none), code and log line.
+struct ChooserFailure {
+    int Message, Second;
+    const char *Code, *Log;
+};
+
+const ChooserFailure *ChooserFailureOf(int result)
+{
+    static const ChooserFailure table[] = {
+        {3, -1, "112", "[ACMConvert]: ACMERR_NOTPOSSIBLE: The buffer identified by the pwfx member of the "
+                       "ACMFORMATCHOOSE structure is too small to contain the selected format."},
+        {4, -1, "113", "[ACMConvert]: MMSYSERR_INVALFLAG: At least one flag is invalid."},
+        {5, -1, "114", "[ACMConvert]: MMSYSERR_INVALHANDLE: The specified handle is invalid."},
+        {6, -1, "115", "[ACMConvert]: MMSYSERR_INVALPARAM: At least one parameter is invalid."},
+        {7, 8, "116", "[ACMConvert]: MMSYSERR_NODRIVER: A suitable driver is not available to provide valid "
+                      "format selections."},
+    };
+    return result >= 2 && result <= 6 ? &table[result - 2] : &table[0];
+}
+
+} // namespace
+
+// One run of ACMConvert with the files it holds open; whatever is not finished is put back or
+// removed when the pass ends early.
+class TMVAConvPass {
+public:
+    explicit TMVAConvPass(TMVAConv &conv) : C(conv), Kind(conv.FOutKind), Variant(conv.FOutVariant) {}
+    ~TMVAConvPass() { Abandon(); }
+    bool Run();
+
+private:
+    bool Fail(const TConverterReport &report, int second = -1)
+    {
+        Abandon();
+        return C.Fail(report, second);
+    }
+    // The convertor has shown its box and its exception has ended the job.
+    bool FailSilently()
+    {
+        Abandon();
+        return false;
+    }
+    void Abandon();
+
+    bool ChooseFormat();
+    bool OpenWavOutput();
+    bool OpenOutput();
+    bool FindRange();
+    bool ConvertRange();
+    bool Write(const uint8_t *data, int64_t count);
+    void Progress(int64_t position, const char *logLabel, const char *code, int64_t size);
+    bool CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
+                  const char *riffLog);
+    bool FinishMp3File();
+    bool BuildExecutable(const std::string &audioFile, const QByteArray &header, const char *openCode,
+                         const char *audioCode, const char *progressLabel, const char *progressCode);
+    bool Complete();
+
+    TMVAConv &C;
+    const std::string Kind, Variant;
+    bool Mp3Out = false, WavOut = false, CassetteOut = false;
+    std::unique_ptr<TSafeTargetFile> Out;
+    std::unique_ptr<RiffFile> Riff;
+    RiffChunk RiffChunk_, DataChunk;
+    TCassetteOutput Cassette;
+    QFile Input;
+    int64_t Start = 0, End = 0;
+    uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;
+    bool ProgressFailed = false;
+};
+
+void TMVAConvPass::Abandon()
+{
+    C.FConvertor.SetActive(false);
+    Riff.reset();
+    Out.reset();
+    Cassette.Abandon();
+    Input.close();
+}
+
+bool TMVAConvPass::ChooseFormat()
+{
+    const int result = C.ChooseMP3Format();
+    if (result == 1) {
+        C.WriteLog("[ACMConvert]: ACMERR_CANCELED: The user chose the Cancel button or the Close command on the "
+                   "System menu to close the dialog box.");
+        Abandon();
+        C.Done(1, 1);
+        return false;
+    }
+    if (result != 0) {
+        const ChooserFailure *failure = ChooserFailureOf(result);
+        return Fail({failure->Message, "", failure->Code, failure->Log}, failure->Second);
+    }
+    const TACMWaveFormat &f = C.FConvertor.FormatOut();
+    const std::pair<const char *, uint32_t> fields[] = {
+        {"nAvgBytesPerSec", f.nAvgBytesPerSec}, {"nChannels", f.nChannels},       {"nSamplesPerSec", f.nSamplesPerSec},
+        {"nBlockAlign", f.nBlockAlign},         {"wbitspersample", f.wBitsPerSample}, {"cbSize", f.cbSize},
+        {"wID", f.wID()},                       {"dwFlags", f.fdwFlags()},         {"nBlockSize", f.nBlockSize()},
+        {"nFramesPerBlock", f.nFramesPerBlock()}, {"nCodecDelay", f.nCodecDelay()}};
+    for (const auto &[label, value] : fields)
+        C.WriteLog(std::string("[ACMConvert]: ") + label + ": " + std::to_string(value));
+    ChosenBlockSize = f.nBlockSize();
+    ChosenAvgBytes = f.nAvgBytesPerSec;
+    return true;
+}
+
+bool TMVAConvPass::OpenWavOutput()
+{
+    const std::string file = Kind == "EXE" ? C.FTempPath + "~macwtmp.wav" : C.FOutFile;
+    const auto failure = [&](const char *code, const std::string &log) {
+        return Fail({0, C.FOutFile, code, log}, 9);
+    };
+    Out = std::make_unique<TSafeTargetFile>(file);
+    if (!Out->Open())
+        return failure("120", "[ACMConvert]: Unable to open mmio Output file " + C.FOutFile);
+    Riff = std::make_unique<RiffFile>(Out->File());
+    const TACMWaveFormat &format = C.FConvertor.FormatOut();
+    RiffChunk_ = {};
+    RiffChunk_.Id = RiffId;
+    RiffChunk_.FormType = FourCC('W', 'A', 'V', 'E');
+    if (Riff->CreateChunk(RiffChunk_, true) != RiffStatus::Ok)
+        return failure("121", "[ACMConvert]: Error creating wave chunk.");
+    RiffChunk fmt;
+    fmt.Id = FourCC('f', 'm', 't', ' ');
+    if (Riff->CreateChunk(fmt) != RiffStatus::Ok)
+        return failure("122", "[ACMConvert]: Error creating fmt chunk.");
+    const std::vector<uint8_t> bytes = format.FmtChunkBytes(!format.IsPcm());
+    if (Riff->Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()))
+        return failure("123", "[ACMConvert]: Error writing wave format.");
+    if (Riff->Ascend(fmt) != RiffStatus::Ok)
+        return failure("124", "[ACMConvert]: Cannot ascend fmt chunk.");
+    if (!format.IsPcm()) {
+        RiffChunk fact;
+        fact.Id = FourCC('f', 'a', 'c', 't');
+        if (Riff->CreateChunk(fact) != RiffStatus::Ok)
+            return failure("125", "[ACMConvert]: Error creating fact chunk.");
+        const uint8_t zeros[4] = {};
+        if (Riff->Write(zeros, 4) != 4)
+            return failure("126", "[ACMConvert]: Error writing fact garbage.");
+        if (Riff->Ascend(fact) != RiffStatus::Ok)
+            return failure("127", "[ACMConvert]: Cannot ascend fact chunk.");
+    }
+    DataChunk = {};
+    DataChunk.Id = FourCC('d', 'a', 't', 'a');
+    if (Riff->CreateChunk(DataChunk) != RiffStatus::Ok)
+        return failure("128", "[ACMConvert]: Error creating data chunk.");
+    return true;
+}
+
+bool TMVAConvPass::OpenOutput()
+{
+    if (Mp3Out) {
+        // An executable's MP3 audio is gathered in a work file; the executable is made from it.
+        Out = std::make_unique<TSafeTargetFile>(Kind == "EXE" ? C.FTempPath + "~mact0001.mp3" : C.FOutFile);
+        if (!Out->Open())
+            return Fail({10, C.FOutFile, "140", "[ACMConvert]: Export: Cannot Open Output File: " + C.FOutFile});
+        return true;
+    }
+    if (Kind == "MSF") {
+        Out = std::make_unique<TSafeTargetFile>(C.FOutFile);
+        if (!Out->Open())
+            return Fail({11, C.FOutFile, "150", "[ACMConvert]: ImportMSF: Cannot Create File: " + C.FOutFile});
+        return true;
+    }
+    if (Kind == "MAC" || Kind == "MDC" || Kind == "MCC") {
+        CassetteOut = true;
+        const TACMWaveFormat &f = C.FConvertor.FormatOut();
+        const TCassetteFormat format{f.nChannels == 2 ? 2 : 1, f.wBitsPerSample == 16 ? 16 : 8, f.nSamplesPerSec,
+                                     C.MCCFileVersion};
+        const TCassetteKind kind = Kind == "MAC" ? TCassetteKind::MAC : Kind == "MDC" ? TCassetteKind::MDC : TCassetteKind::MCC;
+        const TCassetteDirectory *existing = C.FOldDirectory ? &*C.FOldDirectory : nullptr;
+        TConverterReport failure;
+        if (!Cassette.Open(kind, C.FOutFile, format, existing, failure))
+            return Fail(failure);
+    }
+    return true;
+}
+
+bool TMVAConvPass::FindRange()
+{
+    const int64_t size = Input.size();
+    const std::string &in = C.FInKind;
+    Start = 0;
+    End = size;
+    if (in == "WAV") {
+        // The audio of a WAV source is its data chunk, wherever it lies; a file whose chunks
+        // cannot be read is taken as a canonical header and its data.
+        TACMWaveFormat format;
+        RawWavData data;
+        if (RawWavFile::Read(QString::fromStdString(C.FInFile), format, data) == 0) {
+            Start = data.DataOffset;
+            End = data.DataOffset + data.DataSize;
+        } else {
+            Start = std::min(CanonicalWavHeader, size);
+        }
+    }
+    if ((in == "MDC" || in == "MCC") && (C.FInScope == "MSG" || C.FInScope == "ALL")) {
+        Start = C.FRangeStart;
+        End = C.FRangeEnd;
+    }
+    if (in == "MAC") {
+        Start = C.FRangeStart;
+        End = C.FRangeEnd;
+    }
+    End = std::max(Start, End);
+    return Input.seek(Start);
+}
+
+bool TMVAConvPass::Write(const uint8_t *data, int64_t count)
+{
+    if (count == 0)
+        return true;
+    if (CassetteOut)
+        return Cassette.WriteAudio(data, count) ? true : Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
+    if (Riff)
+        return Riff->Write(data, count) == count ? true : Fail({13, "", "162", "[ACMConvert]: Disk Write Error"});
+    if (Out && Out->File().write(reinterpret_cast<const char *>(data), count) == count)
+        return true;
+    if (Kind == "MSF")
+        return Fail({13, "", "163", "[ACMConvert]: MSF: Disk Write Error"});
+    return Fail({13, "", Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error"});
+}
+
+void TMVAConvPass::Progress(int64_t position, const char *logLabel, const char *code, int64_t size)
+{
+    if (!C.OnConversionProgress)
+        return;
+    try {
+        C.OnConversionProgress(&C, position);
+    } catch (const std::exception &) {
+        // A failing listener never stops the pass; it is told once, not at every block.
+        if (!ProgressFailed)
+            C.Report({14, "", code,
+                      std::string("[ACMConvert]: ") + logLabel + ": Done = " + std::to_string(position) +
+                          ", Size = " + std::to_string(size)});
+        ProgressFailed = true;
+    }
+}
+
+bool TMVAConvPass::ConvertRange()
+{
+    TACMConvertor &conv = C.FConvertor;
+    C.Begin(Start, End, C.FTitleIndex, C.FTitleSubst, C.FTitleColor);
+    int64_t position = Start;
+    while (position < End) {
+        const int64_t n = std::min(BlockSize, End - position);
+        const int64_t got = Input.read(reinterpret_cast<char *>(conv.InBuffer()), n);
+        if (C.FModifyReadBuffer && C.OnModifyReadBuffer && got > 0)
+            C.OnModifyReadBuffer(&C, conv.InBuffer(), static_cast<int>(got));
+        if (got < n)
+            return Fail({12, "", "160", "[ACMConvert]: Disk Read Error"});
+        const uint32_t m = conv.Convert(static_cast<uint32_t>(n));
+        if (m == 0 && !conv.Active())
+            return FailSilently();
+        if (!Write(conv.OutBuffer(), m))
+            return false;
+        position += n;
+        Progress(position, "OnConversionProgress(1)", "166", End);
+    }
+    const uint32_t tail = conv.Finish();
+    if (tail == 0 && !conv.Active())
+        return FailSilently();
+    if (!Write(conv.OutBuffer(), tail))
+        return false;
+    if (C.OnConversionEnd)
+        C.OnConversionEnd(&C);
+    conv.SetActive(false);
+    return true;
+}
+
+bool TMVAConvPass::CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
+                            const char *riffLog)
+{
+    bool ok = true;
+    const auto step = [&](bool done, const char *code, const char *log) {
+        if (!done) {
+            C.Report({15, "", code, log});
+            ok = false;
+        }
+    };
+    step(Riff->Ascend(DataChunk) == RiffStatus::Ok, dataCode, dataLog);
+    step(Riff->Ascend(RiffChunk_) == RiffStatus::Ok, riffCode, riffLog);
+    step(Riff->Flush(), flushCode, "[ACMConvert]: Cannot Flush.");
+    Riff.reset();
+    return ok;
+}
+
+// Tags the MP3 file just written with ID3v1: title, artist (also as album) and track.
+bool TMVAConvPass::FinishMp3File()
+{
+    if (!Out->File().flush())
+        return false;
+    const std::string file = Out->TempName();
+    TID3v1Tag &tag = C.FAudioInfo.ID3v1();
+    try {
+        C.FAudioInfo.LoadFromFile(file);
+        tag.SetField(TID3v1Tag::fiTitle, C.FTagTitle);
+        tag.SetField(TID3v1Tag::fiArtist, C.FTagArtist);
+        tag.SetField(TID3v1Tag::fiAlbum, C.FTagArtist);
+        tag.SetField(TID3v1Tag::fiComment, "");
+        tag.SetField(TID3v1Tag::fiYear, "");
+        tag.SetTrack(C.FTagTrack);
+        tag.SetGenreID(-1);
+        tag.SaveToFile(file);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+// Writes the executable: the stub, then header, then the audio file with progress; the target is
+// replaced only when all of it is written, and it is made executable.
+bool TMVAConvPass::BuildExecutable(const std::string &audioFile, const QByteArray &header, const char *openCode,
+                                   const char *audioCode, const char *progressLabel, const char *progressCode)
+{
+    const std::string stubName = C.FAppPath + "Message.src";
+    QFile stub(QString::fromStdString(stubName));
+    if (!stub.open(QIODevice::ReadOnly))
+        return Fail({10, stubName, openCode, "[ACMConvert]: Cannot Open File: " + stubName});
+    TSafeTargetFile exe(C.FOutFile);
+    if (!exe.Open())
+        return Fail({10, C.FOutFile, openCode, "[ACMConvert]: Cannot Open File: " + C.FOutFile});
+    QFile audio(QString::fromStdString(audioFile));
+    if (!audio.open(QIODevice::ReadOnly))
+        return Fail({10, audioFile, audioCode, "[ACMConvert]: Cannot Open File: " + audioFile});
+    QFile &file = exe.File();
+    bool written = true;
+    while (written && !stub.atEnd()) {
+        const QByteArray block = stub.read(AppendBlockSize);
+        written = !block.isEmpty() && file.write(block) == block.size();
+    }
+    written = written && file.write(header) == header.size();
+    const int64_t size = audio.size();
+    C.Begin(0, size, 5, "", 0xFF0000);
+    for (int64_t position = 0; written && position < size;) {
+        const QByteArray block = audio.read(std::min(AppendBlockSize, size - position));
+        written = !block.isEmpty() && file.write(block) == block.size();
+        position += block.size();
+        Progress(position, progressLabel, progressCode, size);
+    }
+    if (C.OnConversionEnd)
+        C.OnConversionEnd(&C);
+    audio.close();
+    DeleteFile(audioFile);
+    if (!written || !exe.Commit(0755))
+        return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+    return true;
+}
+
+bool TMVAConvPass::Complete()
+{
+    if (Kind == "EXE" && IsExeWav(Variant)) {
+        if (!CloseWav("170", "171", "172", "[ACMConvert]: Cannot ascend data chunk.", "[ACMConvert]: Cannot ascend wave chunk."))
+            return Fail({15, "", "183", "[ACMConvert]: Failed to write WAV file"});
+        const std::string work = Out->TempName();
+        Out->File().close();
+        const bool built = BuildExecutable(work, {}, "173", "174", "OnConversionProgress(2)", "175");
+        Out.reset();
+        if (!built)
+            return false;
+    } else if (Kind == "EXE" && IsExeMp3(Variant)) {
+        if (!FinishMp3File())
+            return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+        // The play time, the first frame's bit rate and its rate, all 0 without a frame.
+        uint32_t playTime = 0, kbps = 0, frameRate = 0;
+        if (C.FAudioInfo.FrameHdr().GetOk()) {
+            playTime = static_cast<uint32_t>(std::max(0, C.FAudioInfo.Duration()));
+            kbps = static_cast<uint32_t>(std::max(0, C.FAudioInfo.FrameHdr().GetKBitRate()));
+            frameRate = static_cast<uint32_t>(std::max(0, C.FAudioInfo.FrameHdr().GetSamplingRate()));
+        }
+        QByteArray header("UUUU");
+        for (uint32_t word : {static_cast<uint32_t>(C.ChangeToFreq), playTime, kbps, frameRate, ChosenBlockSize,
+                              ChosenAvgBytes})
+            PutLE32(header, word);
+        const std::string work = Out->TempName();
+        Out->File().close();
+        const bool built = BuildExecutable(work, header, "176", "177", "OnConversionProgress(3)", "178");
+        Out.reset();
+        if (!built)
+            return false;
+    } else if (Kind == "WAV") {
+        if (!CloseWav("179", "181", "182", "[ACMConvert]: Cannot ascend chunk.", "[ACMConvert]: Cannot ascend chunk.") ||
+            !Out->Commit())
+            return Fail({15, "", "183", "[ACMConvert]: Failed to write WAV file"});
+    } else if (Kind == "MP3") {
+        if (!FinishMp3File() || !Out->Commit())
+            return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+    } else if (Kind == "MSF") {
+        if (!Out->Commit())
+            return Fail({13, "", "163", "[ACMConvert]: MSF: Disk Write Error"});
+        Input.close();
+        return true;
+    } else if (CassetteOut) {
+        const std::string name = ImportedSectionName(C.FTitleFromTag, C.FTagTitle, C.FSourceFile);
+        if (!Cassette.Finish(MakeConverterTitle(name, Now())))
+            return Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
+    }
+    Input.close();
+    if (C.IsWorkWav(C.FOutFile))
+        return true;
+    const bool everySection = (C.FInKind == "MDC" || C.FInKind == "MCC") && C.FInScope == "ALL";
+    if (!everySection && C.ChangeToType.find("MAIL") == std::string::npos) {
+        if (CassetteOut) {
+            const std::string name = ExtractFileName(C.FSourceFile);
+            C.Report({16, name, "184", "[ACMConvert]: Conversion Done! File " + name + " imported!"});
+        } else {
+            const std::string name = ExtractFileName(C.FOutFile);
+            C.Report({17, name, "185", "[ACMConvert]: Conversion Done! File " + name + " created!"});
+        }
+    }
+    C.Done(MVAConvDone::SuccessW, MVAConvDone::SuccessL);
+    return true;
+}
+
+bool TMVAConvPass::Run()
+{
+    Mp3Out = Kind == "MP3" || IsExeMp3(Variant);
+    WavOut = Kind == "WAV" || (Kind == "EXE" && IsExeWav(Variant));
+    if ((Mp3Out || C.FOrigOutKind == "MP3") && !C.FMP3CodecFound)
+        return Fail({2, "", "110", "[ACMConvert]: NO CODECS! EXIT"});
+    if ((C.FInKind == "MP3" || C.FOrigInKind == "MP3") && !C.FMP3CodecFound)
+        return Fail({2, "", "111", "[ACMConvert]: NO CODECS! EXIT"});
+    if (Mp3Out && C.DoChooseMP3Format && !ChooseFormat())
+        return false;
+    if (WavOut && !OpenWavOutput())
+        return false;
+
+    TACMConvertor &conv = C.FConvertor;
+    conv.SetActive(false);
+    conv.SetInputBufferSize(BlockSize);
+    conv.SetActive(true);
+    if (!conv.Active())
+        return FailSilently();
+
+    Input.setFileName(QString::fromStdString(C.FInFile));
+    if (!Input.open(QIODevice::ReadOnly))
+        return Fail({10, C.FInFile, "130", "[ACMConvert]: Cannot Open Input File: " + C.FInFile});
+    if (!WavOut && !OpenOutput())
+        return false;
+    if (!FindRange())
+        return Fail({12, "", "160", "[ACMConvert]: Disk Read Error"});
+    if (!ConvertRange())
+        return false;
+    return Complete();
+}
+
+bool TMVAConv::ACMConvert()
+{
+    TMVAConvPass pass(*this);
+    return pass.Run();
+}

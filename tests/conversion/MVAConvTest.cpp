@@ -1,0 +1,308 @@
+// The audio converter: kinds from file names, its log and work files, exports of a cassette range
+// to WAV and MP3, imports of WAV, ADPCM and MP3 files into cassettes, the whole-cassette export
+// with separators, and targets that survive failures.
+#include "ConverterFixtures.h"
+#include "conversion/ConverterKinds.h"
+#include "conversion/codec/AcmResult.h"
+#include "conversion/codec/Mp3Formats.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedFormatChooser.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace conv;
+using wav::ReadFile;
+using wav::RunTool;
+using wav::WriteFile;
+
+namespace {
+
+const std::pair<int, int> Success{MVAConvDone::SuccessW, MVAConvDone::SuccessL}, Closed{1, 1};
+
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const QString &n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+} // namespace
+
+TEST(MVAConv, KindsComeFromTheLastExtension)
+{
+    const struct {
+        const char *path, *cassette, *target, *source;
+    } cases[] = {
+        {"/home/a/talk.MDC", "MDC", "", ""},           {"/x/b.cst", "MDC", "", ""},
+        {"/x/c.Cas", "MDC", "", ""},                   {"/x/d.mcc", "MCC", "", ""},
+        {"/x/e.mac", "MAC", "", ""},                   {"/x/out.wav", "", "WAV", "WAV"},
+        {"/x/out.Mp3", "", "MP3", "MP3"},              {"/x/run.exe", "", "EXE", ""},
+        {"/x/My.exe files/talk.mp3", "", "MP3", "MP3"}, {"/lectures.mdc/notes.wav", "", "WAV", "WAV"},
+        {"/x/talk.mp3.txt", "", "", ""},               {"/x/noext", "", "", ""},
+        {"/x.wav/noext", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ConverterKinds::Cassette(c.path), c.cassette) << c.path;
+        EXPECT_EQ(ConverterKinds::ExportTarget(c.path), c.target) << c.path;
+        EXPECT_EQ(ConverterKinds::ImportSource(c.path), c.source) << c.path;
+    }
+}
+
+TEST(MVAConv, SettersKeepOnlyTheFormatsACassetteHas)
+{
+    TMVAConv c("/nonexistent-folder");
+    for (const auto &[given, channels, bits] : {std::tuple{0, 1, 8}, {2, 2, 8}, {3, 1, 8}, {16, 1, 16}, {24, 1, 8}}) {
+        c.SetToChannels(given);
+        c.SetFromBits(given);
+        EXPECT_EQ(c.ChangeToChannels(), channels) << given;
+        EXPECT_EQ(c.ChangeFromBits(), bits) << given;
+    }
+    EXPECT_EQ(c.Messages.size(), 30u);
+}
+
+TEST(MVAConv, LogStartsAfreshAndBoundsItsLinesAndWorkFilesGoWithTheComponent)
+{
+    TempDir dir;
+    const std::string work = WorkFolder(dir);
+    {
+        TMVAConv c(work);
+        for (const std::string &name : TMVAConv::WorkFileNames())
+            WriteFile(work + "/" + name, {1, 2, 3});
+        c.WriteLog("old line");
+        c.InitialLog();
+        c.WriteLog("[DoExport]: File must exists: /" + std::string(400, 'x'));
+        const Bytes log = ReadFile(c.LogFileName());
+        const std::string text(log.begin(), log.end());
+        EXPECT_EQ(text.rfind("Captain's log :)\r\n\r\n[InitialLog]: ", 0), 0u) << text;
+        EXPECT_EQ(text.find("old line"), std::string::npos);
+        const size_t last = text.rfind("[DoExport]");
+        EXPECT_EQ(text.size() - last, 254u + 2u);
+    }
+    EXPECT_EQ(FilesIn(work), std::vector<std::string>{"MvMAC.log"});
+}
+
+TEST(MVAConv, SectionExportToWavKeepsTheSamplesAndNoticesOnce)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    const Bytes pcm = Tone16(22050, 22050 + 333);
+    WriteFile(dir.file("talk.mac"), Mac(pcm, 22050));
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    ExportSection(c, dir.file("talk.mac"), pcm.size(), 22050, dir.file("out.wav"), "WAV");
+    EXPECT_TRUE(c.DoExport("", "", 0));
+    const Bytes out = ReadFile(dir.file("out.wav"));
+    ASSERT_EQ(out.size(), pcm.size() + 44);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4) + std::string(out.begin() + 8, out.begin() + 12), "RIFFWAVE");
+    EXPECT_EQ(WavData(out), pcm);
+    EXPECT_EQ(e.codes, std::vector<std::string>{"185"});
+    EXPECT_EQ(e.texts[0], "Conversion Done! File out.wav created!");
+    EXPECT_EQ(e.done, (std::vector<std::pair<int, int>>{Success, Closed}));
+    EXPECT_EQ(e.modified, static_cast<int>((pcm.size() + 1023) / 1024));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.wav", "talk.mac"}));
+}
+
+TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    constexpr uint32_t rate = 44100;
+    const Bytes pcm = Tone16(rate, 60 * rate);
+    WriteFile(dir.file("talk.mac"), Mac(pcm, rate));
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    ExportSection(c, dir.file("talk.mac"), pcm.size(), rate, dir.file("talk.mp3"), "MP3");
+    c.DoChooseMP3Format = false;
+    c.Convertor().FormatOut() = Mp3Formats::Format(1, rate, 64);
+    EXPECT_TRUE(c.DoExport("Quorvel Export", "Week 3", 4));
+    EXPECT_EQ(e.titles, std::vector<int>{13}) << "16-bit audio at the target's rate takes one pass";
+    const int64_t decoded = Mpg123Frames(dir, dir.file("talk.mp3"));
+    ASSERT_GT(decoded, 0) << "the mpg123 program is needed";
+    // 60 s behind the codec's fixed delay (576 encoder + 529 decoder samples), padded to less than
+    // one frame: the encoder's tail is flushed, nothing is lost or repeated.
+    const int64_t frame = 1152, delay = 576 + 529;
+    EXPECT_GE(decoded, int64_t(60 * rate) + delay);
+    EXPECT_LT(decoded, int64_t(60 * rate) + delay + frame);
+    TAudioInfo info;
+    info.LoadFromFile(dir.file("talk.mp3"));
+    EXPECT_EQ(info.ID3v1().Title(), "Week 3");
+    EXPECT_EQ(info.ID3v1().Artist(), "Quorvel Export");
+    EXPECT_EQ(info.ID3v1().Track(), 4);
+}
+
+TEST(MVAConv, Mp3ExportFromOtherAudioPreparesItFirst)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    ScopedFormatChooser chooser;
+    Bytes pcm8(11025 * 2);
+    for (size_t i = 0; i < pcm8.size(); ++i)
+        pcm8[i] = static_cast<uint8_t>(128 + 60 * std::sin(2 * M_PI * 440 * i / 11025.0));
+    WriteFile(dir.file("talk.mac"), Mac(pcm8, 11025));
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    ExportSection(c, dir.file("talk.mac"), pcm8.size(), 11025, dir.file("talk.mp3"), "MP3");
+    c.SetFromBits(8);
+    c.ChangeToFreq = 22050;
+    EXPECT_TRUE(c.DoExport("", "", 0));
+    EXPECT_EQ(e.titles, (std::vector<int>{1, 13}));
+    EXPECT_EQ(e.modified, static_cast<int>((pcm8.size() + 1023) / 1024)) << "the source is shown once";
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests[0].FilterRate, 22050u);
+    const int64_t decoded = Mpg123Frames(dir, dir.file("talk.mp3"));
+    EXPECT_NEAR(static_cast<double>(decoded), 2 * 22050 + 1105, 576);
+    EXPECT_EQ(e.codes, std::vector<std::string>{"185"});
+}
+
+TEST(MVAConv, AFailedExportLeavesTheExistingTargetAsItWas)
+{
+    const Bytes precious = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
+    const struct {
+        const char *target, *type, *code;
+        bool pastEnd, cancel;
+        const char *stubFolder;
+    } cases[] = {
+        {"out.wav", "WAV", "160", true, false, nullptr},      // the range runs past the source's end
+        {"out.mp3", "MP3", "160", true, false, nullptr},
+        {"out.mp3", "MP3", "", false, true, nullptr},         // the format choice is cancelled
+        {"out.exe", "EXEWAV", "173", false, false, "/nonexistent-folder"}, // no stub
+        {"out.exe", "EXEMP3", "160", true, false, nullptr},
+    };
+    for (const auto &k : cases) {
+        TempDir dir;
+        ScopedScriptedDialogs dialogs;
+        ScopedFormatChooser chooser;
+        if (k.cancel)
+            chooser->answers.push_back(AcmResult::Canceled);
+        const Bytes pcm = Tone16(22050, 22050);
+        WriteFile(dir.file("talk.mac"), Mac(pcm, 22050));
+        WriteFile(dir.file(k.target), precious);
+        TMVAConv c(WorkFolder(dir), k.stubFolder ? k.stubFolder : QUORVEL_BIN_DIR);
+        Events e;
+        Hook(c, e);
+        ExportSection(c, dir.file("talk.mac"), pcm.size() + (k.pastEnd ? 5000 : 0), 22050, dir.file(k.target), k.type);
+        EXPECT_FALSE(c.DoExport("", "", 0)) << k.type;
+        EXPECT_EQ(ReadFile(dir.file(k.target)), precious) << k.type;
+        EXPECT_EQ(e.codes, k.code[0] ? std::vector<std::string>{k.code} : std::vector<std::string>{}) << k.type;
+        EXPECT_EQ(e.done.back(), Closed);
+        EXPECT_EQ(std::count(e.done.begin(), e.done.end(), Success), 0) << k.type;
+        EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{k.target, "talk.mac"})) << "no partial file is left";
+    }
+}
+
+TEST(MVAConv, ImportsReachTheirExactPcmLength)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    const Bytes pcm = Tone16(22050, 22050 * 3 / 2);
+    WriteFile(dir.file("tone.wav"), wav::PcmWav(pcm));
+    ASSERT_TRUE(RunTool("sox '" + dir.file("tone.wav") + "' -e ima-adpcm '" + dir.file("adpcm.wav") + "'")) << "sox is needed";
+    ASSERT_TRUE(RunTool("lame --quiet -b 64 '" + dir.file("tone.wav") + "' '" + dir.file("lame.mp3") + "'"))
+        << "lame is needed";
+    const int64_t mp3Frames = Mpg123Frames(dir, dir.file("lame.mp3"));
+    ASSERT_GT(mp3Frames, 0) << "mpg123 is needed";
+    const struct {
+        const char *source;
+        int64_t frames;
+        bool exact;
+    } cases[] = {{"tone.wav", int64_t(pcm.size() / 2), true}, {"adpcm.wav", int64_t(pcm.size() / 2), false},
+                 {"lame.mp3", mp3Frames, false}};
+    for (const auto &k : cases) {
+        const std::string target = dir.file(std::string(k.source) + ".mac");
+        TMVAConv c(WorkFolder(dir));
+        Events e;
+        Hook(c, e);
+        c.ChangeFrom = dir.file(k.source);
+        c.ChangeTo = target;
+        c.ChangeToFreq = 22050;
+        c.SetToChannels(1);
+        c.SetToBits(16);
+        EXPECT_TRUE(c.DoImport()) << k.source;
+        const Bytes out = ReadFile(target);
+        ASSERT_GE(out.size(), 8u);
+        EXPECT_EQ(static_cast<int64_t>(out.size() - 8) / 2, k.frames) << k.source;
+        if (k.exact) {
+            EXPECT_EQ(Body(out, 0, 8), pcm);
+        }
+        EXPECT_EQ(e.codes, std::vector<std::string>{"184"}) << k.source;
+        EXPECT_EQ(e.texts[0], std::string("Conversion Done! File ") + k.source + " imported!");
+        EXPECT_EQ(std::count(e.done.begin(), e.done.end(), Success), 1) << k.source;
+    }
+}
+
+TEST(MVAConv, AnMp3WithoutFramesIsRefused)
+{
+    TempDir dir;
+    Bytes noise(20000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>((i * 7919) % 251 & 0x7F);   // never a frame sync
+    WriteFile(dir.file("noise.mp3"), noise);
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    c.ChangeFrom = dir.file("noise.mp3");
+    c.ChangeTo = dir.file("talk.mdc");
+    EXPECT_FALSE(c.DoImport());
+    EXPECT_EQ(e.codes, std::vector<std::string>{"195"});
+    EXPECT_EQ(e.done, (std::vector<std::pair<int, int>>{Closed}));
+    EXPECT_FALSE(FileExists(dir.file("talk.mdc")));
+}
+
+TEST(MVAConv, WholeCassetteExportPutsTheSeparatorBetweenSections)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    const Bytes sections[] = {Tone16(22050, 3000, 300), Tone16(22050, 2000, 500), Tone16(22050, 1000, 700)};
+    const Bytes separator = Tone16(22050, 500, 1000);
+    WriteFile(dir.file("sep.wav"), wav::PcmWav(separator));
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(dir.file("s.wav"), wav::PcmWav(sections[i]));
+        c.ChangeFrom = dir.file("s.wav");
+        c.ChangeTo = dir.file("talk.mdc");
+        c.ChangeToFreq = 22050;
+        c.SetToBits(16);
+        ASSERT_TRUE(c.DoImport()) << i;
+    }
+    c.ChangeFrom = dir.file("talk.mdc");
+    c.ChangeFromType = "CST";
+    c.ChangeFromFreq = 22050;
+    c.SetFromBits(16);
+    c.SeparatorWAV = dir.file("sep.wav");
+    c.ChangeTo = dir.file("all.wav");
+    c.ChangeToType = "WAV";
+    c.ChangeToFreq = 22050;
+    c.SetToBits(16);
+    ASSERT_TRUE(c.DoExport("", "", 0));
+    const Bytes cut(separator.begin(), separator.end() - 4);
+    Bytes expected;
+    for (int i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), sections[i].begin(), sections[i].end());
+        if (i < 2)
+            expected.insert(expected.end(), cut.begin(), cut.end());
+    }
+    EXPECT_EQ(WavData(ReadFile(dir.file("all.wav"))), expected);
+}
+
+TEST(MVAConv, ImportIntoACorruptCassetteChangesNothing)
+{
+    TempDir dir;
+    const Bytes corrupt(90000, 0x11);
+    WriteFile(dir.file("talk.mdc"), corrupt);
+    WriteFile(dir.file("s.wav"), wav::PcmWav(Tone16(22050, 100)));
+    TMVAConv c(WorkFolder(dir));
+    Events e;
+    Hook(c, e);
+    c.ChangeFrom = dir.file("s.wav");
+    c.ChangeTo = dir.file("talk.mdc");
+    EXPECT_FALSE(c.DoImport());
+    EXPECT_EQ(e.codes, std::vector<std::string>{"198"});
+    EXPECT_EQ(ReadFile(dir.file("talk.mdc")), corrupt);
+}
