@@ -11,6 +11,7 @@
 #include "conversion/riff/RiffFile.h"
 
 #include <QFile>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int64_t BlockSize = 1024;
 constexpr int64_t AppendBlockSize = 0x80000;
+// The pass reads its input and writes its output in large pieces; the conversion itself still
+// goes block by block.
+constexpr size_t IoPiece = 1 << 20;
 constexpr int64_t CanonicalWavHeader = 44;
 
 bool IsExeMp3(const std::string &variant) { return variant == "EXEMP3" || variant == "EXEMP3MAIL"; }
@@ -78,7 +82,9 @@ private:
     bool OpenOutput();
     bool FindRange();
     bool ConvertRange();
+    int64_t ReadInput(uint8_t *data, int64_t count);
     bool Write(const uint8_t *data, int64_t count);
+    bool FlushOutput();
     void Progress(int64_t position, const char *logLabel, const char *code, int64_t size);
     bool CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
                   const char *riffLog);
@@ -95,6 +101,8 @@ private:
     RiffChunk RiffChunk_, DataChunk;
     TCassetteOutput Cassette;
     QFile Input;
+    std::vector<uint8_t> ReadAhead, Pending;
+    size_t ReadAt = 0;
     int64_t Start = 0, End = 0;
     uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;
     bool ProgressFailed = false;
@@ -238,16 +246,49 @@ bool TMVAConvPass::FindRange()
     return Input.seek(Start);
 }
 
+int64_t TMVAConvPass::ReadInput(uint8_t *data, int64_t count)
+{
+    int64_t done = 0;
+    while (done < count) {
+        if (ReadAt == ReadAhead.size()) {
+            ReadAhead.resize(IoPiece);
+            const int64_t got = Input.read(reinterpret_cast<char *>(ReadAhead.data()), static_cast<int64_t>(IoPiece));
+            ReadAhead.resize(static_cast<size_t>(std::max<int64_t>(0, got)));
+            ReadAt = 0;
+            if (got <= 0)
+                break;
+        }
+        const size_t n = std::min(ReadAhead.size() - ReadAt, static_cast<size_t>(count - done));
+        std::memcpy(data + done, ReadAhead.data() + ReadAt, n);
+        ReadAt += n;
+        done += static_cast<int64_t>(n);
+    }
+    return done;
+}
+
 bool TMVAConvPass::Write(const uint8_t *data, int64_t count)
 {
-    if (count == 0)
+    Pending.insert(Pending.end(), data, data + count);
+    return Pending.size() < IoPiece || FlushOutput();
+}
+
+bool TMVAConvPass::FlushOutput()
+{
+    const auto count = static_cast<int64_t>(Pending.size());
+    bool written = true;
+    if (CassetteOut)
+        written = Cassette.WriteAudio(Pending.data(), count);
+    else if (Riff)
+        written = Riff->Write(Pending.data(), count) == count;
+    else
+        written = Out && Out->File().write(reinterpret_cast<const char *>(Pending.data()), count) == count;
+    Pending.clear();
+    if (written)
         return true;
     if (CassetteOut)
-        return Cassette.WriteAudio(data, count) ? true : Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
+        return Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
     if (Riff)
-        return Riff->Write(data, count) == count ? true : Fail({13, "", "162", "[ACMConvert]: Disk Write Error"});
-    if (Out && Out->File().write(reinterpret_cast<const char *>(data), count) == count)
-        return true;
+        return Fail({13, "", "162", "[ACMConvert]: Disk Write Error"});
     if (Kind == "MSF")
         return Fail({13, "", "163", "[ACMConvert]: MSF: Disk Write Error"});
     return Fail({13, "", Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error"});
@@ -276,7 +317,7 @@ bool TMVAConvPass::ConvertRange()
     int64_t position = Start;
     while (position < End) {
         const int64_t n = std::min(BlockSize, End - position);
-        const int64_t got = Input.read(reinterpret_cast<char *>(conv.InBuffer()), n);
+        const int64_t got = ReadInput(conv.InBuffer(), n);
         if (C.FModifyReadBuffer && C.OnModifyReadBuffer && got > 0)
             C.OnModifyReadBuffer(&C, conv.InBuffer(), static_cast<int>(got));
         if (got < n)
@@ -292,7 +333,7 @@ bool TMVAConvPass::ConvertRange()
     const uint32_t tail = conv.Finish();
     if (tail == 0 && !conv.Active())
         return FailSilently();
-    if (!Write(conv.OutBuffer(), tail))
+    if (!Write(conv.OutBuffer(), tail) || !FlushOutput())
         return false;
     if (C.OnConversionEnd)
         C.OnConversionEnd(&C);
@@ -465,7 +506,7 @@ bool TMVAConvPass::Run()
         return FailSilently();
 
     Input.setFileName(QString::fromStdString(C.FInFile));
-    if (!Input.open(QIODevice::ReadOnly))
+    if (!Input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail({10, C.FInFile, "130", "[ACMConvert]: Cannot Open Input File: " + C.FInFile});
     if (!WavOut && !OpenOutput())
         return false;

@@ -25,7 +25,7 @@ bool TSafeTargetFile::Open()
                 continue;
             return false;
         }
-        if (!FFile.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (!FFile.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             ::unlink(name.c_str());
             return false;
