@@ -52,6 +52,20 @@ TEST(MVAConvSelfPlaying, FiveSecondsOfWavAndMp3PlayBack)
             EXPECT_EQ(dump, pcm);
             continue;
         }
+        // After the stub: "UUUU", the target's rate, the play time, the first frame's bit rate and
+        // rate, and the chosen format's block size and bytes per second (0: no choice was made).
+        const Bytes file = ReadFile(dir.file("message.exe"));
+        const size_t at = ReadFile(QUORVEL_BIN_DIR "/Message.src").size();
+        ASSERT_GT(file.size(), at + 28);
+        EXPECT_EQ(std::string(file.begin() + at, file.begin() + at + 4), "UUUU");
+        EXPECT_EQ(wav::Get32(file, at + 4), rate);
+        EXPECT_NEAR(double(wav::Get32(file, at + 8)), 5000.0, 100.0);
+        EXPECT_EQ(wav::Get32(file, at + 12), 64u);
+        EXPECT_EQ(wav::Get32(file, at + 16), rate);
+        EXPECT_EQ(wav::Get32(file, at + 20), 0u);
+        EXPECT_EQ(wav::Get32(file, at + 24), 0u);
+        EXPECT_EQ(std::string(file.end() - 128, file.end() - 125), "TAG") << "the MP3 ends with its ID3v1 tag";
+
         // The MP3 carries the section within the codec's delay and one frame, and the same tone.
         const int64_t samples = static_cast<int64_t>(dump.size() / 2);
         EXPECT_NEAR(static_cast<double>(samples), 5.0 * rate, 576 + 1105);

@@ -2,6 +2,7 @@
 // to WAV and MP3, imports of WAV, ADPCM and MP3 files into cassettes, the whole-cassette export
 // with separators, and targets that survive failures.
 #include "ConverterFixtures.h"
+#include "base/SysUtils.h"
 #include "conversion/ConverterKinds.h"
 #include "conversion/codec/AcmResult.h"
 #include "conversion/codec/Mp3Formats.h"
@@ -235,24 +236,6 @@ TEST(MVAConv, ImportsReachTheirExactPcmLength)
     }
 }
 
-TEST(MVAConv, AnMp3WithoutFramesIsRefused)
-{
-    TempDir dir;
-    Bytes noise(20000);
-    for (size_t i = 0; i < noise.size(); ++i)
-        noise[i] = static_cast<uint8_t>((i * 7919) % 251 & 0x7F);   // never a frame sync
-    WriteFile(dir.file("noise.mp3"), noise);
-    TMVAConv c(WorkFolder(dir));
-    Events e;
-    Hook(c, e);
-    c.ChangeFrom = dir.file("noise.mp3");
-    c.ChangeTo = dir.file("talk.mdc");
-    EXPECT_FALSE(c.DoImport());
-    EXPECT_EQ(e.codes, std::vector<std::string>{"195"});
-    EXPECT_EQ(e.done, (std::vector<std::pair<int, int>>{Closed}));
-    EXPECT_FALSE(FileExists(dir.file("talk.mdc")));
-}
-
 TEST(MVAConv, WholeCassetteExportPutsTheSeparatorBetweenSections)
 {
     TempDir dir;
@@ -291,18 +274,134 @@ TEST(MVAConv, WholeCassetteExportPutsTheSeparatorBetweenSections)
     EXPECT_EQ(WavData(ReadFile(dir.file("all.wav"))), expected);
 }
 
-TEST(MVAConv, ImportIntoACorruptCassetteChangesNothing)
+TEST(MVAConv, ImportFailuresAreReportedAndChangeNothing)
 {
     TempDir dir;
-    const Bytes corrupt(90000, 0x11);
-    WriteFile(dir.file("talk.mdc"), corrupt);
+    Bytes noFrames(20000);
+    for (size_t i = 0; i < noFrames.size(); ++i)
+        noFrames[i] = static_cast<uint8_t>((i * 7919) % 251 & 0x7F);   // never a frame sync
+    WriteFile(dir.file("noise.mp3"), noFrames);
+    WriteFile(dir.file("text.wav"), Bytes(100, 'x'));
     WriteFile(dir.file("s.wav"), wav::PcmWav(Tone16(22050, 100)));
+    WriteFile(dir.file("notes.txt"), Bytes(100, 'x'));
+    const Bytes corrupt(90000, 0x11);   // no marker within the last 74000 bytes
+    const struct {
+        const char *source, *target;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"noise.mp3", "new.mdc", {"195"}},      // an MP3 without a frame is not imported as noise
+        {"text.wav", "new.mdc", {"102", "195"}},
+        {"missing.wav", "new.mdc", {"194"}},
+        {"notes.txt", "new.mdc", {}},
+        {"s.wav", "corrupt.mdc", {"198"}},
+        {"s.wav", "notes.txt", {}},
+    };
+    for (const auto &k : cases) {
+        WriteFile(dir.file("corrupt.mdc"), corrupt);
+        TMVAConv c(WorkFolder(dir));
+        Events e;
+        Hook(c, e);
+        c.ChangeFrom = dir.file(k.source);
+        c.ChangeTo = dir.file(k.target);
+        EXPECT_FALSE(c.DoImport()) << k.source;
+        EXPECT_EQ(e.codes, k.codes) << k.source;
+        EXPECT_EQ(e.done.back(), Closed);
+        EXPECT_EQ(std::count(e.done.begin(), e.done.end(), Success), 0) << k.source;
+        EXPECT_FALSE(FileExists(dir.file("new.mdc")));
+        EXPECT_EQ(ReadFile(dir.file("corrupt.mdc")), corrupt);
+    }
+}
+
+TEST(MVAConv, FormatChoiceFailuresEndThePassWithTheirCodes)
+{
+    const struct {
+        unsigned answer;
+        int rate;
+        std::vector<std::string> codes;
+        const char *text;
+    } cases[] = {
+        {AcmResult::Canceled, 22050, {}, ""},
+        {AcmResult::InvalFlag, 22050, {"113"}, "Invalid flag for Format Choose."},
+        {AcmResult::InvalParam, 22050, {"115"}, "Invalid parameter for Format Choose."},
+        {AcmResult::NotPossible, 22050, {"112"}, "Installed codecs do not support this format details!"},
+        // No MP3 format exists at 96 kHz.
+        {AcmResult::Ok, 96000, {"116"},
+         "Conversion to MP3 is not possible because MP3 codec installed on this computer\r\n"
+         "does not support requested sound quality parameters. Lower the quality and try again."},
+    };
+    for (const auto &k : cases) {
+        TempDir dir;
+        ScopedScriptedDialogs dialogs;
+        ScopedFormatChooser chooser;
+        chooser->answers = {k.answer, k.answer};
+        const Bytes pcm = Tone16(k.rate, 1000);
+        WriteFile(dir.file("talk.mac"), Mac(pcm, k.rate));
+        TMVAConv c(WorkFolder(dir));
+        Events e;
+        Hook(c, e);
+        ExportSection(c, dir.file("talk.mac"), pcm.size(), k.rate, dir.file("out.mp3"), "MP3");
+        EXPECT_FALSE(c.DoExport("", "", 0));
+        EXPECT_EQ(e.codes, k.codes) << k.answer;
+        if (!k.codes.empty()) {
+            EXPECT_EQ(e.texts[0], k.text);
+        }
+        EXPECT_EQ(e.done, (std::vector<std::pair<int, int>>{Closed, Closed})) << "the pass's and the job's";
+        EXPECT_FALSE(FileExists(dir.file("out.mp3")));
+    }
+}
+
+TEST(MVAConv, NoticesTitlesAndEmptyRanges)
+{
+    const struct {
+        const char *scope, *type;
+        int64_t bytes;
+        std::vector<std::string> codes;
+        int title;
+    } cases[] = {
+        {"MSG", "WAV", 2000, {"185"}, 13},
+        {"MSG", "WAV", 0, {"185"}, 13},        // an empty range still gives a whole WAV file
+        {"ALL", "WAV", 2000, {}, 18},          // one job of an export of every section: no notice
+        {"MSG", "EXEWAVMAIL", 2000, {}, 13},   // a file for mail: no notice
+    };
+    for (const auto &k : cases) {
+        TempDir dir;
+        ScopedScriptedDialogs dialogs;
+        const Bytes pcm = Tone16(22050, 1000);
+        WriteFile(dir.file("talk.mdc"), pcm);   // only the range is read
+        TMVAConv c(WorkFolder(dir), QUORVEL_BIN_DIR);
+        Events e;
+        Hook(c, e);
+        std::string subst;
+        c.OnConversionBegin = [&](void *, int64_t, int64_t, int title, const std::string &s, uint32_t) {
+            e.titles.push_back(title);
+            subst = s;
+        };
+        const std::string target = dir.file(std::string(k.type) == "WAV" ? "job.wav" : "job.exe");
+        ExportSection(c, dir.file("talk.mdc"), static_cast<size_t>(k.bytes), 22050, target, k.type);
+        c.ChangeFromType = k.scope;
+        EXPECT_TRUE(c.DoExport("", "", 0)) << k.scope << k.type;
+        EXPECT_EQ(e.codes, k.codes) << k.scope << k.type;
+        EXPECT_EQ(e.titles.front(), k.title);
+        EXPECT_EQ(subst, k.title == 18 ? "job.wav" : "") << "the last caption's argument";
+        EXPECT_EQ(e.done, (std::vector<std::pair<int, int>>{Success, Closed}));
+        if (std::string(k.type) == "WAV") {
+            EXPECT_EQ(ReadFile(target).size(), 44u + static_cast<size_t>(k.bytes));
+        }
+    }
+}
+
+TEST(MVAConv, AFailingProgressListenerIsToldOnceAndThePassGoesOn)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    const Bytes pcm = Tone16(22050, 22050);
+    WriteFile(dir.file("talk.mac"), Mac(pcm, 22050));
     TMVAConv c(WorkFolder(dir));
     Events e;
     Hook(c, e);
-    c.ChangeFrom = dir.file("s.wav");
-    c.ChangeTo = dir.file("talk.mdc");
-    EXPECT_FALSE(c.DoImport());
-    EXPECT_EQ(e.codes, std::vector<std::string>{"198"});
-    EXPECT_EQ(ReadFile(dir.file("talk.mdc")), corrupt);
+    c.OnConversionProgress = [](void *, int64_t) { throw std::runtime_error("listener failed"); };
+    ExportSection(c, dir.file("talk.mac"), pcm.size(), 22050, dir.file("out.wav"), "WAV");
+    EXPECT_TRUE(c.DoExport("", "", 0));
+    EXPECT_EQ(e.codes, (std::vector<std::string>{"166", "185"}));
+    EXPECT_EQ(WavData(ReadFile(dir.file("out.wav"))), pcm);
 }
