@@ -3,12 +3,14 @@
 // with separators, and targets that survive failures.
 #include "ConverterFixtures.h"
 #include "base/SysUtils.h"
+#include "conversion/ConverterJob.h"
 #include "conversion/ConverterKinds.h"
 #include "conversion/codec/AcmResult.h"
 #include "conversion/codec/Mp3Formats.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedFormatChooser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -404,4 +406,30 @@ TEST(MVAConv, AFailingProgressListenerIsToldOnceAndThePassGoesOn)
     EXPECT_TRUE(c.DoExport("", "", 0));
     EXPECT_EQ(e.codes, (std::vector<std::string>{"166", "185"}));
     EXPECT_EQ(WavData(ReadFile(dir.file("out.wav"))), pcm);
+}
+
+TEST(MVAConv, AJobCompletesOnceAfterItsCallHasReturned)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    const Bytes pcm = Tone16(22050, 1000);
+    WriteFile(dir.file("talk.mac"), Mac(pcm, 22050));
+    QObject context;
+    for (const bool good : {true, false}) {
+        TMVAConv c(WorkFolder(dir));
+        ExportSection(c, dir.file("talk.mac"), pcm.size() + (good ? 0 : 9999), 22050, dir.file("out.wav"), "WAV");
+        std::vector<bool> completions;
+        bool inside = true;
+        const bool written = RunConverterJob(
+            c, [](TMVAConv &conv) { return conv.DoExport("", "", 0); }, &context,
+            [&](bool ok) {
+                EXPECT_FALSE(inside);
+                completions.push_back(ok);
+            });
+        inside = false;
+        EXPECT_EQ(written, good);
+        EXPECT_TRUE(completions.empty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(completions, std::vector<bool>{good});
+    }
 }
