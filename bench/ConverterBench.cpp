@@ -8,11 +8,14 @@
 #include "conversion/MVAConv.h"
 #include "conversion/codec/Mp3Formats.h"
 
+#include "ProcessStats.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -25,35 +28,12 @@ namespace {
 constexpr uint32_t Rate = 44100;
 constexpr int Kbps = 64;
 
-int64_t statusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + key.size());
-    return -1;
-}
+using bench::cpuSeconds;
+using bench::seconds;
+using bench::statusKb;
 
 // Starts a new peak-memory measurement of this process.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-double selfCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-double selfSys()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u.ru_stime);
-}
 
 // Runs a program and returns the processor time it took; -1 when it fails.
 double childCpu(const std::vector<std::string> &args)
@@ -175,10 +155,10 @@ double exportTo(const Sources &s, const std::string &target, const char *type, d
     c.DoChooseMP3Format = false;
     c.Convertor().FormatOut() = Mp3Formats::Format(1, Rate, Kbps);
     resetPeak();
-    const double start = selfCpu(), startSys = selfSys();
+    const double start = cpuSeconds(), startSys = cpuSeconds(true);
     const bool ok = c.DoExport("", "", 0);
-    const double cpu = selfCpu() - start;
-    lastSys = selfSys() - startSys;
+    const double cpu = cpuSeconds() - start;
+    lastSys = cpuSeconds(true) - startSys;
     peakMb = static_cast<double>(statusKb("VmHWM")) / 1024.0;
     return ok ? cpu : -1;
 }
@@ -193,10 +173,10 @@ double importFrom(const Sources &s, const std::string &source, double &peakMb)
     c.ChangeToFreq = Rate;
     c.SetToBits(16);
     resetPeak();
-    const double start = selfCpu(), startSys = selfSys();
+    const double start = cpuSeconds(), startSys = cpuSeconds(true);
     const bool ok = c.DoImport();
-    const double cpu = selfCpu() - start;
-    lastSys = selfSys() - startSys;
+    const double cpu = cpuSeconds() - start;
+    lastSys = cpuSeconds(true) - startSys;
     peakMb = static_cast<double>(statusKb("VmHWM")) / 1024.0;
     return ok ? cpu : -1;
 }
@@ -216,20 +196,57 @@ void report(benchmark::State &state, double ours, double tool, double peakShort,
     state.SetIterationTime(ours);
 }
 
-void BM_Mp3ExportVsLame(benchmark::State &state)
+// The least processor time of rounds runs of ours and of the tool, taken in turns (the machine
+// may be shared; the least time is the one least disturbed). clean runs before each run.
+struct Best {
+    double Ours = 1e300, OursSys = 0, Tool = 1e300;
+    void Run(int rounds, const std::function<double()> &ours, const std::function<double()> &tool,
+             const std::function<void()> &clean)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            clean();
+            const double o = ours();
+            if (o < 0 || o < Ours)
+                Ours = o, OursSys = lastSys;
+            clean();
+            const double t = tool();
+            if (t < 0 || t < Tool)
+                Tool = t;
+            if (Ours < 0 || Tool < 0)
+                return;
+        }
+        lastSys = OursSys;
+    }
+};
+
+// Exports ten minutes and then the hour to target (a file name) as type, and runs the tool (with
+// the hour's WAV file and the tool's output appended to toolArgs) on the same audio.
+void exportAgainst(benchmark::State &state, const char *target, const char *type, std::vector<std::string> toolArgs,
+                   int rounds)
 {
     for (auto _ : state) {
         double peakShort = 0, peakHour = 0;
         {
             Sources tenMinutes(10);
-            exportTo(tenMinutes, tenMinutes.File("talk.mp3"), "MP3", peakShort);
+            exportTo(tenMinutes, tenMinutes.File(target), type, peakShort);
         }
         Sources hour(60);
-        const double ours = exportTo(hour, hour.File("talk.mp3"), "MP3", peakHour);
-        const double lame = childCpu({"lame", "--quiet", "-b", std::to_string(Kbps), "--noreplaygain", hour.Wav(),
-                                      hour.File("lame.mp3")});
-        report(state, ours, lame, peakShort, peakHour);
+        toolArgs.push_back(hour.Wav());
+        toolArgs.push_back(hour.File("tool.out"));
+        Best best;
+        best.Run(
+            rounds, [&] { return exportTo(hour, hour.File(target), type, peakHour); }, [&] { return childCpu(toolArgs); },
+            [&] {
+                DeleteFile(hour.File(target));
+                DeleteFile(hour.File("tool.out"));
+            });
+        report(state, best.Ours, best.Tool, peakShort, peakHour);
     }
+}
+
+void BM_Mp3ExportVsLame(benchmark::State &state)
+{
+    exportAgainst(state, "talk.mp3", "MP3", {"lame", "--quiet", "-b", std::to_string(Kbps), "--noreplaygain"}, 1);
 }
 
 void BM_Mp3ImportVsMpg123(benchmark::State &state)
@@ -243,26 +260,19 @@ void BM_Mp3ImportVsMpg123(benchmark::State &state)
         }
         Sources hour(60);
         exportTo(hour, hour.File("talk.mp3"), "MP3", unused);
-        const double ours = importFrom(hour, hour.File("talk.mp3"), peakHour);
-        const double mpg123 = childCpu({"mpg123", "-q", "-w", hour.File("mpg123.wav"), hour.File("talk.mp3")});
-        report(state, ours, mpg123, peakShort, peakHour);
+        Best best;
+        best.Run(
+            3, [&] { return importFrom(hour, hour.File("talk.mp3"), peakHour); },
+            [&] { return childCpu({"mpg123", "-q", "-w", hour.File("mpg123.wav"), hour.File("talk.mp3")}); },
+            [&] {
+                DeleteFile(hour.File("imported.mac"));
+                DeleteFile(hour.File("mpg123.wav"));
+            });
+        report(state, best.Ours, best.Tool, peakShort, peakHour);
     }
 }
 
-void BM_WavExportVsCp(benchmark::State &state)
-{
-    for (auto _ : state) {
-        double peakShort = 0, peakHour = 0;
-        {
-            Sources tenMinutes(10);
-            exportTo(tenMinutes, tenMinutes.File("out.wav"), "WAV", peakShort);
-        }
-        Sources hour(60);
-        const double ours = exportTo(hour, hour.File("out.wav"), "WAV", peakHour);
-        const double cp = childCpu({"cp", hour.Wav(), hour.File("copy.wav")});
-        report(state, ours, cp, peakShort, peakHour);
-    }
-}
+void BM_WavExportVsCp(benchmark::State &state) { exportAgainst(state, "out.wav", "WAV", {"cp"}, 5); }
 
 } // namespace
 
