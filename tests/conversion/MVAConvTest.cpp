@@ -130,6 +130,10 @@ TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
     const int64_t frame = 1152, delay = 576 + 529;
     EXPECT_GE(decoded, int64_t(60 * rate) + delay);
     EXPECT_LT(decoded, int64_t(60 * rate) + delay + frame);
+    // The same frames as the lame program makes of the same audio without its tag frame.
+    WriteFile(dir.file("talk.wav"), wav::PcmWav(pcm, 1, rate));
+    ASSERT_TRUE(RunTool("lame --quiet -t -b 64 '" + dir.file("talk.wav") + "' '" + dir.file("lame.mp3") + "'"));
+    EXPECT_EQ(decoded, Mpg123Frames(dir, dir.file("lame.mp3")));
     TAudioInfo info;
     info.LoadFromFile(dir.file("talk.mp3"));
     EXPECT_EQ(info.ID3v1().Title(), "Week 3");
