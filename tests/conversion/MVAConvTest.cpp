@@ -143,27 +143,36 @@ TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
 
 TEST(MVAConv, Mp3ExportFromOtherAudioPreparesItFirst)
 {
-    TempDir dir;
-    ScopedScriptedDialogs dialogs;
-    ScopedFormatChooser chooser;
-    Bytes pcm8(11025 * 2);
-    for (size_t i = 0; i < pcm8.size(); ++i)
-        pcm8[i] = static_cast<uint8_t>(128 + 60 * std::sin(2 * M_PI * 440 * i / 11025.0));
-    WriteFile(dir.file("talk.mac"), Mac(pcm8, 11025));
-    TMVAConv c(WorkFolder(dir));
-    Events e;
-    Hook(c, e);
-    ExportSection(c, dir.file("talk.mac"), pcm8.size(), 11025, dir.file("talk.mp3"), "MP3");
-    c.SetFromBits(8);
-    c.ChangeToFreq = 22050;
-    EXPECT_TRUE(c.DoExport("", "", 0));
-    EXPECT_EQ(e.titles, (std::vector<int>{1, 13}));
-    EXPECT_EQ(e.modified, static_cast<int>((pcm8.size() + 1023) / 1024)) << "the source is shown once";
-    ASSERT_EQ(chooser->requests.size(), 1u);
-    EXPECT_EQ(chooser->requests[0].FilterRate, 22050u);
-    const int64_t decoded = Mpg123Frames(dir, dir.file("talk.mp3"));
-    EXPECT_NEAR(static_cast<double>(decoded), 2 * 22050 + 1105, 576);
-    EXPECT_EQ(e.codes, std::vector<std::string>{"185"});
+    // Two seconds of 8-bit audio at another rate, and of 16-bit stereo for a mono MP3: the encoder
+    // gets 16-bit PCM at the target's rate and channels from a preparatory pass.
+    const struct {
+        int rate, channels, bits;
+    } cases[] = {{11025, 1, 8}, {22050, 2, 16}};
+    for (const auto &k : cases) {
+        TempDir dir;
+        ScopedScriptedDialogs dialogs;
+        ScopedFormatChooser chooser;
+        Bytes pcm(static_cast<size_t>(2 * k.rate * k.channels * k.bits / 8));
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<uint8_t>(128 + 60 * std::sin(2 * M_PI * 440 * double(i) / k.rate));
+        WriteFile(dir.file("talk.mac"), Mac(pcm, k.rate));
+        TMVAConv c(WorkFolder(dir));
+        Events e;
+        Hook(c, e);
+        ExportSection(c, dir.file("talk.mac"), pcm.size(), k.rate, dir.file("talk.mp3"), "MP3");
+        c.SetFromBits(k.bits);
+        c.SetFromChannels(k.channels);
+        c.ChangeToFreq = 22050;
+        EXPECT_TRUE(c.DoExport("", "", 0));
+        EXPECT_EQ(e.titles, (std::vector<int>{1, 13})) << k.bits;
+        EXPECT_EQ(e.modified, static_cast<int>((pcm.size() + 1023) / 1024)) << "the source is shown once";
+        ASSERT_EQ(chooser->requests.size(), 1u);
+        EXPECT_EQ(chooser->requests[0].FilterRate, 22050u);
+        EXPECT_EQ(chooser->requests[0].FilterChannels, 1u);
+        const int64_t decoded = Mpg123Frames(dir, dir.file("talk.mp3"));
+        EXPECT_NEAR(static_cast<double>(decoded), 2 * 22050 + 1105, 576) << k.bits;
+        EXPECT_EQ(e.codes, std::vector<std::string>{"185"});
+    }
 }
 
 TEST(MVAConv, AFailedExportLeavesTheExistingTargetAsItWas)
