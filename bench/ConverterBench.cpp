@@ -272,7 +272,7 @@ void BM_Mp3ImportVsMpg123(benchmark::State &state)
     }
 }
 
-void BM_WavExportVsCp(benchmark::State &state) { exportAgainst(state, "out.wav", "WAV", {"cp"}, 5); }
+void BM_WavExportVsCp(benchmark::State &state) { exportAgainst(state, "out.wav", "WAV", {"cp"}, 9); }
 
 } // namespace
 

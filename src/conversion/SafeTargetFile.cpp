@@ -43,11 +43,15 @@ bool TSafeTargetFile::Commit(mode_t mode)
     bool ok = FFile.flush();
     const int fd = FFile.handle();
     struct stat old {};
-    if (mode == 0 && ::stat(FTarget.c_str(), &old) == 0)
+    const bool replacing = ::stat(FTarget.c_str(), &old) == 0;
+    if (mode == 0 && replacing)
         mode = old.st_mode & 07777;
     if (mode != 0)
         ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
+    // A file that takes the place of another is on the disk before the old one goes, so that a
+    // crash cannot leave the user with neither.
+    if (replacing)
+        ok = ok && ::fsync(fd) == 0;
     FFile.close();
     ok = ok && ::rename(FTempName.c_str(), FTarget.c_str()) == 0;
     if (!ok)

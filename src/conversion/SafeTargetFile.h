@@ -20,8 +20,9 @@ public:
     const std::string &Target() const { return FTarget; }
     const std::string &TempName() const { return FTempName; }
 
-    // Flushes the file to the disk, gives it its permissions (mode, or else those of the file it
-    // replaces, or else the usual ones for a new file) and renames it over the target.
+    // Gives the file its permissions (mode, or else those of the file it replaces, or else the
+    // usual ones for a new file), forces it to the disk when it replaces a file, and renames it
+    // over the target.
     bool Commit(mode_t mode = 0);
     // Closes and removes the temporary file (nothing after a commit).
     void Discard();
