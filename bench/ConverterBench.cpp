@@ -246,7 +246,7 @@ void exportAgainst(benchmark::State &state, const char *target, const char *type
 
 void BM_Mp3ExportVsLame(benchmark::State &state)
 {
-    exportAgainst(state, "talk.mp3", "MP3", {"lame", "--quiet", "-b", std::to_string(Kbps), "--noreplaygain"}, 1);
+    exportAgainst(state, "talk.mp3", "MP3", {"lame", "--quiet", "-b", std::to_string(Kbps), "--noreplaygain"}, 2);
 }
 
 void BM_Mp3ImportVsMpg123(benchmark::State &state)
