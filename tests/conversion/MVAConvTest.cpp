@@ -2,6 +2,7 @@
 // to WAV and MP3, imports of WAV, ADPCM and MP3 files into cassettes, the whole-cassette export
 // with separators, and targets that survive failures.
 #include "ConverterFixtures.h"
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/ConverterJob.h"
 #include "conversion/ConverterKinds.h"
@@ -268,6 +269,16 @@ TEST(MVAConv, WholeCassetteExportPutsTheSeparatorBetweenSections)
         c.ChangeToFreq = 22050;
         c.SetToBits(16);
         ASSERT_TRUE(c.DoImport()) << i;
+    }
+    // Three sections, each named after its file and holding its audio.
+    TFileStream cassette(dir.file("talk.mdc"), fmOpenRead);
+    const auto directory = TCassetteDirectory::Read(cassette);
+    ASSERT_TRUE(directory);
+    ASSERT_EQ(directory->ValidCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TCassetteEntry &entry = directory->Entries[static_cast<size_t>(i)];
+        EXPECT_EQ(entry.End - entry.Start, static_cast<int64_t>(sections[i].size()));
+        EXPECT_NE(entry.Title.find("|8388608%s\r"), std::string::npos) << entry.Title;
     }
     c.ChangeFrom = dir.file("talk.mdc");
     c.ChangeFromType = "CST";
