@@ -6,6 +6,8 @@
 #include "platform/AudioVirtualCard.h"
 #include "EngineRecording.h"
 
+#include "ProcessStats.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -16,25 +18,8 @@
 
 namespace {
 
-// Kilobytes of a /proc/self/status field (VmHWM: peak resident, VmRSS: resident now).
-int64_t statusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + key.size());
-    return -1;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
+using bench::statusKb;
 
 void BM_RecordOneHour(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstring>
 
 TACMConvertor::TACMConvertor()
     : FMessages{"The requested operation cannot be performed.",
@@ -123,9 +124,13 @@ uint32_t TACMConvertor::Convert(uint32_t count)
     count = std::min<uint32_t>(count, static_cast<uint32_t>(FInBuffer.size()));
     // Silent 16-bit samples are passed as 1, never as 0.
     if (FFormatIn.IsPcm() && FFormatIn.wBitsPerSample == 16) {
-        for (uint32_t i = 0; i + 1 < count; i += 2)
-            if (FInBuffer[i] == 0 && FInBuffer[i + 1] == 0)
-                FInBuffer[i] = 1;
+        uint8_t *p = FInBuffer.data();
+        for (uint32_t i = 0; i + 1 < count; i += 2) { // branch-free, so that it vectorises
+            uint16_t sample;
+            std::memcpy(&sample, p + i, 2);
+            sample = static_cast<uint16_t>(sample | (sample == 0));
+            std::memcpy(p + i, &sample, 2);
+        }
     }
     if (FFirstBlock)
         FStream->Reset();

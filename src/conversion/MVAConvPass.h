@@ -1,0 +1,70 @@
+#pragma once
+// The conversion pass of the audio converter (ACMConvert) as one object: the files it holds open
+// while it runs, and the steps that open, convert and finish them. Whatever is not finished when
+// the pass ends early is put back or removed.
+#include "conversion/CassetteOutput.h"
+#include "conversion/MVAConv.h"
+#include "conversion/SafeTargetFile.h"
+#include "conversion/riff/RiffFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MVAConvPass {
+inline bool IsExeMp3(const std::string &variant) { return variant == "EXEMP3" || variant == "EXEMP3MAIL"; }
+inline bool IsExeWav(const std::string &variant) { return variant == "EXEWAV" || variant == "EXEWAVMAIL"; }
+} // namespace MVAConvPass
+
+class TMVAConvPass {
+public:
+    explicit TMVAConvPass(TMVAConv &conv) : C(conv), Kind(conv.FOutKind), Variant(conv.FOutVariant) {}
+    ~TMVAConvPass() { Abandon(); }
+    bool Run();
+
+private:
+    bool Fail(const TConverterReport &report, int second = -1)
+    {
+        Abandon();
+        return C.Fail(report, second);
+    }
+    // The convertor has shown its box and its exception has ended the job.
+    bool FailSilently()
+    {
+        Abandon();
+        return false;
+    }
+    void Abandon();
+
+    bool ChooseFormat();
+    bool OpenWavOutput();
+    bool OpenOutput();
+    bool FindRange();
+    bool ConvertRange();
+    int64_t ReadInput(uint8_t *data, int64_t count);
+    bool Write(const uint8_t *data, int64_t count);
+    bool FlushOutput();
+    void Progress(int64_t position, const char *logLabel, const char *code, int64_t size);
+    bool CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
+                  const char *riffLog);
+    bool FinishMp3File();
+    bool BuildExecutable(const std::string &audioFile, const QByteArray &header, const char *openCode,
+                         const char *audioCode, const char *progressLabel, const char *progressCode);
+    bool Complete();
+
+    TMVAConv &C;
+    const std::string Kind, Variant;
+    bool Mp3Out = false, WavOut = false, CassetteOut = false;
+    std::unique_ptr<TSafeTargetFile> Out;
+    std::unique_ptr<RiffFile> Riff;
+    RiffChunk RiffChunk_, DataChunk;
+    TCassetteOutput Cassette;
+    QFile Input;
+    std::vector<uint8_t> ReadAhead, Pending;
+    size_t ReadAt = 0;
+    int64_t Start = 0, End = 0;
+    uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;
+    bool ProgressFailed = false;
+};

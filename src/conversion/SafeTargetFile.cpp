@@ -1,0 +1,71 @@
+#include "conversion/SafeTargetFile.h"
+
+#include "base/SysUtils.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool TSafeTargetFile::Open()
+{
+    Discard();
+    FCommitted = false;
+    if (FileExists(FTarget) && ::access(FTarget.c_str(), W_OK) != 0)
+        return false;
+    const std::string folder = ExtractFilePath(FTarget);
+    const std::string base = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(FTarget) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = base + std::to_string(QRandomGenerator::global()->generate()) + ".part";
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (!FFile.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return false;
+        }
+        FTempName = name;
+        return true;
+    }
+    return false;
+}
+
+bool TSafeTargetFile::Commit(mode_t mode)
+{
+    if (FTempName.empty() || !FFile.isOpen())
+        return false;
+    bool ok = FFile.flush();
+    const int fd = FFile.handle();
+    struct stat old {};
+    const bool replacing = ::stat(FTarget.c_str(), &old) == 0;
+    if (mode == 0 && replacing)
+        mode = old.st_mode & 07777;
+    if (mode != 0)
+        ok = ok && ::fchmod(fd, mode) == 0;
+    // A file that takes the place of another is on the disk before the old one goes, so that a
+    // crash cannot leave the user with neither.
+    if (replacing)
+        ok = ok && ::fsync(fd) == 0;
+    FFile.close();
+    ok = ok && ::rename(FTempName.c_str(), FTarget.c_str()) == 0;
+    if (!ok)
+        return false;
+    FCommitted = true;
+    FTempName.clear();
+    return true;
+}
+
+void TSafeTargetFile::Discard()
+{
+    if (FFile.isOpen())
+        FFile.close();
+    if (!FTempName.empty() && !FCommitted)
+        ::unlink(FTempName.c_str());
+    FTempName.clear();
+}
