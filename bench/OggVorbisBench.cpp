@@ -3,6 +3,7 @@
 // same quality, no bit-rate management), decoding to WAV against oggdec, and splitting and joining
 // the hour without re-encoding (wall time from the page cache, and the peak memory the process
 // adds while doing it). The ratios are reported as counters.
+#include "ProcessStats.h"
 #include "conversion/MvOggVorbis.h"
 
 #include <QTemporaryDir>
@@ -22,25 +23,6 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr int Seconds = 3600;
-
-double CpuSeconds(int who)
-{
-    rusage u {};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-int64_t StatusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + key.size());
-    return -1;
-}
 
 void Put32(std::ofstream &out, uint32_t v)
 {
@@ -118,20 +100,20 @@ void BM_EncodeHourAgainstOggenc(benchmark::State &state)
 {
     HourFiles &f = Files();
     for (auto _ : state) {
-        const double before = CpuSeconds(RUSAGE_SELF);
+        const double before = bench::cpuSeconds();
         TMvOggVorbis ogg;
         ogg.FileName = f.Ogg();
         if (!ogg.WavEncode(f.Wav(), 0.3f)) {
             state.SkipWithError("encode failed");
             return;
         }
-        const double ours = CpuSeconds(RUSAGE_SELF) - before;
-        const double childBefore = CpuSeconds(RUSAGE_CHILDREN);
+        const double ours = bench::cpuSeconds() - before;
+        const double childBefore = bench::childCpuSeconds();
         if (Run("oggenc -Q -q 3 -o '" + f.File("ref.ogg") + "' '" + f.Wav() + "'") != 0) {
             state.SkipWithError("oggenc failed");
             return;
         }
-        const double theirs = CpuSeconds(RUSAGE_CHILDREN) - childBefore;
+        const double theirs = bench::childCpuSeconds() - childBefore;
         state.counters["ours_s"] = ours;
         state.counters["oggenc_s"] = theirs;
         state.counters["ratio"] = ours / theirs;
@@ -146,19 +128,19 @@ void BM_DecodeHourAgainstOggdec(benchmark::State &state)
     HourFiles &f = Files();
     f.EnsureOgg();
     for (auto _ : state) {
-        const double before = CpuSeconds(RUSAGE_SELF);
+        const double before = bench::cpuSeconds();
         TMvOggVorbis ogg;
         ogg.FileName = f.Ogg();
         ogg.ConvertPCMOnDecode = false;
         ogg.SetBits(16);
         ogg.DecodeToWav(f.File("ours.wav"));
-        const double ours = CpuSeconds(RUSAGE_SELF) - before;
-        const double childBefore = CpuSeconds(RUSAGE_CHILDREN);
+        const double ours = bench::cpuSeconds() - before;
+        const double childBefore = bench::childCpuSeconds();
         if (Run("oggdec -Q -o '" + f.File("ref.wav") + "' '" + f.Ogg() + "'") != 0) {
             state.SkipWithError("oggdec failed");
             return;
         }
-        const double theirs = CpuSeconds(RUSAGE_CHILDREN) - childBefore;
+        const double theirs = bench::childCpuSeconds() - childBefore;
         state.counters["ours_s"] = ours;
         state.counters["oggdec_s"] = theirs;
         state.counters["ratio"] = ours / theirs;
@@ -176,7 +158,7 @@ void BM_SplitAndJoinHour(benchmark::State &state)
         // Read the file once so that both runs start from the page cache.
         Run("cat '" + f.Ogg() + "' > /dev/null");
         std::ofstream("/proc/self/clear_refs") << "5";
-        const int64_t rssBefore = StatusKb("VmRSS");
+        const int64_t rssBefore = bench::statusKb("VmRSS");
         TMvOggVorbis ogg;
         const auto t0 = std::chrono::steady_clock::now();
         const bool split = ogg.FileSplit(f.Ogg(), f.File("a.ogg"), f.File("b.ogg"),
@@ -193,7 +175,7 @@ void BM_SplitAndJoinHour(benchmark::State &state)
         }
         state.counters["split_s"] = std::chrono::duration<double>(t1 - t0).count();
         state.counters["join_s"] = std::chrono::duration<double>(t2 - t1).count();
-        state.counters["added_peak_kB"] = static_cast<double>(StatusKb("VmHWM") - rssBefore);
+        state.counters["added_peak_kB"] = static_cast<double>(bench::statusKb("VmHWM") - rssBefore);
         state.counters["MB"] = static_cast<double>(TMvOggVorbis::GetFileLength(f.Ogg())) / 1e6;
     }
 }

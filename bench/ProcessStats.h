@@ -31,4 +31,12 @@ inline double cpuSeconds(bool systemOnly = false)
     return systemOnly ? seconds(u.ru_stime) : seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
+// Processor time, user and system, of the child processes that have ended and been waited for.
+inline double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 } // namespace bench
