@@ -168,6 +168,24 @@ TEST_F(CompressFixture, CompressAndDecompressKeepSectionsDurationsAndStereo)
     EXPECT_TRUE(ui.dialogs->shown.empty());
 }
 
+TEST_F(CompressFixture, ManySectionsRunInOneLoop)
+{
+    // As many sections as a directory can hold and still be found.
+    const std::vector<double> seconds(MAX_FINDABLE_SECTIONS, 0.01);
+    WritePcmDocument(folder, seconds);
+    OpenPcmDocument(doc, folder, MAX_FINDABLE_SECTIONS);
+
+    ASSERT_TRUE(controller.CompressCassette(11025, 0));
+    ASSERT_TRUE(controller.DecompressCassette(11025));
+
+    const auto directory = ReadDirectory(WorkingFiles::Cassette(folder), false);
+    ASSERT_TRUE(directory);
+    ASSERT_EQ(directory->Entries.size(), seconds.size());
+    EXPECT_EQ(directory->Entries.back().Number, MAX_FINDABLE_SECTIONS);
+    EXPECT_TRUE(WorkingFiles::SectionFileNumbers(folder).empty());
+    EXPECT_TRUE(ui.dialogs->shown.empty());
+}
+
 // After a failed compress the PCM document is exactly as it was, no compressed file is left and
 // one encoding error is shown.
 void ExpectPcmDocumentKept(const std::string &folder, const std::vector<uint8_t> &before, const LectureDocument &doc,
