@@ -4,6 +4,7 @@
 #include "base/Classes.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggTestSupport.h"
+#include "pipelines/PcmDocument.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
@@ -28,46 +29,6 @@ public:
     QWidget *DialogParent() override { return nullptr; }
     std::vector<int32_t> sections;
 };
-
-constexpr PcmFormat Stereo44 {44100, 2, 16};
-
-// A PCM working document in folder: the sections' audio back to back, then the directory.
-void WritePcmDocument(const std::string &folder, const std::vector<double> &seconds, Signal signal = Signal::Sine)
-{
-    std::vector<uint8_t> cassette;
-    SectionDirectory directory;
-    directory.FormatWord = MakePcmFormatWord(2, 16, 44100);
-    int32_t n = 0;
-    for (const double s : seconds) {
-        const std::vector<uint8_t> pcm = Generate(signal, Stereo44, s);
-        TSectionEntry entry;
-        entry.Number = ++n;
-        entry.Start = static_cast<uint32_t>(cassette.size());
-        cassette.insert(cassette.end(), pcm.begin(), pcm.end());
-        entry.End = static_cast<uint32_t>(cassette.size());
-        const std::string title = MakeSectionTitle("Section " + std::to_string(n));
-        std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
-        directory.Entries.push_back(entry);
-    }
-    const std::string bytes = directory.Bytes();
-    cassette.insert(cassette.end(), bytes.begin(), bytes.end());
-    WriteAll(WorkingFiles::Cassette(folder), cassette);
-}
-
-void OpenPcmDocument(LectureDocument &doc, const std::string &folder, int32_t sections)
-{
-    doc.FTempFolder = folder;
-    doc.NameWorkingFiles();
-    doc.FCassetteIn = true;
-    doc.FCassType = ctPCM;
-    doc.FCassTypeIsVorbis = false;
-    doc.FSampleRate = doc.FPlayRate = 44100;
-    doc.CassChannels = 2;
-    doc.CassBits = 16;
-    doc.FSectionCount = sections;
-    doc.FMessageNumber = 1;
-    ASSERT_TRUE(doc.OpenCassetteStream(WorkingFiles::Cassette(folder), fmOpenReadWrite | fmShareDenyWrite));
-}
 
 std::optional<SectionDirectory> ReadDirectory(const std::string &file, bool footer)
 {
