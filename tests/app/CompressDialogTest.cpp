@@ -1,6 +1,7 @@
 // The compress options dialog, and the window's compress and decompress commands end to end.
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
+#include "FormFolders.h"
 #include "app/CompressDialogUnit.h"
 #include "app/KIVMainForm.h"
 #include "fakes/ScriptedDialogs.h"
@@ -111,11 +112,7 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
-        form->SetTempFolder(docs.path());
-        form->OpenStartDocument(std::string());
+        OpenInTestFolders(*form, docs.path(), work.path());
     }
     void TearDown() override
     {

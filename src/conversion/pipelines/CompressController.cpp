@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -141,10 +142,9 @@ void CompressController::ShowError(const char *caption, const std::string &text)
     UserInterface::Current()->ShowMessage(request, FHost.DialogParent());
 }
 
-bool CompressController::CompressCassette(int32_t rate, int32_t quality)
+bool CompressController::RunJob(const std::function<bool(std::string &)> &job, const std::function<void()> &commit,
+                                const char *errorCaption)
 {
-    if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)) || quality < 0 || quality > 10)
-        return false;
     BusyGuard busy(FDoc);
     const bool wasAwake = !FDoc.FSleep;
     FDoc.CloseCassetteStream();
@@ -153,21 +153,31 @@ bool CompressController::CompressCassette(int32_t rate, int32_t quality)
     {
         ComponentEvents events(FOgg);
         EndDecoding(FOgg);
-        ok = CompressSections(rate, quality, error);
+        ok = job(error);
         if (!ok && !events.Error.empty())
             error = events.Error;
     }
-    if (ok) {
-        FDoc.FCassType = ctOgg;
-        FDoc.FCassTypeIsVorbis = true;
-        FDoc.FPlayRate = FDoc.FSampleRate = FOgg.EncodeToSampleRate;
-    }
+    if (ok)
+        commit();
     ReopenStream(wasAwake);
     if (ok)
         FHost.GoToSection(1);
     else if (!error.empty())
-        ShowError(EncodingErrorCaption, error);
+        ShowError(errorCaption, error);
     return ok;
+}
+
+bool CompressController::CompressCassette(int32_t rate, int32_t quality)
+{
+    if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)) || quality < 0 || quality > 10)
+        return false;
+    return RunJob([&](std::string &error) { return CompressSections(rate, quality, error); },
+                  [&] {
+                      FDoc.FCassType = ctOgg;
+                      FDoc.FCassTypeIsVorbis = true;
+                      FDoc.FPlayRate = FDoc.FSampleRate = FOgg.EncodeToSampleRate;
+                  },
+                  EncodingErrorCaption);
 }
 
 bool CompressController::CompressSections(int32_t rate, int32_t quality, std::string &error)
@@ -273,32 +283,16 @@ bool CompressController::DecompressCassette(int32_t rate)
 {
     if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)))
         return false;
-    BusyGuard busy(FDoc);
-    const bool wasAwake = !FDoc.FSleep;
-    FDoc.CloseCassetteStream();
-    std::string error;
-    bool ok = false;
     int32_t channels = 0;
-    {
-        ComponentEvents events(FOgg);
-        EndDecoding(FOgg);
-        ok = DecompressSections(rate, channels, error);
-        if (!ok && !events.Error.empty())
-            error = events.Error;
-    }
-    if (ok) {
-        FDoc.FCassType = ctPCM;
-        FDoc.FCassTypeIsVorbis = false;
-        FDoc.FPlayRate = FDoc.FSampleRate = rate;
-        FDoc.CassChannels = channels;
-        FDoc.CassBits = 16;
-    }
-    ReopenStream(wasAwake);
-    if (ok)
-        FHost.GoToSection(1);
-    else if (!error.empty())
-        ShowError(DecodingErrorCaption, error);
-    return ok;
+    return RunJob([&](std::string &error) { return DecompressSections(rate, channels, error); },
+                  [&] {
+                      FDoc.FCassType = ctPCM;
+                      FDoc.FCassTypeIsVorbis = false;
+                      FDoc.FPlayRate = FDoc.FSampleRate = rate;
+                      FDoc.CassChannels = channels;
+                      FDoc.CassBits = 16;
+                  },
+                  DecodingErrorCaption);
 }
 
 bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std::string &error)

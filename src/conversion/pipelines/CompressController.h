@@ -9,6 +9,7 @@
 // the document stays as it was and one error box is shown. The sections run in a loop, so the
 // stack does not grow with their number; each call returns when its job has ended, ok or failed.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class LectureDocument;
@@ -43,6 +44,10 @@ public:
     bool DecompressCassette(int32_t rate);
 
 private:
+    // Runs one job with the document busy, its shared stream closed and the component's events
+    // taken over; commit applies a successful result to the document. A failure shows one box.
+    bool RunJob(const std::function<bool(std::string &)> &job, const std::function<void()> &commit,
+                const char *errorCaption);
     bool CompressSections(int32_t rate, int32_t quality, std::string &error);
     bool DecompressSections(int32_t rate, int32_t &channels, std::string &error);
     void ReopenStream(bool wasAwake);
