@@ -1,5 +1,7 @@
 #include "app/ExportUnit.h"
 
+#include "app/ShellUtils.h"
+
 #include "base/SysUtils.h"
 
 #include <QCheckBox>
@@ -173,6 +175,12 @@ void TExportForm::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
+}
+
+void TExportForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!OpenHelpOnKey(event, ProgramFolder))
+        QDialog::keyReleaseEvent(event);
 }
 
 void TExportForm::FormShow()

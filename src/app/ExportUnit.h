@@ -33,6 +33,8 @@ public:
     std::function<std::string()> ReadExportFolder;
     std::function<void(const std::string &)> WriteExportFolder;
     std::function<std::string()> CurrentFolder;
+    // The program's folder, whose help pages F1, F11 and Alt+H open.
+    std::string ProgramFolder;
     // Runs a save dialog (title, filter, default suffix, folder); fileName holds the proposed name
     // on entry and the chosen one on return. False when cancelled.
     std::function<bool(const QString &title, const QString &filter, const QString &suffix, const QString &folder,
@@ -72,6 +74,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
