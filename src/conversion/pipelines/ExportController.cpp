@@ -21,8 +21,6 @@ constexpr const char *OggCaption = "Quorvel - OGG";
 // The name a file is written under until it is complete: hidden, beside the target.
 std::string PartName(const std::string &target) { return ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part"; }
 
-std::string WithoutExtension(const std::string &name) { return name.substr(0, name.size() - ExtractFileExt(name).size()); }
-
 } // namespace
 
 ExportController::ExportController(LectureDocument &doc, TMvOggVorbis &ogg, QWidget *dialogParent)
@@ -100,7 +98,7 @@ bool ExportController::ExportOgg(const TOggExportOptions &options)
         for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
             if (const TSectionEntry *entry = entryOf(n))
                 ranges.push_back(rangeOf(*entry));
-        const std::string title = WithoutExtension(ExtractFileName(FDoc.CurrentKIVFile));
+        const std::string title = ExportJobs::DocumentTitle(FDoc.CurrentKIVFile);
         ok = EncodeFile(FFiles.front(), title, ranges, options, error);
     } else {
         const int32_t first = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : 1;

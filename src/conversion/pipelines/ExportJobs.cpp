@@ -27,8 +27,6 @@ std::string ListLines(const std::vector<std::string> &names, const char *lastEnd
     return text;
 }
 
-std::string WithoutExtension(const std::string &name) { return name.substr(0, name.size() - ExtractFileExt(name).size()); }
-
 } // namespace
 
 namespace ExportJobs {
@@ -65,12 +63,18 @@ std::string OverwriteQuestion(const std::vector<std::string> &existing)
          + ListLines(existing, "?\r\n");
 }
 
+std::string DocumentTitle(const std::string &documentFile)
+{
+    const std::string name = ExtractFileName(documentFile);
+    return name.substr(0, name.size() - ExtractFileExt(name).size());
+}
+
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number)
 {
     std::string name = SectionNameOf(titleText);
     const bool blank = std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
     if (name.empty() || name == "Untitled" || blank)
-        name = WithoutExtension(ExtractFileName(documentFile)) + " - Section #" + std::to_string(number);
+        name = DocumentTitle(documentFile) + " - Section #" + std::to_string(number);
     return name;
 }
 

@@ -22,6 +22,9 @@ std::string CompletionList(const std::string &textFile, const std::vector<std::s
 // The question before existing files are replaced, naming their full paths likewise.
 std::string OverwriteQuestion(const std::vector<std::string> &existing);
 
+// The document's name without folder and extension: the title of a whole-document export.
+std::string DocumentTitle(const std::string &documentFile);
+
 // The title of an exported section: the name the user gave it, else the document's name without
 // folder and extension + " - Section #" + number.
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number);
