@@ -31,6 +31,7 @@ class TProImage;
 class TProLabel;
 class TMarquee;
 class QAction;
+class TMvOggVorbis;
 class QMenu;
 class QLineEdit;
 class QTimer;
@@ -434,6 +435,15 @@ public:
     void NextSection();
     void PreviousSection();
     void GoToSection(int n);
+    // ---- compress and decompress (conversion/pipelines/KIVFormCompress.cpp) ----
+    // "Compress Lecture file ..." / "Decompress Lecture file ...": asks for the options and
+    // converts the open document in place.
+    void Compress1Click();
+    bool CompressCassette(int32_t rate, int32_t quality);
+    bool DecompressCassette(int32_t rate);
+    // The Ogg Vorbis component the compress and decompress run on (made on first use, owned by
+    // the window).
+    TMvOggVorbis *MvOggVorbisPos = nullptr;
     void ShowSectionTitle(const std::string &text);
     // Keep the ticker's text and the section label's caption and show them.
     void SetTickerText(const std::string &text);

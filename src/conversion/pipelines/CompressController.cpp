@@ -1,0 +1,395 @@
+#include "conversion/pipelines/CompressController.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/BusyGuard.h"
+#include "platform/UserInterface.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr const char *EncodingErrorCaption = "KIV (encoding error)";
+constexpr const char *DecodingErrorCaption = "KIV (decoding error)";
+constexpr int64_t PieceSize = 4096;
+
+// Takes over the component's events for one job and gives the window's handlers back afterwards,
+// so the job sees its own progress and errors and nothing else reacts to them.
+class ComponentEvents {
+public:
+    explicit ComponentEvents(TMvOggVorbis &ogg)
+        : FOgg(ogg), FEncodeBegin(ogg.OnEncodeBegin), FDecodeBegin(ogg.OnDecodeBegin), FProgress(ogg.OnProgress),
+          FEncodeEnd(ogg.OnEncodeEnd), FDecodeEnd(ogg.OnDecodeEnd), FError(ogg.OnErrorMsg)
+    {
+        ogg.OnEncodeBegin = nullptr;
+        ogg.OnDecodeBegin = nullptr;
+        ogg.OnProgress = nullptr;
+        ogg.OnEncodeEnd = nullptr;
+        ogg.OnDecodeEnd = nullptr;
+        ogg.OnErrorMsg = [this](void *, const std::string &message) {
+            if (Error.empty())
+                Error = message;
+        };
+    }
+    ~ComponentEvents()
+    {
+        FOgg.OnEncodeBegin = FEncodeBegin;
+        FOgg.OnDecodeBegin = FDecodeBegin;
+        FOgg.OnProgress = FProgress;
+        FOgg.OnEncodeEnd = FEncodeEnd;
+        FOgg.OnDecodeEnd = FDecodeEnd;
+        FOgg.OnErrorMsg = FError;
+    }
+    ComponentEvents(const ComponentEvents &) = delete;
+    ComponentEvents &operator=(const ComponentEvents &) = delete;
+
+    std::string Error; // the first message the component reported
+
+private:
+    TMvOggVorbis &FOgg;
+    TOggSizeEvent FEncodeBegin, FDecodeBegin, FProgress;
+    TNotifyEvent FEncodeEnd, FDecodeEnd;
+    TOggErrorEvent FError;
+};
+
+// Removes the files of a failed job unless it is committed.
+class NewFiles {
+public:
+    ~NewFiles()
+    {
+        if (!FCommitted)
+            for (const std::string &name : FNames)
+                DeleteFile(name);
+    }
+    void Add(const std::string &name) { FNames.push_back(name); }
+    void Commit() { FCommitted = true; }
+
+private:
+    std::vector<std::string> FNames;
+    bool FCommitted = false;
+};
+
+void EndDecoding(TMvOggVorbis &ogg)
+{
+    while (ogg.GetDecoding())
+        ogg.FinishDecode();
+}
+
+std::string ReadWholeFile(const std::string &name)
+{
+    TFileStream in(name, fmOpenRead | fmShareDenyNone);
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(in.GetSize(), 0)), '\0');
+    in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+void WriteWholeFile(const std::string &name, const std::string &bytes)
+{
+    TFileStream out(name, fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// Frames of an Ogg Vorbis file at its own rate, with its channels; false when it is not one.
+bool StreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels)
+{
+    TMvOggVorbis probe;
+    probe.ConvertPCMOnDecode = false;
+    try {
+        if (!probe.PrepareDecode(file))
+            return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    frames = probe.TotalInPCMSamples();
+    rate = probe.SampleRate;
+    channels = probe.Channels;
+    probe.FinishDecode();
+    return channels > 0 && rate > 0;
+}
+
+std::string SectionText(const char *what, int32_t n) { return "Section " + std::to_string(n) + " " + what; }
+
+} // namespace
+
+CompressController::CompressController(LectureDocument &doc, TMvOggVorbis &ogg, ICompressHost &host)
+    : FDoc(doc), FOgg(ogg), FHost(host)
+{
+}
+
+void CompressController::ReopenStream(bool wasAwake)
+{
+    if (wasAwake && FDoc.FSleep)
+        FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+}
+
+void CompressController::ShowError(const char *caption, const std::string &text)
+{
+    MessageRequest request;
+    request.caption = QString::fromUtf8(caption);
+    request.text = QString::fromStdString(text);
+    request.type = TMsgDlgType::mtError;
+    request.buttons = mbOK;
+    UserInterface::Current()->ShowMessage(request, FHost.DialogParent());
+}
+
+bool CompressController::RunJob(const std::function<bool(std::string &)> &job, const std::function<void()> &commit,
+                                const char *errorCaption)
+{
+    BusyGuard busy(FDoc);
+    const bool wasAwake = !FDoc.FSleep;
+    FDoc.CloseCassetteStream();
+    std::string error;
+    bool ok = false;
+    {
+        ComponentEvents events(FOgg);
+        EndDecoding(FOgg);
+        ok = job(error);
+        if (!ok && !events.Error.empty())
+            error = events.Error;
+    }
+    if (ok)
+        commit();
+    ReopenStream(wasAwake);
+    if (ok)
+        FHost.GoToSection(1);
+    else if (!error.empty())
+        ShowError(errorCaption, error);
+    return ok;
+}
+
+bool CompressController::CompressCassette(int32_t rate, int32_t quality)
+{
+    if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)) || quality < 0 || quality > 10)
+        return false;
+    return RunJob([&](std::string &error) { return CompressSections(rate, quality, error); },
+                  [&] {
+                      FDoc.FCassType = ctOgg;
+                      FDoc.FCassTypeIsVorbis = true;
+                      FDoc.FPlayRate = FDoc.FSampleRate = FOgg.EncodeToSampleRate;
+                  },
+                  EncodingErrorCaption);
+}
+
+bool CompressController::CompressSections(int32_t rate, int32_t quality, std::string &error)
+{
+    const std::string folder = FDoc.WorkingFolder();
+    const std::string cassette = WorkingFiles::Cassette(folder);
+    if (!FileExists(cassette))
+        return false;
+    std::optional<SectionDirectory> directory;
+    int64_t audioEnd = -1;
+    try {
+        TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
+        directory = SectionDirectory::ReadFrom(in, in.GetSize(), DIRECTORY_SCAN_LIMIT, &audioEnd);
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!directory || audioEnd < 0)
+        return false;
+
+    const int32_t channels = FDoc.CassChannels;
+    const int32_t bits = FDoc.CassBits;
+    const int64_t frameBytes = std::max(1, channels * bits / 8);
+    FOgg.Compression = static_cast<float>(quality) * 0.1f;
+    FOgg.SetBits(bits);
+    FOgg.SetChannels(channels);
+    FOgg.Channels = channels;
+    FOgg.SampleRate = FDoc.FSampleRate;
+    FOgg.EncodeToSampleRate = rate;
+    FOgg.Serial = SectionSerial;
+    TStringList comments;
+    for (const char *line : SectionComments)
+        comments.Add(line);
+    FOgg.ConvertPCMOnEncode = true;
+
+    auto progress = UserInterface::Current()->MakeProgress(FHost.DialogParent());
+    progress->Begin("Compressing file...", audioEnd);
+    NewFiles written;
+    std::vector<uint8_t> piece(PieceSize);
+    try {
+        TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
+        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n) {
+            const int index = directory->IndexOfNumber(n);
+            if (index < 0)
+                continue; // no section of that number: nothing to encode
+            TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
+            const int64_t end = std::min<int64_t>(entry.End, audioEnd);
+            const int64_t start = std::min<int64_t>(entry.Start, end);
+            const std::string target = FDoc.SectionTempFileName(n);
+            DeleteFile(target); // an old longer file must not leave its tail behind
+            written.Add(target);
+            FOgg.SetEncOffset(0);
+            FOgg.SetComments(comments); // the component forgets them at the end of each stream
+            if (!FOgg.PrepareEncode(target)) {
+                error = SectionText("could not be encoded.", n);
+                return false;
+            }
+            in.Seek(start, soBeginning);
+            int64_t position = start;
+            while (position < end && !FOgg.EncodeFailed()) {
+                const int64_t got = in.Read(piece.data(), std::min(PieceSize, end - position));
+                if (got <= 0)
+                    break;
+                FOgg.Encode(piece.data(), static_cast<int32_t>(got));
+                position += got;
+                progress->Advance(got);
+            }
+            FOgg.FinishEncode();
+            if (FOgg.EncodeFailed()) {
+                error = SectionText("could not be written.", n);
+                return false;
+            }
+            WorkingFiles::HideFile(target);
+            // The section must read back as Ogg Vorbis of the length given to it.
+            int64_t frames = 0;
+            int32_t streamRate = 0, streamChannels = 0;
+            const int64_t expected = (end - start) / frameBytes * FOgg.EncodeToSampleRate / std::max(1, FDoc.FSampleRate);
+            if (!StreamFrames(target, frames, streamRate, streamChannels)
+                || std::llabs(frames - expected) > std::max<int64_t>(64, streamRate / 100)) {
+                error = SectionText("could not be read back after encoding.", n);
+                return false;
+            }
+            entry.Start = 0;
+            entry.End = static_cast<uint32_t>(std::min<int64_t>(FileSizeOf(target), 0xFFFFFFFFLL));
+        }
+        directory->FormatWord = MakeOggFormatWord(quality, static_cast<uint32_t>(FOgg.EncodeToSampleRate));
+        const std::string footer = WorkingFiles::Footer(folder);
+        written.Add(footer);
+        WriteWholeFile(footer, directory->Bytes());
+        WorkingFiles::HideFile(footer);
+    } catch (const std::exception &e) {
+        if (FOgg.Encoding())
+            FOgg.FinishEncode();
+        error = e.what();
+        return false;
+    }
+    written.Commit();
+    progress->End();
+    DeleteFile(cassette);
+    return true;
+}
+
+bool CompressController::DecompressCassette(int32_t rate)
+{
+    if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)))
+        return false;
+    int32_t channels = 0;
+    return RunJob([&](std::string &error) { return DecompressSections(rate, channels, error); },
+                  [&] {
+                      FDoc.FCassType = ctPCM;
+                      FDoc.FCassTypeIsVorbis = false;
+                      FDoc.FPlayRate = FDoc.FSampleRate = rate;
+                      FDoc.CassChannels = channels;
+                      FDoc.CassBits = 16;
+                  },
+                  DecodingErrorCaption);
+}
+
+bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std::string &error)
+{
+    const std::string folder = FDoc.WorkingFolder();
+    const std::string footer = WorkingFiles::Footer(folder);
+    std::optional<SectionDirectory> directory;
+    try {
+        const std::string bytes = ReadWholeFile(footer);
+        directory = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!directory)
+        return false;
+
+    // The PCM takes the channels of the streams (16-bit samples), not the format word's, which
+    // does not carry them for an Ogg document.
+    std::vector<int32_t> sections;
+    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+        if (directory->IndexOfNumber(n) >= 0)
+            sections.push_back(n);
+    if (sections.empty())
+        return false;
+    {
+        int64_t frames = 0;
+        int32_t streamRate = 0;
+        if (!StreamFrames(FDoc.SectionTempFileName(sections.front()), frames, streamRate, channels)) {
+            error = SectionText("is not a valid Ogg Vorbis file.", sections.front());
+            return false;
+        }
+        channels = std::clamp(channels, 1, 2);
+    }
+
+    const std::string cassette = WorkingFiles::Cassette(folder);
+    NewFiles written;
+    written.Add(cassette);
+    std::unique_ptr<IProgress> progress;
+    int64_t expected = -1;
+    int32_t current = 0;
+    FOgg.OnDecodeBegin = [&](void *, int64_t size) {
+        expected = size;
+        progress = UserInterface::Current()->MakeProgress(FHost.DialogParent());
+        progress->Begin("Decompressing Section #" + std::to_string(current), size);
+    };
+    FOgg.OnProgress = [&](void *, int64_t position) {
+        if (progress && FOgg.GetDecoding())
+            progress->SetPosition(position);
+    };
+    try {
+        WriteWholeFile(cassette, std::string());
+        for (const int32_t n : sections) {
+            const std::string source = FDoc.SectionTempFileName(n);
+            if (!FileExists(source)) {
+                error = SectionText("is missing.", n);
+                return false;
+            }
+            const int64_t start = std::max<int64_t>(FileSizeOf(cassette), 0);
+            current = n;
+            expected = -1;
+            FOgg.FileName = source;
+            FOgg.ConvertPCMOnDecode = true;
+            FOgg.SampleRate = rate;
+            FOgg.Channels = channels;
+            FOgg.SetBits(16);
+            FOgg.PCMDestinationPosition = start;
+            FOgg.DecodeToFile(cassette);
+            progress.reset();
+            const int64_t end = FileSizeOf(cassette);
+            if (expected < 0 || end - start != expected) {
+                error = SectionText("could not be decoded to its full length.", n);
+                return false;
+            }
+            if (end > 0xFFFFFFFFLL) {
+                error = SectionText("does not fit into the uncompressed document.", n);
+                return false;
+            }
+            TSectionEntry &entry = directory->Entries[static_cast<size_t>(directory->IndexOfNumber(n))];
+            entry.Start = static_cast<uint32_t>(start);
+            entry.End = static_cast<uint32_t>(end);
+        }
+        directory->FormatWord = MakePcmFormatWord(channels, 16, static_cast<uint32_t>(rate));
+        const std::string bytes = directory->Bytes();
+        TFileStream out(cassette, fmOpenReadWrite | fmShareExclusive);
+        out.Seek(0, soEnd);
+        out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    } catch (const std::exception &e) {
+        progress.reset();
+        EndDecoding(FOgg);
+        error = e.what();
+        return false;
+    }
+    written.Commit();
+    WorkingFiles::HideFile(cassette);
+    // Only now that every section is in the cassette do the compressed files go.
+    for (const int32_t n : sections)
+        DeleteFile(FDoc.SectionTempFileName(n));
+    DeleteFile(footer);
+    return true;
+}

@@ -1,0 +1,204 @@
+#include "conversion/pipelines/ExportController.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/BusyGuard.h"
+#include "platform/UserInterface.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace {
+
+constexpr int64_t PieceSize = 4096;
+constexpr const char *OggCaption = "Quorvel - OGG";
+
+// The name a file is written under until it is complete: hidden, beside the target.
+std::string PartName(const std::string &target) { return ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part"; }
+
+} // namespace
+
+ExportController::ExportController(LectureDocument &doc, TMvOggVorbis &ogg, QWidget *dialogParent)
+    : FDoc(doc), FOgg(ogg), FParent(dialogParent)
+{
+}
+
+void ExportController::Show(const std::string &caption, const std::string &text)
+{
+    MessageRequest request;
+    request.caption = QString::fromStdString(caption);
+    request.text = QString::fromStdString(text);
+    request.buttons = mbOK;
+    UserInterface::Current()->ShowMessage(request, FParent);
+}
+
+bool ExportController::ConfirmTargets()
+{
+    std::vector<std::string> existing;
+    for (const std::string &file : FFiles)
+        if (FileExists(file))
+            existing.push_back(file);
+    if (existing.empty())
+        return true;
+    MessageRequest question;
+    question.caption = QStringLiteral("Confirm Overwriting");
+    question.text = QString::fromStdString(ExportJobs::OverwriteQuestion(existing));
+    question.type = TMsgDlgType::mtConfirmation;
+    question.buttons = mbOK | mbCancel;
+    question.defaultButton = mbCancel;
+    if (UserInterface::Current()->ShowMessage(question, FParent) != mrOk)
+        return false;
+    // An existing file that cannot be replaced stops the export before anything is written.
+    for (const std::string &file : existing) {
+        try {
+            TFileStream probe(file, fmOpenReadWrite | fmShareDenyNone);
+        } catch (const std::exception &) {
+            Show("", "Cannot open " + file);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ExportController::ExportOgg(const TOggExportOptions &options)
+{
+    FFiles.clear();
+    if (FDoc.FSectionCount <= 0 || options.Target.empty())
+        return false;
+    const std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
+    if (!directory)
+        return false;
+    FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
+    if (!ConfirmTargets())
+        return false;
+
+    BusyGuard busy(FDoc);
+    const bool wasAwake = !FDoc.FSleep;
+    FDoc.CloseCassetteStream();
+    const int64_t audioEnd = std::max<int64_t>(FileSizeOf(WorkingFiles::Cassette(FDoc.WorkingFolder())), 0);
+    auto rangeOf = [&](const TSectionEntry &entry) {
+        const int64_t end = std::min<int64_t>(entry.End, audioEnd);
+        return Range {std::min<int64_t>(entry.Start, end), end};
+    };
+    auto entryOf = [&](int32_t n) -> const TSectionEntry * {
+        const int index = directory->IndexOfNumber(n);
+        return index < 0 ? nullptr : &directory->Entries[static_cast<size_t>(index)];
+    };
+
+    std::string error;
+    bool ok = true;
+    std::vector<std::string> written;
+    if (options.Scope == TExportScope::CST) {
+        std::vector<Range> ranges;
+        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+            if (const TSectionEntry *entry = entryOf(n))
+                ranges.push_back(rangeOf(*entry));
+        const std::string title = ExportJobs::DocumentTitle(FDoc.CurrentKIVFile);
+        ok = EncodeFile(FFiles.front(), title, ranges, options, error);
+    } else {
+        const int32_t first = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : 1;
+        const int32_t last = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : FDoc.FSectionCount;
+        std::vector<std::string> files;
+        for (int32_t n = first; ok && n <= last; ++n) {
+            const TSectionEntry *entry = entryOf(n);
+            if (!entry)
+                continue; // a number without a section gives no file
+            const std::string &file = FFiles[static_cast<size_t>(options.Scope == TExportScope::MSG ? 0 : n - 1)];
+            const std::string title = ExportJobs::SectionTitle(TitleText(entry->Title), FDoc.CurrentKIVFile, n);
+            ok = EncodeFile(file, title, {rangeOf(*entry)}, options, error);
+            if (ok)
+                files.push_back(file);
+        }
+        if (options.Scope == TExportScope::ALL)
+            FFiles = files;
+        else if (files.empty())
+            ok = false;
+    }
+
+    if (wasAwake && FDoc.FSleep)
+        FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+    if (!ok) {
+        if (!error.empty())
+            Show("KIV (encoding error)", error);
+        return false;
+    }
+    if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
+        Show(OggCaption, ExportJobs::CompletionList(options.TextFile, FFiles));
+    else
+        Show(OggCaption, "Export Done! File " + FFiles.front() + " created!");
+    return true;
+}
+
+bool ExportController::EncodeFile(const std::string &file, const std::string &title, const std::vector<Range> &ranges,
+                                  const TOggExportOptions &options, std::string &error)
+{
+    FOgg.UseBitrate = false;
+    FOgg.Compression = static_cast<float>(std::clamp(options.Quality, 0.0, 10.0) * 0.1);
+    FOgg.SetBits(FDoc.CassBits);
+    FOgg.Channels = FDoc.CassChannels;
+    FOgg.SampleRate = FDoc.FSampleRate;
+    FOgg.SetChannels(std::clamp(options.Channels, 1, 2));
+    FOgg.EncodeToSampleRate = options.Rate;
+    FOgg.ConvertPCMOnEncode = true;
+    FOgg.Serial = ExportSerial;
+    TStringList comments;
+    comments.Add("TITLE=" + title);
+    comments.Add("DESCRIPTION=Quorvel Export");
+    comments.Add("COMMENT=Quorvel Export");
+    FOgg.SetComments(comments);
+    FOgg.SetEncOffset(0);
+
+    int64_t total = 0;
+    for (const Range &r : ranges)
+        total += r.End - r.Start;
+    const std::string part = PartName(file);
+    DeleteFile(part);
+    auto progress = UserInterface::Current()->MakeProgress(FParent);
+    progress->Begin("Exporting " + ExtractFileName(file), total);
+    bool ok = false;
+    try {
+        if (FOgg.PrepareEncode(part)) {
+            // Pieces run on across section boundaries; only the very last may be shorter.
+            TFileStream in(WorkingFiles::Cassette(FDoc.WorkingFolder()), fmOpenRead | fmShareDenyNone);
+            std::vector<uint8_t> piece(PieceSize);
+            int64_t filled = 0;
+            for (const Range &r : ranges) {
+                in.Seek(r.Start, soBeginning);
+                for (int64_t position = r.Start; position < r.End && !FOgg.EncodeFailed();) {
+                    const int64_t got = in.Read(piece.data() + filled, std::min(PieceSize - filled, r.End - position));
+                    if (got <= 0)
+                        break;
+                    position += got;
+                    filled += got;
+                    if (filled == PieceSize) {
+                        FOgg.Encode(piece.data(), static_cast<int32_t>(filled));
+                        progress->Advance(filled);
+                        filled = 0;
+                    }
+                }
+            }
+            if (filled > 0 && !FOgg.EncodeFailed()) {
+                FOgg.Encode(piece.data(), static_cast<int32_t>(filled));
+                progress->Advance(filled);
+            }
+            FOgg.FinishEncode();
+            ok = !FOgg.EncodeFailed();
+        }
+    } catch (const std::exception &e) {
+        if (FOgg.Encoding())
+            FOgg.FinishEncode();
+        error = e.what();
+    }
+    progress->End();
+    if (ok && RenameFile(part, file))
+        return true;
+    if (error.empty())
+        error = "Cannot write " + file;
+    DeleteFile(part);
+    return false;
+}

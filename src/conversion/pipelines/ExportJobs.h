@@ -1,0 +1,32 @@
+#pragma once
+// The files of an audio export and the texts that name them: one file per section numbered after
+// the chosen name, the completion list, the overwrite question and the title a section carries.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TExportType { WAV, MP3, OGG };
+// MSG: the current section; CST: all sections in one file; ALL: one file per section.
+enum class TExportScope { MSG, CST, ALL };
+
+namespace ExportJobs {
+
+// The output files: the target for MSG and CST; for ALL one per section n = 1 .. sectionCount,
+// the target's name before its extension + n with at least three digits + the extension.
+std::vector<std::string> FileNames(const std::string &target, TExportScope scope, int32_t sectionCount);
+
+// "Export Done! Files:" with the text file (when one was written) and the files, without their
+// folders, one a line; more than 23 files show the first 22, "...", and the last.
+std::string CompletionList(const std::string &textFile, const std::vector<std::string> &files);
+
+// The question before existing files are replaced, naming their full paths likewise.
+std::string OverwriteQuestion(const std::vector<std::string> &existing);
+
+// The document's name without folder and extension: the title of a whole-document export.
+std::string DocumentTitle(const std::string &documentFile);
+
+// The title of an exported section: the name the user gave it, else the document's name without
+// folder and extension + " - Section #" + number.
+std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number);
+
+} // namespace ExportJobs

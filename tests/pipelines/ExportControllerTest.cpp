@@ -1,0 +1,114 @@
+// Ogg Vorbis export of a PCM working document into real files.
+#include "conversion/pipelines/ExportController.h"
+
+#include "conversion/MvOggVorbis.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
+#include "pipelines/PcmDocument.h"
+
+#include <QDir>
+
+namespace {
+
+struct OggExport : ::testing::Test {
+    void SetUp() override
+    {
+        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
+        OpenPcmDocument(doc, folder, 3);
+        doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
+        doc.FMessageNumber = 2;
+    }
+    std::string out(const std::string &name) const { return outDir.file(name); }
+    std::vector<std::string> Titles(const std::string &file)
+    {
+        TMvOggVorbis probe;
+        EXPECT_TRUE(probe.PrepareDecode(file));
+        std::vector<std::string> comments = probe.Comments().Items();
+        probe.FinishDecode();
+        return comments;
+    }
+    bool NoPartFiles() const { return QDir(QString::fromStdString(outDir.path())).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty(); }
+
+    TempDir dir, outDir;
+    std::string folder = dir.path() + "/";
+    const std::vector<double> seconds {0.5, 0.25, 0.1};
+    LectureDocument doc;
+    TMvOggVorbis ogg;
+    ScopedScriptedDialogs ui;
+    ExportController controller {doc, ogg, nullptr};
+};
+
+TEST_F(OggExport, EverySectionToAFileOfItsOwnWithItsTitle)
+{
+    ASSERT_TRUE(controller.ExportOgg({out("talk.ogg"), TExportScope::ALL, 22050, 1, 3.0, ""}));
+
+    const std::vector<std::string> files {out("talk001.ogg"), out("talk002.ogg"), out("talk003.ogg")};
+    EXPECT_EQ(controller.Files(), files);
+    const char *titles[] = {"TITLE=Intro to Optics", "TITLE=Physics 3 - Section #2", "TITLE=Waves"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_TRUE(ToolsAccept(files[i]));
+        const Decoded decoded = DecodeFile(files[i]);
+        EXPECT_EQ(decoded.Rate, 22050);
+        EXPECT_EQ(decoded.Channels, 1);
+        EXPECT_NEAR(decoded.Frames, seconds[i] * 22050, 64);
+        EXPECT_EQ(Titles(files[i]),
+                  (std::vector<std::string> {titles[i], "DESCRIPTION=Quorvel Export", "COMMENT=Quorvel Export"}));
+        for (const PageInfo &page : Pages(files[i]))
+            EXPECT_EQ(page.Serial, ExportController::ExportSerial);
+    }
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - OGG");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), ExportJobs::CompletionList("", files));
+    EXPECT_EQ(ui.dialogs->progressCaptions,
+              (std::vector<std::string> {"Exporting talk001.ogg", "Exporting talk002.ogg", "Exporting talk003.ogg"}));
+    EXPECT_TRUE(NoPartFiles());
+    EXPECT_FALSE(doc.FBusy);
+    EXPECT_FALSE(doc.FSleep);
+}
+
+TEST_F(OggExport, AllSectionsInOneFileKeepEverySample)
+{
+    ASSERT_TRUE(controller.ExportOgg({out("all.ogg"), TExportScope::CST, 44100, 2, 5.0, "/docs/notes.rtf"}));
+
+    const Decoded decoded = DecodeFile(out("all.ogg"));
+    EXPECT_EQ(decoded.Channels, 2);
+    EXPECT_EQ(decoded.Frames, 22050 + 11025 + 4410);
+    EXPECT_EQ(Titles(out("all.ogg")).front(), "TITLE=Physics 3");
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), "Export Done! Files:\r\n  notes.rtf,\r\n  all.ogg\r\ncreated!");
+}
+
+TEST_F(OggExport, ExistingTargetIsReplacedOnlyWhenConfirmed)
+{
+    const std::vector<uint8_t> old {1, 2, 3};
+    WriteAll(out("one.ogg"), old);
+    ui.dialogs->answers = {mrCancel};
+    EXPECT_FALSE(controller.ExportOgg({out("one.ogg"), TExportScope::MSG, 22050, 2, 3.0, ""}));
+    EXPECT_EQ(ReadAll(out("one.ogg")), old);
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "Confirm Overwriting");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), "Overwrite Existing File:\r\n  " + out("one.ogg") + "?\r\n");
+    EXPECT_EQ(ui.dialogs->shown[0].defaultButton, unsigned(mbCancel));
+    EXPECT_TRUE(ui.dialogs->progressCaptions.empty());
+
+    ui.dialogs->answers = {mrOk};
+    ASSERT_TRUE(controller.ExportOgg({out("one.ogg"), TExportScope::MSG, 22050, 2, 3.0, ""}));
+    const Decoded decoded = DecodeFile(out("one.ogg"));
+    EXPECT_NEAR(decoded.Frames, 0.25 * 22050, 64); // the current section, number 2
+    EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! File " + out("one.ogg") + " created!");
+    EXPECT_TRUE(NoPartFiles());
+}
+
+TEST_F(OggExport, UnwritableTargetShowsAnErrorAndLeavesNothing)
+{
+    EXPECT_FALSE(controller.ExportOgg({out("missing/one.ogg"), TExportScope::MSG, 22050, 2, 3.0, ""}));
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (encoding error)");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out("missing/one.ogg"))));
+    EXPECT_FALSE(doc.FBusy);
+    EXPECT_FALSE(doc.FSleep);
+    EXPECT_EQ(ui.dialogs->openProgress, 0);
+}
+
+} // namespace
