@@ -44,23 +44,19 @@ bool IsKeypadDigit(uint32_t keySym) { return keySym >= XK_KP_0 && keySym <= XK_K
 
 class X11HotKeys : public GlobalHotKeys, public QAbstractNativeEventFilter {
 public:
-    explicit X11HotKeys(xcb_connection_t *connection) : connection_(connection)
+    X11HotKeys(QCoreApplication *app, xcb_connection_t *connection) : connection_(connection)
     {
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_)); it.rem; xcb_screen_next(&it))
             roots_.push_back(it.data->root);
+        // The connection belongs to the application and closes with it; this backend may be
+        // kept longer (it is shared), so it lets go of the connection while it is still open.
+        QObject::connect(app, &QObject::destroyed, &context_, [this] { Shutdown(); });
     }
-    ~X11HotKeys() override
-    {
-        for (auto &[id, grab] : grabs_)
-            Release(grab, grab.lockStates.size());
-        xcb_flush(connection_);
-        if (filterInstalled_ && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
+    ~X11HotKeys() override { Shutdown(); }
 
     int Register(uint32_t keySym, unsigned modifiers, std::function<void()> onPressed) override
     {
-        if (keySym == 0)
+        if (keySym == 0 || !connection_)
             return 0;
         for (const auto &[id, grab] : grabs_)
             if (grab.keySym == keySym && grab.modifiers == modifiers)
@@ -93,7 +89,7 @@ public:
     void Unregister(int id) override
     {
         auto it = grabs_.find(id);
-        if (it == grabs_.end())
+        if (it == grabs_.end() || !connection_)
             return;
         Release(it->second, it->second.lockStates.size());
         xcb_flush(connection_);
@@ -130,6 +126,20 @@ public:
     }
 
 private:
+    void Shutdown()
+    {
+        if (!connection_)
+            return;
+        for (auto &[id, grab] : grabs_)
+            Release(grab, grab.lockStates.size());
+        grabs_.clear();
+        xcb_flush(connection_);
+        if (filterInstalled_ && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        filterInstalled_ = false;
+        connection_ = nullptr;
+    }
+
     struct Grab {
         uint32_t keySym = 0;
         unsigned modifiers = 0;
@@ -276,5 +286,5 @@ std::shared_ptr<GlobalHotKeys> CreateX11GlobalHotKeys()
     auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return std::make_shared<NoHotKeys>();
-    return std::make_shared<X11HotKeys>(x11->connection());
+    return std::make_shared<X11HotKeys>(app, x11->connection());
 }
