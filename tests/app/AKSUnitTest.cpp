@@ -42,6 +42,13 @@ struct AKSFixture : ::testing::Test {
     bool DialogKeysFree() { return !desktop.fake->Holds(XK_Return, 0) && !desktop.fake->Holds(XK_Escape, 0); }
 };
 
+// Picks an item as the user does.
+void Choose(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 QStringList LabelTexts(QWidget *sheet)
 {
     QStringList texts;
@@ -114,8 +121,7 @@ TEST_F(AKSFixture, ChangingTheShiftStateStoresItAndReRegistersOnlyAnEnabledSet)
 {
     form.show();
     // Main set off: the code is stored, nothing is registered.
-    form.ShiftStateCB->setCurrentIndex(1);
-    emit form.ShiftStateCB->activated(1);
+    Choose(form.ShiftStateCB, 1);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(written["OFFShortcuts"], "1");
     EXPECT_FALSE(desktop.fake->Holds(XK_Return, hkControl | hkShift));
@@ -125,8 +131,7 @@ TEST_F(AKSFixture, ChangingTheShiftStateStoresItAndReRegistersOnlyAnEnabledSet)
     EXPECT_TRUE(enabled);
     EXPECT_EQ(written["OFFShortcutsEnabled"], "ON");
     EXPECT_TRUE(desktop.fake->Holds(XK_Return, hkControl | hkShift));
-    form.ShiftStateCB->setCurrentIndex(2);
-    emit form.ShiftStateCB->activated(2);
+    Choose(form.ShiftStateCB, 2);
     EXPECT_EQ(written["OFFShortcuts"], "2");
     for (uint32_t sym : {XK_Return, XK_Insert, XK_p, XK_BackSpace, XK_Up, XK_Down, XK_Left, XK_Right})
         EXPECT_TRUE(desktop.fake->Holds(sym, hkControl | hkAlt | hkShift)) << sym;
@@ -139,8 +144,7 @@ TEST_F(AKSFixture, ChangingTheShiftStateStoresItAndReRegistersOnlyAnEnabledSet)
     EXPECT_TRUE(enabledEx);
     EXPECT_EQ(written["OFFShortcutsExEnabled"], "ON");
     EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt));
-    form.ShiftStateExCB->setCurrentIndex(1);
-    emit form.ShiftStateExCB->activated(1);
+    Choose(form.ShiftStateExCB, 1);
     EXPECT_EQ(written["OFFShortcutsEx"], "1");
     EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkShift));
     QTest::keyClick(form.InactiveShCutsExCB, Qt::Key_Space);

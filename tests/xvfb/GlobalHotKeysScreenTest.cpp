@@ -24,17 +24,23 @@ protected:
     XTestKeyboard keyboard;
 };
 
+// Registers Ctrl+Alt+`virtualKey`, counting its presses in `pressed`.
+void RegisterCtrlAlt(TGlobalHotKey &key, int virtualKey, int &pressed)
+{
+    key.SetKey(virtualKey);
+    key.SetCtrl(true);
+    key.SetAlt(true);
+    key.OnHotKey = [&pressed](TGlobalHotKey &) { ++pressed; };
+    key.RegisterKey();
+}
+
 } // namespace
 
 TEST_F(GlobalHotKeysScreen, CombinationTypedInAnotherWindowReachesTheHandler)
 {
-    TGlobalHotKey key;
-    key.SetKey(HotKeyCodes::VK_RETURN);
-    key.SetCtrl(true);
-    key.SetAlt(true);
     int pressed = 0;
-    key.OnHotKey = [&](TGlobalHotKey &) { ++pressed; };
-    key.RegisterKey();
+    TGlobalHotKey key;
+    RegisterCtrlAlt(key, HotKeyCodes::VK_RETURN, pressed);
     ASSERT_TRUE(key.Registered());
 
     keyboard.FocusOwnWindow();
@@ -64,13 +70,9 @@ TEST_F(GlobalHotKeysScreen, CombinationTypedInAnotherWindowReachesTheHandler)
 
 TEST_F(GlobalHotKeysScreen, KeypadDigitsCountOnlyWithNumLockOn)
 {
-    TGlobalHotKey key;
-    key.SetKey(100); // Num 4
-    key.SetCtrl(true);
-    key.SetAlt(true);
     int pressed = 0;
-    key.OnHotKey = [&](TGlobalHotKey &) { ++pressed; };
-    key.RegisterKey();
+    TGlobalHotKey key;
+    RegisterCtrlAlt(key, 100 /* Num 4 */, pressed);
     ASSERT_TRUE(key.Registered());
     keyboard.Type({XK_Control_L, XK_Alt_L, XK_KP_4});
     QTest::qWait(200);
