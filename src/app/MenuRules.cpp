@@ -65,6 +65,15 @@ MenuItemStates SectionMenu(const TransportState &t, const DocumentState &d)
     return out;
 }
 
+MenuItemStates EMailMenu(bool sendEmailEnabled, const DocumentState &d)
+{
+    MenuItemStates out;
+    Enable(out, {"EMailAudio2"}, sendEmailEnabled && d.hasAudio);
+    Enable(out, {"EMailText2"}, sendEmailEnabled && d.hasText);
+    Enable(out, {"EMailAll2"}, sendEmailEnabled && d.hasAudio && d.hasText);
+    return out;
+}
+
 MenuItemStates TrayMenu(const TransportState &t)
 {
     const bool playingOnly = t.playing && !t.recording;

@@ -40,6 +40,8 @@ MenuItemStates OptionsMenu(const TransportState &transport, const DocumentState 
 MenuItemStates EditMenu(const TransportState &transport, const DocumentState &document);
 // Section menu (right click on the ticker).
 MenuItemStates SectionMenu(const TransportState &transport, const DocumentState &document);
+// E-mail menu (under the E-mail button); all off while "Send File by EMail" is off.
+MenuItemStates EMailMenu(bool sendEmailEnabled, const DocumentState &document);
 // Tray menu.
 MenuItemStates TrayMenu(const TransportState &transport);
 

@@ -180,3 +180,16 @@ TEST(MenuRules, AppliedToTheWindowsActionsByName)
     EXPECT_TRUE(onTop->isChecked());
     EXPECT_FALSE(onTop->isEnabled());
 }
+
+TEST(MenuRules, EMailMenuFollowsTheDocumentAndTheSendItem)
+{
+    DocumentState audioOnly = OpenDocument();
+    audioOnly.hasText = false;
+    auto items = ByName(MenuRules::EMailMenu(true, audioOnly));
+    EXPECT_TRUE(*items.at("EMailAudio2").enabled);
+    EXPECT_FALSE(*items.at("EMailText2").enabled);
+    EXPECT_FALSE(*items.at("EMailAll2").enabled);
+    EXPECT_TRUE(*ByName(MenuRules::EMailMenu(true, OpenDocument())).at("EMailAll2").enabled);
+    for (const auto &item : MenuRules::EMailMenu(false, OpenDocument()))
+        EXPECT_FALSE(*item.enabled) << item.name;
+}
