@@ -144,3 +144,24 @@ TMainMenus CreateMainMenus(QWidget *parent)
             {{"Left1", "Left", Qt::Key_unknown, true}, {"Right1", "Right", Qt::Key_unknown, true}, {"None1", "None", Qt::Key_unknown, true}});
     return m;
 }
+
+QMenu *CreateTrayMenu(QWidget *parent)
+{
+    return Fill(NewMenu(parent, "PopupMenu1"), {
+                                                   {"ShowMainWindow1", "Show KIV"},
+                                                   {"AlwaysonTop2", "Always on Top", Qt::Key_unknown, true},
+                                                   Separator,
+                                                   {"Record1", "Start Recording"},
+                                                   Separator,
+                                                   {"Play1", "Play Section"},
+                                                   {"Loop1", "Loop Section", Qt::Key_unknown, true},
+                                                   {"TranscriptionMode2", "Transcription Mode", Qt::Key_unknown, true},
+                                                   Separator,
+                                                   {"Settings1", "Settings ..."},
+                                                   {"Help1", "Help", Qt::Key_F1},
+                                                   Separator,
+                                                   {"About1", "About KIV"},
+                                                   Separator,
+                                                   {"Exit1", "Exit"},
+                                               });
+}

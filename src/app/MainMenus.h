@@ -20,3 +20,5 @@ struct TMainMenus {
 inline constexpr int FileMenuFixedItems = 12;
 
 TMainMenus CreateMainMenus(QWidget *parent);
+// The tray icon's menu `PopupMenu1`.
+QMenu *CreateTrayMenu(QWidget *parent);

@@ -1,7 +1,7 @@
 // The tray icon component without a desktop tray: hints, clicks told apart from double clicks,
 // the menu, and a main window that is never hidden where no tray could bring it back.
 #include "app/TrayIconEx.h"
-#include "app/TrayMenu.h"
+#include "app/MainMenus.h"
 #include "fakes/TempDir.h"
 
 #include <QAction>
