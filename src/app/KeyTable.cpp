@@ -1,5 +1,6 @@
 #include "app/KeyTable.h"
 
+#include <QKeyEvent>
 #include <Qt>
 
 namespace {
@@ -7,6 +8,17 @@ namespace {
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace
+
+KeyStroke KeyStrokeOf(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    KeyStroke s;
+    s.key = event.key();
+    s.shift = mods & Qt::ShiftModifier;
+    s.ctrl = mods & Qt::ControlModifier;
+    s.alt = mods & Qt::AltModifier;
+    return s;
+}
 
 std::vector<KeyCommand> KeyDownCommands(const KeyStroke &s, const KeyContext &c)
 {

@@ -35,6 +35,10 @@ struct KeyContext {
     bool volumeUpHeld = false, volumeDownHeld = false;
 };
 
+class QKeyEvent;
+// The key and modifiers of a Qt key event.
+KeyStroke KeyStrokeOf(const QKeyEvent &event);
+
 std::vector<KeyCommand> KeyDownCommands(const KeyStroke &stroke, const KeyContext &context);
 std::vector<KeyCommand> KeyUpCommands(const KeyStroke &stroke, const KeyContext &context);
 

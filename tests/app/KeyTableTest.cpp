@@ -2,6 +2,7 @@
 // holds that end on their key's release, and the keys that never reach the tables.
 #include "app/KeyTable.h"
 
+#include <QKeyEvent>
 #include <Qt>
 #include <gtest/gtest.h>
 
@@ -175,4 +176,14 @@ TEST(KeyTable, AutoRepeatReleasesAndTheKeyAfterADialogDoNotReachTheTables)
     EXPECT_FALSE(TakeKeyEvent(skip, true, false));
     EXPECT_FALSE(skip);
     EXPECT_TRUE(TakeKeyEvent(skip, true, false));
+}
+
+TEST(KeyTable, StrokeOfAQtKeyEvent)
+{
+    const QKeyEvent altCtrlLeft(QEvent::KeyRelease, Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier);
+    const KeyStroke s = KeyStrokeOf(altCtrlLeft);
+    EXPECT_EQ(s.key, Qt::Key_Left);
+    EXPECT_TRUE(s.alt && s.ctrl && !s.shift);
+    const QKeyEvent keypadEnter(QEvent::KeyRelease, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(KeyUpCommands(KeyStrokeOf(keypadEnter), Stopped()), Commands{Play});
 }
