@@ -283,8 +283,10 @@ std::shared_ptr<GlobalHotKeys> CreateX11GlobalHotKeys()
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app)
         return std::make_shared<NoHotKeys>();
+#if QT_CONFIG(xcb)
     auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return std::make_shared<NoHotKeys>();
-    return std::make_shared<X11HotKeys>(app, x11->connection());
+    if (x11 && x11->connection())
+        return std::make_shared<X11HotKeys>(app, x11->connection());
+#endif
+    return std::make_shared<NoHotKeys>();
 }
