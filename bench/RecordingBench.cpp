@@ -4,9 +4,7 @@
 #include "base/SysUtils.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
-#include "recorder/RecordingEngine.h"
-#include "recorder/RecordingEngineSession.h"
-#include "recorder/SectionDirectory.h"
+#include "EngineRecording.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -38,49 +36,17 @@ double cpuSeconds()
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-class SessionHost : public IRecordingHost {
-public:
-    explicit SessionHost(RecordingSession &s) : session(s) {}
-    bool WriteRecordedAudio(const uint8_t *d, size_t n) override { return session.Write(d, n); }
-    int64_t DocumentSize() override { return session.TargetSize(); }
-    std::string WorkingFolder() override { return folder; }
-    void ShowRecordingState(const std::string &) override {}
-    void ShowRecordingCounter(int64_t) override {}
-    void ShowRecordingLevel(const uint8_t *, size_t, int) override {}
-    void RecordingMustStop(TRecordAbort) override { stopped = true; }
-    void ShowDeviceMessage(const std::string &) override {}
-    RecordingSession &session;
-    std::string folder;
-    bool stopped = false;
-};
-
 void BM_RecordOneHour(benchmark::State &state)
 {
     for (auto _ : state) {
-        QTemporaryDir dir;
-        const std::string cassette = dir.filePath("~$mvkiv.cas").toStdString();
-        {
-            std::ofstream empty(cassette, std::ios::binary);
-            SectionDirectory d;
-            d.FormatWord = MakePcmFormatWord(1, 16, 44100);
-            const std::string bytes = d.Bytes();
-            empty.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
         auto &card = VirtualSoundCard::Instance();
         card.Reset();
-        RecordingSession session;
-        SessionHost host(session);
-        host.folder = dir.path().toStdString();
-        RecordingEngine engine(host);
-        engine.Format = {1, 44100, 16};
-        if (session.Begin(cassette, dir.filePath("~$mvkiv.ins").toStdString(), false, 0, 0, 0, 0, 2) !=
-                RecordingSession::TStart::Ok ||
-            !engine.OpenWaveIn()) {
+        EngineRecording rec;
+        RecordingEngine &engine = rec.engine;
+        if (!rec.Start(1)) {
             state.SkipWithError("cannot start the recording");
             return;
         }
-        engine.Recording = true;
-        engine.StartWaveIn();
         const double cpuStart = cpuSeconds();
         card.RunFor(60 * 1000, 20);
         const int64_t peakMinute = statusKb("VmHWM");
@@ -93,9 +59,7 @@ void BM_RecordOneHour(benchmark::State &state)
         const double cpu = cpuSeconds() - cpuStart;
         const int64_t peakHour = statusKb("VmHWM");
         const int64_t rssHour = statusKb("VmRSS");
-        engine.CloseWaveIn();
-        engine.Recording = false;
-        session.Finish(std::string(128, ' '));
+        rec.Finish();
         Audio::DeliverPending();
         state.counters["peak_kb_1min"] = static_cast<double>(peakMinute);
         state.counters["peak_kb_60min"] = static_cast<double>(peakHour);

@@ -11,13 +11,17 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libvorbis-dev libogg-dev libjpeg-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev vorbis-tools
   xvfb xauth xdg-utils fonts-dejavu-core
   # Reference tools the conversion tests compare against.
   lame mpg123 sox
   # The fuzz entries (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports.
   clang clang-14 libclang-rt-14-dev llvm
+  # A private sound server for the playback and recording tests, and speech to record.
+  pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+  # Driving the window under Xvfb by hand and in the screen tests.
+  xdotool imagemagick x11-apps
 )
 
 missing=()

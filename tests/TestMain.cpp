@@ -6,24 +6,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
-#include "platform/Dialogs.h"
-
-namespace {
-// No test may ever wait for a person: a message box that a test did not script is answered
-// with its first button and written to the log.
-class UnscriptedDialogs : public DialogHandler {
-public:
-    int ShowMessage(const MessageRequest &request, QWidget *) override
-    {
-        std::cerr << "[message box] " << request.caption.toStdString() << ": " << request.text.toStdString() << "\n";
-        for (auto [bit, result] : {std::pair{mbYes, mrYes}, {mbOK, mrOk}, {mbNo, mrNo}, {mbCancel, mrCancel},
-                                   {mbAbort, mrAbort}, {mbRetry, mrRetry}, {mbIgnore, mrIgnore}})
-            if (request.buttons & bit)
-                return result;
-        return mrOk;
-    }
-};
-} // namespace
+#include "platform/UserInterface.h"
 
 int main(int argc, char **argv)
 {
@@ -46,6 +29,8 @@ int main(int argc, char **argv)
     qputenv("QUORVEL_AUDIO", "virtual");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    Dialogs::SetHandler(std::make_shared<UnscriptedDialogs>());
+    // No test may ever wait for a person: a message box that a test did not script is answered
+    // with its first button and written to the log.
+    UserInterface::Install(nullptr);
     return RUN_ALL_TESTS();
 }

@@ -82,7 +82,7 @@ TChangeClothes::TChangeClothes(QWidget *owner)
     SetCaption(QStringLiteral("Loading..."));
     Gauge = new TCGauge(this);
     Gauge->setGeometry(4, 3, 221, 18);
-    FCaptions = new TUcStringList;
+    FCaptions = std::make_unique<TUcStringList>();
     for (const char *caption : captions)
         FCaptions->Add(QStringToWide(QString::fromLatin1(caption)));
     if (const QScreen *screen = QApplication::primaryScreen())
@@ -91,7 +91,6 @@ TChangeClothes::TChangeClothes(QWidget *owner)
 
 TChangeClothes::~TChangeClothes()
 {
-    delete FCaptions;
     --liveWindows;
 }
 
@@ -114,8 +113,8 @@ void TChangeClothes::Refresh()
     if (now - FLastPaint < 30)
         return;
     FLastPaint = now;
-    if (isVisible()) {
-        Gauge->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Only this window paints: no event of any other kind is delivered inside the operation
+    // (a timer, a posted message or a handed-over document could change the document under it).
+    if (isVisible())
+        repaint();
 }

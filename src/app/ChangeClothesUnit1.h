@@ -5,6 +5,7 @@
 
 #include "Components/Uc/UcForms.h"
 #include <cstdint>
+#include <memory>
 
 enum TProgressCaption {
     pcLoading, pcPreparing, pcCutting, pcUndoLastCut, pcGeneratingFile, pcCopying, pcInserting, pcPacking,
@@ -45,11 +46,12 @@ public:
     QString Caption() const { return WideToQString(GetCaption()); }
     void ShowStatus(int index);
     void ShowStatusNumber(int index, const QString &text);
-    // Repaints at most every 30 ms so that progress costs little in long loops.
+    // Repaints the window at once, at most every 30 ms so that progress costs little in long
+    // loops. Nothing else runs: other events wait until the operation returns to the event loop.
     void Refresh();
 
     TCGauge *Gauge = nullptr;
-    TUcStringList *FCaptions = nullptr;
+    std::unique_ptr<TUcStringList> FCaptions;
     int Tag = 0;
 
 private:

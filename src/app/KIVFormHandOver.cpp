@@ -2,9 +2,15 @@
 #include "KIVMainForm.h"
 
 #include <QApplication>
+#include <QTimer>
 
 void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
 {
+    if (FBusy) {
+        // A save, an open or another long operation is running: the document comes after it.
+        QTimer::singleShot(200, this, [this, handedOver] { WMOpenHandedOverFile(handedOver); });
+        return;
+    }
     if (FRecording || FPlaying)
         return;
     if (!QuerySaveChanges())

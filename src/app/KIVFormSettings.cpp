@@ -126,12 +126,12 @@ void TKIVForm::LoadSettings()
     FVolumeMaster = ReadSetting("VolumeType") == "Master";
     ApplyVolumeHints();
 
-    // A modifier code other than 0..2 would leave the hot keys without modifiers, grabbing bare
-    // keys desktop-wide; such a code is taken as 0 (Ctrl+Alt).
-    FOFFShortcuts = bounded(ReadSetting("OFFShortcuts"), 0, 0, 2);
+    // A modifier code other than 0..2 is kept as stored: the hot keys then keep the modifiers
+    // they have.
+    FOFFShortcuts = number(ReadSetting("OFFShortcuts"), 0);
     const std::string shortcutsOn = ReadSetting("OFFShortcutsEnabled");
     FOFFShortcutsEnabled = !shortcutsOn.empty() && shortcutsOn != "OFF";
-    FOFFShortcutsEx = bounded(ReadSetting("OFFShortcutsEx"), 0, 0, 2);
+    FOFFShortcutsEx = number(ReadSetting("OFFShortcutsEx"), 0);
     const std::string shortcutsExOn = ReadSetting("OFFShortcutsExEnabled");
     FOFFShortcutsExEnabled = !shortcutsExOn.empty() && shortcutsExOn != "OFF";
     ApplyHotKeySettings();
@@ -144,7 +144,7 @@ void TKIVForm::LoadSettings()
 
     // Values outside what the dialogs allow are taken as their defaults: a negative rewind
     // interval would jump forward, a wild wheel step would seek out of the section.
-    FMicSense = bounded(ReadSetting("MicSense"), 1, 0, 20);
+    FMicSense = number(ReadSetting("MicSense"), 1);
     FMouseWheelStep = bounded(ReadSetting("MouseWheelStep"), 10, 0, 100);
     if (FMouseWheelStep == 0)
         FMouseWheelStep = 10;
@@ -153,7 +153,7 @@ void TKIVForm::LoadSettings()
     SetNoTray(ReadSetting("NoTray") == "YES");
     const std::string rewind = ReadSetting("AutoRewindOnStop");
     FAutoRewindOnStop = rewind == "ON" || rewind.empty();
-    FInstantRewindInterval = bounded(ReadSetting("InstantRewindInterval"), 3, 0, 100);
+    FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);
     FLoopMessage = ReadSetting("LoopMessage") == "YES";
     ApplyLoopMenu();
 
@@ -188,6 +188,8 @@ void TKIVForm::LoadSettings()
 
 void TKIVForm::SaveSettings()
 {
+    // Every option in one write of the store.
+    Registry::Batch batch;
     WriteSetting("MicSense", IntToStr(FMicSense));
     WriteSetting("PackCassette", FPackCassette);
     WriteSetting("KIVX", IntToStr(x()));
@@ -205,7 +207,7 @@ void TKIVForm::SaveSettings()
     WriteSetting("UserURL", FUserURL);
     WriteSetting("RecMode", RecordMode == rmVOR ? "VOR" : "NOR");
     WriteSetting("AutoCreate", onOff(FAutoCreate));
-    WriteSetting("VolumeType", FVolumeMaster ? "Master" : FVolumeLibraryInUse ? "KIV" : "WaveOut");
+    WriteSetting("VolumeType", FVolumeMaster ? "Master" : FUseVVol ? "KIV" : "WaveOut");
     WriteSetting("OpenQxForm", onOff(FOpenQxForm));
     WriteSetting("NoTray", yesNo(FNoTray));
     WriteSetting("AutoRewindOnStop", onOff(FAutoRewindOnStop));

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -25,6 +27,9 @@ TKIVForm *KIVForm = nullptr;
 TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     KIVForm = this;
+    // A document without a lecture file takes the kind and quality the settings choose.
+    FDocument.NewDocumentIsOgg = [this] { return ReadSetting("NewFileType") == "OGG"; };
+    FDocument.NewOggQuality = [this] { return FNewOggQuality; };
     setWindowTitle(QStringLiteral(" Quorvel"));
     resize(388, 322);
     // The handle other processes address this window by; the window's final flags are set above,
@@ -103,7 +108,37 @@ void TKIVForm::FormDestroy()
     StopRecordingForClose();
     ReleaseVolumeLibrary();
     CloseCassetteStream();
-    DeleteSectionTempFiles();
+    if (!FKeepWorkingFiles)
+        DeleteSectionTempFiles();
+}
+
+void TKIVForm::EndOnSignal()
+{
+    StopRecordingForClose();
+    if (WriteRTFTimer)
+        WriteRTFTimer->stop();
+    if (FCassetteIn)
+        SaveNotes();
+    // Nobody may be there to answer the save question (a logout): what is not saved stays in
+    // the working files, and the next start recovers it.
+    FKeepWorkingFiles = FModified;
+    FCloseWithoutQuery = true;
+    // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
+    // loop has returned, never from inside a loop that may still use it.
+    FEnding = true;
+    // No command starts any more.
+    FBusy = true;
+    QCoreApplication::quit();
+    // A dialog that is open ends as if cancelled, so that its loop returns too (before the main
+    // loop runs, quitting alone would not end it).
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog)
+            break;
+        dialog->done(QDialog::Rejected);
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
 }
 
 void TKIVForm::closeEvent(QCloseEvent *event)
@@ -132,7 +167,7 @@ void TKIVForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     FShownOnce = true;
-    LoadNotes();
+    FormShow();
 }
 
 void TKIVForm::hideEvent(QHideEvent *event)
@@ -140,9 +175,13 @@ void TKIVForm::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous() || MainFormClosing)
         return;
-    if (WriteRTFTimer)
-        WriteRTFTimer->stop();
-    SaveNotes();
+    FormHide();
+}
+
+void TKIVForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    RestoreFocus();
 }
 
 std::string TKIVForm::HandleText() const

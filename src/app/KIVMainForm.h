@@ -4,6 +4,7 @@
 // itself lives in plain classes of those folders.
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -14,9 +15,12 @@
 #include "app/VVolLibrary.h"
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
+#include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
+#include "skins/SkinPictures.h"
 
 class QEvent;
+class QKeyEvent;
 class QTimer;
 class SoundOnce;
 class Transport;
@@ -33,10 +37,6 @@ class QTimer;
 class TLrRichEdit;
 class TStream;
 class TFileStream;
-class TChangeClothes;
-class IDocumentFileDialogs;
-
-enum TCassType { ctUnknown, ctPCM, ctOgg };
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -93,23 +93,23 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
-    void CloseCassetteStream();
+    void CloseCassetteStream() { FDocument.CloseCassetteStream(); }
     void ClearScope();
     // ==== document block (recorder/KIVForm*.cpp): working files, directory, container, life cycle ====
     // Section directory
-    bool SeekFooterMagic(TStream &stream, uint32_t &word);
+    bool SeekFooterMagic(TStream &stream, uint32_t &word) { return FDocument.SeekFooterMagic(stream, word); }
     bool ReadCassetteFooter();
     void WriteFooterEntry(int32_t number, int64_t start, int64_t end);
     bool ReadFooterEntry(int32_t number, int64_t &start, int64_t &end);
-    uint32_t DocumentFormatWord();
+    uint32_t DocumentFormatWord() { return FDocument.DocumentFormatWord(); }
     // Working files and folder
-    std::string GetFTmpCassetteFileName();
+    std::string GetFTmpCassetteFileName() { return FDocument.GetFTmpCassetteFileName(); }
     std::string SectionFileName(const std::string &folder, int n) const;
-    std::string SectionTempFileName(int n) const;
+    std::string SectionTempFileName(int n) const { return FDocument.SectionTempFileName(n); }
     void HideFile(const std::string &path);
     std::string GetSystemTempFolder() const;
     bool IsCdRomFolder(const std::string &folder) const;
-    std::string InWorkingFolder(const std::string &name) const;
+    std::string InWorkingFolder(const std::string &name) const { return FDocument.InWorkingFolder(name); }
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
     // Container
@@ -133,11 +133,14 @@ public:
     void OfferOnlyWhatTheDocumentCanDo();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
+    // Set by a save that had to move the audio into the lecture file: the file is saved, and the
+    // document was closed and replaced by a new empty one.
+    bool FSaveClosedDocument = false;
     std::string DefaultFileName();
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);
-    bool GetCassetteIn() const { return FCassetteIn; }
-    bool GetSleep() const { return FSleep && FCassetteIn; }
+    bool GetCassetteIn() const { return FDocument.FCassetteIn; }
+    bool GetSleep() const { return FDocument.GetSleep(); }
     void SetCurrentKIVFile(const std::string &path);
     void RefreshDocumentTicker(const std::string &name);
     void New1Click();
@@ -150,83 +153,73 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     // Gives up the open document and opens a file that passed CheckLectureFile.
     void OpenCheckedDocument(const std::string &path);
-    bool WorkingAudioPresent();
+    bool WorkingAudioPresent() { return FDocument.WorkingAudioPresent(); }
+    // At start, with no other copy running: makes the working files a run that ended without
+    // closing its document left behind into a lecture file, tells the user where it is and
+    // returns its path (empty when nothing was left).
+    std::string RecoverLeftWorkingFiles();
     // Recent files
     // Rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
     void RecentFileClick(QAction *item);
     std::vector<std::string> RecentMenuFiles() const;
     // Properties, positions and audio access
-    bool CassTypeIsVorbis();
-    int64_t GetMessageStart();
-    void SetMessageStart(int64_t value);
-    int64_t GetMessageEnd();
-    void SetMessageEnd(int64_t value);
-    int64_t GetCurrentPos() const { return FCurrentPosBase + FCurrentPosDelta; }
-    void SetCurrentPos(int64_t value);
+    bool CassTypeIsVorbis() { return FDocument.CassTypeIsVorbis(); }
+    int64_t GetMessageStart() { return FDocument.GetMessageStart(); }
+    void SetMessageStart(int64_t value) { FDocument.SetMessageStart(value); }
+    int64_t GetMessageEnd() { return FDocument.GetMessageEnd(); }
+    void SetMessageEnd(int64_t value) { FDocument.SetMessageEnd(value); }
+    int64_t GetCurrentPos() const { return FDocument.GetCurrentPos(); }
+    void SetCurrentPos(int64_t value) { FDocument.SetCurrentPos(value); }
     int64_t GetOpenCassPos() const { return FOpenCassPos; }
-    void SetOpenCassPos(int64_t value);
-    int32_t OneSecondBytes() const;
-    int64_t MessageDuration();
-    int64_t MessagePosition();
-    double VorbisOneSecondRawBytes();
-    double VorbisRawBytesToSeconds(int64_t raw);
-    int64_t PcmBytesToVorbisRawBytes(int64_t bytes);
-    int64_t GetStreamPosition64(TStream &stream) const;
-    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const;
-    int64_t GetStreamSize64(TStream &stream) const;
-    bool OpenCassetteStream(const std::string &path, uint16_t mode);
-    void OpenFooterStream();
-    void OpenSectionStream();
-    void WriteAudioData(const void *data, int64_t length);
-    int64_t ReadAudioData(void *buffer, int64_t count);
-    void PrepareNextPlayBlock(bool reopenAtEnd);
-    bool IsAudioEmpty() const;
+    void SetOpenCassPos(int64_t value) { FDocument.SetOpenCassPos(value); }
+    int32_t OneSecondBytes() const { return FDocument.OneSecondBytes(); }
+    int64_t MessageDuration() { return FDocument.MessageDuration(); }
+    int64_t MessagePosition() { return FDocument.MessagePosition(); }
+    double VorbisOneSecondRawBytes() { return FDocument.VorbisOneSecondRawBytes(); }
+    double VorbisRawBytesToSeconds(int64_t raw) { return FDocument.VorbisRawBytesToSeconds(raw); }
+    int64_t PcmBytesToVorbisRawBytes(int64_t bytes) { return FDocument.PcmBytesToVorbisRawBytes(bytes); }
+    int64_t GetStreamPosition64(TStream &stream) const { return FDocument.GetStreamPosition64(stream); }
+    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const { return FDocument.SeekStream64(stream, origin, offset); }
+    int64_t GetStreamSize64(TStream &stream) const { return FDocument.GetStreamSize64(stream); }
+    bool OpenCassetteStream(const std::string &path, uint16_t mode) { return FDocument.OpenCassetteStream(path, mode); }
+    void OpenFooterStream() { FDocument.OpenFooterStream(); }
+    void OpenSectionStream() { FDocument.OpenSectionStream(); }
+    void WriteAudioData(const void *data, int64_t length) { FDocument.WriteAudioData(data, length); }
+    int64_t ReadAudioData(void *buffer, int64_t count) { return FDocument.ReadAudioData(buffer, count); }
+    void PrepareNextPlayBlock(bool reopenAtEnd) { FDocument.PrepareNextPlayBlock(reopenAtEnd); }
+    bool IsAudioEmpty() const { return FDocument.IsAudioEmpty(); }
     bool IsTextEmpty() const;
     void WriteFormatSettings();
 
-    struct CassetteStreamDeleter { void operator()(TFileStream *stream) const; };
-    std::unique_ptr<TFileStream, CassetteStreamDeleter> FCassetteStream;
-    bool FSleep = true;
-    bool FCassetteIn = false;
-    TCassType FCassType = ctUnknown;
-    bool FCassTypeIsVorbis = false;
-    int32_t FSectionCount = 0;
-    int32_t FMessageNumber = 0;
-    int64_t FMessageStart = 0;
-    int64_t FMessageEnd = 0;
-    int64_t FCurrentPosBase = 0;
-    int64_t FCurrentPosDelta = 0;
-    int64_t FOggReadPos = 0;
-    int64_t FOpenCassPos = 0;
-    double FOpenCassSeconds = 0;
-    int32_t FLastWaveOutPos = 0;
-    int32_t FPlayBlockSize = 0;
-    int32_t FSampleRate = 44100;
-    int32_t FPlayRate = 44100;
-    int32_t CassChannels = 2;
-    int32_t CassBits = 16;
-    int32_t FOggQuality = 3;
-    bool FCassetteLocked = false;
+    // The open document; the names below are its state as the window's methods use them.
+    LectureDocument &Doc() { return FDocument; }
+    LectureDocument FDocument;
+    std::unique_ptr<TFileStream> &FCassetteStream = FDocument.FCassetteStream;
+    bool &FSleep = FDocument.FSleep, &FCassetteIn = FDocument.FCassetteIn, &FModified = FDocument.FModified;
+    bool &FBusy = FDocument.FBusy, &FCassetteLocked = FDocument.FCassetteLocked;
+    TCassType &FCassType = FDocument.FCassType;
+    bool &FCassTypeIsVorbis = FDocument.FCassTypeIsVorbis, &FVorbisRawBytesStale = FDocument.FVorbisRawBytesStale;
+    int32_t &FSectionCount = FDocument.FSectionCount, &FMessageNumber = FDocument.FMessageNumber;
+    int64_t &FMessageStart = FDocument.FMessageStart, &FMessageEnd = FDocument.FMessageEnd;
+    int64_t &FCurrentPosBase = FDocument.FCurrentPosBase, &FCurrentPosDelta = FDocument.FCurrentPosDelta;
+    int64_t &FOggReadPos = FDocument.FOggReadPos, &FOpenCassPos = FDocument.FOpenCassPos;
+    double &FOpenCassSeconds = FDocument.FOpenCassSeconds, &FVorbisOneSecondRawBytes = FDocument.FVorbisOneSecondRawBytes;
+    int32_t &FLastWaveOutPos = FDocument.FLastWaveOutPos, &FPlayBlockSize = FDocument.FPlayBlockSize;
+    int32_t &FSampleRate = FDocument.FSampleRate, &FPlayRate = FDocument.FPlayRate, &FOggQuality = FDocument.FOggQuality;
+    int32_t &CassChannels = FDocument.CassChannels, &CassBits = FDocument.CassBits;
+    std::string &FSectionName = FDocument.FSectionName, &CurrentKIVFile = FDocument.CurrentKIVFile;
+    std::string &FTickerDocText = FDocument.FTickerDocText, &FTempFolder = FDocument.FTempFolder;
+    std::string &FTmpCassetteFileName = FDocument.FTmpCassetteFileName;
+    std::string &FTmpFooterFileName = FDocument.FTmpFooterFileName, &FTmpRTFFileName = FDocument.FTmpRTFFileName;
+    std::string &FTmpInsertFileName = FDocument.FTmpInsertFileName;
     bool FClearNotesOnNew = true;
-    bool FBusy = false;
     bool FSkipNextKey = false;
-    bool FVorbisRawBytesStale = true;
-    double FVorbisOneSecondRawBytes = 0;
-    std::string FSectionName;
     std::string FOpenFileName;
     std::string FLastDocumentError; // what the last container operation ran into
     std::string FTickerText;     // what the section-title ticker shows
     std::string FTickerHint;
     std::string FMessageCaption; // the section label, "number/count"
-    std::string FTmpCassetteFileName, FTmpFooterFileName, FTmpRTFFileName, FTmpInsertFileName;
-    TChangeClothes *FProgressForm = nullptr;
-    // File dialogs of Open and Save As; tests answer them. nullptr: the program's own dialogs.
-    std::shared_ptr<IDocumentFileDialogs> FFileDialogs;
-    // The new-document quality dialog; true for OK. Unset: OK without asking.
-    std::function<bool()> FNewDocumentDialog;
-    // The save error dialog: shows the text, returns 3 when the user chose Export.
-    std::function<int(const std::string &text)> FSaveErrorDialog;
     // ==== end of document block ====
 
     // Restores and shows the main window (the tray's "show" action).
@@ -285,6 +278,11 @@ public:
     // Moves the caret of a rich edit by the wheel; false when the event is left to the control.
     bool reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition);
     void reDigestURLClick(const QString &url);
+    // Italic on or off for the selection of the active rich-text field.
+    void italicButtonClick();
+    // Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
+    // the notes. True when the key was taken.
+    bool ApplicationShortCut(const QKeyEvent &key);
     // Refreshes the formatting toolbar from the active notes field.
     void SyncFormatToolbar();
     void WriteRTFTimerTimer();
@@ -313,9 +311,9 @@ public:
     void SetNoTray(bool value);
     bool GetTranscription() const { return FTranscription; }
     void SetTranscription(bool value);
-    std::string GetTempFolder() const { return FTempFolder; }
+    std::string GetTempFolder() const { return FDocument.FTempFolder; }
     void SetTempFolder(const std::string &folder);
-    bool VolumeLibraryInUse() const { return FVolumeLibraryInUse; }
+    bool VolumeLibraryInUse() const { return FUseVVol; }
 
     // ---- state shared by the subsystems ----
     std::string SettingsVersionKey;
@@ -325,7 +323,6 @@ public:
     std::string FSkinName;
     std::string FSkinFile;
     bool FVolumeMaster = false;
-    bool FVolumeLibraryInUse = false;
     int32_t FOFFShortcuts = 0;
     int32_t FOFFShortcutsEx = 0;
     bool FOFFShortcutsEnabled = false;
@@ -350,7 +347,6 @@ public:
     int32_t FNewOggQuality = 3;
     TTempFolderMode FTempFolderSelection = tfmCurrent;
     std::string FTempFolderCustom;
-    std::string FTempFolder;
     bool FMoveTempFiles = false;
     bool FTranscription = false;
     int32_t FTranscriptionLength = 5;
@@ -360,9 +356,6 @@ public:
     std::string FUserURL;
     bool FRecording = false;
     bool FPlaying = false;
-    bool FModified = false;
-    std::string CurrentKIVFile;
-    std::string FTickerDocText;
     std::string mnameTextColor1 = "0", mnameTextColor2 = "0", mnameTextColor3 = "0", mnameTextColor4 = "0";
     // Ticker speed and direction as the settings chose them (0 slow / left, 1 medium / right,
     // 2 fast / none); the ticker itself takes them when it exists.
@@ -395,24 +388,29 @@ public:
     // with none, shows "Skin files demaged!", asks the window to close and returns false.
     bool LoadStartSkin();
     // The path of a bitmap of the current skin folder, found without regard to case.
-    std::string SkinPicturePath(const std::string &file) const;
+    std::string SkinPicturePath(const std::string &file) const { return SkinPictures().Path(file); }
+    // The current skin folder's files, listed once per skin (again when the skin changes).
+    const SkinPictureFiles &SkinPictures() const;
+    mutable SkinPictureFiles FSkinPictures;
+    // Gives an image button its picture at rest or the active one, from the picture table.
+    void ShowButtonPicture(TProImage *button, bool active);
     // ---- end of skins ----
 
     // ---- recording and playback (recorder/KIVFormTransport.cpp, KIVFormRecording.cpp,
     //      KIVFormPlayback.cpp, KIVFormSections.cpp) ----
-    // The transport with the recording and playback engines, made on first use. Each command
-    // hands it the open document from the fields above while it is idle and takes the sections
-    // and position back afterwards.
+    // The transport with the recording and playback engines over the open document, made on
+    // first use.
     Transport &TheTransport();
     std::shared_ptr<Transport> FTransport;
     std::shared_ptr<ITransportHost> FTransportHost;
     std::shared_ptr<SoundOnce> FLimitSound;
     QTimer *Timer2 = nullptr;  // 50 ms position timer while playing
     QTimer *Timer3 = nullptr;  // 1 s one-shot: the section name gives way to the full ticker text
+    QTimer *Timer7 = nullptr;  // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;
-    // The open document's state to the transport (while it is idle) and back after each command.
-    void SyncTransportIn();
-    void SyncTransportOut();
+    // Milliseconds of a steady clock; the level display shows at most one picture per screen
+    // frame of it.
+    std::function<int64_t()> FFrameClock;
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();
@@ -443,11 +441,14 @@ public:
     void ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void Timer2Timer();
     void Timer3Timer();
+    void Timer7Timer();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes
     // ("W95", "W98", "WNT", ...) applies here, so it is empty.
     std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
+    // The hints of the play and section buttons; the section buttons change speed while playing.
+    void ShowTransportHints(bool playing);
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();
@@ -477,9 +478,26 @@ public:
     // Set when no skin could be loaded: the program ends without showing the window.
     bool FStartFailed = false;
     void StopRecordingForClose();
+    // The session ends or the program is told to terminate: a running recording is filed, the
+    // notes are written, and the program ends without asking; unsaved work stays in the working
+    // files, where the next start recovers it.
+    void EndOnSignal();
+    // Set when the working files must outlive the window (they hold unsaved work).
+    bool FKeepWorkingFiles = false;
+    // Set once a signal asked the program to end.
+    bool FEnding = false;
     // Tray: whether the desktop has one, and hiding the window into it.
     bool TrayAvailable() const;
     void HideMainForm();
+    // The window's show and hide: ticker, notes, and the focus and selection kept while hidden
+    // (app/KIVFormShowHide.cpp). The first paint after a hide gives them back (RestoreFocus).
+    void FormShow();
+    void FormHide();
+    void RestoreFocus();
+    QPointer<QWidget> FSavedActiveControl;
+    int FSavedSelStart = 0;
+    int FSavedSelLength = 0;
+    bool FRestoreFocus = false;
     // Whether the window is shown at start (a document on the command line shows it anyway).
     bool FShowAtStart = true;
 
@@ -492,6 +510,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     WindowHandle *FWindowHandle = nullptr;
@@ -499,6 +518,20 @@ private:
 
 // The one main window.
 extern TKIVForm *KIVForm;
+
+// Holds a busy flag for the life of the object and gives it back its value afterwards: what
+// arrives meanwhile (a handed-over document, the notes autosave) waits.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool &busy) : FBusy(busy), FWas(busy) { busy = true; }
+    ~TBusyScope() { FBusy = FWas; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    bool &FBusy;
+    bool FWas;
+};
 
 // A private message posted to a main window.
 class TKIVMessage : public QEvent {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <exception>
 
@@ -10,8 +11,10 @@
 #include "DateUnit.h"
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
+#include "QtUserInterface.h"
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
+#include "TerminationSignals.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -69,6 +72,27 @@ void ReportSettingsDamage(QWidget *parent)
                             TMsgDlgType::mtWarning);
 }
 
+TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
+{
+    Registry::Batch batch;
+    auto *form = new TKIVForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (form->FStartFailed) {
+        delete form;
+        return nullptr;
+    }
+    ReportSettingsDamage(form);
+    // The long-lived dialogs, in their fixed order; the main window owns them.
+    CassetteForm = new TCassetteForm(form, form);
+    ChangeClothes = new TChangeClothes(form);
+    DateForm = new TDateForm(form);
+    InstallTerminationSignals(form);
+    const std::string recovered = recoverLeftFiles ? form->RecoverLeftWorkingFiles() : std::string();
+    if (!form->FEnding)
+        form->OpenStartDocument(document.empty() ? recovered : document);
+    return form;
+}
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -81,28 +105,27 @@ int WinMain(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    UserInterface::Install(std::make_shared<QtUserInterface>());
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
-        auto *form = new TKIVForm;
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        if (form->FStartFailed) {
-            delete form;
-            return 0;
-        }
-        ReportSettingsDamage(form);
-        // The long-lived dialogs, in their fixed order; the main window owns them.
-        CassetteForm = new TCassetteForm(form, form);
-        ChangeClothes = new TChangeClothes(form);
-        DateForm = new TDateForm(form);
-        form->FNewDocumentDialog = [] { return CassetteForm->exec() == 1; };
         const std::string document = DocumentArgument(arguments);
-        form->OpenStartDocument(document);
-        // A window left in the tray needs a tray to come back from.
-        if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
-            form->show();
-        QApplication::exec();
+        // No other copy runs (the lock says so): what the working folder still holds was left by
+        // a run that ended without closing its document.
+        TKIVForm *form = OpenMainWindow(document, !mutex.Failed());
+        if (!form)
+            return 0;
+        const QPointer<TKIVForm> alive(form);
+        if (!form->FEnding) {
+            // A window left in the tray needs a tray to come back from.
+            if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
+                form->show();
+            if (!form->FEnding)
+                QApplication::exec();
+        }
+        // A signal ended the loop without closing the window: its teardown runs here.
+        delete alive.data();
     } catch (const std::exception &e) {
         Dialogs::MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);
     }

@@ -20,5 +20,12 @@ int HandOverToRunningInstance(const std::vector<std::string> &arguments);
 // damaged copy was kept. Shows nothing when the store was sound.
 void ReportSettingsDamage(QWidget *parent);
 
+class TKIVForm;
+// Creates the main window with its long-lived dialogs and opens the start document (document, or
+// with recoverLeftFiles the document recovered from working files a run that ended left behind,
+// or a new one); the settings the start changes are written to the store once, at the
+// end. nullptr when no skin could be loaded.
+TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles = false);
+
 // The process entry; returns 0 in every case.
 int WinMain(int argc, char **argv);

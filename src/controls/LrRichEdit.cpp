@@ -111,6 +111,7 @@ TLrCustomRichEdit::TLrCustomRichEdit(QWidget *parent) : QTextEdit(parent)
             OnChange(this);
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] { SelectionChange(); });
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { KeepOneUndoLevel(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!textCursor().hasSelection())
             SelectionChange();
@@ -334,6 +335,21 @@ bool TLrCustomRichEdit::GetCanRedo() const { return document()->isRedoAvailable(
 void TLrCustomRichEdit::ClearUndo()
 {
     document()->clearUndoRedoStacks();
+}
+
+void TLrCustomRichEdit::KeepOneUndoLevel()
+{
+    // Qt keeps any number of undo steps. With a limit of one, only the newest step stays: it is
+    // moved to the redo stack while the older ones are dropped, and comes back.
+    if (FUndoLimit != 1 || FTrimmingUndo || document()->availableUndoSteps() <= 1)
+        return;
+    FTrimmingUndo = true;
+    document()->undo();
+    document()->clearUndoRedoStacks(QTextDocument::UndoStack);
+    QTextCursor at = textCursor();
+    document()->redo(&at);
+    setTextCursor(at);
+    FTrimmingUndo = false;
 }
 
 void TLrCustomRichEdit::SetUndoLimit(int value)
@@ -586,7 +602,7 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         if (a == b) b = a + 1;
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
         changes = true;
-    } else if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+    } else if (event->matches(QKeySequence::Paste)) {
         changes = true;
     }
     if (changes && !isReadOnly() && RangeIsProtected(a, b)
@@ -599,12 +615,54 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy)) {
-        const QString s = GetSelText();
-        const int objects = int(s.count(QChar::ObjectReplacementCharacter));
-        SaveClipboard(objects, int(s.size()) - objects);
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void TLrCustomRichEdit::NotifyClipboard()
+{
+    const QString s = GetSelText();
+    const int objects = int(s.count(QChar::ObjectReplacementCharacter));
+    SaveClipboard(objects, int(s.size()) - objects);
+}
+
+void TLrCustomRichEdit::copy()
+{
+    if (!textCursor().hasSelection())
+        return;
+    NotifyClipboard();
+    QTextEdit::copy();
+}
+
+bool TLrCustomRichEdit::MayRemoveSelection(const QString &command)
+{
+    const auto sel = GetSelection();
+    if (sel.first == sel.second || isReadOnly())
+        return false;
+    return !RangeIsProtected(sel.first, sel.second) || ProtectChange(command, sel.first, sel.second);
+}
+
+void TLrCustomRichEdit::cut()
+{
+    if (!MayRemoveSelection(QStringLiteral("Cut")))
+        return;
+    NotifyClipboard();
+    QTextEdit::cut();
+}
+
+void TLrCustomRichEdit::ClearSelection()
+{
+    if (MayRemoveSelection(QStringLiteral("Clear")))
+        textCursor().removeSelectedText();
 }
 
 void TLrCustomRichEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -637,9 +695,26 @@ void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
                 break;
             }
     }
+    // The room MaxLength leaves once the selection is replaced.
+    const int room = EffectiveMaxLength() - (document()->characterCount() - 1 - (sel.second - sel.first));
+    if (room <= 0)
+        return;
     if (!rtfData.isEmpty() && rtf::LooksLikeRtf(rtfData)) {
+        QTextDocument probe;
+        QTextCursor p(&probe);
+        rtf::ReadRtf(rtfData, p);
+        if (probe.characterCount() - 1 <= room) {
+            QTextCursor c = textCursor();
+            rtf::ReadRtf(rtfData, c);
+            setTextCursor(c);
+            return;
+        }
+        // Too long for the field: its text, cut to the room left.
         QTextCursor c = textCursor();
-        rtf::ReadRtf(rtfData, c);
+        c.beginEditBlock();
+        c.removeSelectedText();
+        insertPlain(c, probe.toPlainText().left(room));
+        c.endEditBlock();
         setTextCursor(c);
         return;
     }
@@ -661,7 +736,7 @@ void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
         QTextCursor c = textCursor();
         c.beginEditBlock();
         c.removeSelectedText();
-        insertPlain(c, source->text());
+        insertPlain(c, source->text().left(room));
         c.endEditBlock();
         setTextCursor(c);
         return;

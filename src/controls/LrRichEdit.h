@@ -308,6 +308,11 @@ public:
     void SetSelLength(int value);
     QString GetSelText() const;
     void SetSelText(const QString &text);
+    // The clipboard and delete commands: each one tells OnSaveClipboard what it copies, and a
+    // change of protected text is refused unless OnProtectChange(Ex) allows it.
+    void cut();
+    void copy();
+    void ClearSelection();
     QString GetSelTextBuf(int bufSize) const;
     QString GetTextRange(int startPos, int endPos) const;
     QPoint GetCaretPos() const;
@@ -442,6 +447,11 @@ private:
     TRichLangOptions FLangOptions = rlAutoFont;
     int FMaxLength = 0;
     int FUndoLimit = 100;
+    bool FTrimmingUndo = false;
+    void KeepOneUndoLevel();
+    void NotifyClipboard();
+    // True when the selection is not empty and may go: unprotected, or allowed by the handler.
+    bool MayRemoveSelection(const QString &command);
     bool FWantTabs = false;
     bool FWantReturns = true;
     bool FWordWrap = true;

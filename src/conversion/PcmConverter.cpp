@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <soxr.h>
+#include "platform/Resampler.h"
 
 bool PcmSpec::IsValid() const
 {
@@ -15,26 +15,17 @@ bool PcmSpec::IsValid() const
     return Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32;
 }
 
-// The rate converter, held for the converter's lifetime and cleared rather than recreated.
-struct PcmConverter::Resampler {
-    soxr_t Handle = nullptr;
-    ~Resampler() { soxr_delete(Handle); }
-};
-
 PcmConverter::PcmConverter(const PcmSpec &in, const PcmSpec &out) : FIn(in), FOut(out)
 {
     if (!in.IsValid() || !out.IsValid())
         throw PcmConversionError("Unsupported PCM format");
     FIdentity = in == out;
     if (in.SampleRate != out.SampleRate) {
-        FResampler = std::make_unique<Resampler>();
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        FResampler->Handle = soxr_create(in.SampleRate, out.SampleRate, static_cast<unsigned>(out.Channels),
-                                         &error, &io, &quality, nullptr);
-        if (error)
-            throw PcmConversionError(error);
+        // Held for the converter's lifetime and cleared rather than recreated.
+        FResampler = std::make_unique<Resampler>(in.SampleRate, out.SampleRate, static_cast<unsigned>(out.Channels),
+                                                 Resampler::TSamples::Float32);
+        if (!FResampler->Valid())
+            throw PcmConversionError(FResampler->Error());
     }
 }
 
@@ -158,10 +149,11 @@ void PcmConverter::Resample(const float *samples, size_t frames, std::vector<uin
     FResampled.resize(room * ch);
     // With no input the delay line is flushed; soxr then answers with nothing once it is empty.
     do {
-        size_t used = 0, made = 0;
-        soxr_error_t error = soxr_process(FResampler->Handle, samples, frames, &used, FResampled.data(), room, &made);
-        if (error)
-            throw PcmConversionError(error);
+        size_t used = 0;
+        const size_t made = samples ? FResampler->Process(samples, frames, FResampled.data(), room, &used)
+                                    : FResampler->Drain(FResampled.data(), room);
+        if (!FResampler->Error().empty())
+            throw PcmConversionError(FResampler->Error());
         FromFloat(FResampled.data(), made, out);
         if (samples) {
             samples += used * ch;
@@ -214,7 +206,7 @@ void PcmConverter::Finish(std::vector<uint8_t> &out)
     FPartial.clear();
     if (FResampler) {
         Resample(nullptr, 0, out);
-        soxr_clear(FResampler->Handle);
+        FResampler->Clear();
     }
 }
 
@@ -222,7 +214,7 @@ void PcmConverter::Reset()
 {
     FPartial.clear();
     if (FResampler)
-        soxr_clear(FResampler->Handle);
+        FResampler->Clear();
 }
 
 size_t PcmConverter::EstimateOutput(size_t size) const

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+class Resampler;
+
 struct PcmSpec {
     int SampleRate = 44100;
     int Channels = 1;
@@ -53,7 +55,6 @@ private:
 
     PcmSpec FIn, FOut;
     bool FIdentity = false;
-    struct Resampler;
     std::unique_ptr<Resampler> FResampler;
     std::vector<uint8_t> FPartial;   // bytes of an incomplete input frame
     std::vector<float> FMixed;       // input frames as float, already in the output channel count

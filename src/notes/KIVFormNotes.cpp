@@ -168,7 +168,12 @@ void TKIVForm::SetrtfStat(TActiveRTF value)
     SyncFormatToolbar();
 }
 
-void TKIVForm::WriteRTFTimerTimer() { SaveNotes(); }
+void TKIVForm::WriteRTFTimerTimer()
+{
+    // Never inside a save or an open; the next tick writes them.
+    if (!FBusy)
+        SaveNotes();
+}
 
 void TKIVForm::edClassChange()
 {

@@ -3,6 +3,7 @@
 #include "app/KIVMainForm.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -20,8 +21,52 @@
 #include "notes/NotesFieldWatcher.h"
 #include "platform/Shell.h"
 
+namespace {
+
+// Hands every key pressed in the program to the main window's short cuts first.
+class ApplicationKeys : public QObject {
+public:
+    explicit ApplicationKeys(TKIVForm *form) : QObject(form), FForm(form) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Only keys bound for a widget: the window system's window sees the same key first.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        return FForm->ApplicationShortCut(*static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    TKIVForm *FForm;
+};
+
+} // namespace
+
+bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
+{
+    // Ctrl and Alt as the keyboard holds them now.
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers() | key.modifiers();
+    if (key.key() == Qt::Key_I && (held & Qt::ControlModifier) && !(held & Qt::AltModifier)) {
+        italicButtonClick();
+        return true;
+    }
+    return false;
+}
+
+void TKIVForm::italicButtonClick()
+{
+    TLrRichEdit *edit = FrtfStat == arDigest ? reDigest : FrtfStat == arNotes ? reNotes : nullptr;
+    if (!edit || !edit->isEnabled())
+        return;
+    const TFontStyles style = edit->SelAttributes.GetStyle();
+    edit->SelAttributes.SetStyle(style & fsItalic ? style & ~fsItalic : style | fsItalic);
+    SyncFormatToolbar();
+}
+
 void TKIVForm::CreateNotesFields()
 {
+    new ApplicationKeys(this);
     edClass = new QLineEdit(this);
     edSubject = new QLineEdit(this);
     edDate = new QLineEdit(this);
@@ -249,7 +294,7 @@ void TKIVForm::Paste2Click()
 void TKIVForm::Delete1Click()
 {
     if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->textCursor().removeSelectedText();
+        FRichEditMenuTarget->ClearSelection();
         FModified = true;
     }
 }

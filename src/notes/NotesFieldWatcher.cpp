@@ -23,6 +23,9 @@ bool NotesFieldWatcher::eventFilter(QObject *, QEvent *event)
         break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Alt with a key is a command, never text: the field takes nothing from it.
+        if ((key->modifiers() & Qt::AltModifier) && !key->text().isEmpty())
+            return true;
         // A character key: anything that produces text, Escape and Backspace included.
         const bool character = !key->text().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (character && OnCharacterKey)

@@ -1,16 +1,24 @@
 #include "platform/AudioPortAudio.h"
 
+#include "platform/Resampler.h"
+
 #include <QTimer>
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <cmath>
 #include <portaudio.h>
-#include <soxr.h>
 
 namespace {
 
 constexpr int kPumpIntervalMs = 10;
 constexpr int kInputRingSeconds = 10;
 constexpr int kOutputRingMs = 500;
+// The least buffering asked of a device. A sound server's own default for ALSA clients is a few
+// milliseconds; a callback that comes late by more than that leaves the server without audio, and
+// the server then plays silence until its stream has been refilled and restarted (up to seconds
+// on a sink that runs with long blocks). A quarter of a second rides out the scheduling delays of
+// a busy machine; neither recording nor playback needs a shorter path to the loudspeaker.
+constexpr double kMinDeviceLatency = 0.25;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
@@ -70,33 +78,63 @@ int prepareDevice(bool input, const TWaveFormat &format, PaStreamParameters &p, 
     p.device = device;
     p.channelCount = format.Channels;
     p.sampleFormat = paInt16;
-    p.suggestedLatency = input ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+    p.suggestedLatency =
+        std::max(kMinDeviceLatency, input ? info->defaultHighInputLatency : info->defaultHighOutputLatency);
     rate = input ? chooseRate(&p, nullptr, format.SampleRate, info->defaultSampleRate)
                  : chooseRate(nullptr, &p, format.SampleRate, info->defaultSampleRate);
     return rate == 0 ? WaveResult::BadFormat : WaveResult::Ok;
 }
 
-soxr *makeResampler(int from, int to, int channels)
+// A converter between the two rates, or nullptr when libsoxr refuses them.
+std::unique_ptr<Resampler> makeResampler(int from, int to, int channels)
 {
-    soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr *r = soxr_create(from, to, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
-    return error ? nullptr : r;
+    auto r = std::make_unique<Resampler>(from, to, static_cast<unsigned>(channels));
+    return r->Valid() ? std::move(r) : nullptr;
+}
+
+// Opens a stream on the default device for format; where the device runs at another rate, a
+// converter between the two is made as well.
+int openStream(bool input, const TWaveFormat &format, PaStreamCallback *callback, void *user, PaStream *&stream,
+               int &rate, std::unique_ptr<Resampler> &resampler)
+{
+    PaStreamParameters p;
+    if (const int result = prepareDevice(input, format, p, rate); result != WaveResult::Ok)
+        return result;
+    const PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate,
+                                    paFramesPerBufferUnspecified, paClipOff, callback, user);
+    if (e != paNoError)
+        return mapError(e);
+    if (rate != format.SampleRate) {
+        resampler = input ? makeResampler(rate, format.SampleRate, format.Channels)
+                          : makeResampler(format.SampleRate, rate, format.Channels);
+        if (!resampler) {
+            Pa_CloseStream(stream);
+            stream = nullptr;
+            return WaveResult::NoMem;
+        }
+    }
+    return WaveResult::Ok;
 }
 
 int inputCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
-                  PaStreamCallbackFlags, void *user)
+                  PaStreamCallbackFlags flags, void *user)
 {
+    auto *device = static_cast<PortAudioWaveIn *>(user);
+    // The device lost input before it reached this callback (the program was too late).
+    if (flags & paInputOverflow)
+        device->CountInputOverflow();
     if (input)
-        static_cast<PortAudioWaveIn *>(user)->Captured(static_cast<const int16_t *>(input), frames);
+        device->Captured(static_cast<const int16_t *>(input), frames);
     return paContinue;
 }
 
-int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+int outputCallback(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *time,
                    PaStreamCallbackFlags, void *user)
 {
-    static_cast<PortAudioWaveOut *>(user)->Render(static_cast<int16_t *>(output), frames);
+    // How long the audio already queued takes to reach the loudspeaker: the device's buffer and,
+    // behind ALSA's plug-in, the sound server's. 0 when the host does not tell.
+    const double ahead = time ? time->outputBufferDacTime - time->currentTime : 0.0;
+    static_cast<PortAudioWaveOut *>(user)->Render(static_cast<int16_t *>(output), frames, ahead);
     return paContinue;
 }
 
@@ -110,43 +148,30 @@ bool PortAudioBackend::Available()
 // ---------------------------------------------------------------------------------------------
 // Input
 
-PortAudioWaveIn::PortAudioWaveIn() : FPump(new QTimer)
+PortAudioWaveIn::PortAudioWaveIn() : FPump(std::make_unique<QTimer>())
 {
     FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
 }
 
-PortAudioWaveIn::~PortAudioWaveIn()
-{
-    Close();
-    delete FPump;
-}
+PortAudioWaveIn::~PortAudioWaveIn() { Close(); }
 
 int PortAudioWaveIn::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    PaStreamParameters p;
-    int rate = 0;
-    if (const int result = prepareDevice(true, format, p, rate); result != WaveResult::Ok)
-        return result;
-    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
-    const PaError e = Pa_OpenStream(&stream, &p, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
-                                    inputCallback, this);
-    if (e != paNoError)
-        return mapError(e);
-    if (rate != format.SampleRate) {
-        FResampler = makeResampler(rate, format.SampleRate, format.Channels);
-        if (!FResampler) {
-            Pa_CloseStream(stream);
-            return WaveResult::NoMem;
-        }
-    }
+    int rate = 0;
+    if (const int result = openStream(true, format, inputCallback, this, stream, rate, FResampler);
+        result != WaveResult::Ok)
+        return result;
+    // The stream has not started: its callback cannot run yet.
+    FRing.Resize(static_cast<size_t>(kInputRingSeconds) * rate * format.Channels, static_cast<size_t>(format.Channels));
     FStream = stream;
     FDeviceRate = rate;
     FFormat = format;
     FOverrun = 0;
+    FInputOverflows = 0;
     return WaveResult::Ok;
 }
 
@@ -230,7 +255,7 @@ int PortAudioWaveIn::Reset()
     FConverted.clear();
     FCapturing = FDraining = false;
     if (FResampler)
-        soxr_clear(FResampler);
+        FResampler->Clear();
     auto queue = std::move(FQueue);
     FQueue.clear();
     for (auto &b : queue)
@@ -248,9 +273,7 @@ void PortAudioWaveIn::Close()
     FPump->stop();
     FQueue.clear();
     FConverted.clear();
-    if (FResampler)
-        soxr_delete(FResampler);
-    FResampler = nullptr;
+    FResampler.reset();
 }
 
 void PortAudioWaveIn::Pump()
@@ -277,20 +300,15 @@ void PortAudioWaveIn::Pump()
             continue;
         }
         FResampled.resize((got * static_cast<size_t>(FFormat.SampleRate) / FDeviceRate + 64) * channels);
-        size_t done = 0, made = 0;
-        soxr_process(FResampler, FScratch.data(), got, &done, FResampled.data(), FResampled.size() / channels, &made);
-        Deliver(FResampled.data(), made);
+        Deliver(FResampled.data(), FResampler->Process(FScratch.data(), got, FResampled.data(), FResampled.size() / channels));
     }
     if (FDraining && FRing.Available() == 0) {
         // Push out what the converter still holds, so a stop loses no captured audio.
         FResampled.resize(4096 * channels);
-        size_t made = 0;
-        do {
-            soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
+        while (const size_t made = FResampler->Drain(FResampled.data(), 4096))
             FConverted.insert(FConverted.end(), FResampled.begin(),
                               FResampled.begin() + static_cast<ptrdiff_t>(made * channels));
-        } while (made > 0);
-        soxr_clear(FResampler);
+        FResampler->Clear();
         FDraining = false;
         Deliver(nullptr, 0);
     }
@@ -330,49 +348,35 @@ void PortAudioWaveIn::Deliver(const int16_t *samples, size_t frames)
 // ---------------------------------------------------------------------------------------------
 // Output
 
-PortAudioWaveOut::PortAudioWaveOut() : FPump(new QTimer)
+PortAudioWaveOut::PortAudioWaveOut() : FPump(std::make_unique<QTimer>())
 {
     FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump, &QTimer::timeout, [this]() { Pump(); });
+    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
 }
 
-PortAudioWaveOut::~PortAudioWaveOut()
-{
-    Close();
-    delete FPump;
-}
+PortAudioWaveOut::~PortAudioWaveOut() { Close(); }
 
 int PortAudioWaveOut::Open(const TWaveFormat &format)
 {
     if (FStream)
         return WaveResult::Allocated;
-    PaStreamParameters p;
-    int rate = 0;
-    if (const int result = prepareDevice(false, format, p, rate); result != WaveResult::Ok)
-        return result;
-    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
     PaStream *stream = nullptr;
-    PaError e = Pa_OpenStream(&stream, nullptr, &p, rate, paFramesPerBufferUnspecified, paClipOff, outputCallback, this);
-    if (e != paNoError)
-        return mapError(e);
-    if (rate != format.SampleRate) {
-        FResampler = makeResampler(format.SampleRate, rate, format.Channels);
-        if (!FResampler) {
-            Pa_CloseStream(stream);
-            return WaveResult::NoMem;
-        }
-    }
+    int rate = 0;
+    if (const int result = openStream(false, format, outputCallback, this, stream, rate, FResampler);
+        result != WaveResult::Ok)
+        return result;
+    // The stream has not started: its callback cannot run yet.
+    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
     FStream = stream;
     FDeviceRate = rate;
     FFormat = format;
     FPaused = false;
-    FPlayedDeviceFrames = 0;
-    FSilentFrames = 0;
-    FResetBase = 0;
+    FRenderedFrames = FSilentFrames = 0;
+    FHeardFrames = 0;
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
-    e = Pa_StartStream(stream);
+    const PaError e = Pa_StartStream(stream);
     if (e != paNoError) {
         Close();
         return mapError(e);
@@ -381,7 +385,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     return WaveResult::Ok;
 }
 
-void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
+void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double aheadSeconds)
 {
     const size_t count = frames * static_cast<size_t>(FFormat.Channels);
     size_t got = 0;
@@ -390,11 +394,19 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames)
     std::fill(samples + got, samples + count, int16_t(0));
     const auto frameCount = static_cast<int64_t>(frames);
     const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
-    FPlayedDeviceFrames += real;
+    FRenderedFrames += real;
     if (real > 0)
         FSilentFrames = frameCount - real;
     else
         FSilentFrames += frameCount;
+    // Audio frames not heard yet: what is queued ahead of this buffer and the buffer itself, less
+    // the silence rendered since the last audio frame. Where the host does not tell how much is
+    // queued, the stream's nominal latency stands in for it.
+    const int64_t ahead = aheadSeconds > 0 ? std::llround(aheadSeconds * FDeviceRate) : FLatencyFrames;
+    const int64_t unheard = std::clamp<int64_t>(ahead + frameCount - FSilentFrames, 0, FRenderedFrames);
+    const int64_t heard = FRenderedFrames - unheard;
+    if (heard > FHeardFrames.load(std::memory_order_relaxed))
+        FHeardFrames.store(heard, std::memory_order_release);
 }
 
 int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
@@ -442,10 +454,11 @@ int PortAudioWaveOut::Reset()
     FRing.Clear();
     FPending.clear();
     if (FResampler)
-        soxr_clear(FResampler);
+        FResampler->Clear();
     ReturnAll();
-    FResetBase = FPlayedDeviceFrames.load();
-    FSilentFrames = FLatencyFrames;
+    // The stream is stopped: the audio thread does not touch the counters now.
+    FRenderedFrames = FSilentFrames = 0;
+    FHeardFrames = 0;
     FQueuedFrames = 0;
     FPaused = false;
     const PaError e = Pa_StartStream(FStream);
@@ -462,18 +475,14 @@ void PortAudioWaveOut::Close()
     FStream = nullptr;
     ReturnAll();
     FPending.clear();
-    if (FResampler)
-        soxr_delete(FResampler);
-    FResampler = nullptr;
+    FResampler.reset();
 }
 
 int64_t PortAudioWaveOut::PlayedSourceFrames() const
 {
-    // Frames count as played once they have left the device's own buffer, so a block comes back
-    // (and playback may end) only when it has been heard.
-    const int64_t inDevice = std::max<int64_t>(0, FLatencyFrames - FSilentFrames.load());
-    const int64_t device = std::max<int64_t>(0, FPlayedDeviceFrames.load() - FResetBase - inDevice);
-    return device * FFormat.SampleRate / FDeviceRate;
+    // Frames count as played once they have reached the loudspeaker, so a block comes back (and
+    // playback may end) only when it has been heard.
+    return FHeardFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
 }
 
 int64_t PortAudioWaveOut::PositionBytes()
@@ -512,9 +521,8 @@ void PortAudioWaveOut::Pump()
         q.Fed += samples * bytesPerSample;
         if (FResampler) {
             FResampled.resize((samples / channels * static_cast<size_t>(FDeviceRate) / FFormat.SampleRate + 64) * channels);
-            size_t done = 0, made = 0;
-            soxr_process(FResampler, FScratch.data(), samples / channels, &done, FResampled.data(),
-                         FResampled.size() / channels, &made);
+            const size_t made =
+                FResampler->Process(FScratch.data(), samples / channels, FResampled.data(), FResampled.size() / channels);
             FResampled.resize(made * channels);
         }
         const std::vector<int16_t> &pcm = FResampler ? FResampled : FScratch;
@@ -530,12 +538,10 @@ void PortAudioWaveOut::Pump()
     if (allFed && FPending.empty() && FResampler && FRing.Available() == 0 && !FQueue.empty()) {
         // Everything queued went through the converter: push out what it still holds.
         FResampled.resize(4096 * channels);
-        size_t made = 0;
-        soxr_process(FResampler, nullptr, 0, nullptr, FResampled.data(), 4096, &made);
-        FResampled.resize(made * channels);
+        FResampled.resize(FResampler->Drain(FResampled.data(), 4096) * channels);
         const size_t n = FRing.Write(FResampled.data(), FResampled.size());
         FPending.assign(FResampled.begin() + static_cast<ptrdiff_t>(n), FResampled.end());
-        soxr_clear(FResampler);
+        FResampler->Clear();
     }
     // Return the blocks the device has played.
     const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 class QTimer;
-struct soxr;
+class Resampler;
 
 class PortAudioWaveIn : public WaveIn {
 public:
@@ -27,10 +27,12 @@ public:
     void Close() override;
     bool IsOpen() const override { return FStream != nullptr; }
     int64_t OverrunFrames() const override { return FOverrun.load(); }
+    int64_t InputOverflows() const override { return FInputOverflows.load(); }
     int64_t PendingFrames() const override;
 
     // Audio thread.
     void Captured(const int16_t *samples, unsigned long frames);
+    void CountInputOverflow() { FInputOverflows.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     void Pump();
@@ -39,13 +41,14 @@ private:
 
     void *FStream = nullptr;
     int FDeviceRate = 0;
-    soxr *FResampler = nullptr;
+    std::unique_ptr<Resampler> FResampler;
     bool FCapturing = false;
     bool FDraining = false; // stopped: the converter still holds audio to push out
     AudioRing FRing;
     std::atomic<int64_t> FOverrun{0};
+    std::atomic<int64_t> FInputOverflows{0}; // callbacks that reported lost input
     std::deque<TWaveBufferPtr> FQueue;
-    QTimer *FPump = nullptr;
+    std::unique_ptr<QTimer> FPump;
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.
     std::vector<int16_t> FScratch, FResampled;
     std::vector<int16_t> FConverted; // converted samples waiting for room in the queued buffers
@@ -64,8 +67,9 @@ public:
     bool IsOpen() const override { return FStream != nullptr; }
     int64_t PositionBytes() override;
 
-    // Audio thread.
-    void Render(int16_t *samples, unsigned long frames);
+    // Audio thread. aheadSeconds: how long the audio queued before this buffer takes to be heard
+    // (0 when unknown).
+    void Render(int16_t *samples, unsigned long frames, double aheadSeconds);
 
 private:
     struct Queued {
@@ -79,19 +83,20 @@ private:
 
     void *FStream = nullptr;
     int FDeviceRate = 0;
-    soxr *FResampler = nullptr;
+    std::unique_ptr<Resampler> FResampler;
     AudioRing FRing;
     std::atomic<bool> FPaused{false};
-    std::atomic<int64_t> FPlayedDeviceFrames{0};
-    std::atomic<int64_t> FSilentFrames{0}; // silence rendered since the last real frame
-    int64_t FLatencyFrames = 0;            // frames between the callback and the loudspeaker
+    // Audio thread only (and its owner while the stream is stopped).
+    int64_t FRenderedFrames = 0; // audio frames handed to the device since open or reset
+    int64_t FSilentFrames = 0;   // silence rendered since the last audio frame
+    std::atomic<int64_t> FHeardFrames{0}; // of those audio frames, the ones that have been heard
+    int64_t FLatencyFrames = 0;  // the stream's nominal latency, where the host tells no better
     int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
-    int64_t FResetBase = 0;      // device frames played before the last reset
     std::deque<Queued> FQueue;
     std::vector<int16_t> FPending; // converted samples that did not fit into the ring yet
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.
     std::vector<int16_t> FScratch, FResampled;
-    QTimer *FPump = nullptr;
+    std::unique_ptr<QTimer> FPump;
 };
 
 namespace PortAudioBackend {

@@ -1,9 +1,7 @@
 #pragma once
-// One seam for every message box of the program. The program shows QMessageBox; tests install
-// a handler that records each box and answers from a script, so no test ever blocks on a window.
+// The message boxes of the program: their requests and results, and shorthands that show one
+// through the installed user-interface services (platform/UserInterface.h).
 #include <QString>
-#include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -28,15 +26,7 @@ struct MessageRequest {
     unsigned defaultButton = 0; // one of the bits; 0 = the first button
 };
 
-class DialogHandler {
-public:
-    virtual ~DialogHandler() = default;
-    virtual int ShowMessage(const MessageRequest &request, QWidget *parent) = 0;
-};
-
 namespace Dialogs {
-// Installs the handler used from now on (nullptr restores the QMessageBox one); returns the old.
-std::shared_ptr<DialogHandler> SetHandler(std::shared_ptr<DialogHandler> handler);
 // Shows one box and returns its modal result.
 int Message(const MessageRequest &request, QWidget *parent = nullptr);
 // Shorthands.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -228,16 +230,64 @@ LoadedHive load(const std::string &path)
     return hive;
 }
 
+// An open batch (Registry::Batch) keeps each hive it touches in memory: reads and changes use
+// that copy, and every change is logged. When the last batch closes, each changed hive is loaded
+// again under the lock, the logged changes are replayed on it (so that another process's writes
+// in the meantime stay) and it is written once.
+struct PendingHive {
+    std::optional<LoadedHive> loaded;
+    std::vector<std::function<void(Store &)>> changes;
+};
+int batchDepth = 0;
+PendingHive pending[2];
+
+PendingHive &pendingHive(Hive hive, const std::string &path)
+{
+    PendingHive &p = pending[hive == Hive::CurrentUser ? 0 : 1];
+    if (!p.loaded) {
+        HiveFileLock lock(path);
+        p.loaded = load(path);
+    }
+    return p;
+}
+
 // Runs f on the loaded hive under the locks; f saves through the function it is given, which
-// refuses to replace a file that could not be read.
+// refuses to replace a file that could not be read. Inside a batch f works on the batch's copy,
+// and a change is logged for the batch's end instead of written: f must then hold copies of
+// what it uses, as it runs again later.
 template <typename F> auto withHive(Hive hive, F f)
 {
     std::lock_guard guard(processMutex);
     const std::string path = Registry::HiveFile(hive);
+    if (batchDepth > 0) {
+        PendingHive &p = pendingHive(hive, path);
+        const auto log = [&](const Store &) {
+            p.changes.push_back([f](Store &store) { f(store, [](const Store &) { return true; }); });
+            return p.loaded->writable;
+        };
+        return f(p.loaded->store, log);
+    }
     HiveFileLock lock(path);
     LoadedHive loaded = load(path);
     const auto write = [&](const Store &store) { return loaded.writable && save(path, store); };
     return f(loaded.store, write);
+}
+
+void commitBatch()
+{
+    for (Hive hive : {Hive::CurrentUser, Hive::ClassesRoot}) {
+        PendingHive &p = pending[hive == Hive::CurrentUser ? 0 : 1];
+        if (!p.changes.empty()) {
+            const std::string path = Registry::HiveFile(hive);
+            HiveFileLock lock(path);
+            LoadedHive loaded = load(path);
+            for (const auto &change : p.changes)
+                change(loaded.store);
+            if (loaded.writable)
+                save(path, loaded.store);
+        }
+        p = PendingHive();
+    }
 }
 
 // Adds the key and every missing level above it (each level is a key of its own, as in the
@@ -260,6 +310,19 @@ bool addLevels(Store &store, const std::string &key)
 
 namespace Registry {
 
+Batch::Batch()
+{
+    std::lock_guard guard(processMutex);
+    ++batchDepth;
+}
+
+Batch::~Batch()
+{
+    std::lock_guard guard(processMutex);
+    if (--batchDepth == 0)
+        commitBatch();
+}
+
 std::string HiveFile(Hive hive)
 {
     return configFolder() + (hive == Hive::CurrentUser ? "/user.reg" : "/classes.reg");
@@ -278,7 +341,7 @@ bool KeyExists(Hive hive, const std::string &key)
 
 bool CreateKey(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const auto &write) {
+    return withHive(hive, [=](Store &store, const auto &write) {
         return !addLevels(store, normaliseKey(key)) || write(store);
     });
 }
@@ -298,7 +361,7 @@ std::optional<std::string> ReadString(Hive hive, const std::string &key, const s
 
 bool WriteString(Hive hive, const std::string &key, const std::string &name, const std::string &value, bool create)
 {
-    return withHive(hive, [&](Store &store, const auto &write) {
+    return withHive(hive, [=](Store &store, const auto &write) {
         const std::string k = normaliseKey(key);
         const bool added = create && addLevels(store, k);
         const auto entry = store.find(k);
@@ -316,7 +379,7 @@ bool WriteString(Hive hive, const std::string &key, const std::string &name, con
 
 bool DeleteValue(Hive hive, const std::string &key, const std::string &name)
 {
-    return withHive(hive, [&](Store &store, const auto &write) {
+    return withHive(hive, [=](Store &store, const auto &write) {
         const auto k = store.find(normaliseKey(key));
         if (k == store.end() || k->second.erase(name) == 0)
             return false;
@@ -326,7 +389,7 @@ bool DeleteValue(Hive hive, const std::string &key, const std::string &name)
 
 bool DeleteKey(Hive hive, const std::string &key)
 {
-    return withHive(hive, [&](Store &store, const auto &write) {
+    return withHive(hive, [=](Store &store, const auto &write) {
         const std::string k = normaliseKey(key);
         if (!store.count(k))
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's settings store: keys holding named string values, in two hives, each kept in one
 // file under $XDG_CONFIG_HOME/Quorvel/. Nothing is cached: every call reads the file, and every
-// change rewrites it atomically under a lock, so two running processes see each other's writes.
+// change rewrites it atomically under a lock, so two running processes see each other's writes
+// (except inside a Batch, below).
 // A file that cannot be parsed is reported, moved aside and replaced by what could be read of it;
 // a file that cannot be read at all is reported and left as it is (writes then fail). A store is
 // never silently emptied.
@@ -29,6 +30,16 @@ bool DeleteValue(Hive hive, const std::string &key, const std::string &name);
 // Deletes a key with its values and subkeys; false when it is missing.
 bool DeleteKey(Hive hive, const std::string &key);
 std::vector<std::string> ValueNames(Hive hive, const std::string &key);
+
+// While a Batch lives (batches nest), the changes stay in this process, are visible to its own
+// reads, and are written once when the outermost batch ends, on top of the file as it is then.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+};
 
 // The file that holds a hive.
 std::string HiveFile(Hive hive);

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -13,9 +14,11 @@ std::string RuntimeFolder()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (dir.isEmpty() || !QDir(dir).exists()) {
+        // A folder of fixed name in the shared temporary folder: used only when it is this
+        // user's own and closed to others (someone may have made it first).
         dir = QDir::tempPath() + "/quorvel-" + QString::number(::getuid());
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!PrivateFolder::Make(dir.toStdString()))
+            return {};
     }
     return dir.toStdString();
 }
@@ -29,7 +32,10 @@ QString socketPath(uint64_t handle)
 
 NamedMutex::NamedMutex(const std::string &name)
 {
-    const std::string path = RuntimeFolder() + "/" + name + ".lock";
+    const std::string folder = RuntimeFolder();
+    if (folder.empty())
+        return;
+    const std::string path = folder + "/" + name + ".lock";
     FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FFd < 0)
         return;

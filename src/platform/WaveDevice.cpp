@@ -84,20 +84,20 @@ uint32_t WaveCaps::ForRates(const std::vector<int> &rates)
     return bits;
 }
 
-WaveIn::WaveIn() : FContext(new QObject) {}
-WaveIn::~WaveIn() { delete FContext; }
+WaveIn::WaveIn() : FContext(std::make_unique<QObject>()) {}
+WaveIn::~WaveIn() = default;
 void WaveIn::PostDone(const TWaveBufferPtr &buffer)
 {
     buffer->Done = true;
-    postTo(FContext, FHandler, buffer);
+    postTo(FContext.get(), FHandler, buffer);
 }
-void WaveIn::DeliverPosted() { QCoreApplication::sendPostedEvents(FContext, QEvent::MetaCall); }
+void WaveIn::DeliverPosted() { QCoreApplication::sendPostedEvents(FContext.get(), QEvent::MetaCall); }
 
-WaveOut::WaveOut() : FContext(new QObject) {}
-WaveOut::~WaveOut() { delete FContext; }
+WaveOut::WaveOut() : FContext(std::make_unique<QObject>()) {}
+WaveOut::~WaveOut() = default;
 void WaveOut::PostDone(const TWaveBufferPtr &block)
 {
     block->Done = true;
-    postTo(FContext, FHandler, block);
+    postTo(FContext.get(), FHandler, block);
 }
-void WaveOut::DeliverPosted() { QCoreApplication::sendPostedEvents(FContext, QEvent::MetaCall); }
+void WaveOut::DeliverPosted() { QCoreApplication::sendPostedEvents(FContext.get(), QEvent::MetaCall); }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class WaveIn {
 public:
@@ -35,6 +36,9 @@ public:
     virtual bool IsOpen() const = 0;
     // Frames the device had to throw away because no buffer was queued in time.
     virtual int64_t OverrunFrames() const = 0;
+    // Times since the open that the sound system reported input lost before it reached the
+    // program (the capture callback came too late).
+    virtual int64_t InputOverflows() const { return 0; }
     // Frames captured but not yet in a returned buffer; after Stop they still arrive as buffers
     // are queued, the last one partly filled.
     virtual int64_t PendingFrames() const = 0;
@@ -56,5 +60,5 @@ protected:
 
 private:
     DataHandler FHandler;
-    QObject *FContext;
+    std::unique_ptr<QObject> FContext;
 };

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class WaveOut {
 public:
@@ -43,5 +44,5 @@ protected:
 
 private:
     DoneHandler FHandler;
-    QObject *FContext;
+    std::unique_ptr<QObject> FContext;
 };

@@ -1,21 +1,13 @@
 #pragma once
-// File copying for the document routines: large buffers, progress through a small interface
-// (the window that shows it lives above this library), and a seam through which tests make
-// writes fail as a full disk does.
+// File copying for the document routines: large buffers, progress through the user-interface
+// services' progress object, and a seam through which tests make writes fail as a full disk does.
+#include "platform/UserInterface.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class TStream;
-
-// Progress of one long file operation. Units are bytes unless the operation says otherwise.
-class IProgress {
-public:
-    virtual ~IProgress() = default;
-    virtual void Begin(const std::string &caption, int64_t maximum) = 0;
-    virtual void Advance(int64_t units) = 0;
-    virtual void End() = 0;
-};
 
 namespace DocumentIO {
 

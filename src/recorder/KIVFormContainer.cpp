@@ -1,52 +1,13 @@
 // The main window's side of saving and opening lecture files: it gathers the working files,
-// shows the progress window and keeps the document state in step.
+// shows the progress of the operation and keeps the document state in step.
 #include "app/KIVMainForm.h"
 
-#include "app/ChangeClothesUnit1.h"
 #include "base/Classes.h"
 #include "platform/Files.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
-
-namespace {
-
-// Shows a container operation in the main window's progress window.
-class FormProgress : public IProgress {
-public:
-    explicit FormProgress(TKIVForm *form) : FForm(form) {}
-    void Begin(const std::string &caption, int64_t maximum) override
-    {
-        delete FForm->FProgressForm;
-        FForm->FProgressForm = new TChangeClothes(FForm);
-        FForm->FProgressForm->Gauge->MinValue = 0;
-        FForm->FProgressForm->Gauge->MaxValue = maximum;
-        FForm->FProgressForm->Gauge->SetProgress(0);
-        FForm->FProgressForm->SetCaption(QString::fromStdString(caption));
-        FForm->FProgressForm->show();
-    }
-    void Advance(int64_t units) override
-    {
-        if (!FForm->FProgressForm)
-            return;
-        FForm->FProgressForm->Gauge->AddProgress(units);
-        FForm->FProgressForm->Refresh();
-    }
-    void End() override
-    {
-        if (!FForm->FProgressForm)
-            return;
-        FForm->FProgressForm->close();
-        delete FForm->FProgressForm;
-        FForm->FProgressForm = nullptr;
-    }
-
-private:
-    TKIVForm *FForm;
-};
-
-} // namespace
 
 double TKIVForm::GetFreeDiskSpaceMB(const std::string &path) const
 {
@@ -80,6 +41,7 @@ bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
 
 int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
     SaveNotes();
     CloseCassetteStream();
     TContainerSource source;
@@ -91,8 +53,8 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
     source.FormatWord = DocumentFormatWord();
     source.NewEntryTitle = DefaultTitleText(mnameTextColor1, mnameTextColor2, Now());
     GetNotesFileNames(0, source.TextParts[0], source.TextParts[1], source.TextParts[2]);
-    FormProgress progress(this);
-    const int result = LectureContainer::Write(source, path, mode, &progress, &FLastDocumentError);
+    const auto progress = UserInterface::Current()->MakeProgress(this);
+    const int result = LectureContainer::Write(source, path, mode, progress.get(), &FLastDocumentError);
     if (result == wrCopied || result == wrMoved) {
         FModified = false;
         FVorbisRawBytesStale = true;
@@ -102,12 +64,13 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 
 int TKIVForm::ReadContainer(const std::string &path)
 {
+    TBusyScope busy(FBusy);
     CloseCassetteStream();
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
     LectureContainer::TReadInfo info;
-    FormProgress progress(this);
-    const int result = LectureContainer::Read(path, FTempFolder, parts, &progress, &info, &FLastDocumentError);
+    const auto progress = UserInterface::Current()->MakeProgress(this);
+    const int result = LectureContainer::Read(path, FTempFolder, parts, progress.get(), &info, &FLastDocumentError);
     if (result == rrDone) {
         FCassType = info.Ogg ? ctOgg : ctPCM;
         FCassTypeIsVorbis = info.Ogg;

@@ -1,65 +1,25 @@
 // The document commands New, Open, Save, Save As and Close, the save-changes prompt, and the
 // recent files list of the File menu.
 #include "app/KIVMainForm.h"
-#include "app/SaveErrorUnit.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/UserInterface.h"
 #include "platform/Files.h"
 #include "recorder/DocumentAudio.h"
-#include "recorder/DocumentDialogs.h"
 #include "recorder/DocumentNames.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionExport.h"
-#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
-
-// The program's own file dialogs.
-class QtDocumentFileDialogs : public IDocumentFileDialogs {
-public:
-    explicit QtDocumentFileDialogs(QWidget *parent) : FParent(parent) {}
-    bool OpenFile(const std::string &initialFolder, std::string &fileName) override
-    {
-        QFileDialog dialog(FParent, QStringLiteral("Open Lecture File"), QString::fromStdString(initialFolder),
-                           QStringLiteral("Lecture File (*.kiv)"));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(QStringLiteral("kiv"));
-        if (!fileName.empty())
-            dialog.selectFile(QString::fromStdString(fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        fileName = dialog.selectedFiles().first().toStdString();
-        return true;
-    }
-    bool SaveFile(std::string &fileName) override
-    {
-        QFileDialog dialog(FParent, QStringLiteral("Save Lecture File"), QString::fromStdString(ExtractFilePath(fileName)),
-                           QStringLiteral("KIV file (*.kiv)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("kiv"));
-        // The overwrite question is the program's own.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.selectFile(QString::fromStdString(fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        fileName = dialog.selectedFiles().first().toStdString();
-        return true;
-    }
-
-private:
-    QWidget *FParent;
-};
 
 // The ticker's document item: the colour code and the file name without folder and extension.
 std::string tickerDocText(const std::string &colour, const std::string &path)
@@ -89,40 +49,34 @@ void TKIVForm::SetCassetteIn(bool value)
 {
     if (FCassetteIn == value)
         return;
-    FCassetteIn = value;
-    // The header fields and the notes take input only while a document is open.
-    for (QWidget *field : {static_cast<QWidget *>(edClass), static_cast<QWidget *>(edDate),
-                           static_cast<QWidget *>(edSubject), static_cast<QWidget *>(edProfessor),
-                           static_cast<QWidget *>(reDigest), static_cast<QWidget *>(reNotes)})
-        if (field)
-            field->setEnabled(value);
-    if (value)
-        return;
-    CloseCassetteStream();
-    CurrentKIVFile.clear();
-    AddRecentFile(std::string());
-    FModified = false;
-    ClearNotes();
-    SetTickerText(mnameTextColor1 + " (open file)");
-}
-
-void TKIVForm::CloseCassetteStream()
-{
-    FCassetteStream.reset();
-    FSleep = true;
-}
-
-bool TKIVForm::OpenCassetteStream(const std::string &path, uint16_t mode)
-{
-    try {
-        FCassetteStream.reset(new TFileStream(path, mode));
-        FSleep = false;
-        return true;
-    } catch (const std::exception &) {
-        FCassetteStream.reset();
-        FSleep = true;
-        return false;
+    if (!value) {
+        CloseCassetteStream();
+        CurrentKIVFile.clear();
+        AddRecentFile(std::string());
+        FModified = false;
+        // The notes go while the document still counts as open: clearing them is refused once
+        // it is closed.
+        ClearNotes();
+        if (edDate) {
+            const bool loading = FLoadingTexts;
+            FLoadingTexts = true;
+            edDate->clear();
+            FLoadingTexts = loading;
+        }
     }
+    FCassetteIn = value;
+    // The notes, the formatting toolbar, saving, printing, sending and the transport take input
+    // only while a document is open.
+    static const char *const controls[] = {
+        "edClass",    "edDate",     "edSubject",   "edProfessor", "reDigest",     "reNotes",         "cmFontName",
+        "cmFontSize", "editButton", "saveButton",  "printButton", "sendButton",   "boldButton",      "italicButton",
+        "underlineButton", "leftButton", "centerButton", "rightButton", "PauseButton", "playButton", "recButton",
+        "stopButton", "rewButton",  "rewSButton",  "forwButton",  "forwEButton",  "delButton"};
+    for (const char *name : controls)
+        if (QWidget *control = findChild<QWidget *>(QLatin1String(name)))
+            control->setEnabled(value);
+    if (!value)
+        SetTickerText(mnameTextColor1 + " (open file)");
 }
 
 void TKIVForm::WriteFormatSettings()
@@ -203,12 +157,7 @@ void TKIVForm::ResetToEmptyDocument()
         ClearNotes();
         DeleteNotesFiles();
     }
-    FMessageNumber = FSectionCount = 0;
-    SetCurrentPos(0);
-    SetMessageStart(0);
-    SetMessageEnd(0);
-    FSectionName.clear();
-    FCassetteLocked = false;
+    FDocument.ClearSections();
     // The directory's rate field holds only the five standard rates.
     if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
         FSampleRate = FPlayRate = 44100;
@@ -219,9 +168,9 @@ void TKIVForm::ShowEmptyDocument()
     SetCassetteIn(true);
     ShowCounter(0, 0, true);
     // Only recording is offered: there is nothing to play or to move through.
-    TransportButtons::DisableAll();
-    RecButtonState = MoreButtonState = ExitButtonState = sbsEnabled;
+    FDocument.Buttons.Sectionless(false);
     OfferOnlyWhatTheDocumentCanDo();
+    ShowTransportHints(false);
     SetMessageCaption("0/0");
     SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
     AddRecentFile(CurrentKIVFile);
@@ -265,11 +214,6 @@ bool TKIVForm::CheckLectureFile(const std::string &path)
         return false;
     }
     return true;
-}
-
-bool TKIVForm::WorkingAudioPresent()
-{
-    return FileExists(CassTypeIsVorbis() ? WorkingFiles::Footer(FTempFolder) : WorkingFiles::Cassette(FTempFolder));
 }
 
 bool TKIVForm::OpenCassette(const std::string &path)
@@ -351,6 +295,8 @@ void TKIVForm::OpenStartDocument(const std::string &path)
 
 bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 {
+    TBusyScope busy(FBusy);
+    FSaveClosedDocument = false;
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
         FSkipNextKey = true;
@@ -372,7 +318,10 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             "Closing Lecture file!", mbOK, TMsgDlgType::mtError);
         ClearScope();
         NewDefaultCassette();
-        return false;
+        // The file is saved: that is what the caller hears, and it must not take the new empty
+        // document for the saved one.
+        FSaveClosedDocument = true;
+        return true;
     default: {
         std::string text;
         if (result == wrNoRoom)
@@ -388,16 +337,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
                    "If problem persists You may Export Lecture file into OGG && RTF files to prevent loss of data.\r\n" +
                    "File will be exported in:\r\n\t\t" + FTempFolder + "\r\n" +
                    "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
-        int answer = TSaveErrorForm::mrClose;
-        if (FSaveErrorDialog) {
-            answer = FSaveErrorDialog(text);
-        } else {
-            TSaveErrorForm dialog(this);
-            dialog.HelpFolder = FProgramFolder;
-            dialog.SetMessage(text);
-            answer = dialog.exec();
-        }
-        if (answer == TSaveErrorForm::mrExport)
+        if (UserInterface::Current()->SaveErrorChoice(this, text, FProgramFolder) == secExport)
             ExportWorkingFiles();
         return false;
     }
@@ -406,68 +346,16 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 
 void TKIVForm::ExportWorkingFiles()
 {
-    std::vector<std::string> exported;
-    bool audioExported = true;
-    bool notExported = false;
-    if (CassTypeIsVorbis()) {
-        CloseCassetteStream();
-        std::vector<std::pair<std::string, std::string>> moved;
-        for (int n = 1; n <= FSectionCount && audioExported; ++n) {
-            const std::string from = SectionTempFileName(n);
-            if (!FileExists(from))
-                continue;
-            const std::string to = ExportedSectionFile(FTempFolder, n, FSectionCount, ".ogg");
-            DeleteFile(to);
-            if (WorkingFiles::MoveFileVerified(from, to))
-                moved.emplace_back(from, to);
-            else
-                audioExported = false;
-        }
-        if (audioExported) {
-            for (const auto &m : moved)
-                exported.push_back(m.second);
-        } else {
-            // A section that cannot leave keeps the document whole: the others come back.
-            for (const auto &m : moved)
-                WorkingFiles::MoveFileVerified(m.second, m.first);
-            notExported = true;
-        }
-    } else {
-        // The sections are copied out as WAV files; the cassette stays in place and the document
-        // stays open, so nothing of it is lost even when the copies do not all fit.
-        CloseCassetteStream();
-        bool complete = false;
-        for (const auto &file : ExportPcmSectionsAsWav(WorkingFiles::Cassette(FTempFolder), FTempFolder, complete))
-            exported.push_back(file);
-        if (!complete)
-            notExported = true;
-        audioExported = false;
-    }
-    std::string parts[3];
+    std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
-    const char *names[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
-    for (int i = 0; i < 3; ++i) {
-        if (!FileExists(parts[i]))
-            continue;
-        const std::string to = FTempFolder + names[i];
-        DeleteFile(to);
-        // Copied while the document stays open, moved when it closes.
-        const bool done = audioExported ? WorkingFiles::MoveFileVerified(parts[i], to)
-                                        : Files::WriteFileAtomically(to, [&] {
-                                              TMemoryStream m;
-                                              m.LoadFromFile(parts[i]);
-                                              return std::string(m.Data().begin(), m.Data().end());
-                                          }());
-        if (done)
-            exported.push_back(to);
-    }
+    const TWorkingFilesExport result = ::ExportWorkingFiles(FDocument, parts);
     std::string text = "Lecture file exported to:\r\n";
-    for (const auto &path : exported)
+    for (const auto &path : result.Files)
         text += "\t" + path + "\r\n";
-    if (notExported)
+    if (result.Incomplete)
         text += "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
-    if (audioExported) {
+    if (result.AudioMoved) {
         FModified = false;
         NewDefaultCassette();
     }
@@ -519,9 +407,7 @@ bool TKIVForm::SaveAsDocument()
         course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
     }
     std::string name = DocumentNames::ProposedSaveName(CurrentKIVFile, course);
-    QtDocumentFileDialogs own(this);
-    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
-    if (!dialogs.SaveFile(name) || name.empty())
+    if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
         return false;
     // The document is saved under the name it will carry.
     name = DocumentNames::WithKivExtension(name);
@@ -532,6 +418,8 @@ bool TKIVForm::SaveAsDocument()
     }
     if (!SaveCassette(name, smFull))
         return false;
+    if (FSaveClosedDocument)
+        return true;
     SetCurrentKIVFile(name);
     FMoveTempFiles = true;
     SetCurrentFolder(ExtractFilePath(name));
@@ -551,7 +439,7 @@ void TKIVForm::New1Click()
     const std::string remembered = CurrentKIVFile;
     SetCassetteIn(false);
     FSkipNextKey = true;
-    const bool ok = FNewDocumentDialog ? FNewDocumentDialog() : true;
+    const bool ok = UserInterface::Current()->NewDocumentChoice(this);
     if (ok) {
         CloseCassetteStream();
         ClearScope();
@@ -570,19 +458,15 @@ void TKIVForm::Open2Click()
 {
     if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
-    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    const TWaveFormat format = FDocument.Format();
     const std::string initial = FCurrentFolder.empty() ? FDefaultFolder : FCurrentFolder;
     std::string name = ExtractFilePath(CurrentKIVFile) == initial ? CurrentKIVFile : std::string();
-    QtDocumentFileDialogs own(this);
-    IDocumentFileDialogs &dialogs = FFileDialogs ? *FFileDialogs : own;
     // The file is checked before anything of the open document is given up.
-    if (dialogs.OpenFile(initial, name) && FileExists(name) && CheckLectureFile(name)) {
+    if (UserInterface::Current()->OpenDocumentFile(this, initial, name) && FileExists(name) && CheckLectureFile(name)) {
         update();
         OpenCheckedDocument(name);
     } else {
-        FSampleRate = FPlayRate = rate;
-        CassChannels = channels;
-        CassBits = bits;
+        FDocument.SetFormat(format);
     }
     WriteFormatSettings();
 }
@@ -651,16 +535,14 @@ void TKIVForm::RecentFileClick(QAction *item)
     const std::string path = item ? item->data().toString().toStdString() : std::string();
     if (path.empty())
         return;
-    const int32_t rate = FSampleRate, channels = CassChannels, bits = CassBits;
+    const TWaveFormat format = FDocument.Format();
     if (FileExists(path)) {
         if (!QuerySaveChanges())
             return;
         if (CheckLectureFile(path))
             OpenCheckedDocument(path);
     } else {
-        FSampleRate = FPlayRate = rate;
-        CassChannels = channels;
-        CassBits = bits;
+        FDocument.SetFormat(format);
     }
     WriteFormatSettings();
 }

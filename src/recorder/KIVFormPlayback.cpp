@@ -14,20 +14,17 @@ void TKIVForm::PlayFaster()
 {
     ApplyTransportSettings();
     TheTransport().PlayFaster();
-    SyncTransportOut();
 }
 
 void TKIVForm::PlaySlower()
 {
     ApplyTransportSettings();
     TheTransport().PlaySlower();
-    SyncTransportOut();
 }
 
 void TKIVForm::Timer2Timer()
 {
     if (FTransport && FTransport->Player.TimerEnabled) {
-        FTransport->Player.Timer2Timer();
-        SyncTransportOut();
+        FTransport->Timer2Timer();
     }
 }

@@ -1,6 +1,8 @@
 // Recording start and stop of the main window, through the transport.
 #include "app/KIVMainForm.h"
 
+#include <QTimer>
+
 #include "platform/AudioPending.h"
 #include "recorder/Transport.h"
 
@@ -10,7 +12,12 @@ void TKIVForm::StartRecording()
     TheTransport().StartRecording();
 }
 
-void TKIVForm::StopRecording() { TheTransport().StopRecording(); }
+void TKIVForm::StopRecording()
+{
+    TheTransport().StopRecording();
+    if (Timer7)
+        Timer7->start();
+}
 
 void TKIVForm::StopRecordingForClose()
 {

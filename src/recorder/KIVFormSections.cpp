@@ -19,7 +19,6 @@ void TKIVForm::GoToSection(int n)
         SaveNotes();
     ApplyTransportSettings();
     TheTransport().GoToSection(n);
-    SyncTransportOut();
 }
 
 void TKIVForm::ShowSectionTitle(const std::string &text)

@@ -7,15 +7,16 @@
 #include "platform/Dialogs.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
-#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -104,6 +105,16 @@ public:
         QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
+        // Buffers arrive far more often than the screen shows a new picture: the display takes
+        // one at most once a frame. The display at rest is always shown.
+        if (data && size > 0) {
+            const int64_t now = FForm->FFrameClock();
+            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
+                return;
+            FLastFrame = now;
+        } else {
+            FLastFrame = -1;
+        }
         if (!FScope)
             FScope = new ScopePainter(box);
         FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
@@ -118,8 +129,12 @@ public:
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
         FForm->FSectionTickerText = sectionText;
-        if (FForm->mname)
+        // The name stands still for its second; Timer3 brings back the configured direction.
+        if (FForm->mname) {
+            FForm->mname->Direction = tdNone;
             FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+            FForm->mname->update();
+        }
         if (FForm->Timer3)
             FForm->Timer3->start();
     }
@@ -131,11 +146,9 @@ public:
     }
     void TransportChanged() override
     {
-        FForm->SyncTransportOut();
         Transport &t = *FForm->FTransport;
         FForm->FRecording = t.Recording();
         FForm->FPlaying = t.Playing();
-        FForm->FModified = FForm->FModified || t.Doc.Modified;
         if (FForm->Timer2) {
             if (t.Playing() && !t.Player.PlayPaused)
                 FForm->Timer2->start();
@@ -143,13 +156,12 @@ public:
                 FForm->Timer2->stop();
         }
         // Pictures of the transport buttons follow the states.
-        auto picture = [&](TProImage *button, const char *file) {
-            if (button && !FForm->MainFormClosing)
-                button->Picture().LoadFromFile(FForm->SkinPicturePath(file));
-        };
-        picture(FForm->playButton, t.Playing() ? "PlayA.BMP" : "PlayM.bmp");
-        picture(FForm->recButton, t.Recording() ? "RecA.BMP" : "RecM.bmp");
-        picture(FForm->PauseButton, (t.Player.PlayPaused || t.Recorder.RecordPaused) ? "PauseA.BMP" : "PauseM.BMP");
+        FForm->ShowTransportHints(t.Playing());
+        if (!FForm->MainFormClosing) {
+            FForm->ShowButtonPicture(FForm->playButton, t.Playing());
+            FForm->ShowButtonPicture(FForm->recButton, t.Recording());
+            FForm->ShowButtonPicture(FForm->PauseButton, t.Player.PlayPaused || t.Recorder.RecordPaused);
+        }
         for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
             if (button)
                 button->update();
@@ -165,7 +177,16 @@ private:
         return found;
     }
 
+    // The screen's refresh interval, 60 Hz when the screen does not say.
+    static int64_t FrameMilliseconds(const QWidget *box)
+    {
+        const QScreen *screen = box->screen();
+        const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+        return std::max<int64_t>(1, static_cast<int64_t>(1000.0 / hz));
+    }
+
     TKIVForm *FForm;
+    int64_t FLastFrame = -1;
     QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
 };
@@ -176,7 +197,7 @@ Transport &TKIVForm::TheTransport()
 {
     if (!FTransport) {
         FTransportHost = std::make_shared<FormTransportHost>(this);
-        FTransport = std::make_shared<Transport>(*FTransportHost);
+        FTransport = std::make_shared<Transport>(*FTransportHost, FDocument);
         Timer2 = new QTimer(this);
         Timer2->setInterval(50);
         connect(Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
@@ -184,68 +205,26 @@ Transport &TKIVForm::TheTransport()
         Timer3->setInterval(1000);
         Timer3->setSingleShot(true);
         connect(Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
-        if (FTransport->Doc.WorkingFolder.empty())
-            FTransport->Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
     }
     return *FTransport;
-}
-
-void TKIVForm::SyncTransportIn()
-{
-    Transport &t = TheTransport();
-    if (t.Playing() || t.Recording())
-        return;
-    t.Busy = FBusy;
-    t.Doc.WorkingFolder = IncludeTrailingPathDelimiter(FTempFolder);
-    t.Doc.Format = {CassChannels, FSampleRate, CassBits};
-    t.Doc.SectionCount = FSectionCount;
-    t.Doc.MessageNumber = FMessageNumber;
-    t.Doc.MessageStart = FMessageStart;
-    t.Doc.MessageEnd = FMessageEnd;
-    t.Doc.CassetteLocked = FCassetteLocked;
-    int64_t notes = 0;
-    if (!FTmpRTFFileName.empty())
-        for (const auto &part : WorkingFiles::NotesPartFiles(FTmpRTFFileName))
-            notes += std::max<int64_t>(0, GetFileSizeByName(part));
-    t.Doc.NotesSize = notes;
-    t.SetCurrentPos(GetCurrentPos());
-    // The transport opens the working cassette itself; the shared stream must not hold it.
-    CloseCassetteStream();
-}
-
-void TKIVForm::SyncTransportOut()
-{
-    if (!FTransport)
-        return;
-    Transport &t = *FTransport;
-    FSectionCount = t.Doc.SectionCount;
-    FMessageNumber = t.Doc.MessageNumber;
-    FMessageStart = t.Doc.MessageStart;
-    FMessageEnd = t.Doc.MessageEnd;
-    FCassetteLocked = t.Doc.CassetteLocked;
-    FCurrentPosBase = t.CurrentPos();
-    FCurrentPosDelta = 0;
-    FPlayRate = t.Player.PlayRate ? t.Player.PlayRate : FSampleRate;
-    if (t.Doc.Modified)
-        FModified = true;
-    t.Doc.Modified = false;
 }
 
 void TKIVForm::ApplyTransportSettings()
 {
     Transport &t = TheTransport();
-    SyncTransportIn();
+    if (!t.Playing() && !t.Recording()) {
+        // The player starts from the document's position; the transport opens the working
+        // cassette itself, so the shared stream must not hold it.
+        t.SetCurrentPos(GetCurrentPos());
+        CloseCassetteStream();
+    }
     t.VoiceOperated = RecordMode == rmVOR;
     t.MicSense = FMicSense;
     t.MouseWheelStep = FMouseWheelStep;
     t.Player.LoopMessage = FLoopMessage;
     t.Player.AutoRewindOnStop = FAutoRewindOnStop;
-    t.Doc.FileName = ExtractFileName(CurrentKIVFile);
-    t.Doc.TickerDocText = FTickerDocText;
-    t.Doc.Colour1 = mnameTextColor1;
-    t.Doc.Colour2 = mnameTextColor2;
-    t.Doc.Colour3 = mnameTextColor3;
-    t.Doc.Colour4 = mnameTextColor4;
+    t.Colour1 = mnameTextColor1;
+    t.Colour3 = mnameTextColor3;
 }
 
 void TKIVForm::playButtonClick()
@@ -266,10 +245,26 @@ void TKIVForm::pauseButtonClick()
 
 void TKIVForm::stopButtonClick()
 {
-    if (StopButtonState == sbsEnabled && stopButton && !MainFormClosing)
-        stopButton->Picture().LoadFromFile(SkinPicturePath("StopA.BMP"));
+    if (FBusy || FDocument.Buttons.StopButtonState != sbsEnabled)
+        return;
+    // The pressed picture shows until Timer7 puts the normal one back.
+    if (stopButton && !MainFormClosing) {
+        ShowButtonPicture(stopButton, true);
+        stopButton->update();
+    }
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
+    if (Timer7)
+        Timer7->start();
+}
+
+void TKIVForm::Timer7Timer()
+{
+    Timer7->stop();
+    if (MainFormClosing || !stopButton)
+        return;
+    ShowButtonPicture(stopButton, false);
+    stopButton->update();
 }
 
 void TKIVForm::recButtonClick()
@@ -282,25 +277,21 @@ void TKIVForm::recButtonClick()
 
 void TKIVForm::SetVorMode()
 {
-    if (TheTransport().Busy || TheTransport().Recording())
+    if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmVOR;
-    if (vorButton)
-        vorButton->Picture().LoadFromFile(SkinPicturePath("vorA.bmp"));
-    if (norButton)
-        norButton->Picture().LoadFromFile(SkinPicturePath("norM.bmp"));
+    ShowButtonPicture(vorButton, true);
+    ShowButtonPicture(norButton, false);
     WriteSetting("RecMode", "VOR");
 }
 
 void TKIVForm::SetNorMode()
 {
-    if (TheTransport().Busy || TheTransport().Recording())
+    if (FBusy || TheTransport().Recording())
         return;
     RecordMode = rmNOR;
-    if (norButton)
-        norButton->Picture().LoadFromFile(SkinPicturePath("norA.bmp"));
-    if (vorButton)
-        vorButton->Picture().LoadFromFile(SkinPicturePath("vorM.bmp"));
+    ShowButtonPicture(norButton, true);
+    ShowButtonPicture(vorButton, false);
     WriteSetting("RecMode", "NOR");
 }
 
@@ -308,14 +299,12 @@ void TKIVForm::StepForward()
 {
     ApplyTransportSettings();
     TheTransport().StepForward();
-    SyncTransportOut();
 }
 
 void TKIVForm::StepBackward()
 {
     ApplyTransportSettings();
     TheTransport().StepBackward();
-    SyncTransportOut();
 }
 void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
 void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
@@ -327,7 +316,6 @@ void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
         return;
     ApplyTransportSettings();
     TheTransport().MouseWheel(delta, fine);
-    SyncTransportOut();
 }
 
 void TKIVForm::wheelEvent(QWheelEvent *event)
@@ -349,7 +337,17 @@ void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool 
     FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
 }
 
-void TKIVForm::DisableAllButtons() { TransportButtons::DisableAll(); }
+void TKIVForm::DisableAllButtons() { FDocument.Buttons.DisableAll(); }
+
+void TKIVForm::ShowTransportHints(bool playing)
+{
+    if (playButton)
+        playButton->setToolTip(QStringLiteral("Play (Ctrl-Alt-Play for Go To Section)"));
+    if (rewSButton)
+        rewSButton->setToolTip(playing ? QStringLiteral("Slow Play") : QStringLiteral("Previous Section"));
+    if (forwEButton)
+        forwEButton->setToolTip(playing ? QStringLiteral("Fast Play") : QStringLiteral("Next Section"));
+}
 
 void TKIVForm::PlayLimitSound()
 {
@@ -360,25 +358,25 @@ void TKIVForm::PlayLimitSound()
 
 void TKIVForm::moreButtonMouseEnter()
 {
-    if (MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
-    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreA.bmp"));
+    ShowButtonPicture(moreButton, true);
     moreButton->update();
     FMoreButtonHot = true;
 }
 
 void TKIVForm::moreButtonMouseLeave()
 {
-    if (MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
         return;
-    moreButton->Picture().LoadFromFile(SkinPicturePath("MoreM.bmp"));
+    ShowButtonPicture(moreButton, false);
     moreButton->update();
     FMoreButtonHot = false;
 }
 
 void TKIVForm::exitButtonClick()
 {
-    if (ExitButtonState == sbsEnabled)
+    if (FDocument.Buttons.ExitButtonState == sbsEnabled)
         MinimizeToTray();
 }
 
@@ -405,6 +403,13 @@ void TKIVForm::Exit1Click()
 
 void TKIVForm::BindTransportControls()
 {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    FFrameClock = [clock] { return clock->elapsed(); };
+    Timer7 = new QTimer(this);
+    Timer7->setInterval(150);
+    Timer7->setSingleShot(true);
+    connect(Timer7, &QTimer::timeout, this, [this]() { Timer7Timer(); });
     if (playButton)
         playButton->OnClick = [this](void *) { playButtonClick(); };
     if (PauseButton)
@@ -431,6 +436,8 @@ void TKIVForm::BindTransportControls()
     }
     if (exitButton)
         exitButton->OnClick = [this](void *) { exitButtonClick(); };
+    if (saveButton)
+        saveButton->OnClick = [this](void *) { Save1Click(); };
 }
 
 void TKIVForm::ApplyStartRecordMode()

@@ -10,35 +10,10 @@
 #include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
 
-void TKIVForm::CassetteStreamDeleter::operator()(TFileStream *stream) const { delete stream; }
-
-std::string TKIVForm::GetFTmpCassetteFileName()
-{
-    if (!CassTypeIsVorbis()) {
-        FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
-        return FTmpCassetteFileName;
-    }
-    if (FMessageNumber > 0) {
-        FTmpCassetteFileName = SectionTempFileName(FMessageNumber);
-        return FTmpCassetteFileName;
-    }
-    FTmpCassetteFileName = SectionTempFileName(1);
-    if (!FileExists(FTmpCassetteFileName)) {
-        try {
-            TFileStream create(FTmpCassetteFileName, fmCreate);
-        } catch (const std::exception &) {
-        }
-        HideFile(FTmpCassetteFileName);
-    }
-    return FTmpCassetteFileName;
-}
-
 std::string TKIVForm::SectionFileName(const std::string &folder, int n) const
 {
     return WorkingFiles::SectionFile(folder, n);
 }
-
-std::string TKIVForm::SectionTempFileName(int n) const { return WorkingFiles::SectionFile(FTempFolder, n); }
 
 void TKIVForm::HideFile(const std::string &path) { WorkingFiles::HideFile(path); }
 
@@ -48,8 +23,6 @@ bool TKIVForm::IsCdRomFolder(const std::string &folder) const
 {
     return DirectoryExists(folder) && Files::IsReadOnlyLocation(folder);
 }
-
-std::string TKIVForm::InWorkingFolder(const std::string &name) const { return FTempFolder + name; }
 
 std::string TKIVForm::DefaultDocumentFolder()
 {
@@ -79,7 +52,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
     FMoveTempFiles = false;
     const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(FTempFolderSelection), value,
                                                    FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
-    if (!choice.Change)
+    // No folder at all (no private folder could be made): the working files stay where they are.
+    if (!choice.Change || choice.Folder.empty())
         return;
     FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
     if (choice.Folder == FTempFolder) {
@@ -103,9 +77,11 @@ void TKIVForm::SetTempFolder(const std::string &value)
         WriteRTFTimer->stop();
     CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
-        FBusy = true;
-        const bool moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
-        FBusy = false;
+        bool moved = false;
+        {
+            TBusyScope busy(FBusy);
+            moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
+        }
         if (!moved) {
             // The document stays where all of its files still are.
             Dialogs::MessageBox(this,
@@ -118,10 +94,7 @@ void TKIVForm::SetTempFolder(const std::string &value)
         }
     }
     FTempFolder = choice.Folder;
-    FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
-    FTmpRTFFileName = WorkingFiles::RtfBase(FTempFolder);
-    FTmpInsertFileName = WorkingFiles::Insert(FTempFolder);
-    FTmpCassetteFileName = WorkingFiles::Cassette(FTempFolder);
+    FDocument.NameWorkingFiles();
     if (!oldFolder.empty())
         WorkingFiles::DeleteAll(oldFolder);
     if (reopen) {

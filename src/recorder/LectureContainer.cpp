@@ -146,9 +146,17 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             }
     }
     // Without room for a copy, the working audio itself goes into the new file: the PCM cassette
-    // is renamed into place, Ogg section files are removed one by one once appended. Removing a
-    // section file frees room only on the disk that also takes the lecture file.
-    const bool moveMode = !room && audio && !source.Ogg;
+    // is renamed into place (on the same disk only), Ogg section files are removed one by one
+    // once appended. Removing a section file frees room only on the disk that also takes the
+    // lecture file.
+    const bool moveMode = !room && audio && !source.Ogg &&
+                          SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Cassette));
+    if (!room && audio && !source.Ogg && !moveMode) {
+        // The cassette lies on another disk: it cannot become the lecture file there, and a copy
+        // does not fit the target's disk.
+        setError(error, "Not enough free space for " + target + ".");
+        return wrNoRoom;
+    }
     const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));
 
     ProgressScope scope(progress, "Saving...", estimate);

@@ -42,7 +42,8 @@ public:
     // Writes the lecture file. Results: wrCopied; wrMoved when the disk had no room for a copy
     // and the working audio went into the lecture file instead (the PCM cassette renamed into
     // it, or each Ogg section file removed once appended; the working audio is then gone);
-    // wrNoRoom when an Ogg section file is larger than the free space (nothing written);
+    // wrNoRoom when an Ogg section file is larger than the free space, or when a PCM cassette
+    // that does not fit lies on another disk than the target (nothing written);
     // wrFailed on any file error, the previous target and the working audio being left as they
     // were. On Ogg saves the footer file's entries are rewritten with the absolute offsets of
     // the streams in the saved file.

@@ -28,8 +28,8 @@ TPlaybackError PlaybackErrorFor(int result)
     }
 }
 
-PlaybackEngine::PlaybackEngine(IPlaybackHost &host, std::unique_ptr<WaveOut> device)
-    : FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveOut())
+PlaybackEngine::PlaybackEngine(IPlaybackHost &host, std::unique_ptr<WaveOut> device, TTransportButtons *buttons)
+    : Buttons(buttons ? *buttons : FOwnButtons), FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveOut())
 {
     FDevice->SetDoneHandler([this](const TWaveBufferPtr &b) { WMWaveOutDone(b); });
 }
@@ -145,7 +145,7 @@ bool PlaybackEngine::StartPlayback()
     PlayFeedState = last ? 1 : 2;
     TimerEnabled = true;
     Playing = true;
-    TransportButtons::PlaybackStarted();
+    Buttons.PlaybackStarted();
     if (PlayFeedState > 1) {
         block = NextBlock(last);
         if (!block || !AddWaveOutBlock(block) || last)
@@ -198,7 +198,7 @@ void PlaybackEngine::WMWaveOutDone(const TWaveBufferPtr &block)
                 PlayFeedState = last ? 1 : 2;
                 if (AddWaveOutBlock(next)) {
                     TimerEnabled = true;
-                    TransportButtons::PlaybackBlockQueued();
+                    Buttons.PlaybackBlockQueued();
                     if (reopened && PlayFeedState > 1) {
                         next = NextBlock(last);
                         if (!next || !AddWaveOutBlock(next) || last)
@@ -227,7 +227,7 @@ void PlaybackEngine::EndPlayback()
     TimerEnabled = false;
     Playing = PlayPaused = StopPlayback = false;
     CloseWaveOut();
-    TransportButtons::PlaybackEnded();
+    Buttons.PlaybackEnded();
     if (ranOut) {
         FCurrentPosBase = MessageEnd;
         FCurrentPosDelta = 0;

@@ -4,6 +4,7 @@
 // speed step while playing resets the device; the first block that comes back then reopens it
 // at the new, frame-aligned position and rate. At the section end it stops, loops or rewinds.
 #include "platform/WaveOut.h"
+#include "recorder/TransportButtons.h"
 
 #include <cstdint>
 #include <deque>
@@ -33,7 +34,9 @@ TPlaybackError PlaybackErrorFor(int result);
 
 class PlaybackEngine {
 public:
-    explicit PlaybackEngine(IPlaybackHost &host, std::unique_ptr<WaveOut> device = nullptr);
+    // buttons: the table of transport button states the engine sets; nullptr: its own.
+    explicit PlaybackEngine(IPlaybackHost &host, std::unique_ptr<WaveOut> device = nullptr,
+                            TTransportButtons *buttons = nullptr);
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine &) = delete;
     PlaybackEngine &operator=(const PlaybackEngine &) = delete;
@@ -69,6 +72,7 @@ public:
     void WMWaveOutDone(const TWaveBufferPtr &block);
 
     // ---- state ----
+    TTransportButtons &Buttons;
     bool Playing = false;
     bool PlayPaused = false;
     bool StopPlayback = false;
@@ -92,6 +96,7 @@ private:
     int64_t Align(int64_t position) const;
 
     IPlaybackHost &FHost;
+    TTransportButtons FOwnButtons;
     std::unique_ptr<WaveOut> FDevice;
     std::deque<TWaveBufferPtr> FOutHeaders;
     int64_t FCurrentPosBase = 0, FCurrentPosDelta = 0;

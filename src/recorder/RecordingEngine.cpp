@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <soxr.h>
 
 RecordingEngine::RecordingEngine(IRecordingHost &host, std::unique_ptr<WaveIn> device)
-    : FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveIn())
+    : FHost(host), FDevice(device ? std::move(device) : Audio::CreateWaveIn()),
+      FFreeSpace([this] { return Files::FreeSpace(FHost.WorkingFolder()); })
 {
     FDevice->SetDataHandler([this](const TWaveBufferPtr &b) { WMWaveInData(b); });
 }
@@ -17,8 +17,6 @@ RecordingEngine::~RecordingEngine()
 {
     FDevice->SetDataHandler(nullptr);
     FDevice->Close();
-    if (FResampler)
-        soxr_delete(FResampler);
 }
 
 std::string RecordingEngine::SupportedFormatsText(uint32_t caps)
@@ -73,22 +71,18 @@ bool RecordingEngine::BufferHasSound(const uint8_t *data, size_t size, const TWa
 
 void RecordingEngine::ResetResampler()
 {
-    if (FResampler)
-        soxr_delete(FResampler);
-    FResampler = nullptr;
+    FResampler.reset();
     if (FOpenFormat.SampleRate == Format.SampleRate)
         return;
-    soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    FResampler = soxr_create(FOpenFormat.SampleRate, Format.SampleRate, static_cast<unsigned>(Format.Channels),
-                             &error, &io, &quality, nullptr);
-    if (error)
-        FResampler = nullptr;
+    FResampler = std::make_unique<Resampler>(FOpenFormat.SampleRate, Format.SampleRate,
+                                             static_cast<unsigned>(Format.Channels));
+    if (!FResampler->Valid())
+        FResampler.reset();
 }
 
 bool RecordingEngine::OpenWaveIn()
 {
+    FFreeSpace.Reset();
     CurrentPos = 0;
     DroppedSilence = 0;
     VorSilenceCount = 0;
@@ -218,8 +212,6 @@ void RecordingEngine::Store(const uint8_t *data, size_t size, bool flush)
         in[i] = ReadPcmSample(data, i, eight);
     const size_t room = frames * static_cast<size_t>(Format.SampleRate) / static_cast<size_t>(FOpenFormat.SampleRate) + 256;
     std::vector<int16_t> out(room * channels);
-    size_t made = 0;
-    size_t done = 0;
     FConverted.clear();
     auto append = [&](size_t count) {
         for (size_t i = 0; i < count * channels; ++i) {
@@ -228,14 +220,11 @@ void RecordingEngine::Store(const uint8_t *data, size_t size, bool flush)
         }
     };
     if (frames) {
-        soxr_process(FResampler, in.data(), frames, &done, out.data(), room, &made);
-        append(made);
+        append(FResampler->Process(in.data(), frames, out.data(), room));
     }
     if (flush) {
-        do {
-            soxr_process(FResampler, nullptr, 0, nullptr, out.data(), room, &made);
+        while (const size_t made = FResampler->Drain(out.data(), room))
             append(made);
-        } while (made > 0);
     }
     if (FConverted.empty())
         return;
@@ -279,8 +268,10 @@ void RecordingEngine::WMWaveInData(const TWaveBufferPtr &buffer)
         // An insert recording will need the room of its audio a second time when it is spliced
         // into the cassette: what it stored so far and this buffer are held back as well.
         const int64_t held = ExtraSpaceNeeded + (Insert ? CurrentPos + static_cast<int64_t>(length) : 0);
-        const int64_t freeBytes = Files::FreeSpace(FHost.WorkingFolder());
-        if (freeBytes >= 0 && static_cast<double>(freeBytes - held) / 1024.0 / 1024.0 < FREE_SPACE_MIN_MB) {
+        // The disk is looked at again after a second of stored audio, or when the estimate
+        // from the last look falls short.
+        constexpr auto minBytes = static_cast<int64_t>(FREE_SPACE_MIN_MB * 1024 * 1024);
+        if (!FFreeSpace.Enough(CurrentPos, held, minBytes, Format.BytesPerSecond())) {
             Abort(TRecordAbort::LowDiskSpace);
             return;
         }

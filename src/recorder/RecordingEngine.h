@@ -4,7 +4,9 @@
 // free-space and document-size limits, conversion when the device runs at another rate, the
 // write, the running counter and the level display. The window side is reached only through
 // IRecordingHost, so the engine runs on the virtual sound card in tests.
+#include "platform/Resampler.h"
 #include "platform/WaveIn.h"
+#include "recorder/FreeSpaceWatch.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-struct soxr;
 
 enum class TRecordAbort { LowDiskSpace, SizeLimit, WriteError };
 
@@ -103,8 +104,9 @@ private:
     std::unique_ptr<WaveIn> FDevice;
     std::deque<TWaveBufferPtr> FInHeaders;
     TWaveFormat FOpenFormat;
-    soxr *FResampler = nullptr;
+    std::unique_ptr<Resampler> FResampler;
     std::vector<uint8_t> FConverted;
     bool FClosing = false;
     bool FAborted = false;
+    FreeSpaceWatch FFreeSpace;
 };

@@ -4,42 +4,20 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "recorder/ByteOrder.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/PcmSplice.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kHeaderSize = DIRECTORY_HEADER_SIZE;
 constexpr int kEntrySize = SECTION_ENTRY_SIZE;
-constexpr int64_t kCopyChunk = 1 << 20;
-
-// Copies count bytes from one stream to another in large chunks; false on a short read or write.
-bool copyBytes(TStream &from, TStream &to, int64_t count)
-{
-    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kCopyChunk)));
-    while (count > 0) {
-        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
-        if (from.Read(chunk.data(), n) != n || to.Write(chunk.data(), n) != n)
-            return false;
-        count -= n;
-    }
-    return true;
-}
-
-bool sameBytes(TStream &a, TStream &b, int64_t count)
-{
-    std::vector<uint8_t> x(static_cast<size_t>(std::min(count, kCopyChunk))), y(x.size());
-    while (count > 0) {
-        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(x.size()));
-        if (a.Read(x.data(), n) != n || b.Read(y.data(), n) != n || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0)
-            return false;
-        count -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -48,12 +26,30 @@ RecordingSession::~RecordingSession() = default;
 
 void RecordingSession::Close() { FStream.reset(); }
 
+void RecordingSession::WriteJournal()
+{
+    // The audio goes to the disk before the journal that counts it. A journal that cannot be
+    // written costs only the bookkeeping: the cassette's size still tells where the audio ends.
+    if (FStream) {
+        try {
+            FStream->Flush();
+        } catch (const Exception &) {
+        }
+    }
+    FJournal.Recorded = FRecorded;
+    RecordingJournal::Write(FJournalFile, FJournal);
+    FJournalWritten = std::chrono::steady_clock::now();
+}
+
+void RecordingSession::DropJournal() { DeleteFile(FJournalFile); }
+
 RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     FCassetteFile = cassetteFile;
     FInsertFile = insertFile;
+    FJournalFile = ExtractFilePath(cassetteFile) + WorkingFiles::JournalName;
     Insert = insert;
     FRecorded = 0;
     InsertedBytes = 0;
@@ -79,10 +75,17 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             if (IsLiveSection(number))
                 SectionCount = number;
         }
+        FJournal = TRecordingJournal{};
+        FJournal.CassetteSize = FCassetteSize;
+        FJournal.CurrentSection = currentSection;
+        FJournal.Directory = FooterBuffer;
         if (!insert) {
             RecordStartPos = marker;
             MessageStart = marker;
             FStream->SetPosition(marker);
+            FJournal.Kind = TRecordingJournal::jkNormal;
+            FJournal.RecordStartPos = marker;
+            WriteJournal();
             return TStart::Ok;
         }
         // An insert lands on a whole frame of the section, never outside it.
@@ -98,6 +101,9 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         Close();
         DeleteFile(insertFile);
         FStream = std::make_unique<TFileStream>(insertFile, fmCreate);
+        FJournal.Kind = TRecordingJournal::jkInsert;
+        FJournal.RecordStartPos = p;
+        WriteJournal();
         return TStart::Ok;
     } catch (const Exception &) {
         Close();
@@ -115,6 +121,8 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
         return false;
     }
     FRecorded += static_cast<int64_t>(size);
+    if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
+        WriteJournal();
     return true;
 }
 
@@ -131,6 +139,7 @@ void RecordingSession::Abandon()
     if (Insert)
         DeleteFile(FInsertFile);
     FooterBuffer.clear();
+    DropJournal();
 }
 
 RecordingSession::TStop RecordingSession::Finish(const std::string &title)
@@ -177,6 +186,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
             SectionCount = MessageNumber;
             Close();
             FooterBuffer.clear();
+            DropJournal();
             return TStop::Filed;
         } catch (const Exception &) {
         }
@@ -190,6 +200,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
     }
     Close();
     FooterBuffer.clear();
+    DropJournal();
     return TStop::IoError;
 }
 
@@ -200,66 +211,72 @@ RecordingSession::TStop RecordingSession::Splice()
     const int64_t tail = FCassetteSize - p;
     FStream->Flush();
     Close();
-    TFileStream ins(FInsertFile, fmOpenReadWrite | fmShareDenyWrite);
     TFileStream cas(FCassetteFile, fmOpenReadWrite | fmShareDenyWrite);
-    // 1. The tail goes behind the new audio in the insert file and is read back.
-    ins.SetPosition(inserted);
-    cas.SetPosition(p);
-    bool ok = copyBytes(cas, ins, tail);
-    if (ok) {
-        try {
-            ins.Flush();
-        } catch (const Exception &) {
-            ok = false;
-        }
-    }
-    if (ok) {
-        ins.SetPosition(inserted);
-        cas.SetPosition(p);
-        ok = sameBytes(ins, cas, tail);
-    }
-    if (!ok) {
-        ins.SetSize(inserted);
+    // 1. The room the cassette grows by is taken before anything moves: a full disk stops the
+    //    splice here, with the cassette as it was and the new audio in the insert file.
+    if (::posix_fallocate(cas.Handle(), FCassetteSize, inserted) != 0) {
+        cas.SetSize(FCassetteSize);
         return TStop::NoRoom;
     }
-    // 2. New audio and tail over the cassette from the insert point.
-    ins.SetPosition(0);
-    cas.SetPosition(p);
-    ok = copyBytes(ins, cas, inserted + tail);
-    if (ok) {
+    FJournal.Kind = TRecordingJournal::jkSplicing;
+    FJournal.Recorded = inserted;
+    FJournal.Moved = 0;
+    RecordingJournal::Write(FJournalFile, FJournal);
+    struct ProgressEnd {
+        IProgress *progress;
+        ~ProgressEnd()
+        {
+            if (progress)
+                progress->End();
+        }
+    } progressEnd{Progress};
+    if (Progress)
+        Progress->Begin("Inserting...", tail + inserted);
+    // 2. The tail moves up once, in place, from its end; the journal counts what has moved, so
+    //    that a crash leaves a splice the next start can finish.
+    //    A chunk is never longer than the distance it moves, so that it never overwrites its own
+    //    bytes: after a crash the chunk the journal does not count yet can simply be moved again.
+    const int64_t chunk = std::max<int64_t>(1, std::min(SpliceChunk, inserted));
+    int64_t moved = 0;
+    try {
+        std::unique_ptr<TFileStream> journal;
         try {
+            journal = std::make_unique<TFileStream>(FJournalFile, fmOpenReadWrite | fmShareDenyWrite);
+        } catch (const Exception &) {
+        }
+        PcmSplice::MoveTail(cas, p, tail, inserted, 0, chunk, [&](int64_t done, int64_t n) {
+            moved = done;
+            if (journal)
+                RecordingJournal::WriteMoved(*journal, done);
+            if (Progress)
+                Progress->Advance(n);
+        });
+        // 3. The new audio goes into the gap.
+        PcmSplice::CopyIn(FInsertFile.c_str(), cas, p, inserted, SpliceChunk);
+        if (Progress)
+            Progress->Advance(inserted);
+    } catch (const Exception &) {
+        // Put the old tail back where it was; the new audio stays in the insert file.
+        try {
+            PcmSplice::MoveTailBack(cas, p, tail, inserted, moved, chunk);
+            cas.SetSize(FCassetteSize);
             cas.Flush();
         } catch (const Exception &) {
-            ok = false;
+            return TStop::IoError; // the journal stays: the next start finishes the splice
         }
+        FJournal.Kind = TRecordingJournal::jkInsert;
+        RecordingJournal::Write(FJournalFile, FJournal);
+        return TStop::IoError;
     }
-    if (!ok) {
-        // Put the old tail back where it was; the cassette never grew beyond its old size there.
-        ins.SetPosition(inserted);
-        cas.SetPosition(p);
-        const bool restored = copyBytes(ins, cas, tail);
-        cas.SetSize(FCassetteSize);
-        ins.SetSize(inserted);
-        return restored ? TStop::NoRoom : TStop::IoError;
-    }
-    // 3. The directory at its new place: the receiving section grows, later ones move up.
+    // 4. The directory at its new place: the receiving section grows, later ones move up.
     InsertedBytes = inserted;
-    int receiving = -1;
-    for (size_t at = kHeaderSize, i = 0; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize, ++i)
-        if (static_cast<int32_t>(GetLE32(FooterBuffer.data() + at)) == FCurrentSection)
-            receiving = static_cast<int>(at);
-    for (size_t at = kHeaderSize; at + kEntrySize <= FooterBuffer.size(); at += kEntrySize) {
-        uint8_t *e = FooterBuffer.data() + at;
-        if (static_cast<int>(at) == receiving) {
-            PutLE32(e + 8, GetLE32(e + 8) + static_cast<uint32_t>(inserted));
-            MessageNumber = FCurrentSection;
-            MessageStart = GetLE32(e + 4);
-            MessageEnd = GetLE32(e + 8);
-            ReceivingTitle.assign(reinterpret_cast<const char *>(e + 12), kEntrySize - 12);
-        } else if (GetLE32(e + 4) >= static_cast<uint32_t>(p)) {
-            PutLE32(e + 4, GetLE32(e + 4) + static_cast<uint32_t>(inserted));
-            PutLE32(e + 8, GetLE32(e + 8) + static_cast<uint32_t>(inserted));
-        }
+    const int64_t receiving = PcmSplice::ShiftDirectory(FooterBuffer, FCurrentSection, p, inserted);
+    if (receiving >= 0) {
+        const uint8_t *e = FooterBuffer.data() + receiving;
+        MessageNumber = FCurrentSection;
+        MessageStart = GetLE32(e + 4);
+        MessageEnd = GetLE32(e + 8);
+        ReceivingTitle.assign(reinterpret_cast<const char *>(e + 12), kEntrySize - 12);
     }
     const int64_t marker = FCassetteSize - static_cast<int64_t>(FooterBuffer.size()) + inserted;
     cas.SetPosition(marker);
@@ -267,5 +284,6 @@ RecordingSession::TStop RecordingSession::Splice()
     cas.Flush();
     FooterBuffer.clear();
     DeleteFile(FInsertFile);
+    DropJournal();
     return TStop::Filed;
 }

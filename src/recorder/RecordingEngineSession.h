@@ -4,17 +4,22 @@
 // normal recording becomes a new section after the existing audio, an insert recording is
 // spliced into the current section and the later entries move up.
 //
-// The splice never puts audio at risk: the tail of the cassette is first copied behind the new
-// audio and read back, and only then is the cassette overwritten; if the disk fills up on the
-// way, the cassette is put back as it was and the new audio stays in the insert file. A normal
+// The splice never puts audio at risk: the room the cassette grows by is taken first (a full
+// disk stops it there, the cassette as it was and the new audio in the insert file); the tail
+// then moves up once, in place, with the journal counting its progress, and the new audio is
+// copied into the gap from the insert file, which is removed only at the end. A normal
 // recording whose directory cannot be written back gives up the end of its audio to it, and
 // with nothing left the cassette gets its old directory back.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "recorder/RecordingJournal.h"
+
 class TFileStream;
+class IProgress;
 
 class RecordingSession {
 public:
@@ -57,11 +62,22 @@ public:
     // audio needs its own length once more when the cassette grows by it.
     int64_t SpliceReserve() const { return Insert ? FCassetteSize - RecordStartPos : 0; }
 
+    // Shows the splice of an insert recording ("Inserting..."); may be null.
+    IProgress *Progress = nullptr;
+    // Bytes moved at a time by the splice.
+    int64_t SpliceChunk = 4 << 20;
+    // How often the stored audio is forced to disk and the journal brought up to date.
+    std::chrono::milliseconds JournalInterval{3000};
+
 private:
+    void WriteJournal();
+    void DropJournal();
     TStop Splice();
     void Close();
 
-    std::string FCassetteFile, FInsertFile;
+    std::string FCassetteFile, FInsertFile, FJournalFile;
+    TRecordingJournal FJournal;
+    std::chrono::steady_clock::time_point FJournalWritten;
     std::unique_ptr<TFileStream> FStream;
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;

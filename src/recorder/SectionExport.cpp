@@ -6,8 +6,11 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "recorder/ByteOrder.h"
+#include "platform/Files.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
 
 namespace {
 
@@ -74,4 +77,59 @@ std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, con
         complete = false;
     }
     return written;
+}
+
+TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts)
+{
+    TWorkingFilesExport result;
+    const std::string &folder = document.FTempFolder;
+    document.CloseCassetteStream();
+    if (document.CassTypeIsVorbis()) {
+        result.AudioMoved = true;
+        std::vector<std::pair<std::string, std::string>> moved;
+        for (int n = 1; n <= document.FSectionCount && result.AudioMoved; ++n) {
+            const std::string from = document.SectionTempFileName(n);
+            if (!FileExists(from))
+                continue;
+            const std::string to = ExportedSectionFile(folder, n, document.FSectionCount, ".ogg");
+            DeleteFile(to);
+            if (WorkingFiles::MoveFileVerified(from, to))
+                moved.emplace_back(from, to);
+            else
+                result.AudioMoved = false;
+        }
+        if (result.AudioMoved) {
+            for (const auto &m : moved)
+                result.Files.push_back(m.second);
+        } else {
+            // A section that cannot leave keeps the document whole: the others come back.
+            for (const auto &m : moved)
+                WorkingFiles::MoveFileVerified(m.second, m.first);
+            result.Incomplete = true;
+        }
+    } else {
+        // The sections are copied out as WAV files; the cassette stays in place and the document
+        // stays open, so nothing of it is lost even when the copies do not all fit.
+        bool complete = false;
+        for (const auto &file : ExportPcmSectionsAsWav(WorkingFiles::Cassette(folder), folder, complete))
+            result.Files.push_back(file);
+        result.Incomplete = !complete;
+    }
+    const char *names[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
+    for (size_t i = 0; i < noteParts.size(); ++i) {
+        if (!FileExists(noteParts[i]))
+            continue;
+        const std::string to = folder + names[i];
+        DeleteFile(to);
+        // Copied while the document stays open, moved when it closes.
+        const bool done = result.AudioMoved ? WorkingFiles::MoveFileVerified(noteParts[i], to)
+                                            : Files::WriteFileAtomically(to, [&] {
+                                                  TMemoryStream m;
+                                                  m.LoadFromFile(noteParts[i]);
+                                                  return std::string(m.Data().begin(), m.Data().end());
+                                              }());
+        if (done)
+            result.Files.push_back(to);
+    }
+    return result;
 }

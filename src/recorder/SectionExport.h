@@ -1,8 +1,11 @@
 #pragma once
 // The last-resort export of a PCM document whose save failed: each live section of the working
 // cassette becomes a WAV file of its own, so that the audio can be kept without a lecture file.
+#include <array>
 #include <string>
 #include <vector>
+
+class LectureDocument;
 
 // The name of an exported section: folder + "Section_" + number + extension, the number padded
 // with "0" to the digits of the section count.
@@ -12,3 +15,16 @@ std::string ExportedSectionFile(const std::string &folder, int number, int count
 // written; complete is false when the directory cannot be read or any file fails (a file that
 // failed is removed, the cassette is never changed).
 std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, const std::string &folder, bool &complete);
+
+// What an export of the working files did.
+struct TWorkingFilesExport {
+    std::vector<std::string> Files; // the files written, in order
+    bool AudioMoved = false;        // the (Ogg) sections left the document: it must close
+    bool Incomplete = false;        // some sections could not be exported; the document stays open
+};
+
+// Exports the open document's working files into its working folder: the sections of a
+// compressed document are moved out (all of them or none), those of a PCM document copied as WAV
+// files; the three notes part files become Strings.rtf, Digest.rtf and Notes.rtf, copied while
+// the document stays open and moved when its audio left.
+TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts);

@@ -4,9 +4,9 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/AudioDevices.h"
+#include "platform/UserInterface.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/SectionDirectory.h"
-#include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
@@ -41,14 +41,15 @@ std::string twoDigits(int64_t v)
 
 } // namespace
 
-Transport::Transport(ITransportHost &host, std::unique_ptr<WaveIn> in, std::unique_ptr<WaveOut> out)
-    : Recorder(*this, std::move(in)), Player(*this, std::move(out)), FHost(host)
+Transport::Transport(ITransportHost &host, LectureDocument &document, std::unique_ptr<WaveIn> in,
+                     std::unique_ptr<WaveOut> out)
+    : Doc(document), Recorder(*this, std::move(in)), Player(*this, std::move(out), &document.Buttons), FHost(host)
 {
 }
 
 Transport::~Transport() = default;
 
-std::string Transport::CassetteFile() const { return WorkingFiles::Cassette(Doc.WorkingFolder); }
+std::string Transport::CassetteFile() const { return WorkingFiles::Cassette(Doc.WorkingFolder()); }
 
 std::string Transport::CounterText(int64_t l, int64_t p, bool full)
 {
@@ -60,26 +61,26 @@ std::string Transport::CounterText(int64_t l, int64_t p, bool full)
 
 int64_t Transport::MessageDuration() const
 {
-    return DocumentMath::PcmSeconds(Doc.MessageEnd - Doc.MessageStart, Doc.Format.BytesPerSecond());
+    return DocumentMath::PcmSeconds(Doc.FMessageEnd - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
 int64_t Transport::MessagePosition() const
 {
-    return DocumentMath::PcmSeconds(CurrentPos() - Doc.MessageStart, Doc.Format.BytesPerSecond());
+    return DocumentMath::PcmSeconds(CurrentPos() - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
 void Transport::ShowCounter(bool full)
 {
     if (full && MessagePosition() > MessageDuration() && !Recording())
-        SetCurrentPos(Doc.MessageEnd);
+        SetCurrentPos(Doc.FMessageEnd);
     FHost.SetCounterText(CounterText(MessageDuration(), MessagePosition(), full));
 }
 
 void Transport::DocumentChanged()
 {
-    Player.Format = Doc.Format;
-    Player.MessageStart = Doc.MessageStart;
-    Player.MessageEnd = Doc.MessageEnd;
+    Player.Format = Doc.Format();
+    Player.MessageStart = Doc.FMessageStart;
+    Player.MessageEnd = Doc.FMessageEnd;
     Player.SetCurrentPos(CurrentPos());
 }
 
@@ -87,6 +88,26 @@ void Transport::SetCurrentPos(int64_t position)
 {
     DocumentChanged();
     Player.SetCurrentPos(position);
+    StorePosition();
+}
+
+void Transport::Timer2Timer()
+{
+    Player.Timer2Timer();
+    StorePosition();
+}
+
+void Transport::StorePosition()
+{
+    Doc.SetCurrentPos(Player.CurrentPos());
+    Doc.FPlayRate = Player.PlayRate ? Player.PlayRate : Doc.FSampleRate;
+}
+
+void Transport::Changed()
+{
+    StorePosition();
+    Doc.ButtonsChanged();
+    FHost.TransportChanged();
 }
 
 bool Transport::OpenStream()
@@ -110,7 +131,7 @@ void Transport::CloseStream()
 
 void Transport::SectionText(const std::string &title)
 {
-    FHost.ShowTicker(SectionTickerText(Doc.TickerDocText, Doc.Colour3, Doc.MessageNumber, title));
+    FHost.ShowTicker(SectionTickerText(Doc.FTickerDocText, Colour3, Doc.FMessageNumber, title));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,7 +139,7 @@ void Transport::SectionText(const std::string &title)
 
 void Transport::playButtonClick()
 {
-    if (Busy)
+    if (Doc.FBusy)
         return;
     if (Playing() && Player.PlayRate == 0) {
         pauseButtonClick();
@@ -130,23 +151,23 @@ void Transport::playButtonClick()
         Player.Timer2Timer();
         Player.PlayPaused = false;
         Player.Jump(CurrentPos(), true);
-        FHost.TransportChanged();
+        Changed();
         return;
     }
-    if (PlayButtonState != sbsEnabled && !Player.PlayPaused)
+    if (Doc.Buttons.PlayButtonState != sbsEnabled && !Player.PlayPaused)
         return;
     DocumentChanged();
     if (!Player.StartPlayback())
         CloseStream();
-    FHost.TransportChanged();
+    Changed();
 }
 
 void Transport::pauseButtonClick()
 {
-    if (Busy || PauseButtonState != sbsEnabled)
+    if (Doc.FBusy || Doc.Buttons.PauseButtonState != sbsEnabled)
         return;
     PauseResume();
-    FHost.TransportChanged();
+    Changed();
 }
 
 void Transport::PauseResume()
@@ -168,7 +189,7 @@ void Transport::PauseResume()
 
 void Transport::stopButtonClick()
 {
-    if (Busy || StopButtonState != sbsEnabled)
+    if (Doc.FBusy || Doc.Buttons.StopButtonState != sbsEnabled)
         return;
     StopRecording();
 }
@@ -178,29 +199,29 @@ void Transport::stopButtonClick()
 
 void Transport::recButtonClick()
 {
-    if (RecButtonState == sbsDisabled) {
+    if (Doc.Buttons.RecButtonState == sbsDisabled) {
         if (Playing() && InsertRecording) {
             // Playback ends first; its end runs this command again.
             Player.InsertPending = true;
             Player.Stop();
-            PauseButtonState = sbsDisabled;
+            Doc.Buttons.PauseButtonState = sbsDisabled;
         }
         return;
     }
-    if (Busy)
+    if (Doc.FBusy)
         return;
     if (Recording()) {
         PauseResume();
-        FHost.TransportChanged();
+        Changed();
         return;
     }
-    if (Doc.CassetteLocked && !Playing()) {
+    if (Doc.FCassetteLocked && !Playing()) {
         FHost.ShowMessage(kAppTitle, kLockedText, false);
         InsertRecording = false;
         return;
     }
     if (!Playing()) {
-        const int64_t size = Doc.NotesSize + std::max<int64_t>(0, FileSizeOf(CassetteFile()));
+        const int64_t size = Doc.NotesSize() + std::max<int64_t>(0, FileSizeOf(CassetteFile()));
         if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
             FHost.PlayLimitSound();
             FHost.ShowMessage(kAppTitle, kCassetteLimitText, false);
@@ -208,17 +229,17 @@ void Transport::recButtonClick()
             return;
         }
     }
-    if (RecButtonState == sbsEnabled || Recorder.RecordPaused) {
+    if (Doc.Buttons.RecButtonState == sbsEnabled || Recorder.RecordPaused) {
         FHost.RecordingStarting();
         StartRecording();
         if (!Recording()) {
             FHost.ShowMessage(kError07Caption, kError07Text, true);
         } else {
             Recorder.RecordPaused = false;
-            Doc.Modified = true;
+            Doc.SetModified(true);
         }
     }
-    FHost.TransportChanged();
+    Changed();
 }
 
 void Transport::StartRecording()
@@ -229,8 +250,11 @@ void Transport::StartRecording()
         return;
     }
     Player.InsertPending = false;
-    const bool insert = InsertRecording && Doc.SectionCount > 0;
-    Recorder.Format = Doc.Format;
+    // The size limit counts the notes as they are when the recording starts; the disk is not
+    // asked again for every recorded buffer.
+    FNotesSize = Doc.NotesSize();
+    const bool insert = InsertRecording && Doc.FSectionCount > 0;
+    Recorder.Format = Doc.Format();
     Recorder.VoiceOperated = VoiceOperated;
     Recorder.MicSense = MicSense;
     Recorder.Insert = insert;
@@ -240,22 +264,22 @@ void Transport::StartRecording()
         InsertRecording = false;
         return;
     }
-    const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder), insert, CurrentPos(),
-                                     Doc.MessageNumber, Doc.MessageStart, Doc.MessageEnd, Doc.Format.BlockAlign());
+    const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
+                                     Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
     if (begun != RecordingSession::TStart::Ok) {
         Recorder.CloseWaveIn();
         InsertRecording = false;
         if (begun == RecordingSession::TStart::CorruptDirectory) {
             // The document stays open for playback; recording into it is refused.
-            Doc.CassetteLocked = true;
-            FHost.ShowMessage(kAppTitle, "File " + Doc.FileName + " is corrupt. Select another Lecture file.", false);
+            Doc.FCassetteLocked = true;
+            FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
         }
         return;
     }
     Recorder.InsertBaseSize = Session.InsertBaseSize;
     Recorder.ExtraSpaceNeeded = Session.SpliceReserve();
     FHost.SetStateLabel(insert ? "insert (pcm)" : "rec (pcm)");
-    FHost.ShowTicker(Doc.Colour1 + (insert ? "inserting in section" : "new section"));
+    FHost.ShowTicker(Colour1 + (insert ? "inserting in section" : "new section"));
     Recorder.Recording = true;
     if (!Recorder.StartWaveIn()) {
         // Nothing was written yet: close the device and leave the document as it was.
@@ -265,38 +289,42 @@ void Transport::StartRecording()
         InsertRecording = false;
         return;
     }
-    TransportButtons::RecordingStarted();
+    Doc.Buttons.RecordingStarted();
 }
 
 void Transport::StopRecording()
 {
     if (Playing()) {
         Player.Stop();
-        PauseButtonState = sbsDisabled;
+        Doc.Buttons.PauseButtonState = sbsDisabled;
     }
     if (Recording()) {
         const bool insert = Recorder.Insert;
         Recorder.CloseWaveIn();
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
-        const int64_t before = Doc.MessageStart;
+        const int64_t before = Doc.FMessageStart;
+        // The splice of an insert can take a while: it shows its progress.
+        const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
+        Session.Progress = progress.get();
         const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+        Session.Progress = nullptr;
         switch (result) {
         case RecordingSession::TStop::Filed:
-            Doc.SectionCount = Session.SectionCount > Doc.SectionCount ? Session.SectionCount : Doc.SectionCount;
-            Doc.MessageNumber = Session.MessageNumber;
-            Doc.MessageStart = Session.MessageStart;
-            Doc.MessageEnd = Session.MessageEnd;
-            Doc.Modified = true;
+            Doc.FSectionCount = Session.SectionCount > Doc.FSectionCount ? Session.SectionCount : Doc.FSectionCount;
+            Doc.FMessageNumber = Session.MessageNumber;
+            Doc.FMessageStart = Session.MessageStart;
+            Doc.FMessageEnd = Session.MessageEnd;
+            Doc.SetModified(true);
             DocumentChanged();
             SectionText(TitleText(Session.ReceivingTitle.data(), Session.ReceivingTitle.size()));
             if (insert)
                 SetCurrentPos(Session.RecordStartPos + Session.InsertedBytes);
             else
-                SetCurrentPos(Player.AutoRewindOnStop ? Doc.MessageStart : Doc.MessageEnd);
+                SetCurrentPos(Player.AutoRewindOnStop ? Doc.FMessageStart : Doc.FMessageEnd);
             break;
         case RecordingSession::TStop::NothingRecorded:
-            Doc.MessageStart = before;
+            Doc.FMessageStart = before;
             DocumentChanged();
             break;
         case RecordingSession::TStop::NoRoom:
@@ -306,21 +334,21 @@ void Transport::StopRecording()
             FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
             break;
         }
-        TransportButtons::SetSectionStates(Doc.MessageNumber, Doc.SectionCount);
+        Doc.Buttons.SetSectionStates(Doc.FMessageNumber, Doc.FSectionCount);
         ShowCounter(true);
-        FHost.SetStateLabel(std::to_string(Doc.MessageNumber) + "/" + std::to_string(Doc.SectionCount));
+        FHost.SetStateLabel(std::to_string(Doc.FMessageNumber) + "/" + std::to_string(Doc.FSectionCount));
         InsertRecording = false;
-        TransportButtons::RecordingStopped();
-        FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
+        Doc.Buttons.RecordingStopped();
+        FHost.ShowLevel(nullptr, 0, Doc.Format().Bits, false);
     }
-    FHost.TransportChanged();
+    Changed();
 }
 
 // IRecordingHost
 
 bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size) { return Session.Write(data, size); }
-int64_t Transport::DocumentSize() { return Session.TargetSize() + Doc.NotesSize; }
-std::string Transport::WorkingFolder() { return Doc.WorkingFolder; }
+int64_t Transport::DocumentSize() { return Session.TargetSize() + FNotesSize; }
+std::string Transport::WorkingFolder() { return Doc.WorkingFolder(); }
 void Transport::ShowRecordingState(const std::string &text) { FHost.SetStateLabel(text); }
 void Transport::ShowRecordingCounter(int64_t seconds) { FHost.SetCounterText(CounterText(0, seconds, false)); }
 void Transport::ShowRecordingLevel(const uint8_t *data, size_t size, int bits) { FHost.ShowLevel(data, size, bits, true); }
@@ -331,7 +359,7 @@ void Transport::RecordingMustStop(TRecordAbort reason)
     StopRecording();
     switch (reason) {
     case TRecordAbort::LowDiskSpace:
-        FHost.ShowMessage(kAppTitle, "Low Hard Disk Resources on " + Doc.WorkingFolder, false);
+        FHost.ShowMessage(kAppTitle, "Low Hard Disk Resources on " + Doc.WorkingFolder(), false);
         break;
     case TRecordAbort::SizeLimit:
         FHost.PlayLimitSound();
@@ -362,9 +390,9 @@ void Transport::ShowPlaybackLevel(const uint8_t *data, size_t size, int bits)
 void Transport::PlaybackEnded(bool)
 {
     CloseStream();
-    FHost.ShowLevel(nullptr, 0, Doc.Format.Bits, false);
-    TransportButtons::SetSectionStates(Doc.MessageNumber, Doc.SectionCount);
-    FHost.TransportChanged();
+    FHost.ShowLevel(nullptr, 0, Doc.Format().Bits, false);
+    Doc.Buttons.SetSectionStates(Doc.FMessageNumber, Doc.FSectionCount);
+    Changed();
     if (InsertRecording)
         recButtonClick();
 }
@@ -374,15 +402,15 @@ void Transport::PlaybackEnded(bool)
 
 void Transport::StepForward()
 {
-    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format.SampleRate;
-    SetCurrentPos(CurrentPos() + step > Doc.MessageEnd ? Doc.MessageEnd : CurrentPos() + step);
+    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format().SampleRate;
+    SetCurrentPos(CurrentPos() + step > Doc.FMessageEnd ? Doc.FMessageEnd : CurrentPos() + step);
     ShowCounter(true);
 }
 
 void Transport::StepBackward()
 {
-    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format.SampleRate;
-    SetCurrentPos(CurrentPos() - step < Doc.MessageStart ? Doc.MessageStart : CurrentPos() - step);
+    const int64_t step = Player.PlayRate ? Player.PlayRate : Doc.Format().SampleRate;
+    SetCurrentPos(CurrentPos() - step < Doc.FMessageStart ? Doc.FMessageStart : CurrentPos() - step);
     ShowCounter(true);
 }
 
@@ -391,11 +419,12 @@ void Transport::SkipForward()
     if (!Playing())
         return;
     Player.Timer2Timer();
-    const int64_t step = Doc.Format.SampleRate;
+    const int64_t step = Doc.Format().SampleRate;
     int64_t position = CurrentPos();
-    if (position <= Doc.MessageEnd - step)
+    if (position <= Doc.FMessageEnd - step)
         position += step;
     Player.Jump(position, true);
+    StorePosition();
     ShowCounter(true);
 }
 
@@ -404,9 +433,10 @@ void Transport::SkipBackward()
     if (!Playing())
         return;
     Player.Timer2Timer();
-    const int64_t step = Doc.Format.SampleRate;
-    const int64_t position = CurrentPos() < Doc.MessageStart + step ? Doc.MessageStart : CurrentPos() - step;
+    const int64_t step = Doc.Format().SampleRate;
+    const int64_t position = CurrentPos() < Doc.FMessageStart + step ? Doc.FMessageStart : CurrentPos() - step;
     Player.Jump(position, true);
+    StorePosition();
     ShowCounter(true);
 }
 
@@ -416,16 +446,17 @@ void Transport::MouseWheel(int delta, bool fine)
         return;
     if (Playing() && Player.PlayPaused)
         playButtonClick();
-    const int64_t length = Doc.MessageEnd - Doc.MessageStart;
+    const int64_t length = Doc.FMessageEnd - Doc.FMessageStart;
     const int64_t step = length * (fine ? 1 : MouseWheelStep) / 100;
     if (Playing())
         Player.Timer2Timer();
-    int64_t offset = CurrentPos() - Doc.MessageStart;
+    int64_t offset = CurrentPos() - Doc.FMessageStart;
     offset = delta > 0 ? std::min(offset + step, length) : std::max<int64_t>(offset - step, 0);
     if (Playing())
-        Player.Jump(Doc.MessageStart + offset, true);
+        Player.Jump(Doc.FMessageStart + offset, true);
     else
-        SetCurrentPos(Doc.MessageStart + offset);
+        SetCurrentPos(Doc.FMessageStart + offset);
+    StorePosition();
     ShowCounter(true);
 }
 
@@ -433,9 +464,10 @@ void Transport::PlayFaster()
 {
     if (Playing()) {
         Player.PlayFaster();
+        StorePosition();
         return;
     }
-    if (NextSectionState == sbsEnabled)
+    if (Doc.Buttons.NextSectionState == sbsEnabled)
         NextSection();
 }
 
@@ -443,29 +475,24 @@ void Transport::PlaySlower()
 {
     if (Playing()) {
         Player.PlaySlower();
+        StorePosition();
         return;
     }
-    if (PrevSectionState == sbsEnabled)
+    if (Doc.Buttons.PrevSectionState == sbsEnabled)
         PreviousSection();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sections
 
-void Transport::NextSection() { GoToSection(Doc.MessageNumber + 1); }
-void Transport::PreviousSection() { GoToSection(Doc.MessageNumber - 1); }
+void Transport::NextSection() { GoToSection(Doc.FMessageNumber + 1); }
+void Transport::PreviousSection() { GoToSection(Doc.FMessageNumber - 1); }
 
 bool Transport::GoToSection(int32_t n)
 {
-    if (n < 1 || n > Doc.SectionCount || Playing() || Recording())
+    if (n < 1 || n > Doc.FSectionCount || Playing() || Recording())
         return false;
-    std::optional<SectionDirectory> directory;
-    try {
-        TFileStream s(CassetteFile(), fmOpenRead | fmShareDenyNone);
-        directory = SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
-    } catch (const Exception &) {
-        return false;
-    }
+    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(false);
     if (!directory)
         return false;
     // The directory's own end bounds the search: a number it does not hold is refused.
@@ -473,18 +500,18 @@ bool Transport::GoToSection(int32_t n)
     if (index < 0)
         return false;
     const TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
-    Doc.MessageNumber = n;
-    Doc.MessageStart = entry.Start;
-    Doc.MessageEnd = entry.End;
-    SetCurrentPos(Doc.MessageStart);
+    Doc.FMessageNumber = n;
+    Doc.FMessageStart = entry.Start;
+    Doc.FMessageEnd = entry.End;
+    SetCurrentPos(Doc.FMessageStart);
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
-    FHost.FlashSectionName(Doc.Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
-                           SectionTickerText(Doc.TickerDocText, Doc.Colour3, n, title));
+    FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
+                           SectionTickerText(Doc.FTickerDocText, Colour3, n, title));
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
-    FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.SectionCount));
-    TransportButtons::SetSectionStates(n, Doc.SectionCount);
-    FHost.TransportChanged();
+    FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.FSectionCount));
+    Doc.Buttons.SetSectionStates(n, Doc.FSectionCount);
+    Changed();
     return true;
 }
 

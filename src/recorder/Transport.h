@@ -5,6 +5,7 @@
 // files recordings into the working cassette, and sets the transport button states. Everything
 // the window shows goes through ITransportHost, so the whole transport runs in tests on the
 // virtual sound card.
+#include "recorder/LectureDocument.h"
 #include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
 #include "recorder/RecordingEngineSession.h"
@@ -39,32 +40,18 @@ public:
     virtual void ShowLevel(const uint8_t *, size_t, int, bool /*recording*/) {}
 };
 
-// The parts of the open document the transport works on.
-struct TTransportDocument {
-    std::string WorkingFolder;   // ends in "/"
-    std::string FileName;        // the lecture file's name for messages
-    TWaveFormat Format;
-    int32_t SectionCount = 0;
-    int32_t MessageNumber = 0;
-    int64_t MessageStart = 0;
-    int64_t MessageEnd = 0;
-    bool CassetteLocked = false;
-    int64_t NotesSize = 0;       // bytes of the notes part files (the size limit counts them)
-    std::string TickerDocText;
-    std::string Colour1 = "0", Colour2 = "0", Colour3 = "0", Colour4 = "0";
-    bool Modified = false;
-};
-
 class Transport : private IRecordingHost, private IPlaybackHost {
 public:
-    explicit Transport(ITransportHost &host, std::unique_ptr<WaveIn> in = nullptr, std::unique_ptr<WaveOut> out = nullptr);
+    Transport(ITransportHost &host, LectureDocument &document, std::unique_ptr<WaveIn> in = nullptr,
+              std::unique_ptr<WaveOut> out = nullptr);
     ~Transport() override;
 
-    TTransportDocument Doc;
+    LectureDocument &Doc; // the open document: sections, position, lock and button states
     bool VoiceOperated = false;
     int MicSense = 1;
     int MouseWheelStep = 10;
-    bool Busy = false;
+    // Colour codes of the ticker items (the skin's).
+    std::string Colour1 = "0", Colour3 = "0";
     bool InsertRecording = false; // the next or running recording is an insert
     int FileSizeLimitMB = FILE_SIZE_LIMIT_MB;
 
@@ -105,8 +92,11 @@ public:
     // The counter text: "mm:ss" of p, or "l / p" in the full form.
     static std::string CounterText(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void ShowCounter(bool full);
-    // Applies Doc's section range to the engines (after a document was opened).
+    // Applies the document's format and section range to the player (after a document was
+    // opened or a section filed).
     void DocumentChanged();
+    // The 50 ms position timer while playing.
+    void Timer2Timer();
 
 private:
     // IRecordingHost
@@ -126,10 +116,14 @@ private:
 
     bool OpenStream();
     void CloseStream();
+    // The player's position and rate become the document's; then the window follows the states.
+    void StorePosition();
+    void Changed();
     void SectionText(const std::string &title);
 
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
+    int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
 };
 
 // The ticker's display of a section or document text: the items recoloured by position

@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/PrivateFolder.h"
 #include "recorder/DocumentIO.h"
 
 namespace WorkingFiles {
@@ -19,6 +20,7 @@ std::string Cassette(const std::string &folder) { return folder + CassetteName; 
 std::string Footer(const std::string &folder) { return folder + FooterName; }
 std::string RtfBase(const std::string &folder) { return folder + RtfBaseName; }
 std::string Insert(const std::string &folder) { return folder + InsertName; }
+std::string Journal(const std::string &folder) { return folder + JournalName; }
 
 std::string SectionFile(const std::string &folder, int n)
 {
@@ -101,6 +103,7 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(part);
     files.push_back(RtfBase(folder));
     files.push_back(Insert(folder));
+    files.push_back(Journal(folder));
     return files;
 }
 
@@ -118,6 +121,7 @@ void DeleteAudio(const std::string &folder)
         DeleteFile(SectionFile(folder, n));
     DeleteFile(Cassette(folder));
     DeleteFile(Footer(folder));
+    DeleteFile(Journal(folder));
 }
 
 bool CarryOver(const std::string &oldFolder, const std::string &newFolder)
@@ -187,7 +191,20 @@ TFolderChoice ChooseFolder(TFolderMode mode, const std::string &value, const std
 
 std::string SystemTempFolder()
 {
-    return IncludeTrailingPathDelimiter(QDir::tempPath().toStdString());
+    // The user's own cache folder, never the shared temporary folder: other users can neither
+    // see the working files there nor put files under their fixed names beforehand. It also
+    // outlives a logout or a restart, so that the next start finds what a crash left.
+    std::string cacheHome = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
+    if (cacheHome.empty() || cacheHome[0] != '/') {
+        const std::string home = qEnvironmentVariable("HOME").toStdString();
+        cacheHome = home.empty() || home[0] != '/' ? std::string() : home + "/.cache";
+    }
+    const std::string folder = cacheHome.empty() ? std::string() : cacheHome + "/Quorvel/";
+    if (!folder.empty() && PrivateFolder::Make(folder))
+        return folder;
+    // That folder is someone else's or open to others: a fresh private folder for this run.
+    static const std::string fresh = PrivateFolder::MakeUnique(QDir::tempPath().toStdString(), "quorvel-");
+    return fresh.empty() ? std::string() : IncludeTrailingPathDelimiter(fresh);
 }
 
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback)

@@ -13,11 +13,14 @@ inline constexpr const char *FooterName = "~$mvkiv.xf";
 inline constexpr const char *RtfBaseName = "~$mvkiv.rtf";
 inline constexpr const char *InsertName = "~$mvkiv.ins";
 inline constexpr const char *ProbeName = "~$mvkiv.tst";
+inline constexpr const char *JournalName = "~$mvkiv.jnl";
 
 std::string Cassette(const std::string &folder);
 std::string Footer(const std::string &folder);
 std::string RtfBase(const std::string &folder);
 std::string Insert(const std::string &folder);
+// The journal of a running recording, beside the cassette.
+std::string Journal(const std::string &folder);
 // folder + "~$mvkiv_" + n + ".cas"
 std::string SectionFile(const std::string &folder, int n);
 // The Strings, Digest and Notes part files made from a notes base name ("...~$mvkiv.rtf"):
@@ -58,7 +61,10 @@ struct TFolderChoice {
 // counts as unusable.
 TFolderChoice ChooseFolder(TFolderMode mode, const std::string &value, const std::string &custom,
                            const std::string &currentFolder, const std::string &systemTemp);
-// The system temporary folder, ending in "/".
+// The folder of the "system temporary folder" choice, ending in "/": "Quorvel" in the user's
+// cache folder ($XDG_CACHE_HOME, else ~/.cache), private to the user; when that one is not
+// private, a new private folder of this run in the system's temporary folder. Empty when no
+// private folder can be made at all.
 std::string SystemTempFolder();
 // personal + "My Lectures/", created when missing; fallback when it cannot be made.
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback);

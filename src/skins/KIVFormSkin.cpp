@@ -5,25 +5,22 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "skins/Skin.h"
 #include "skins/SkinFiles.h"
+#include "platform/UserInterface.h"
 #include "skins/SkinSetLoader.h"
 #include "skins/VolumeGauge.h"
 
 namespace {
 
-// The window's pixels per inch: the main window is laid out at 96 and never scaled.
-constexpr int MainFormPPI = 96;
-
 int screenPPI()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : MainFormPPI;
+    return screen ? ScreenPixelsPerInch(screen->logicalDotsPerInch(), screen->devicePixelRatio()) : 96;
 }
 
 // The transcription mark: a small framed "T" beside the section counter.
@@ -43,7 +40,6 @@ QImage transcriptionMark()
 class MainWindowSkinHost : public SkinLoadHost {
 public:
     explicit MainWindowSkinHost(TKIVForm &form) : FForm(form) {}
-    ~MainWindowSkinHost() override { ProgressEnd(); }
 
     std::string ReadSetting(const std::string &name) override { return FForm.ReadSetting(name); }
     void WriteSetting(const std::string &name, const std::string &value) override { FForm.WriteSetting(name, value); }
@@ -69,34 +65,6 @@ public:
         ticker->update();
         ticker->SetActive(true);
         FForm.LoadTickerDirection();
-    }
-
-    // The operation's own progress window, kept in FProgressForm while the skin loads; a
-    // leftover one of an earlier operation is freed first.
-    void ProgressStart(const QString &caption, int maximum) override
-    {
-        ProgressEnd();
-        delete FForm.FProgressForm;
-        FForm.FProgressForm = new TChangeClothes(&FForm);
-        FForm.FProgressForm->SetCaption(caption);
-        FForm.FProgressForm->Gauge->MaxValue = maximum;
-        FForm.FProgressForm->Gauge->SetProgress(0);
-        FForm.FProgressForm->show();
-    }
-    void ProgressSet(int position) override
-    {
-        if (FForm.FProgressForm) {
-            FForm.FProgressForm->Gauge->SetProgress(position);
-            FForm.FProgressForm->Refresh();
-        }
-    }
-    void ProgressEnd() override
-    {
-        if (FForm.FProgressForm) {
-            FForm.FProgressForm->close();
-            delete FForm.FProgressForm;
-            FForm.FProgressForm = nullptr;
-        }
     }
 
 private:
@@ -181,13 +149,15 @@ void TKIVForm::CreateSkinControls()
 bool TKIVForm::LoadSkin(const std::string &caption)
 {
     MainWindowSkinHost host(*this);
-    SkinSetLoader loader(this, host);
+    const auto progress = UserInterface::Current()->MakeProgress(this);
+    SkinSetLoader loader(this, host, *progress);
     loader.ProgramFolder = FProgramFolder;
     loader.SkinName = FSkinName;
     loader.SkinFile = FSkinFile;
     loader.RecordModeNOR = RecordMode == rmNOR;
-    loader.FormPPI = MainFormPPI;
+    // The window takes the screen's resolution.
     loader.ScreenPPI = screenPPI();
+    loader.FormPPI = loader.ScreenPPI;
     loader.State.TickerColor[0] = mnameTextColor1;
     loader.State.TickerColor[1] = mnameTextColor2;
     loader.State.TickerColor[2] = mnameTextColor3;
@@ -200,6 +170,7 @@ bool TKIVForm::LoadSkin(const std::string &caption)
     loader.State.UserURL = FUserURL;
 
     const bool loaded = loader.Load(QString::fromStdString(caption));
+    FSkinPictures = loader.Pictures;
 
     // What was applied stays applied, also after a failure.
     mnameTextColor1 = loader.State.TickerColor[0];
@@ -251,9 +222,18 @@ void TKIVForm::ClearScope()
         levels->SetColors(FGraphicAnalyserBGColor, FGraphicAnalyserPlFGColor);
 }
 
-std::string TKIVForm::SkinPicturePath(const std::string &file) const
+const SkinPictureFiles &TKIVForm::SkinPictures() const
 {
-    return FindFileNoCase(FProgramFolder + "Skin/" + FSkinName + "/", file);
+    const std::string folder = SkinFolderOf(FProgramFolder, FSkinName);
+    if (FSkinPictures.Folder() != folder)
+        FSkinPictures.Index(folder);
+    return FSkinPictures;
+}
+
+void TKIVForm::ShowButtonPicture(TProImage *button, bool active)
+{
+    if (button)
+        button->Picture().LoadFromFile(SkinPictures().PicturePath(button->objectName().toStdString(), active));
 }
 
 void TKIVForm::ApplyTickerSpeed()

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/SysUtils.h"
+#include "skins/SkinPictures.h"
 
 std::string FindFileNoCase(const std::string &folder, const std::string &name)
 {
@@ -31,8 +32,7 @@ std::vector<std::string> FindSkinSets(const std::string &programFolder)
         const std::string name = entry.left(entry.size() - 4).toStdString();
         if (name.empty())
             continue;
-        const std::string folder = skinFolder + name + "/";
-        if (FileExists(FindFileNoCase(folder, "KIVA.bmp")))
+        if (FileExists(FindFileNoCase(SkinFolderOf(programFolder, name), "KIVA.bmp")))
             names.push_back(name);
     }
     return names;

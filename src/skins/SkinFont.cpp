@@ -5,6 +5,7 @@
 
 #include "base/SysUtils.h"
 #include "skins/SkinFiles.h"
+#include "skins/SkinPictures.h"
 
 bool InstallSkinFont(const std::string &programFolder, const std::string &skinName, const std::string &,
                      const std::string &fontFile)
@@ -13,7 +14,7 @@ bool InstallSkinFont(const std::string &programFolder, const std::string &skinNa
     if (fontFile.empty() || fontFile.find('/') != std::string::npos || fontFile.find('\\') != std::string::npos ||
         fontFile == "." || fontFile == "..")
         return false;
-    const std::string path = FindFileNoCase(programFolder + "Skin/" + skinName + "/", fontFile);
+    const std::string path = FindFileNoCase(SkinFolderOf(programFolder, skinName), fontFile);
     if (!FileExists(path))
         return false;
     static std::map<std::string, int> added;

@@ -1,5 +1,7 @@
 #include "skins/SkinSetLoader.h"
 
+#include <cmath>
+
 #include <QLabel>
 #include <QWidget>
 #include <memory>
@@ -48,7 +50,10 @@ void setColourProperty(QWidget *w, const char *property, QPalette::ColorRole rol
 
 } // namespace
 
-SkinSetLoader::SkinSetLoader(QWidget *window, SkinLoadHost &host) : FWindow(window), FHost(host) {}
+SkinSetLoader::SkinSetLoader(QWidget *window, SkinLoadHost &host, IProgress &progress)
+    : FWindow(window), FHost(host), FProgress(progress)
+{
+}
 
 QWidget *SkinSetLoader::Control(const char *name) const
 {
@@ -64,16 +69,14 @@ std::vector<std::string> SkinSetLoader::Items(const std::string &key) const
     return SplitCommaText(FIni->Ini.ReadString(SkinName, key, "0"));
 }
 
-std::string SkinSetLoader::SkinBitmap(const std::string &file) const { return FindFileNoCase(SkinFolder(), file); }
-
-void SkinSetLoader::Button(const char *key, const char *control, const std::string &bitmap)
+void SkinSetLoader::Button(const char *key, const char *control, bool active)
 {
     const SkinPosition p = ReadSkinPosition(Items(key));
     auto *image = qobject_cast<TProImage *>(Control(control));
     if (image)
         image->move(p.Left, p.Top);
     TPicture scratch;
-    (image ? image->Picture() : scratch).LoadFromFile(SkinBitmap(bitmap));
+    (image ? image->Picture() : scratch).LoadFromFile(Pictures.PicturePath(control, active));
 }
 
 void SkinSetLoader::Bounds(const char *key, const char *control)
@@ -137,12 +140,13 @@ bool SkinSetLoader::Load(const QString &caption)
     FailedKey.clear();
     FailureText.clear();
     Progress = 0;
+    Pictures.Index(SkinFolderOf(ProgramFolder, SkinName));
     auto *background = qobject_cast<TSkin *>(Control("RbShapedForm1"));
     if (background)
         background->SetAlign(alNone);
 
-    FHost.ProgressStart(caption, 45);
-    FHost.ProgressSet(0);
+    FProgress.Begin(caption.toStdString(), 45);
+    FProgress.SetPosition(0);
 
     struct Block {
         const char *name;
@@ -150,8 +154,8 @@ bool SkinSetLoader::Load(const QString &caption)
     };
     const bool nor = RecordModeNOR;
     std::vector<Block> blocks = {
-        {"Nor", [&] { Button("Nor", "norButton", nor ? "norA.bmp" : "norM.bmp"); }},
-        {"Vor", [&] { Button("Vor", "vorButton", nor ? "vorM.bmp" : "vorA.bmp"); }},
+        {"Nor", [&] { Button("Nor", "norButton", nor); }},
+        {"Vor", [&] { Button("Vor", "vorButton", !nor); }},
         {"VolumeIndicatorPos", [&] { Bounds("VolumeIndicatorPos", "CGauge1"); }},
         {"VolumeIndicatorBGColor", [&] {
              const uint32_t c = ReadSkinColour(Items("VolumeIndicatorBGColor"));
@@ -163,16 +167,16 @@ bool SkinSetLoader::Load(const QString &caption)
              if (QWidget *w = Control("CGauge1"))
                  setColourProperty(w, "ForeColor", QPalette::Highlight, c);
          }},
-        {"Pause", [&] { Button("Pause", "PauseButton", "PauseM.bmp"); }},
-        {"Play", [&] { Button("Play", "playButton", "PlayM.bmp"); }},
-        {"Record", [&] { Button("Record", "recButton", "RecM.bmp"); }},
-        {"Stop", [&] { Button("Stop", "stopButton", "StopM.bmp"); }},
-        {"Settings", [&] { Button("Settings", "moreButton", "MoreM.bmp"); }},
-        {"FastRewind", [&] { Button("FastRewind", "rewSButton", "FastBackwardM.bmp"); }},
-        {"Rewind", [&] { Button("Rewind", "rewButton", "BackwardM.bmp"); }},
-        {"Forward", [&] { Button("Forward", "forwButton", "ForwardM.bmp"); }},
-        {"FastForward", [&] { Button("FastForward", "forwEButton", "FastForwardM.bmp"); }},
-        {"Off", [&] { Button("Off", "exitButton", "OffM.bmp"); }},
+        {"Pause", [&] { Button("Pause", "PauseButton"); }},
+        {"Play", [&] { Button("Play", "playButton"); }},
+        {"Record", [&] { Button("Record", "recButton"); }},
+        {"Stop", [&] { Button("Stop", "stopButton"); }},
+        {"Settings", [&] { Button("Settings", "moreButton"); }},
+        {"FastRewind", [&] { Button("FastRewind", "rewSButton"); }},
+        {"Rewind", [&] { Button("Rewind", "rewButton"); }},
+        {"Forward", [&] { Button("Forward", "forwButton"); }},
+        {"FastForward", [&] { Button("FastForward", "forwEButton"); }},
+        {"Off", [&] { Button("Off", "exitButton"); }},
         {"TickerTape", [&] { Bounds(Sized("TickerTapeL", "TickerTapeS").c_str(), "mname"); }},
         {"TickerTapeColor", [&] {
              const uint32_t c = ReadSkinColour(Items("TickerTapeColor"));
@@ -237,22 +241,22 @@ bool SkinSetLoader::Load(const QString &caption)
                  w->setAutoFillBackground(true);
              }
          }},
-        {"VolPlusButton", [&] { Button("VolPlusButton", "VolPlusButton", "VolPlusM.bmp"); }},
-        {"VolMinusButton", [&] { Button("VolMinusButton", "VolMinusButton", "VolMinusM.bmp"); }},
-        {"Del", [&] { Button("Del", "delButton", "DelM.bmp"); }},
-        {"File", [&] { Button("File", "fileButton", "FileM.bmp"); }},
-        {"Edit", [&] { Button("Edit", "editButton", "EditM.bmp"); }},
-        {"Options", [&] { Button("Options", "optionsButton", "OptionsM.bmp"); }},
-        {"Help", [&] { Button("Help", "helpButton", "HelpM.bmp"); }},
-        {"Save", [&] { Button("Save", "saveButton", "SaveM.bmp"); }},
-        {"Print", [&] { Button("Print", "printButton", "PrintM.bmp"); }},
-        {"Send", [&] { Button("Send", "sendButton", "SendM.bmp"); }},
-        {"Bold", [&] { Button("Bold", "boldButton", "SBoldM.bmp"); }},
-        {"Italic", [&] { Button("Italic", "italicButton", "SItalicM.bmp"); }},
-        {"Underline", [&] { Button("Underline", "underlineButton", "SUnderlineM.bmp"); }},
-        {"Left", [&] { Button("Left", "leftButton", "JLeftM.bmp"); }},
-        {"Center", [&] { Button("Center", "centerButton", "JCenterM.bmp"); }},
-        {"Right", [&] { Button("Right", "rightButton", "JRightM.bmp"); }},
+        {"VolPlusButton", [&] { Button("VolPlusButton", "VolPlusButton"); }},
+        {"VolMinusButton", [&] { Button("VolMinusButton", "VolMinusButton"); }},
+        {"Del", [&] { Button("Del", "delButton"); }},
+        {"File", [&] { Button("File", "fileButton"); }},
+        {"Edit", [&] { Button("Edit", "editButton"); }},
+        {"Options", [&] { Button("Options", "optionsButton"); }},
+        {"Help", [&] { Button("Help", "helpButton"); }},
+        {"Save", [&] { Button("Save", "saveButton"); }},
+        {"Print", [&] { Button("Print", "printButton"); }},
+        {"Send", [&] { Button("Send", "sendButton"); }},
+        {"Bold", [&] { Button("Bold", "boldButton"); }},
+        {"Italic", [&] { Button("Italic", "italicButton"); }},
+        {"Underline", [&] { Button("Underline", "underlineButton"); }},
+        {"Left", [&] { Button("Left", "leftButton"); }},
+        {"Center", [&] { Button("Center", "centerButton"); }},
+        {"Right", [&] { Button("Right", "rightButton"); }},
         {"FontNameCombo", [&] { Bounds("FontNameCombo", "cmFontName"); }},
         {"FontSizeCombo", [&] { Bounds("FontSizeCombo", "cmFontSize"); }},
         {"ClassEdit", [&] { Bounds("ClassEdit", "edClass"); }},
@@ -267,7 +271,7 @@ bool SkinSetLoader::Load(const QString &caption)
         FailedKey = key;
         FailureText = why;
         FIni.reset();
-        FHost.ProgressEnd();
+        FProgress.End();
         return false;
     };
     auto guarded = [&](const std::function<void()> &run, std::string &why) {
@@ -290,7 +294,7 @@ bool SkinSetLoader::Load(const QString &caption)
             return fail(blocks[i].name, why);
         if (i < 45) {
             Progress = static_cast<int>(i) + 1;
-            FHost.ProgressSet(Progress);
+            FProgress.SetPosition(Progress);
         }
         if (std::string(blocks[i].name) == "UserBMP" && !guarded([&] { TitleImage(); }, why)) {
             // The title image settings go back to the maker's own.
@@ -325,7 +329,7 @@ bool SkinSetLoader::Load(const QString &caption)
         mark->move(message->x(), message->y() + (message->height() - mark->height()) / 2);
         mark->setCursor(message->cursor());
     }
-    FHost.ProgressEnd();
+    FProgress.End();
     return true;
 }
 
@@ -344,4 +348,11 @@ bool LoadStartSkin(const std::string &programFolder, const std::string &currentS
     }
     Dialogs::ShowMessage(QString::fromLatin1(SSkinFilesDamaged));
     return false;
+}
+
+int ScreenPixelsPerInch(double logicalDotsPerInch, double devicePixelRatio)
+{
+    if (!(logicalDotsPerInch > 0) || !(devicePixelRatio > 0))
+        return 96;
+    return static_cast<int>(std::lround(logicalDotsPerInch * devicePixelRatio));
 }

@@ -2,6 +2,9 @@
 // Applies a skin set to the main window: reads Skin/<name>.set key by key, in a fixed order, and
 // places, sizes, colours and paints the window's controls, found by their object names. Every
 // block of keys runs guarded: the first failure ends the load (the blocks done so far stay).
+#include "platform/UserInterface.h"
+#include "skins/SkinPictures.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,10 +22,6 @@ public:
     virtual void WriteSetting(const std::string &name, const std::string &value) = 0;
     // Shows the ticker's current text again in the colour codes read so far and restarts it.
     virtual void RefreshTicker(const struct SkinWindowState &state) = 0;
-    // The progress window of the load.
-    virtual void ProgressStart(const QString &caption, int maximum) = 0;
-    virtual void ProgressSet(int position) = 0;
-    virtual void ProgressEnd() = 0;
 };
 
 // State of the window that the loader writes besides its controls.
@@ -36,7 +35,8 @@ struct SkinWindowState {
 
 class SkinSetLoader {
 public:
-    SkinSetLoader(QWidget *window, SkinLoadHost &host);
+    // progress shows the load, one step per block of keys.
+    SkinSetLoader(QWidget *window, SkinLoadHost &host, IProgress &progress);
 
     std::string ProgramFolder; // ends in "/"
     std::string SkinName;
@@ -54,13 +54,15 @@ public:
     std::string FailureText;
     // The last value the progress gauge showed.
     int Progress = 0;
+    // The files of the skin folder, indexed once at the start of the load.
+    SkinPictureFiles Pictures;
 
 private:
     QWidget *Control(const char *name) const;
     std::vector<std::string> Items(const std::string &key) const;
-    std::string SkinFolder() const { return ProgramFolder + "Skin/" + SkinName + "/"; }
-    std::string SkinBitmap(const std::string &file) const;
-    void Button(const char *key, const char *control, const std::string &bitmap);
+    std::string SkinBitmap(const std::string &file) const { return Pictures.Path(file); }
+    // Places an image button and gives it its picture at rest (or the active one).
+    void Button(const char *key, const char *control, bool active = false);
     void Bounds(const char *key, const char *control);
     void Font(const char *key, const char *control);
     void TitleImage();
@@ -68,9 +70,15 @@ private:
 
     QWidget *FWindow;
     SkinLoadHost &FHost;
+    IProgress &FProgress;
     struct IniHolder;
     std::shared_ptr<IniHolder> FIni;
 };
+
+// The screen's resolution in pixels per inch: the logical resolution the desktop reports times
+// its scale factor (a desktop scaled to 125 % at 96 dpi is a 120 dpi screen). The main window
+// takes the screen's resolution, and at 120 the skin's large-size keys apply.
+int ScreenPixelsPerInch(double logicalDotsPerInch, double devicePixelRatio);
 
 // Loads the start-up skin: first the current skin; when that fails, each other skin set of the
 // program folder in turn (makeCurrent switches the window to it and loads it) until one loads.

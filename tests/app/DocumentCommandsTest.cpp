@@ -9,11 +9,11 @@
 #include "Components/Uc/UcClasses.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
+#include "app/QtUserInterface.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
-#include "recorder/DocumentDialogs.h"
 #include "base/Classes.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QKeyEvent>
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
@@ -31,9 +33,9 @@
 
 namespace {
 
-struct ScriptedFileDialogs : IDocumentFileDialogs {
-    bool OpenFile(const std::string &, std::string &fileName) override { return answer(fileName); }
-    bool SaveFile(std::string &fileName) override
+struct ScriptedFileDialogs {
+    bool OpenFile(const std::string &, std::string &fileName) { return answer(fileName); }
+    bool SaveFile(std::string &fileName)
     {
         proposed.push_back(fileName);
         return answer(fileName);
@@ -59,8 +61,11 @@ protected:
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<ScriptedFileDialogs>();
-        form->FFileDialogs = files;
-        form->FSaveErrorDialog = [this](const std::string &text) {
+        // Saves and opens show the program's own progress window.
+        boxes->makeProgress = [](QWidget *parent) { return QtUserInterface().MakeProgress(parent); };
+        boxes->openFile = [this](const std::string &folder, std::string &name) { return files->OpenFile(folder, name); };
+        boxes->saveFile = [this](std::string &name) { return files->SaveFile(name); };
+        boxes->saveError = [this](const std::string &text) {
             saveErrors.push_back(text);
             return mrOk;
         };
@@ -77,6 +82,8 @@ protected:
         form.reset();
     }
     std::string folder() const { return work.path() + "/"; }
+    // The panel's button states, as the open document keeps them.
+    const TTransportButtons &Panel() const { return form->Doc().Buttons; }
     std::string cassette() const { return WorkingFiles::Cassette(folder()); }
 
     // Puts a recorded PCM document into the working cassette, as recording would leave it.
@@ -263,9 +270,9 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
 
     // Export from the failed save's box: the sections as WAV files and the notes as files of
     // their own; the document stays open, as nothing of it left.
-    form->FSaveErrorDialog = [this](const std::string &text) {
+    boxes->saveError = [this](const std::string &text) {
         saveErrors.push_back(text);
-        return int(TSaveErrorForm::mrExport);
+        return int(secExport);
     };
     DocumentIO::SetWriteGate([](int64_t count) { return count < 4000; }); // the save fails, the export fits
     EXPECT_FALSE(form->SaveDocument());
@@ -401,10 +408,10 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     // Durations wait for the Ogg component instead of guessing, and the panel offers no
     // playing or recording it could not do.
     EXPECT_EQ(form->MessageDuration(), 0);
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
-    EXPECT_EQ(RecButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
-    EXPECT_EQ(MoreButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
     form->FModified = true;
@@ -424,7 +431,7 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_TRUE(form->CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 
@@ -434,11 +441,11 @@ TEST_F(DocumentCommands, CancelledNewReopensThePreviousFile)
     const std::string saved = docs.file("prev.kiv");
     files->names = {saved};
     ASSERT_TRUE(form->SaveAsDocument());
-    form->FNewDocumentDialog = [] { return false; };
+    boxes->newDocument = [] { return false; };
     form->New1Click();
     EXPECT_EQ(form->CurrentKIVFile, saved);
     EXPECT_EQ(form->FSectionCount, 2);
-    form->FNewDocumentDialog = [] { return true; };
+    boxes->newDocument = [] { return true; };
     form->New1Click();
     EXPECT_NE(form->CurrentKIVFile, saved);
     EXPECT_EQ(form->FSectionCount, 0);
@@ -464,20 +471,20 @@ TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
 // sections plays and moves between them; one whose sections were all deleted still plays.
 TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
 {
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(RewButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
-    EXPECT_EQ(ExitButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RewButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().ExitButtonState, sbsEnabled);
 
     recordSections();
-    EXPECT_EQ(PlayButtonState, sbsEnabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(PauseButtonState, sbsDisabled);
-    EXPECT_EQ(StopButtonState, sbsDisabled);
-    EXPECT_EQ(ForwButtonState, sbsEnabled);
-    EXPECT_EQ(NextSectionState, sbsEnabled);
-    EXPECT_EQ(PrevSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PauseButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().StopButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().ForwButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
+    EXPECT_EQ(Panel().PrevSectionState, sbsDisabled);
 
     form->CloseCassetteStream();
     fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) +
@@ -485,10 +492,10 @@ TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
     ASSERT_TRUE(form->ReadCassetteFooter());
     EXPECT_EQ(form->FSectionCount, 0);
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(PlayButtonState, sbsEnabled);
-    EXPECT_EQ(RecButtonState, sbsEnabled);
-    EXPECT_EQ(ForwButtonState, sbsDisabled);
-    EXPECT_EQ(NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().ForwButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
 }
 
 // The reduced forms the e-mail commands send open as the layout says: text only as a document
@@ -506,7 +513,7 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
     EXPECT_EQ(form->FSampleRate, 22050);
     EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
     EXPECT_EQ(form->FLectureDate, 39146);
-    EXPECT_EQ(PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
 
     const std::string audioOnly = docs.file("audio.kiv");
     const std::string audioPart = fixture::audio(1000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 1000);
@@ -554,9 +561,10 @@ TEST(SaveErrorForm, ShowsTheMessageAsALabelAndAnswersWithItsButtons)
 TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
 {
     TempDir sys;
-    const QByteArray previousTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(sys.path()));
-    const std::string sysFolder = sys.path() + "/";
+    // The system choice is the user's private folder in the cache folder.
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(sys.path()));
+    const std::string sysFolder = sys.path() + "/Quorvel/";
     form->FTempFolderSelection = tfmSystem;
     form->FMoveTempFiles = true;
     form->SetTempFolder(docs.path());
@@ -584,9 +592,7 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioB);
     EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
     EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
-    qputenv("TMPDIR", previousTmp);
-    if (previousTmp.isEmpty())
-        qunsetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 // An Ogg document whose sections do not fit the disk: nothing is written, the box says so, and
@@ -605,9 +611,9 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
 
     ScopedFakeDisk disk;
     disk->freeBytes = 300; // section 1 does not fit
-    form->FSaveErrorDialog = [this](const std::string &text) {
+    boxes->saveError = [this](const std::string &text) {
         saveErrors.push_back(text);
-        return int(TSaveErrorForm::mrExport);
+        return int(secExport);
     };
     form->FModified = true;
     boxes->shown.clear();
@@ -630,4 +636,85 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_NE(form->CurrentKIVFile, path);
     EXPECT_EQ(form->FSectionCount, 0);
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
+}
+
+// The progress window only repaints: a timer, a handed-over document or anything else posted
+// waits until the save has ended, and the window is busy all the while.
+TEST_F(DocumentCommands, NothingElseRunsInsideASave)
+{
+    recordSections();
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    bool timerRan = false, ranInside = false, busyInside = true;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
+    const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
+        ranInside = ranInside || timerRan || form->CurrentKIVFile == other;
+        busyInside = busyInside && form->FBusy;
+        return true;
+    });
+    const std::string saved = docs.file("saved.kiv");
+    EXPECT_TRUE(form->SaveCassette(saved, smFull));
+    DocumentIO::SetWriteGate(previous);
+    EXPECT_FALSE(ranInside) << "something ran inside the save";
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(form->FBusy);
+
+    // Afterwards all of it runs.
+    QElapsedTimer t;
+    t.start();
+    while ((!timerRan || form->CurrentKIVFile != other) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(form->CurrentKIVFile, other);
+}
+
+// A document handed over while the window is busy is opened once the window is free again.
+TEST_F(DocumentCommands, AHandedOverDocumentWaitsWhileTheWindowIsBusy)
+{
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
+                                               fixture::entry(1, 0, 400),
+                                           "", "", ""));
+    const std::string before = form->CurrentKIVFile;
+    form->FBusy = true;
+    form->WMOpenHandedOverFile(other);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, before);
+    form->FBusy = false;
+    QElapsedTimer t;
+    t.start();
+    while (form->CurrentKIVFile != other && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(form->CurrentKIVFile, other);
+}
+
+// The working folder on the same nearly full disk: the audio moves into the lecture file. That
+// is a save: the notice says so, and Save and Save As report success without renaming the new
+// empty document after the saved file.
+TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
+{
+    for (bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        recordSections();
+        const std::string name = docs.file(saveAs ? "as.kiv" : "plain.kiv");
+        if (!saveAs) {
+            fixture::write(name, "old");
+            form->SetCurrentKIVFile(name);
+        } else {
+            files->names = {name};
+        }
+        ScopedFakeDisk disk;
+        disk->freeBytes = 100;
+        boxes->shown.clear();
+        EXPECT_TRUE(saveAs ? form->SaveAsDocument() : form->SaveDocument());
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("Lecture file is saved"), std::string::npos);
+        EXPECT_EQ(fixture::read(name).substr(0, audio.size()), audio);
+        EXPECT_NE(form->CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
+        EXPECT_FALSE(FileExists(form->CurrentKIVFile));
+        EXPECT_FALSE(form->FModified);
+    }
 }

@@ -119,7 +119,6 @@ TEST(MainWindow, TeardownStopsARunningRecordingBeforeReleasingItsFiles)
 {
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     card.Reset();
-    TransportButtons::RecordingStopped();
     ScopedScriptedDialogs boxes;
     TempDir docs, work;
     std::string folder;

@@ -6,13 +6,14 @@
 #include "fakes/TempDir.h"
 #include "notes/NoteParts.h"
 #include "platform/Files.h"
-#include "recorder/DocumentDialogs.h"
+#include "fakes/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTextBlock>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -20,9 +21,8 @@
 
 namespace {
 
-struct OneFileDialogs : IDocumentFileDialogs {
-    bool OpenFile(const std::string &, std::string &fileName) override { return take(fileName); }
-    bool SaveFile(std::string &fileName) override { return take(fileName); }
+struct OneFileDialogs {
+    bool take(const std::string &, std::string &fileName) { return take(fileName); }
     bool take(std::string &fileName)
     {
         if (names.empty())
@@ -40,7 +40,8 @@ protected:
     {
         form = std::make_unique<TKIVForm>();
         files = std::make_shared<OneFileDialogs>();
-        form->FFileDialogs = files;
+        ui->openFile = [this](const std::string &folder, std::string &name) { return files->take(folder, name); };
+        ui->saveFile = [this](std::string &name) { return files->take(name); };
         form->FDefaultFolder = docs.path() + "/";
         useWorkingFolder(work.path());
         form->OpenStartDocument(std::string());
@@ -80,6 +81,7 @@ protected:
     TNotePartNames parts() const { return NotePartNames(form->FTmpRTFFileName, 0); }
 
     TempDir work, docs;
+    ScopedScriptedDialogs ui;
     std::unique_ptr<TKIVForm> form;
     std::shared_ptr<OneFileDialogs> files;
 };
@@ -256,4 +258,42 @@ TEST_F(Notes, TheWheelMovesTheCaretByLinesKeepingItsColumn)
     // Over the window's level display the wheel is left alone.
     EXPECT_FALSE(form->reDigestMouseWheel(form->reDigest, 120, form->pos() + QPoint(100, 100)));
     EXPECT_EQ(caret(), std::pair(9, 4));
+}
+
+TEST_F(Notes, AltWithALetterTypesNothingAndChangesNothing)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto texts = [&] { return form->edSubject->text() + QLatin1Char('|') + form->reNotes->toPlainText(); };
+    for (QWidget *field : std::initializer_list<QWidget *>{form->edSubject, form->reNotes}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        form->FModified = false;
+        const QString before = texts();
+        QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_EQ(texts(), before);
+        EXPECT_FALSE(form->FModified);
+        QTest::keyClick(field, Qt::Key_F);
+        EXPECT_TRUE(form->FModified);
+    }
+    EXPECT_EQ(texts(), "f|f");
+}
+
+TEST_F(Notes, CtrlITogglesItalicInTheActiveNotes)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->reNotes->setPlainText(QStringLiteral("some words"));
+    form->reNotes->setFocus();
+    form->SetrtfStat(TKIVForm::arNotes);
+    form->reNotes->selectAll();
+    QTest::keyClick(form->reNotes, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(form->reNotes->SelAttributes.GetStyle() & fsItalic);
+    EXPECT_EQ(form->reNotes->toPlainText(), "some words");
+    // From any control of the window, the key acts on the active notes field.
+    QTest::keyClick(form->edSubject, Qt::Key_I, Qt::ControlModifier);
+    form->reNotes->selectAll();
+    EXPECT_FALSE(form->reNotes->SelAttributes.GetStyle() & fsItalic);
+    EXPECT_TRUE(form->edSubject->text().isEmpty());
 }

@@ -6,7 +6,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
+#include "app/QtUserInterface.h"
 #include "FormFolders.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -18,9 +20,28 @@
 #include "recorder/Transport.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/Marquee.h"
+#include "skins/Picture.h"
 #include "skins/ProControls.h"
 
+#include <QTimer>
+
 namespace {
+
+// Notes the caption of every progress window that is shown.
+class ProgressWindowsShown : public QObject {
+public:
+    ProgressWindowsShown() { qApp->installEventFilter(this); }
+    ~ProgressWindowsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<TChangeClothes *>(watched))
+                captions.push_back(window->Caption());
+        return false;
+    }
+    std::vector<QString> captions;
+};
 
 class RecordingCommands : public ::testing::Test {
 protected:
@@ -29,7 +50,8 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         card.Reset();
-        TransportButtons::RecordingStopped();
+        // Long steps show the program's own progress window.
+        boxes->makeProgress = [](QWidget *parent) { return QtUserInterface().MakeProgress(parent); };
         form = std::make_unique<TKIVForm>();
         OpenInTestFolders(*form, docs.path(), work.path());
         form->FAutoRewindOnStop = true;
@@ -50,6 +72,8 @@ protected:
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     TempDir work, docs;
+    // The panel's button states, as the open document keeps them.
+    const TTransportButtons &Panel() const { return form->Doc().Buttons; }
     ScopedScriptedDialogs boxes;
     ScopedFakeDisk disk;
     std::unique_ptr<TKIVForm> form;
@@ -138,6 +162,52 @@ TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
     EXPECT_EQ(RecordMode, rmNOR);
 }
 
+TEST_F(RecordingCommands, TheStopPictureComesBackAfterAStop)
+{
+    auto picture = [&](const char *file) {
+        TPicture p;
+        p.LoadFromFile(form->SkinPicturePath(file));
+        return p.Image();
+    };
+    const QImage pressed = picture("StopA.BMP"), normal = picture("StopM.BMP");
+    ASSERT_NE(pressed, normal);
+    for (bool playback : {false, true}) {
+        if (playback)
+            form->playButtonClick();
+        else
+            form->recButtonClick();
+        card.RunFor(playback ? 500 : 2000);
+        ASSERT_EQ(Panel().StopButtonState, sbsEnabled) << playback;
+        form->stopButtonClick();
+        EXPECT_EQ(form->stopButton->Picture().Image(), pressed) << playback;
+        ASSERT_NE(form->Timer7, nullptr);
+        EXPECT_TRUE(form->Timer7->isActive());
+        EXPECT_EQ(form->Timer7->interval(), 150);
+        QTest::qWait(400);
+        EXPECT_FALSE(form->Timer7->isActive());
+        EXPECT_EQ(form->stopButton->Picture().Image(), normal) << playback;
+    }
+}
+
+TEST_F(RecordingCommands, TheSectionButtonsNameTheirActionWhilePlaying)
+{
+    auto hints = [&] {
+        return form->playButton->toolTip().toStdString() + "|" + form->rewSButton->toolTip().toStdString() + "|" +
+               form->forwEButton->toolTip().toStdString();
+    };
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Previous Section|Next Section");
+    form->recButtonClick();
+    card.RunFor(1000);
+    form->stopButtonClick();
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Slow Play|Fast Play");
+    form->stopButtonClick();
+    card.RunFor(200);
+    EXPECT_FALSE(form->FPlaying);
+    EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Previous Section|Next Section");
+}
+
 TEST_F(RecordingCommands, TheWheelOverThePanelMovesTheStoppedPosition)
 {
     form->recButtonClick();
@@ -188,6 +258,79 @@ TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
     EXPECT_NE(parts.find("Optics"), std::string::npos);
 }
 
+TEST_F(RecordingCommands, TheSectionNameStandsStillForASecondThenScrolls)
+{
+    for (int i = 0; i < 2; ++i) {
+        form->recButtonClick();
+        card.RunFor(500);
+        form->stopButtonClick();
+    }
+    form->WriteSetting("MDirection", "Right");
+    form->LoadTickerDirection();
+    ASSERT_EQ(form->mname->Direction, tdRight);
+    form->GoToSection(1);
+    EXPECT_EQ(form->mname->Direction, tdNone);
+    ASSERT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 1000);
+    form->Timer3->stop();
+    form->Timer3Timer();
+    EXPECT_EQ(form->mname->Direction, tdRight);
+}
+
+TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelection)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    form->edSubject->setText(QStringLiteral("Optics and waves"));
+    form->edSubject->setFocus();
+    form->edSubject->setSelection(7, 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->focusWidget(), form->edSubject);
+    form->mname->SetActive(true);
+
+    form->hide();
+    EXPECT_FALSE(form->mname->TimerRunning());
+    EXPECT_TRUE(form->FRestoreFocus);
+    form->edClass->setFocus();
+    form->edSubject->setSelection(0, 0);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->mname->TimerRunning());
+    EXPECT_FALSE(form->FRestoreFocus);
+    EXPECT_EQ(form->focusWidget(), form->edSubject);
+    EXPECT_EQ(form->edSubject->selectionStart(), 7);
+    EXPECT_EQ(form->edSubject->selectedText(), "and");
+}
+
+TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFrame)
+{
+    form->CassChannels = 2;
+    form->CassBits = 16;
+    form->NewDefaultCassette();
+    form->show();
+    QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
+    ASSERT_NE(levels, nullptr);
+    levels->setVisible(true);
+    levels->setGeometry(10, 10, 120, 40);
+    // A clock that stands still: no frame is due after the first.
+    int64_t now = 1000;
+    form->FFrameClock = [&now] { return now; };
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(100, 5);
+    const QImage first = levels->grab().toImage();
+    card.RunFor(500, 5); // about 85 buffers more, each with other samples
+    EXPECT_EQ(levels->grab().toImage(), first);
+    now += 17; // the next screen frame
+    card.RunFor(10, 5);
+    EXPECT_NE(levels->grab().toImage(), first);
+    form->stopButtonClick();
+}
+
 TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
 {
     form->show();
@@ -201,7 +344,10 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     ASSERT_TRUE(form->FRecording);
     EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
     card.RunFor(1000);
+    ProgressWindowsShown shown;
     form->stopButtonClick();
+    EXPECT_EQ(shown.captions, std::vector<QString>{QStringLiteral("Inserting...")}) << "the splice shows its progress";
+    EXPECT_EQ(LiveProgressWindows(), 0);
     EXPECT_EQ(form->FSectionCount, 1);
     EXPECT_EQ(form->GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
     QTest::mouseClick(form->recButton, Qt::LeftButton);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,32 @@ void clearStore()
 std::string stored(const std::string &name) { return Registry::ReadString(Hive::CurrentUser, Key, name).value_or("<missing>"); }
 
 std::string yes(bool b) { return b ? "true" : "false"; }
+
+// How often the user's settings file was written while run ran: each write renames a finished
+// copy onto it.
+int CountStoreWrites(const std::function<void()> &run)
+{
+    const std::string file = Registry::HiveFile(Hive::CurrentUser);
+    const std::string folder = file.substr(0, file.rfind('/'));
+    QDir().mkpath(QString::fromStdString(folder));
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO) < 0) {
+        ADD_FAILURE() << "inotify";
+        return -1;
+    }
+    run();
+    int writes = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        for (char *at = buffer; at < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len && std::string(event->name) == file.substr(file.rfind('/') + 1))
+                ++writes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(fd);
+    return writes;
+}
 
 struct Case {
     const char *name;
@@ -109,9 +137,9 @@ TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
         {"MouseWheelStep", "0", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
         {"MouseWheelStep", "abc", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
         {"MouseWheelStep", "-4", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
-        {"InstantRewindInterval", "-30", [](TKIVForm &f) { return f.FInstantRewindInterval; }, 3},
+        {"InstantRewindInterval", "0.3", [](TKIVForm &f) { return f.FInstantRewindInterval; }, 3},
         {"MicSense", "1e9", [](TKIVForm &f) { return f.FMicSense; }, 1},
-        {"OFFShortcuts", "5", [](TKIVForm &f) { return f.FOFFShortcuts; }, 0},
+        {"OFFShortcuts", "two", [](TKIVForm &f) { return f.FOFFShortcuts; }, 0},
         {"NewOggQuality", "11", [](TKIVForm &f) { return f.FNewOggQuality; }, 3},
         {"DefaultFont.Size", "0", [](TKIVForm &f) { return f.FDefaultFontSize; }, 8},
         {"MSpeed", "Turbo", [](TKIVForm &f) { return f.FTickerSpeed; }, 0},
@@ -135,6 +163,30 @@ TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
     form->LoadSettings();
     form->SaveSettings();
     EXPECT_EQ(stored("PackCassette"), "YES");
+}
+
+TEST_F(Settings, NumbersWithoutARangeComeBackAsStored)
+{
+    for (const char *name : {"OFFShortcuts", "OFFShortcutsEx", "MicSense", "InstantRewindInterval"})
+        for (const char *text : {"5", "40", "250", "-3"}) {
+            SCOPED_TRACE(std::string(name) + "=" + text);
+            clearStore();
+            Registry::WriteString(Hive::CurrentUser, Key, name, text);
+            form->LoadSettings();
+            form->SaveSettings();
+            EXPECT_EQ(stored(name), text);
+        }
+}
+
+TEST_F(Settings, SavingWritesTheStoreOnce)
+{
+    form->SaveSettings();
+    const int writes = CountStoreWrites([&] {
+        form->FMicSense = 7;
+        form->SaveSettings();
+    });
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored("MicSense"), "7");
 }
 
 TEST_F(Settings, TranscriptionRewindSurvivesLoadAndSaveForEveryTenth)
@@ -311,4 +363,47 @@ TEST(SettingsStart, DesktopEntriesQuoteAnyProgramPath)
     EXPECT_TRUE(desktop.contains("Icon=/icons/a\\nb.png"));
     EXPECT_EQ(desktop.filter(QRegularExpression("^[A-Za-z]+=")).size(), desktop.size() - 2); // header and final empty line
     DesktopIntegration::SetAutostart(false, odd);
+}
+
+TEST(SettingsStart, AFirstStartWritesTheStoreOnce)
+{
+    clearStore();
+    TKIVForm *form = nullptr;
+    const int writes = CountStoreWrites([&] { form = OpenMainWindow(std::string()); });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(writes, 1);
+    // Everything the start wrote is there.
+    EXPECT_EQ(stored("KIVVer"), "4.5");
+    EXPECT_EQ(stored("CurrentKIVFile"), form->CurrentKIVFile);
+    EXPECT_EQ(stored("MDirection"), "Left");
+    form->CloseCassetteStream();
+    delete form;
+}
+
+TEST(SettingsStart, ChangesKeptForTheEndOfABatchGoOnTopOfOtherProcessesWrites)
+{
+    clearStore();
+    Registry::WriteString(Hive::CurrentUser, Key, "Kept", "1");
+    const std::string file = Registry::HiveFile(Hive::CurrentUser);
+    {
+        Registry::Batch batch;
+        Registry::WriteString(Hive::CurrentUser, Key, "MicSense", "4");
+        Registry::DeleteValue(Hive::CurrentUser, Key, "Kept");
+        EXPECT_EQ(stored("MicSense"), "4"); // seen at once by this process
+        EXPECT_EQ(stored("Kept"), "<missing>");
+        // Another process writes meanwhile: it does not see the batch yet.
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        f.close();
+        EXPECT_FALSE(text.contains("MicSense"));
+        const QByteArray section = "[" + QByteArray::fromStdString(Key) + "]\n";
+        ASSERT_TRUE(text.contains(section));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(text).replace(section, section + "\"NewKIVCassette\"=\"a.kiv\"\n"));
+        f.close();
+    }
+    EXPECT_EQ(stored("MicSense"), "4");
+    EXPECT_EQ(stored("Kept"), "<missing>");
+    EXPECT_EQ(stored("NewKIVCassette"), "a.kiv");
 }

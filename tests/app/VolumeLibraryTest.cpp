@@ -53,9 +53,15 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     EXPECT_EQ(form.FInVolume, 65535);
     EXPECT_EQ(form.FInDeviceName, u"Microphone \u00e9");
 
+    // The volume type names the library while it is in use.
+    form.FVolumeMaster = false;
+    form.SaveSettings();
+    EXPECT_EQ(form.ReadSetting("VolumeType"), "KIV");
     form.ReleaseVolumeLibrary();
     EXPECT_EQ(kills(), 1);
     EXPECT_FALSE(form.FUseVVol);
+    form.SaveSettings();
+    EXPECT_EQ(form.ReadSetting("VolumeType"), "WaveOut");
 }
 
 TEST(VolumeLibrary, FailedOrMissingLibraryLeavesTheMixerInCharge)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -389,6 +391,79 @@ TEST(RichEditProtection, ProtectedTextIsRefusedUnlessAllowed)
     edit.SetSelection(5, 9, false);
     edit.SetSelText("that");
     EXPECT_EQ(asked, 1);
+}
+
+TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedTextAndEveryCopyIsReported)
+{
+    TLrRichEdit edit;
+    edit.SetText("keep this");
+    edit.SetSelection(0, 4, false);
+    edit.SelAttributes.SetProtected(true);
+    int saved = 0, lastChars = -1;
+    edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int objects, int chars, bool &) {
+        ++saved;
+        lastChars = chars + objects;
+    };
+    QApplication::clipboard()->setText("before");
+    edit.SetSelection(0, 6, false);
+    edit.cut();
+    edit.SetSelection(0, 6, false);
+    edit.ClearSelection();
+    EXPECT_EQ(edit.Text(), "keep this");
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_EQ(saved, 0);
+    // Keys take the same road.
+    edit.SetSelection(0, 6, false);
+    QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit.Text(), "keep this");
+
+    edit.SetSelection(5, 9, false);
+    edit.copy(); // the menu's Copy
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(lastChars, 4);
+    edit.SetSelection(4, 9, false);
+    edit.cut();
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(edit.Text(), "keep");
+    EXPECT_EQ(QApplication::clipboard()->text(), " this");
+    edit.OnProtectChangeEx = [](TLrCustomRichEdit *, const QString &, int, int, bool &allow) { allow = true; };
+    edit.SetSelection(0, 2, false);
+    edit.ClearSelection();
+    EXPECT_EQ(edit.Text(), "ep");
+}
+
+TEST(RichEditMisc, MaxLengthLimitsPasteAndUndoLimitOneKeepsOneStep)
+{
+    TLrRichEdit edit;
+    edit.SetMaxLength(8);
+    edit.SetText("abc");
+    edit.SetSelection(3, 3, false);
+    QMimeData plain;
+    plain.setText("defghijkl");
+    edit.insertFromMimeData(&plain);
+    EXPECT_EQ(edit.Text(), "abcdefgh");
+    edit.insertFromMimeData(&plain); // full: nothing more
+    EXPECT_EQ(edit.Text(), "abcdefgh");
+    QMimeData rich;
+    rich.setData("text/rtf", "{\\rtf1\\ansi {\\b bold} words}");
+    edit.SetSelection(0, 3, false); // three characters of room
+    edit.insertFromMimeData(&rich);
+    EXPECT_EQ(edit.Text(), "boldefgh");
+
+    TLrRichEdit undo;
+    undo.SetUndoLimit(1);
+    undo.setPlainText("");
+    undo.ClearUndo();
+    QTextCursor c = undo.textCursor();
+    c.insertText("one");
+    c.insertBlock();
+    c.insertText("two");
+    undo.setTextCursor(c);
+    EXPECT_EQ(undo.document()->availableUndoSteps(), 1);
+    undo.undo();
+    EXPECT_FALSE(undo.document()->isUndoAvailable());
+    EXPECT_TRUE(undo.toPlainText().startsWith("one"));
+    EXPECT_FALSE(undo.toPlainText().contains("two"));
 }
 
 TEST(RichEditFind, SearchReplaceAndReplaceAll)

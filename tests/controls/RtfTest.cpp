@@ -155,8 +155,8 @@ void buildRichDocument(QTextDocument &doc)
         {Qt::AlignRight | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 0, 0, {}, 1},
         {Qt::AlignHCenter, 720, 360, -180, 120, 240, 1, 0, {}, 9},
         {Qt::AlignJustify, 0, 0, 0, 0, 0, 2, 0, {720, 1440}, 0, 0x4000},
-        {Qt::AlignLeft | Qt::AlignAbsolute, 100, 0, 50, 0, 0, 3, 300, {}, 0, 0x8000},
-        {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 4, 280, {}, 0, 0xC000},
+        {Qt::AlignLeft | Qt::AlignAbsolute, 100, 0, 50, 0, 0, 3, 300, {}, 0, 0x4000},
+        {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 4, 280, {}, 0, 0x4000},
         {Qt::AlignLeft | Qt::AlignAbsolute, 0, 0, 0, 0, 0, 5, 50, {}},
     };
     for (const ParaCase &p : paras) {
@@ -249,6 +249,42 @@ TEST(RtfRoundTrip, LoadSaveCyclesNeverAddParagraphs)
     }
     QTextDocument empty;
     EXPECT_TRUE(WriteRtf(&empty).contains("\\pard\\par\r\n}"));
+}
+
+TEST(RtfRoundTrip, TablesAreWrittenAsTablesAndReadBackUnchanged)
+{
+    // A table as another program writes it: two rows of three cells, then a paragraph.
+    const char *table = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                        "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a1\\cell {\\b b1}\\cell c1\\cell\\row"
+                        "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a2\\cell\\cell c2\\cell\\row"
+                        "\\pard after\\par}";
+    QTextDocument doc;
+    read(doc, table);
+    auto rows = [](const QTextDocument &d) {
+        QStringList out;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            out << b.text() + "|" + QString::number(b.blockFormat().intProperty(PropTableEffects));
+        return out.join(QLatin1Char('/')).toStdString();
+    };
+    const std::string expected = "a1\tb1\tc1|16384/a2\t\tc2|16384/after|0";
+    EXPECT_EQ(rows(doc), expected);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const QByteArray written = WriteRtf(&doc);
+        EXPECT_FALSE(written.contains("tableeffects"));
+        EXPECT_EQ(written.count("\\trowd"), 2);
+        EXPECT_EQ(written.count("\\cellx"), 6);
+        EXPECT_EQ(written.count("\\intbl"), 2);
+        // Four cell marks between cells and one closing each row.
+        EXPECT_EQ(written.count("\\cell") - written.count("\\cellx"), 4 + 2);
+        EXPECT_EQ(written.count("\\row"), 2);
+        doc.clear();
+        read(doc, written);
+        EXPECT_EQ(rows(doc), expected) << "cycle " << cycle;
+    }
+    QTextCursor bold(&doc);
+    bold.setPosition(3);
+    bold.setPosition(4);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST(RtfRoundTrip, RangeWritesOnlyTheSelection)
@@ -368,7 +404,7 @@ TEST(RtfReader, UnicodeFallbacksAndSpecialCharacters)
         {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "café €"},
         {"{\\rtf1\\pc \\'82}", "é"},
         {"{\\rtf1 a\\bin3 {}}b}", "ab"},
-        {"{\\rtf1 \\trowd a\\cell b\\cell\\row c}", "a\tb\t\nc"},
+        {"{\\rtf1 \\trowd a\\cell b\\cell\\row c}", "a\tb\nc"}, // the mark closing the last cell adds nothing
         {"{\\rtf1 a\\par}\r\njunk after the document", "a"},
     };
     for (const Case &k : cases) {

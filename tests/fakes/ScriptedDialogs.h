@@ -1,11 +1,15 @@
 #pragma once
-// Records every message box and answers from a queue (mrOk / the default when it runs dry).
-#include "platform/Dialogs.h"
+// User-interface services answered by a script: records every message box and answers from a
+// queue (mrOk / the default when it runs dry); the file dialogs, the save error choice and the
+// new-document choice are answered by the hooks a test sets (cancel, Close and OK without them);
+// progress is recorded unless a test makes its own.
+#include "platform/UserInterface.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
-class ScriptedDialogs : public DialogHandler {
+class ScriptedDialogs : public UserInterfaceServices {
 public:
     int ShowMessage(const MessageRequest &request, QWidget *) override
     {
@@ -16,20 +20,68 @@ public:
         answers.pop_front();
         return answer;
     }
+    std::unique_ptr<IProgress> MakeProgress(QWidget *parent) override
+    {
+        return makeProgress ? makeProgress(parent) : std::make_unique<Progress>(*this);
+    }
+    bool OpenDocumentFile(QWidget *, const std::string &initialFolder, std::string &fileName) override
+    {
+        return openFile && openFile(initialFolder, fileName);
+    }
+    bool SaveDocumentFile(QWidget *, std::string &fileName) override { return saveFile && saveFile(fileName); }
+    TSaveErrorChoice SaveErrorChoice(QWidget *, const std::string &text, const std::string &) override
+    {
+        return saveError && saveError(text) == secExport ? secExport : secClose;
+    }
+    bool NewDocumentChoice(QWidget *) override { return newDocument ? newDocument() : true; }
 
     std::vector<MessageRequest> shown;
     std::deque<int> answers;
     int defaultAnswer = mrOk;
+    std::function<bool(const std::string &initialFolder, std::string &fileName)> openFile;
+    std::function<bool(std::string &fileName)> saveFile;
+    std::function<int(const std::string &text)> saveError; // secExport for Export
+    std::function<bool()> newDocument;
+    // Where set, makes the progress displays (a test that watches the real progress window).
+    std::function<std::unique_ptr<IProgress>(QWidget *parent)> makeProgress;
+    std::vector<std::string> progressCaptions; // one per operation begun
+    int openProgress = 0;                      // operations begun and not yet ended
+
+private:
+    class Progress : public IProgress {
+    public:
+        explicit Progress(ScriptedDialogs &owner) : FOwner(owner) {}
+        ~Progress() override { End(); }
+        void Begin(const std::string &caption, int64_t) override
+        {
+            End();
+            FOwner.progressCaptions.push_back(caption);
+            ++FOwner.openProgress;
+            FOpen = true;
+        }
+        void Advance(int64_t) override {}
+        void SetPosition(int64_t) override {}
+        void End() override
+        {
+            if (FOpen)
+                --FOwner.openProgress;
+            FOpen = false;
+        }
+
+    private:
+        ScriptedDialogs &FOwner;
+        bool FOpen = false;
+    };
 };
 
 // Installs a ScriptedDialogs for the lifetime of the object.
 class ScopedScriptedDialogs {
 public:
-    ScopedScriptedDialogs() : dialogs(std::make_shared<ScriptedDialogs>()) { previous = Dialogs::SetHandler(dialogs); }
-    ~ScopedScriptedDialogs() { Dialogs::SetHandler(previous); }
+    ScopedScriptedDialogs() : dialogs(std::make_shared<ScriptedDialogs>()) { previous = UserInterface::Install(dialogs); }
+    ~ScopedScriptedDialogs() { UserInterface::Install(previous); }
     ScriptedDialogs *operator->() { return dialogs.get(); }
     std::shared_ptr<ScriptedDialogs> dialogs;
 
 private:
-    std::shared_ptr<DialogHandler> previous;
+    std::shared_ptr<UserInterfaceServices> previous;
 };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -52,38 +53,85 @@ struct Violation {
     std::string File, Include;
 };
 
-std::vector<Violation> Violations(const fs::path &src)
+// Calls found(file, header) for every include of a source file below src that the pattern
+// matches (its first group is the header); file is relative to src.
+void ForEachInclude(const fs::path &src, const std::regex &include,
+                    const std::function<void(const std::string &, const std::string &)> &found)
 {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<Violation> found;
     for (const auto &entry : fs::recursive_directory_iterator(src)) {
         const auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
         const std::string relative = fs::relative(entry.path(), src).generic_string();
-        const std::string from = LayerOf(relative);
-        const auto rule = Allowed().find(from);
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
             std::smatch m;
-            if (!std::regex_search(line, m, include))
-                continue;
-            const std::string target = m[1].str();
-            if (target.find('/') == std::string::npos)
-                continue;    // a header of the same folder or of a library
-            const std::string to = LayerOf(target);
-            if (!Allowed().count(to))
-                continue;    // not one of our folders
-            if (to == from || (rule != Allowed().end() && rule->second.count(to)))
-                continue;
-            found.push_back({relative, target});
+            if (std::regex_search(line, m, include))
+                found(relative, m[1].str());
         }
     }
+}
+
+std::vector<Violation> Violations(const fs::path &src)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Violation> found;
+    ForEachInclude(src, include, [&](const std::string &relative, const std::string &target) {
+        if (target.find('/') == std::string::npos)
+            return;    // a header of the same folder or of a library
+        const std::string from = LayerOf(relative), to = LayerOf(target);
+        if (!Allowed().count(to))
+            return;    // not one of our folders
+        const auto rule = Allowed().find(from);
+        if (to == from || (rule != Allowed().end() && rule->second.count(to)))
+            return;
+        found.push_back({relative, target});
+    });
+    return found;
+}
+
+// The layers below the widgets: they ask the user through the user-interface services.
+bool WidgetFree(const std::string &layer)
+{
+    return layer == "platform" || layer == "base" || layer == "conversion" || layer == "recorder";
+}
+
+// Qt headers of the Widgets module, as they are included (<QWidget>, <QtWidgets/QLabel> ...).
+bool IsWidgetHeader(const std::string &header)
+{
+    static const std::set<std::string> widgets{
+        "QAbstractButton", "QAbstractScrollArea", "QAction", "QApplication", "QCheckBox", "QComboBox",
+        "QDialog", "QDialogButtonBox", "QFileDialog", "QFrame", "QGridLayout", "QHBoxLayout", "QLabel",
+        "QLineEdit", "QMainWindow", "QMenu", "QMessageBox", "QProgressBar", "QPushButton", "QRadioButton",
+        "QScrollBar", "QSlider", "QSpinBox", "QStyle", "QSystemTrayIcon", "QTextEdit", "QToolTip",
+        "QVBoxLayout", "QWidget"};
+    return header.rfind("QtWidgets", 0) == 0 || widgets.count(header) > 0;
+}
+
+std::vector<Violation> WidgetIncludes(const fs::path &src)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
+    std::vector<Violation> found;
+    ForEachInclude(src, include, [&](const std::string &relative, const std::string &header) {
+        if (WidgetFree(LayerOf(relative)) && IsWidgetHeader(header))
+            found.push_back({relative, header});
+    });
     return found;
 }
 
 } // namespace
+
+TEST(Layering, NoWidgetHeaderBelowTheWidgetLayers)
+{
+    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    for (const auto &v : WidgetIncludes(src))
+        ADD_FAILURE() << v.File << " (" << LayerOf(v.File) << ") includes the widget header <" << v.Include << ">";
+    EXPECT_TRUE(IsWidgetHeader("QMessageBox"));
+    EXPECT_TRUE(IsWidgetHeader("QtWidgets/QLabel"));
+    EXPECT_FALSE(IsWidgetHeader("QObject"));
+}
 
 TEST(Layering, EveryIncludeStaysWithinTheAllowedLayers)
 {

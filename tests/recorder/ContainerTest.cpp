@@ -1,5 +1,6 @@
 // Saving working files into a lecture file and opening it again, with damaged inputs and disks
 // that run full.
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ namespace {
 struct RecordingProgress : IProgress {
     void Begin(const std::string &c, int64_t max) override { caption = c; maximum = max; ++begun; }
     void Advance(int64_t units) override { position += units; }
+    void SetPosition(int64_t to) override { position = to; }
     void End() override { ++ended; }
     std::string caption;
     int64_t maximum = 0, position = 0;
@@ -399,8 +401,10 @@ TEST(Container, RealFullDiskLosesNothing)
     fixture::write(target, fixture::audio(30000, 9));
     const std::string previous = fixture::read(target);
     std::string error;
-    EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
-    EXPECT_FALSE(error.empty());
+    // The working cassette lies on another disk, so it cannot be moved there: no room, and the
+    // error is the target's.
+    EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrNoRoom);
+    EXPECT_NE(error.find(target), std::string::npos) << error;
     EXPECT_EQ(fixture::read(target), previous);
     EXPECT_EQ(fixture::read(source.Cassette), big);
     EXPECT_FALSE(FileExists(mountPoint.file("~$lecture.kiv.tmp")));
@@ -550,4 +554,25 @@ TEST(Container, DocumentsPastTwoGigabytesAreRefused)
     EXPECT_EQ(fixture::read(docs.file("big.kiv")), "previous");
     // The text-only form of the same document still fits.
     EXPECT_EQ(LectureContainer::Write(doc.source(), docs.file("text.kiv"), smTextOnly, nullptr), wrCopied);
+}
+
+// A target without room on another disk than the working files: the cassette cannot be moved
+// there, so nothing is written, and the error is the target's, never the working cassette's.
+TEST(Container, NoRoomOnAnotherDiskNamesTheTarget)
+{
+    TempDir work;
+    QTemporaryDir other(QStringLiteral("/dev/shm/quorvel-XXXXXX"));
+    struct stat a {}, b {};
+    if (!other.isValid() || ::stat(work.path().c_str(), &a) != 0 || ::stat(other.path().toUtf8().constData(), &b) != 0 ||
+        a.st_dev == b.st_dev)
+        GTEST_SKIP() << "needs a second file system";
+    PcmDocument doc(work.path());
+    ScopedFakeDisk disk;
+    disk->freeBytes = 100;
+    const std::string target = other.path().toStdString() + "/full.kiv";
+    std::string error;
+    EXPECT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr, &error), wrNoRoom);
+    EXPECT_EQ(error.find(WorkingFiles::CassetteName), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(doc.folder)), doc.cassette);
 }

@@ -3,6 +3,9 @@
 
 #include <map>
 #include <set>
+#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DocumentFixtures.h"
 #include "base/SysUtils.h"
@@ -224,4 +227,27 @@ TEST(SectionExport, LiveSectionsBecomeWavFilesAndAFailureLeavesNoHalfFile)
     EXPECT_EQ(partial, (std::vector<std::string>{folder + "Section_1.wav"}));
     EXPECT_FALSE(FileExists(folder + "Section_2.wav"));
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), cassette);
+}
+
+TEST(WorkingFolder, TheSystemChoiceIsAPrivateFolderOfThisUser)
+{
+    TempDir cache;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.path()));
+    const std::string folder = WorkingFiles::SystemTempFolder();
+    EXPECT_EQ(folder, cache.path() + "/Quorvel/");
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+
+    // Opened to others (or made by someone else first): not used; a private one of this run is.
+    ::chmod(folder.c_str(), 0777);
+    const std::string other = WorkingFiles::SystemTempFolder();
+    EXPECT_NE(other, folder);
+    ASSERT_FALSE(other.empty());
+    ASSERT_EQ(::lstat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(other.find(QDir::tempPath().toStdString()), std::string::npos);
+    qputenv("XDG_CACHE_HOME", saved);
 }

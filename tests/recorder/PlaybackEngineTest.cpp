@@ -64,6 +64,13 @@ protected:
     TMemoryStream cassette;
     Host host;
     PlaybackEngine engine{host};
+    // The button states the engine sets.
+    const TSkinButtonState &PlayButtonState = engine.Buttons.PlayButtonState, &RecButtonState = engine.Buttons.RecButtonState,
+                           &PauseButtonState = engine.Buttons.PauseButtonState, &StopButtonState = engine.Buttons.StopButtonState,
+                           &ForwButtonState = engine.Buttons.ForwButtonState, &RewButtonState = engine.Buttons.RewButtonState,
+                           &ForwEButtonState = engine.Buttons.ForwEButtonState, &RewSButtonState = engine.Buttons.RewSButtonState,
+                           &ExitButtonState = engine.Buttons.ExitButtonState, &MoreButtonState = engine.Buttons.MoreButtonState,
+                           &NextSectionState = engine.Buttons.NextSectionState, &PrevSectionState = engine.Buttons.PrevSectionState;
 };
 
 } // namespace

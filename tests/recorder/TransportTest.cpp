@@ -1,5 +1,4 @@
 #include "recorder/Transport.h"
-#include "recorder/TransportButtons.h"
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -45,11 +44,11 @@ void StartOnAnEmptyDocument(Transport &t, const std::string &folder)
     auto &card = VirtualSoundCard::Instance();
     card.Reset();
     card.SetInput(VirtualSoundCard::Sine(500.0, 0.5));
-    TransportButtons::RecordingStopped();
-    TransportButtons::SetSectionStates(0, 0);
-    t.Doc.WorkingFolder = folder;
-    t.Doc.FileName = "Physics.kiv";
-    t.Doc.Format = {2, 22050, 16};
+    t.Doc.Buttons.RecordingStopped();
+    t.Doc.Buttons.SetSectionStates(0, 0);
+    t.Doc.FTempFolder = folder;
+    t.Doc.CurrentKIVFile = "Physics.kiv";
+    t.Doc.SetFormat({2, 22050, 16});
     SectionDirectory empty;
     empty.FormatWord = MakePcmFormatWord(2, 16, 22050);
     const std::string bytes = empty.Bytes();
@@ -101,7 +100,12 @@ protected:
     ScopedFakeDisk disk;
     TempDir dir;
     Host host;
-    Transport t{host};
+    LectureDocument doc;
+    Transport t{host, doc};
+    // The panel's button states, as the document keeps them.
+    TSkinButtonState &RecButtonState = doc.Buttons.RecButtonState;
+    TSkinButtonState &NextSectionState = doc.Buttons.NextSectionState;
+    TSkinButtonState &PrevSectionState = doc.Buttons.PrevSectionState;
 };
 
 constexpr int64_t kSecond = 22050 * 4;
@@ -113,7 +117,7 @@ TEST_F(TransportTest, RecordingsBecomeSectionsAndAnInsertLandsWhereSectionTwoSto
     Record(2000);
     Record(3000);
     Record(1000);
-    EXPECT_EQ(t.Doc.SectionCount, 3);
+    EXPECT_EQ(t.Doc.FSectionCount, 3);
     EXPECT_EQ(host.label, "3/3");
     EXPECT_EQ(host.ticker, "0(Section: 3)|1%12.12.2026|2%11:00:00");
     auto d = Directory();
@@ -145,7 +149,7 @@ TEST_F(TransportTest, RecordingsBecomeSectionsAndAnInsertLandsWhereSectionTwoSto
     EXPECT_EQ(d.Entries[1].End, uint32_t(7 * kSecond)) << "section 2 grew by the two seconds inserted";
     EXPECT_EQ(d.Entries[2].Start, uint32_t(7 * kSecond));
     EXPECT_EQ(d.Entries[2].End, uint32_t(8 * kSecond));
-    EXPECT_EQ(t.Doc.MessageNumber, 2);
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
     EXPECT_EQ(t.CurrentPos(), at + 2 * kSecond);
     const auto after = Cassette();
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + at, after.begin()));
@@ -183,9 +187,9 @@ TEST_F(TransportTest, CounterStepsAndWheel)
     EXPECT_EQ(Transport::CounterText(0, 3725, false), "62:05");
     EXPECT_EQ(Transport::CounterText(6000, 6000, true), "100:00 / 100:00");
 
-    t.Doc.Format = {1, 11025, 16}; // an odd step: 11025 bytes is not a whole number of frames
-    t.Doc.MessageStart = 1000;
-    t.Doc.MessageEnd = 1000 + 100000;
+    t.Doc.SetFormat({1, 11025, 16}); // an odd step: 11025 bytes is not a whole number of frames
+    t.Doc.FMessageStart = 1000;
+    t.Doc.FMessageEnd = 1000 + 100000;
     t.SetCurrentPos(1000);
     t.StepForward();
     EXPECT_EQ(t.CurrentPos(), 1000 + 11024);
@@ -225,13 +229,13 @@ TEST_F(TransportTest, SectionNavigation)
     EXPECT_EQ(NextSectionState, sbsEnabled);
     EXPECT_EQ(PrevSectionState, sbsDisabled);
     t.PlayFaster(); // while stopped: the next section
-    EXPECT_EQ(t.Doc.MessageNumber, 2);
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
     t.NextSection();
     EXPECT_EQ(host.label, "3/3");
     EXPECT_EQ(host.counter, "00:02 / 00:00");
-    EXPECT_EQ(t.CurrentPos(), t.Doc.MessageStart);
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageStart);
     EXPECT_FALSE(t.GoToSection(4));
-    EXPECT_EQ(t.Doc.MessageNumber, 3);
+    EXPECT_EQ(t.Doc.FMessageNumber, 3);
 }
 
 TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
@@ -244,7 +248,7 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
     EXPECT_FALSE(t.Recording());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].substr(0, 34), "Quorvel - Error #07: Quorvel can n");
-    t.SetCurrentPos(t.Doc.MessageStart);
+    t.SetCurrentPos(t.Doc.FMessageStart);
     t.playButtonClick();
     EXPECT_FALSE(t.Playing());
     EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
@@ -261,7 +265,7 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
         EXPECT_FALSE(t.Recording());
         EXPECT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(card.OpenInputs(), 0) << "the input device is closed again";
-        EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder)));
+        EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder())));
         EXPECT_EQ(Cassette(), before);
         EXPECT_EQ(RecButtonState, sbsEnabled);
         card.InputStartError = 0;
@@ -269,7 +273,7 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
 
     // A recording that stored nothing files no section.
     Record(0);
-    EXPECT_EQ(t.Doc.SectionCount, 1);
+    EXPECT_EQ(t.Doc.FSectionCount, 1);
     EXPECT_EQ(Cassette(), before);
 
     // A directory that cannot be found: the start is refused and the document locked.
@@ -283,7 +287,7 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
     EXPECT_FALSE(t.Recording());
     ASSERT_GE(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "Quorvel: File Physics.kiv is corrupt. Select another Lecture file.");
-    EXPECT_TRUE(t.Doc.CassetteLocked);
+    EXPECT_TRUE(t.Doc.FCassetteLocked);
     EXPECT_EQ(Cassette(), damaged);
     host.messages.clear();
     t.recButtonClick();
@@ -299,9 +303,9 @@ TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
     EXPECT_FALSE(t.Recording());
     EXPECT_EQ(host.limitSounds, 1);
     EXPECT_EQ(host.messages.back(), "Quorvel: File Limit Achieved. Recording Aborted.");
-    ASSERT_EQ(t.Doc.SectionCount, 1);
-    EXPECT_LE(t.Doc.MessageEnd, (1 << 20) + 1024) << "at most the buffer before the limit";
-    EXPECT_GT(t.Doc.MessageEnd, (1 << 20) - 8192);
+    ASSERT_EQ(t.Doc.FSectionCount, 1);
+    EXPECT_LE(t.Doc.FMessageEnd, (1 << 20) + 1024) << "at most the buffer before the limit";
+    EXPECT_GT(t.Doc.FMessageEnd, (1 << 20) - 8192);
     // The document is at its limit now: a new recording is refused before it starts.
     {
         TFileStream s(t.CassetteFile(), fmOpenReadWrite);
@@ -345,8 +349,7 @@ TEST_F(TransportTest, WithoutASoundDeviceTheRealBackendGivesTheDeviceErrors)
 {
     if (PortAudioBackend::Available())
         GTEST_SKIP() << "this machine has a sound device";
-    Transport real(host, std::make_unique<PortAudioWaveIn>(), std::make_unique<PortAudioWaveOut>());
-    real.Doc = t.Doc;
+    Transport real(host, t.Doc, std::make_unique<PortAudioWaveIn>(), std::make_unique<PortAudioWaveOut>());
     const auto before = Cassette();
     real.recButtonClick();
     EXPECT_FALSE(real.Recording());
@@ -355,8 +358,7 @@ TEST_F(TransportTest, WithoutASoundDeviceTheRealBackendGivesTheDeviceErrors)
     EXPECT_EQ(Cassette(), before);
     // A section to play, written as a recording on the virtual card would have left it.
     Record(1000);
-    real.Doc = t.Doc;
-    real.SetCurrentPos(real.Doc.MessageStart);
+    real.SetCurrentPos(real.Doc.FMessageStart);
     real.playButtonClick();
     EXPECT_FALSE(real.Playing());
     EXPECT_EQ(host.messages.back().substr(0, 19), "Quorvel - Error #03");
@@ -371,7 +373,8 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
         GTEST_SKIP() << "no right to mount a small file system";
     auto &card = VirtualSoundCard::Instance();
     Host host;
-    Transport t{host};
+    LectureDocument doc;
+    Transport t{host, doc};
     StartOnAnEmptyDocument(t, disk.path() + "/");
     auto cassette = [&]() {
         TMemoryStream m;
@@ -381,7 +384,7 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
     t.recButtonClick();
     card.RunFor(10000);
     t.stopButtonClick();
-    ASSERT_EQ(t.Doc.SectionCount, 1);
+    ASSERT_EQ(t.Doc.FSectionCount, 1);
     const auto before = cassette();
     const int64_t audio = 10 * kSecond;
 
@@ -397,12 +400,12 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
         EXPECT_EQ(m.find("not enough free disk space"), std::string::npos) << m;
     const int64_t inserted = t.Session.InsertedBytes;
     EXPECT_GT(inserted, 0);
-    EXPECT_EQ(t.Doc.MessageEnd, audio + inserted);
+    EXPECT_EQ(t.Doc.FMessageEnd, audio + inserted);
     const auto after = cassette();
     ASSERT_GE(after.size(), static_cast<size_t>(audio + inserted));
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + audio, after.begin() + inserted))
         << "the old audio follows the inserted audio";
-    EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder)));
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder())));
     Audio::DeliverPending();
     card.Reset();
 }

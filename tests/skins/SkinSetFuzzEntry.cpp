@@ -35,13 +35,14 @@ const char *const OtherBitmaps[] = {
     "EditM.bmp", "OptionsM.bmp", "HelpM.bmp", "SaveM.bmp", "PrintM.bmp", "SendM.bmp", "SBoldM.bmp",
     "SItalicM.bmp", "SUnderlineM.bmp", "JLeftM.bmp", "JCenterM.bmp", "JRightM.bmp"};
 
-struct Host : SkinLoadHost {
+struct Host : SkinLoadHost, IProgress {
     std::string ReadSetting(const std::string &) override { return std::string(); }
     void WriteSetting(const std::string &, const std::string &) override {}
     void RefreshTicker(const SkinWindowState &) override {}
-    void ProgressStart(const QString &, int) override {}
-    void ProgressSet(int) override {}
-    void ProgressEnd() override {}
+    void Begin(const std::string &, int64_t) override {}
+    void Advance(int64_t) override {}
+    void SetPosition(int64_t) override {}
+    void End() override {}
 };
 
 void writeFile(const std::string &path, std::string_view bytes)
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QWidget &window = skinned.window;
 
     Host host;
-    SkinSetLoader loader(&window, host);
+    SkinSetLoader loader(&window, host, host);
     loader.ProgramFolder = folder;
     loader.SkinName = "Default";
     loader.SkinFile = "Default.set";

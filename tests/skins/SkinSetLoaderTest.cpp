@@ -28,7 +28,7 @@ namespace {
 const std::string DataFolder =
     QDir::cleanPath(QStringLiteral(QUORVEL_FIXTURES_DIR "/../../data")).toStdString() + "/";
 
-struct FakeHost : SkinLoadHost {
+struct FakeHost : SkinLoadHost, IProgress {
     std::string ReadSetting(const std::string &name) override { return settings[name]; }
     void WriteSetting(const std::string &name, const std::string &value) override
     {
@@ -40,14 +40,15 @@ struct FakeHost : SkinLoadHost {
         ++refreshes;
         refreshColour = state.TickerColor[0];
     }
-    void ProgressStart(const QString &caption, int maximum) override
+    void Begin(const std::string &caption, int64_t maximum) override
     {
-        this->caption = caption;
-        this->maximum = maximum;
+        this->caption = QString::fromStdString(caption);
+        this->maximum = static_cast<int>(maximum);
         open = true;
     }
-    void ProgressSet(int position) override { progress.push_back(position); }
-    void ProgressEnd() override { open = false; }
+    void Advance(int64_t units) override { progress.push_back(progress.empty() ? int(units) : progress.back() + int(units)); }
+    void SetPosition(int64_t position) override { progress.push_back(static_cast<int>(position)); }
+    void End() override { open = false; }
 
     std::map<std::string, std::string> settings;
     std::vector<std::string> writes;
@@ -111,7 +112,7 @@ bool load(SkinnedWindow &w, FakeHost &host, const std::string &programFolder, co
           SkinSetLoader **out = nullptr)
 {
     static std::unique_ptr<SkinSetLoader> last;
-    last = std::make_unique<SkinSetLoader>(&w.window, host);
+    last = std::make_unique<SkinSetLoader>(&w.window, host, host);
     last->ProgramFolder = programFolder;
     last->SkinName = name;
     last->SkinFile = name + ".set";
@@ -228,7 +229,7 @@ TEST(SkinSetLoader, RecordModeChoosesTheModePictures)
     for (const bool nor : {true, false}) {
         SkinnedWindow w;
         FakeHost host;
-        SkinSetLoader loader(&w.window, host);
+        SkinSetLoader loader(&w.window, host, host);
         loader.ProgramFolder = DataFolder;
         loader.SkinName = "Default";
         loader.SkinFile = "Default.set";
@@ -313,7 +314,7 @@ TEST(SkinSetLoader, SwitchedBoundsAndLargeKeys)
     EXPECT_EQ(w.ticker->geometry(), QRect(14, 44, 614, 22)); // 96 pixels per inch: the S key
 
     SkinnedWindow large;
-    SkinSetLoader loader(&large.window, host);
+    SkinSetLoader loader(&large.window, host, host);
     loader.ProgramFolder = folder.folder();
     loader.SkinName = loader.SkinFile = "Default";
     loader.SkinFile += ".set";
@@ -321,6 +322,15 @@ TEST(SkinSetLoader, SwitchedBoundsAndLargeKeys)
     loader.ScreenPPI = 120;
     ASSERT_TRUE(loader.Load("Loading..."));
     EXPECT_EQ(large.ticker->geometry(), QRect(20, 30, 50, 40));
+}
+
+TEST(SkinSetLoader, AScaledDesktopIsAHighResolutionScreen)
+{
+    const struct { double logical, ratio; int ppi; } cases[] = {
+        {96, 1.0, 96}, {96, 1.25, 120}, {120, 1.0, 120}, {96, 2.0, 192}, {0, 1.0, 96}, {96, 0, 96},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScreenPixelsPerInch(c.logical, c.ratio), c.ppi) << c.logical << " x " << c.ratio;
 }
 
 TEST(SkinSetLoader, TitleImageAndLink)

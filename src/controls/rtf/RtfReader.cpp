@@ -193,6 +193,7 @@ private:
     bool fmtDirty = true;
     bool pendingPar = false;
     bool textSincePar = false;
+    qsizetype cellEnd = -1; // where the last cell mark's tab ends, -1 when none
     Para lastTextPara;
     int skipChars = 0;
     bool starPending = false;
@@ -622,7 +623,19 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         markFormat();
         break;
     case Kw::Pard: st.para = Para(); break;
-    case Kw::Par: case Kw::Page: case Kw::Sect: case Kw::Row:
+    case Kw::Row:
+        flushBytes();
+        // The cell mark that closes a row's last cell separates nothing.
+        if (st.dest == Dest::Text && cellEnd >= 0 && cellEnd == cur.position() + pendingText.size()) {
+            if (!pendingText.isEmpty())
+                pendingText.chop(1);
+            else
+                cur.deletePreviousChar();
+        }
+        cellEnd = -1;
+        endParagraph();
+        break;
+    case Kw::Par: case Kw::Page: case Kw::Sect:
         flushBytes();
         endParagraph();
         break;
@@ -653,7 +666,13 @@ void Reader::handleKeyword(Kw kw, bool hasParam, int param)
         markFormat();
         break;
     case Kw::Line: appendChar(QChar(QChar::LineSeparator)); break;
-    case Kw::Tab: case Kw::Cell: case Kw::Nestcell: appendChar(QChar('\t')); break;
+    case Kw::Tab: case Kw::Nestcell: appendChar(QChar('\t')); break;
+    case Kw::Cell:
+        flushBytes();
+        appendChar(QChar('\t'));
+        if (st.dest == Dest::Text)
+            cellEnd = cur.position() + pendingText.size();
+        break;
     case Kw::Emdash: appendChar(QChar(0x2014)); break;
     case Kw::Endash: appendChar(QChar(0x2013)); break;
     case Kw::Emspace: appendChar(QChar(0x2003)); break;

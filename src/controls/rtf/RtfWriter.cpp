@@ -56,6 +56,7 @@ private:
 
     Run current;
     bool inLink = false;
+    bool tabsAreCells = false; // inside a table row: a tab ends a cell
     QString linkHref;
     Run savedBeforeLink;
 
@@ -241,7 +242,7 @@ void Writer::text(const QString &s, int codePage)
             continue;
         }
         switch (c) {
-        case '\t': word("tab"); continue;
+        case '\t': word(tabsAreCells ? "cell" : "tab"); continue;
         case 0x2028: word("line"); continue;
         case 0x00A0: raw("\\~"); continue;
         case 0x00AD: raw("\\-"); continue;
@@ -352,6 +353,16 @@ void Writer::writeInline(const QTextCharFormat &f)
 void Writer::writeParagraph(const QTextBlock &block, int start, int end)
 {
     const QTextBlockFormat bf = block.blockFormat();
+    // A paragraph of a table is one row of it: its tabs separate the cells, which share the
+    // width of the text (6.5 inches) evenly.
+    const bool tableRow = (bf.intProperty(PropTableEffects) & 0xC000) != 0;
+    if (tableRow) {
+        const int cells = int(doc->toPlainText().mid(start, end - start).count(QLatin1Char('\t'))) + 1;
+        word("trowd");
+        word("trgaph", 108);
+        for (int k = 1; k <= cells; ++k)
+            word("cellx", 9360 * k / cells);
+    }
     word("pard");
     const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignRight) word("qr");
@@ -376,9 +387,9 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
         word("tx", qRound(t.position * kTwipsPerPixel));
     if (const int h = bf.headingLevel(); h >= 1 && h <= 9)
         word("outlinelevel", h - 1);
-    // The table effect bits of a paragraph; not \intbl, which would ask other readers for a table.
-    if (const int t = bf.intProperty(PropTableEffects))
-        word("tableeffects", t);
+    if (tableRow)
+        word("intbl");
+    tabsAreCells = tableRow;
 
     if (QTextList *list = block.textList()) {
         int numbering = 1;
@@ -462,7 +473,13 @@ void Writer::writeParagraph(const QTextBlock &block, int start, int end)
         }
     }
     closeLink();
-    word("par");
+    tabsAreCells = false;
+    if (tableRow) {
+        word("cell");
+        word("row");
+    } else {
+        word("par");
+    }
     raw("\r\n");
 }
 

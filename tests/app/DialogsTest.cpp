@@ -1,5 +1,7 @@
 // The program's own message boxes: the button set, the default button and the result that comes
 // back, answered here by pressing keys in the real box.
+#include "app/ChangeClothesUnit1.h"
+#include "app/QtUserInterface.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -21,7 +23,7 @@ struct Seen {
 // Shows one box through the real handler; once it is up, notes what it shows and presses key.
 int showAndPress(const MessageRequest &request, Qt::Key key, Seen &seen)
 {
-    auto previous = Dialogs::SetHandler(nullptr);
+    auto previous = UserInterface::Install(std::make_shared<QtUserInterface>());
     QTimer::singleShot(0, [&] {
         QMessageBox *box = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -35,7 +37,7 @@ int showAndPress(const MessageRequest &request, Qt::Key key, Seen &seen)
         QTest::keyClick(box, key);
     });
     const int result = Dialogs::Message(request);
-    Dialogs::SetHandler(previous);
+    UserInterface::Install(previous);
     return result;
 }
 
@@ -63,4 +65,38 @@ TEST(Dialogs, TheRealBoxShowsTheAskedButtonsAndReturnsTheClassLibraryResult)
     EXPECT_EQ(showAndPress({"E", "Failed", TMsgDlgType::mtError, 0, 0}, Qt::Key_Return, seen), mrOk);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+// The progress of an operation is a window its caller owns: shown from Begin, gone at End, and
+// gone with the object when the operation ends early.
+TEST(Dialogs, TheProgressWindowLivesWithItsOperation)
+{
+    QtUserInterface ui;
+    ASSERT_EQ(LiveProgressWindows(), 0);
+    {
+        auto progress = ui.MakeProgress(nullptr);
+        EXPECT_EQ(LiveProgressWindows(), 0) << "nothing shows before the operation begins";
+        progress->Begin("Saving...", 100);
+        EXPECT_EQ(LiveProgressWindows(), 1);
+        progress->Advance(30);
+        progress->SetPosition(60);
+        progress->End();
+        EXPECT_EQ(LiveProgressWindows(), 0);
+        progress->Begin("Opening...", 10);
+        progress->Begin("Opening...", 10);
+        EXPECT_EQ(LiveProgressWindows(), 1) << "a second Begin replaces the window";
+    }
+    EXPECT_EQ(LiveProgressWindows(), 0);
+}
+
+// Without installed services nothing waits for a person: a box gets its first button.
+TEST(Dialogs, TheUnattendedServicesAnswerWithoutAWindow)
+{
+    auto previous = UserInterface::Install(nullptr);
+    EXPECT_EQ(Dialogs::MessageDlg(QStringLiteral("Save?"), TMsgDlgType::mtConfirmation, mbYesNoCancel), mrYes);
+    EXPECT_EQ(Dialogs::MessageDlg(QStringLiteral("Gone."), TMsgDlgType::mtError, mbOKCancel), mrOk);
+    std::string name = "x.kiv";
+    EXPECT_FALSE(UserInterface::Current()->SaveDocumentFile(nullptr, name));
+    EXPECT_EQ(UserInterface::Current()->SaveErrorChoice(nullptr, "full", ""), secClose);
+    UserInterface::Install(previous);
 }

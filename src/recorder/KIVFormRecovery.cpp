@@ -1,0 +1,87 @@
+// At start: the working files that a run of the program left behind when it ended without
+// closing its document (killed, crashed, the machine switched off) are made into a lecture file
+// again, so that no recorded audio is ever thrown away unsaved.
+#include "app/KIVMainForm.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "base/SysUtils.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "recorder/DocumentNames.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/RecordingRecovery.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+TDateTime toDateTime(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(c.hour(), c.minute(), c.second(), 0);
+}
+
+void tell(QWidget *parent, const std::string &text)
+{
+    Dialogs::MessageBox(parent, QString::fromStdString(text), QStringLiteral("Quorvel - Recovered Lecture file"), mbOK,
+                        TMsgDlgType::mtWarning);
+}
+
+} // namespace
+
+std::string TKIVForm::RecoverLeftWorkingFiles()
+{
+    if (FTempFolder.empty())
+        return {};
+    const std::string cassette = WorkingFiles::Cassette(FTempFolder);
+    if (!FileExists(cassette))
+        return {};
+    // A recording filed now is titled, as every recording is, with the time it ended: the last
+    // time its audio reached the disk.
+    const QDateTime ended = QFileInfo(QString::fromStdString(cassette)).lastModified();
+    const std::string titleText = DefaultTitleText(mnameTextColor1, mnameTextColor2, toDateTime(ended));
+    const TRecoveryResult recovered = RecordingRecovery::Recover(
+        FTempFolder, titleText, MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)));
+    if (!recovered.HoldsAudio)
+        return {};
+    const std::string last = ReadSetting("CurrentKIVFile");
+    if (!recovered.RecordingFiled && RecordingRecovery::SavedIn(cassette, last))
+        return {};
+
+    std::string name = DocumentNames::WithKivExtension(last.empty() ? DefaultFileName() : last);
+    const std::string folder = ExtractFilePath(name);
+    if (folder.empty() || !DirectoryExists(folder) || Files::IsReadOnlyLocation(folder))
+        name = FDefaultFolder + ExtractFileName(name);
+    const std::string target = RecordingRecovery::RecoveredFileName(name);
+
+    TContainerSource source;
+    source.Cassette = cassette;
+    source.FormatWord = recovered.FormatWord;
+    source.NewEntryTitle = titleText;
+    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(FTempFolder));
+    const int result = LectureContainer::Write(source, target, smFull, nullptr, &FLastDocumentError);
+    const std::string running = recovered.RecordingFiled
+                                    ? "The recording that was running then is its section " +
+                                          std::to_string(recovered.SectionNumber) + ", titled " +
+                                          ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n"
+                                    : std::string();
+    if (result == wrCopied || result == wrMoved) {
+        // Everything is in the lecture file now; the working files would only be found again.
+        WorkingFiles::DeleteAll(FTempFolder);
+        AddRecentFile(target);
+        tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
+                       "The recovered Lecture file is saved as:\r\n\t" + target);
+        return target;
+    }
+    // The lecture file cannot be written: the audio is put where no new document will delete it.
+    const std::string kept =
+        FTempFolder + "Quorvel recovered " + ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString() + ".cas";
+    const bool moved = WorkingFiles::MoveFileVerified(cassette, kept);
+    tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
+                   "The recovered Lecture file could not be saved as " + target + " (" + FLastDocumentError + ").\r\n" +
+                   "The recorded audio is kept in:\r\n\t" + (moved ? kept : cassette));
+    return {};
+}

@@ -1,0 +1,104 @@
+#include "recorder/RecordingJournal.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/SectionDirectory.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint32_t kJournalMagic = 0x4C4E4A51u; // "QJNL"
+constexpr uint32_t kJournalVersion = 1;
+constexpr size_t kHeaderSize = 4 * 4 + 4 * 8 + 4 + 4;
+
+void put64(uint8_t *at, int64_t v)
+{
+    PutLE32(at, static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    PutLE32(at + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+}
+int64_t get64(const uint8_t *at)
+{
+    return static_cast<int64_t>(uint64_t(GetLE32(at)) | uint64_t(GetLE32(at + 4)) << 32);
+}
+} // namespace
+
+std::string TRecordingJournal::Bytes() const
+{
+    std::string out(kHeaderSize + Directory.size(), '\0');
+    auto *b = reinterpret_cast<uint8_t *>(out.data());
+    PutLE32(b, kJournalMagic);
+    PutLE32(b + 4, kJournalVersion);
+    PutLE32(b + 8, Kind);
+    PutLE32(b + 12, static_cast<uint32_t>(Directory.size()));
+    put64(b + 16, RecordStartPos);
+    put64(b + 24, CassetteSize);
+    put64(b + 32, Recorded);
+    put64(b + 40, Moved);
+    PutLE32(b + 48, static_cast<uint32_t>(CurrentSection));
+    PutLE32(b + 52, 0);
+    if (!Directory.empty())
+        std::memcpy(b + kHeaderSize, Directory.data(), Directory.size());
+    return out;
+}
+
+std::optional<TRecordingJournal> TRecordingJournal::Parse(const std::string &bytes)
+{
+    if (bytes.size() < kHeaderSize)
+        return std::nullopt;
+    const auto *b = reinterpret_cast<const uint8_t *>(bytes.data());
+    if (GetLE32(b) != kJournalMagic || GetLE32(b + 4) != kJournalVersion)
+        return std::nullopt;
+    TRecordingJournal j;
+    const uint32_t kind = GetLE32(b + 8);
+    if (kind > jkSplicing)
+        return std::nullopt;
+    j.Kind = static_cast<TKind>(kind);
+    const uint32_t size = GetLE32(b + 12);
+    if (size != bytes.size() - kHeaderSize || size < DIRECTORY_HEADER_SIZE ||
+        (size - DIRECTORY_HEADER_SIZE) % SECTION_ENTRY_SIZE != 0 || GetLE32(b + kHeaderSize) != DIRECTORY_MAGIC)
+        return std::nullopt;
+    j.RecordStartPos = get64(b + 16);
+    j.CassetteSize = get64(b + 24);
+    j.Recorded = get64(b + 32);
+    j.Moved = get64(b + 40);
+    j.CurrentSection = static_cast<int32_t>(GetLE32(b + 48));
+    if (j.RecordStartPos < 0 || j.CassetteSize < 0 || j.Recorded < 0 || j.Moved < 0 ||
+        j.RecordStartPos > j.CassetteSize)
+        return std::nullopt;
+    j.Directory.assign(b + kHeaderSize, b + bytes.size());
+    return j;
+}
+
+namespace RecordingJournal {
+
+bool Write(const std::string &path, const TRecordingJournal &journal)
+{
+    return Files::WriteFileAtomically(path, journal.Bytes());
+}
+
+std::optional<TRecordingJournal> Read(const std::string &path)
+{
+    if (!FileExists(path))
+        return std::nullopt;
+    try {
+        TMemoryStream m;
+        m.LoadFromFile(path);
+        if (m.Data().size() > (1u << 24))
+            return std::nullopt;
+        return TRecordingJournal::Parse(std::string(m.Data().begin(), m.Data().end()));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void WriteMoved(TFileStream &journal, int64_t moved)
+{
+    uint8_t bytes[8];
+    put64(bytes, moved);
+    journal.SetPosition(40);
+    journal.WriteBuffer(bytes, 8);
+}
+
+} // namespace RecordingJournal

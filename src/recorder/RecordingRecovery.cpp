@@ -1,0 +1,189 @@
+#include "recorder/RecordingRecovery.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/LectureFile.h"
+#include "recorder/PcmSplice.h"
+#include "recorder/RecordingJournal.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kChunk = 4 << 20;
+
+int64_t frameOf(uint32_t word)
+{
+    const TFormatInfo info = DecodeFormatWord(word, 3);
+    return std::max<int64_t>(1, static_cast<int64_t>(info.Channels) * info.Bits / 8);
+}
+
+uint32_t wordOf(const std::vector<uint8_t> &directory)
+{
+    return directory.size() >= DIRECTORY_HEADER_SIZE ? GetLE32(directory.data() + 4) : 0;
+}
+
+// Writes the directory at audioEnd, followed by a new entry for [start, audioEnd) when
+// start < audioEnd, and ends the cassette there.
+int32_t fileSection(TFileStream &cassette, const std::vector<uint8_t> &directory, int64_t start, int64_t audioEnd,
+                    const std::string &title)
+{
+    int32_t number = 0;
+    std::string bytes(directory.begin(), directory.end());
+    if (start < audioEnd) {
+        const auto parsed = SectionDirectory::Parse(directory.data(), directory.size());
+        number = (parsed ? parsed->SectionCount() : 0) + 1;
+        TSectionEntry entry;
+        entry.Number = number;
+        entry.Start = static_cast<uint32_t>(start);
+        entry.End = static_cast<uint32_t>(audioEnd);
+        std::memcpy(entry.Title, MakeSectionTitle(title).data(), SECTION_TITLE_SIZE);
+        std::string encoded(SECTION_ENTRY_SIZE, '\0');
+        EncodeSectionEntry(entry, reinterpret_cast<uint8_t *>(encoded.data()));
+        bytes += encoded;
+    }
+    cassette.SetPosition(audioEnd);
+    cassette.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    cassette.SetSize(cassette.GetPosition());
+    cassette.Flush();
+    return number;
+}
+
+// Files the recording a journal describes; returns the new section's number (0 when none).
+int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
+                        const std::string &title)
+{
+    const int64_t frame = frameOf(wordOf(j.Directory));
+    const int64_t size = cassette.GetSize();
+    if (j.Kind == TRecordingJournal::jkNormal) {
+        // A directory behind the new audio means the stop had already filed it.
+        const int64_t marker = FindDirectoryMagic(cassette, size);
+        if (marker > j.RecordStartPos)
+            return 0;
+        // Audio that grew the cassette ends where the cassette ends; a recording shorter than
+        // the old directory (which it overwrote) ends where the journal last counted it.
+        int64_t recorded = size > j.CassetteSize ? size - j.RecordStartPos
+                                                 : std::min(j.Recorded, size - j.RecordStartPos);
+        recorded = std::max<int64_t>(0, recorded / frame * frame);
+        return fileSection(cassette, j.Directory, j.RecordStartPos, j.RecordStartPos + recorded, title);
+    }
+    if (j.Kind == TRecordingJournal::jkSplicing) {
+        // The splice was under way: it is finished from where the journal counted it.
+        const int64_t p = j.RecordStartPos, tail = j.CassetteSize - p, d = j.Recorded;
+        if (d <= 0 || FileSizeOf(insertFile) < d || j.Moved > tail || size < j.CassetteSize)
+            return 0;
+        if (size < j.CassetteSize + d)
+            cassette.SetSize(j.CassetteSize + d);
+        PcmSplice::MoveTail(cassette, p, tail, d, j.Moved, std::min(kChunk, d), nullptr);
+        PcmSplice::CopyIn(insertFile.c_str(), cassette, p, d, kChunk);
+        std::vector<uint8_t> directory = j.Directory;
+        PcmSplice::ShiftDirectory(directory, j.CurrentSection, p, d);
+        cassette.SetPosition(j.CassetteSize - static_cast<int64_t>(directory.size()) + d);
+        cassette.WriteBuffer(directory.data(), static_cast<int64_t>(directory.size()));
+        cassette.SetSize(j.CassetteSize + d);
+        cassette.Flush();
+        return j.CurrentSection;
+    }
+    // An insert recording never touched the cassette: its audio is filed after the last
+    // section instead of inside the one it was meant for.
+    const int64_t inserted = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
+    const int64_t marker = j.CassetteSize - static_cast<int64_t>(j.Directory.size());
+    if (inserted == 0 || size != j.CassetteSize || marker < 0)
+        return 0;
+    PcmSplice::CopyIn(insertFile.c_str(), cassette, marker, inserted, kChunk);
+    return fileSection(cassette, j.Directory, marker, marker + inserted, title);
+}
+
+} // namespace
+
+namespace RecordingRecovery {
+
+TRecoveryResult Recover(const std::string &folder, const std::string &title, uint32_t fallbackWord)
+{
+    TRecoveryResult result;
+    const std::string cassetteFile = WorkingFiles::Cassette(folder);
+    const std::string journalFile = WorkingFiles::Journal(folder);
+    if (!FileExists(cassetteFile))
+        return result;
+    const auto journal = RecordingJournal::Read(journalFile);
+    try {
+        TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
+        if (journal) {
+            result.SectionNumber = fileFromJournal(cassette, *journal, WorkingFiles::Insert(folder), title);
+        } else if (cassette.GetSize() > 0 && FindDirectoryMagic(cassette, cassette.GetSize()) < 0) {
+            // Audio without any directory: all of it becomes one section.
+            const int64_t frame = frameOf(fallbackWord);
+            const int64_t end = cassette.GetSize() / frame * frame;
+            std::vector<uint8_t> header(DIRECTORY_HEADER_SIZE);
+            PutLE32(header.data(), DIRECTORY_MAGIC);
+            PutLE32(header.data() + 4, fallbackWord);
+            result.SectionNumber = fileSection(cassette, header, 0, end, title);
+        }
+        result.RecordingFiled = result.SectionNumber > 0;
+        int64_t marker = -1;
+        const auto directory = SectionDirectory::ReadFrom(cassette, cassette.GetSize(), DIRECTORY_SCAN_LIMIT, &marker);
+        if (directory) {
+            result.SectionCount = directory->SectionCount();
+            result.FormatWord = directory->FormatWord;
+            result.HoldsAudio = result.SectionCount > 0;
+        }
+    } catch (const Exception &) {
+        // The journal stays for the next attempt; what the cassette holds stays too.
+        result.HoldsAudio = FileSizeOf(cassetteFile) > DIRECTORY_HEADER_SIZE;
+        return result;
+    }
+    if (journal) {
+        if (journal->Kind != TRecordingJournal::jkNormal)
+            DeleteFile(WorkingFiles::Insert(folder));
+        DeleteFile(journalFile);
+    }
+    return result;
+}
+
+bool SavedIn(const std::string &cassetteFile, const std::string &lectureFile)
+{
+    if (lectureFile.empty() || !FileExists(lectureFile) || !FileExists(cassetteFile))
+        return false;
+    try {
+        TFileStream lecture(lectureFile, fmOpenRead | fmShareDenyNone);
+        TFileStream cassette(cassetteFile, fmOpenRead | fmShareDenyNone);
+        const auto layout = FindTrailer(lecture);
+        if (!layout || layout->AudioSize() != cassette.GetSize())
+            return false;
+        lecture.SetPosition(0);
+        std::vector<uint8_t> a(static_cast<size_t>(std::min<int64_t>(kChunk, std::max<int64_t>(1, cassette.GetSize())))),
+            b(a.size());
+        for (int64_t left = cassette.GetSize(); left > 0;) {
+            const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(a.size()));
+            lecture.ReadBuffer(a.data(), n);
+            cassette.ReadBuffer(b.data(), n);
+            if (std::memcmp(a.data(), b.data(), static_cast<size_t>(n)) != 0)
+                return false;
+            left -= n;
+        }
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+std::string RecoveredFileName(const std::string &name)
+{
+    if (!FileExists(name))
+        return name;
+    const std::string ext = ExtractFileExt(name);
+    const std::string base = name.substr(0, name.size() - ext.size()) + " (recovered)";
+    if (!FileExists(base + ext))
+        return base + ext;
+    for (int n = 2;; ++n)
+        if (!FileExists(base + "(" + std::to_string(n) + ")" + ext))
+            return base + "(" + std::to_string(n) + ")" + ext;
+}
+
+} // namespace RecordingRecovery

@@ -1,0 +1,76 @@
+#include "SignalMeasure.h"
+
+#include <cmath>
+#include <cstdlib>
+
+TPlayedSignal MeasurePlayed(const std::vector<int16_t> &samples, int threshold, size_t minGap)
+{
+    TPlayedSignal r;
+    size_t quietRun = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(static_cast<int>(samples[i])) <= threshold) {
+            ++quietRun;
+            continue;
+        }
+        if (!r.Heard) {
+            r.Heard = true;
+            r.First = i;
+        } else if (quietRun > 0) {
+            r.LongestGap = std::max(r.LongestGap, quietRun);
+            if (quietRun >= minGap) {
+                ++r.Gaps;
+                r.QuietSamples += quietRun;
+            }
+        }
+        r.Last = i;
+        quietRun = 0;
+    }
+    return r;
+}
+
+std::vector<double> EnergyEnvelope(const std::vector<int16_t> &samples, size_t window)
+{
+    std::vector<double> envelope;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        envelope.push_back(sum / double(window));
+    }
+    return envelope;
+}
+
+TEnvelopeMatch FindEnvelope(const std::vector<double> &haystack, const std::vector<double> &needle)
+{
+    TEnvelopeMatch best;
+    const size_t n = needle.size();
+    if (n == 0 || haystack.size() < n)
+        return best;
+    double needleMean = 0;
+    for (double v : needle)
+        needleMean += v;
+    needleMean /= double(n);
+    double needleVar = 0;
+    for (double v : needle)
+        needleVar += (v - needleMean) * (v - needleMean);
+    for (size_t offset = 0; offset + n <= haystack.size(); ++offset) {
+        double mean = 0;
+        for (size_t i = 0; i < n; ++i)
+            mean += haystack[offset + i];
+        mean /= double(n);
+        double cross = 0, var = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double h = haystack[offset + i] - mean;
+            cross += h * (needle[i] - needleMean);
+            var += h * h;
+        }
+        if (var <= 0 || needleVar <= 0)
+            continue;
+        const double c = cross / std::sqrt(var * needleVar);
+        if (c > best.Correlation) {
+            best.Correlation = c;
+            best.Offset = offset;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Measures on recorded sound: where a played signal without pauses of its own began and ended,
+// and the silences inside it; where a known sound lies in a longer recording.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TPlayedSignal {
+    bool Heard = false;
+    size_t First = 0, Last = 0;   // first and last sample louder than the threshold
+    size_t LongestGap = 0;        // longest run of quiet samples between them
+    int Gaps = 0;                 // quiet runs of at least the given length between them
+    size_t QuietSamples = 0;      // samples inside those runs
+};
+// A sample counts as quiet when its magnitude is at most threshold.
+TPlayedSignal MeasurePlayed(const std::vector<int16_t> &samples, int threshold, size_t minGap);
+
+// The mean square of each window of `window` samples.
+std::vector<double> EnergyEnvelope(const std::vector<int16_t> &samples, size_t window);
+
+struct TEnvelopeMatch {
+    double Correlation = 0; // normalised correlation of the envelopes at the best offset
+    size_t Offset = 0;      // windows from the start of the haystack
+};
+// Slides the needle's envelope over the haystack's and returns the best-matching offset.
+TEnvelopeMatch FindEnvelope(const std::vector<double> &haystack, const std::vector<double> &needle);

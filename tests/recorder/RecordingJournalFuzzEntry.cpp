@@ -1,0 +1,30 @@
+// Fuzz entry point of the recording journal and the recovery it drives. Built only with
+// -DQUORVEL_FUZZ, as the lecture-file entry is. The input is split into a journal and a cassette;
+// recovery must never crash, hang or write outside the working folder, however they disagree.
+#ifdef QUORVEL_FUZZ
+#include "recorder/RecordingJournal.h"
+#include "recorder/RecordingRecovery.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const size_t split = size ? data[0] * size / 256 : 0;
+    const auto *bytes = reinterpret_cast<const char *>(data);
+    std::ofstream(WorkingFiles::Journal(folder), std::ios::binary | std::ios::trunc)
+        .write(bytes, static_cast<std::streamsize>(split));
+    std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
+        .write(bytes + split, static_cast<std::streamsize>(size - split));
+    TRecordingJournal::Parse(std::string(bytes, split));
+    RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));
+    WorkingFiles::DeleteAll(folder);
+    return 0;
+}
+#endif

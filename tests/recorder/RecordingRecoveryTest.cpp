@@ -1,0 +1,283 @@
+// A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
+// next start from the journal it kept; leftover working audio is never thrown away.
+#include "recorder/DocumentIO.h"
+#include "recorder/RecordingEngineSession.h"
+#include "recorder/RecordingJournal.h"
+#include "recorder/RecordingRecovery.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include "DocumentFixtures.h"
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const std::string &path)
+{
+    TMemoryStream m;
+    m.LoadFromFile(path);
+    return m.Data();
+}
+
+Bytes Pattern(size_t size, unsigned seed)
+{
+    const std::string a = fixture::audio(size, seed);
+    return Bytes(a.begin(), a.end());
+}
+
+// Entries of the directory at the end of a cassette, as (number, start, end).
+std::vector<std::tuple<int, uint32_t, uint32_t>> Entries(const std::string &cassette)
+{
+    TFileStream s(cassette, fmOpenRead);
+    auto directory = SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
+    std::vector<std::tuple<int, uint32_t, uint32_t>> out;
+    if (directory)
+        for (const auto &e : directory->Entries)
+            out.emplace_back(e.Number, e.Start, e.End);
+    return out;
+}
+
+const std::string kTitle = "1%12.12.2026|2%16:50:00";
+
+// Three sections of 4000, 6000 and 2000 bytes, 16-bit stereo at 44100 Hz (frames of 4 bytes).
+class LostRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old = fixture::audio(12000, 1);
+        fixture::write(cassette, old + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
+                                     fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000));
+    }
+    // Starts a recording, stores the bytes and ends the way a killed process does: the session
+    // is gone without its stop, and only what reached the files is left.
+    void RecordAndDie(bool insert, const Bytes &bytes, std::chrono::milliseconds journalInterval)
+    {
+        RecordingSession session;
+        session.JournalInterval = journalInterval;
+        ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), insert, 6000, 2, 4000, 10000, 4),
+                  RecordingSession::TStart::Ok);
+        for (size_t at = 0; at < bytes.size(); at += 1000)
+            ASSERT_TRUE(session.Write(bytes.data() + at, std::min<size_t>(1000, bytes.size() - at)));
+        ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder)));
+    }
+    TRecoveryResult Recover() { return RecordingRecovery::Recover(folder, kTitle, fixture::pcmWord()); }
+
+    TempDir dir;
+    std::string folder = dir.path() + "/";
+    std::string cassette = WorkingFiles::Cassette(folder);
+    std::string old;
+};
+
+} // namespace
+
+TEST_F(LostRecording, ARecordingCutOffBecomesTheNextSectionWithAllItsAudio)
+{
+    // Longer than the directory it overwrote: the cassette's size tells where it ends, even when
+    // the journal was written only at the start. Shorter: the journal's last count does.
+    struct Case {
+        size_t bytes;
+        std::chrono::milliseconds interval;
+        uint32_t end; // 0: nothing filed
+    } cases[] = {
+        {50000, std::chrono::hours(1), 62000},
+        {50000, std::chrono::milliseconds(0), 62000},
+        {200, std::chrono::milliseconds(0), 12200},
+        {200, std::chrono::hours(1), 0},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        const Bytes recorded = Pattern(c.bytes, 7);
+        RecordAndDie(false, recorded, c.interval);
+        const TRecoveryResult r = Recover();
+        SCOPED_TRACE(c.bytes);
+        EXPECT_TRUE(r.HoldsAudio);
+        EXPECT_EQ(r.RecordingFiled, c.end != 0);
+        EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+        auto expected = std::vector<std::tuple<int, uint32_t, uint32_t>>{{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}};
+        if (c.end)
+            expected.emplace_back(4, 12000, c.end);
+        EXPECT_EQ(Entries(cassette), expected);
+        const Bytes file = ReadAll(cassette);
+        EXPECT_TRUE(std::equal(old.begin(), old.end(), file.begin(), [](char a, uint8_t b) { return uint8_t(a) == b; }));
+        if (c.end) {
+            EXPECT_EQ(r.SectionNumber, 4);
+            EXPECT_TRUE(std::equal(recorded.begin(), recorded.begin() + (c.end - 12000), file.begin() + 12000));
+            TFileStream s(cassette, fmOpenRead);
+            auto directory = SectionDirectory::ReadFrom(s, s.GetSize(), DIRECTORY_SCAN_LIMIT);
+            EXPECT_EQ(TitleText(directory->Entries.back().Title), kTitle);
+        }
+    }
+}
+
+TEST_F(LostRecording, AnInsertCutOffIsFiledAfterTheLastSectionAndTheCassetteKeepsItsAudio)
+{
+    const Bytes inserted = Pattern(3000, 5);
+    RecordAndDie(true, inserted, std::chrono::hours(1));
+    const TRecoveryResult r = Recover();
+    EXPECT_TRUE(r.RecordingFiled);
+    EXPECT_EQ(Entries(cassette), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
+                                     {1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}, {4, 12000, 15000}}));
+    const Bytes file = ReadAll(cassette);
+    EXPECT_TRUE(std::equal(inserted.begin(), inserted.end(), file.begin() + 12000));
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+}
+
+TEST_F(LostRecording, LeftoversWithoutARunningRecording)
+{
+    // A whole directory: the audio is there and nothing changes.
+    const Bytes before = ReadAll(cassette);
+    TRecoveryResult r = Recover();
+    EXPECT_TRUE(r.HoldsAudio);
+    EXPECT_FALSE(r.RecordingFiled);
+    EXPECT_EQ(r.SectionCount, 3);
+    EXPECT_EQ(ReadAll(cassette), before);
+
+    // An empty document holds nothing worth keeping.
+    fixture::write(cassette, fixture::header(fixture::pcmWord()));
+    EXPECT_FALSE(Recover().HoldsAudio);
+
+    // Audio whose directory is gone altogether becomes one section, in whole frames.
+    fixture::write(cassette, fixture::audio(10002, 3));
+    r = Recover();
+    EXPECT_TRUE(r.RecordingFiled);
+    EXPECT_EQ(Entries(cassette), (std::vector<std::tuple<int, uint32_t, uint32_t>>{{1, 0, 10000}}));
+
+    // No cassette at all.
+    DeleteFile(cassette);
+    EXPECT_FALSE(Recover().HoldsAudio);
+}
+
+TEST_F(LostRecording, AStopThatHadFiledTheRecordingIsNotFiledTwice)
+{
+    RecordingSession session;
+    ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
+              RecordingSession::TStart::Ok);
+    const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
+    const Bytes recorded = Pattern(8000, 2);
+    ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
+    ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
+    // The process died right after the directory was written, before the journal went.
+    TMemoryStream m;
+    m.Write(keep.data(), static_cast<int64_t>(keep.size()));
+    m.SaveToFile(WorkingFiles::Journal(folder));
+    const Bytes filed = ReadAll(cassette);
+    const TRecoveryResult r = Recover();
+    EXPECT_FALSE(r.RecordingFiled);
+    EXPECT_EQ(r.SectionCount, 4);
+    EXPECT_EQ(ReadAll(cassette), filed);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+}
+
+TEST_F(LostRecording, ADamagedJournalIsNotTrusted)
+{
+    TRecordingJournal j;
+    j.Directory = Bytes{0xFE, 0xFE, 0xFE, 0xFE, 0, 0, 0, 0};
+    const std::string good = j.Bytes();
+    ASSERT_TRUE(TRecordingJournal::Parse(good));
+    EXPECT_FALSE(TRecordingJournal::Parse(good.substr(0, good.size() - 1)));
+    EXPECT_FALSE(TRecordingJournal::Parse(good + std::string(140, ' '))) << "the stated directory size must match";
+    std::string wrong = good;
+    wrong[0] = 'X';
+    EXPECT_FALSE(TRecordingJournal::Parse(wrong));
+    j.RecordStartPos = 10;
+    j.CassetteSize = 5;
+    EXPECT_FALSE(TRecordingJournal::Parse(j.Bytes()));
+}
+
+TEST_F(LostRecording, SavedAudioIsRecognisedAndRecoveredNamesNeverOverwrite)
+{
+    const std::string lecture = dir.file("Physics.kiv");
+    const Bytes saved = ReadAll(cassette);
+    fixture::write(lecture, fixture::lecture(std::string(saved.begin(), saved.end()), "", "", ""));
+    EXPECT_TRUE(RecordingRecovery::SavedIn(cassette, lecture));
+    RecordAndDie(false, Pattern(4000, 9), std::chrono::hours(1));
+    Recover();
+    EXPECT_FALSE(RecordingRecovery::SavedIn(cassette, lecture));
+    EXPECT_FALSE(RecordingRecovery::SavedIn(cassette, dir.file("missing.kiv")));
+
+    EXPECT_EQ(RecordingRecovery::RecoveredFileName(dir.file("New.kiv")), dir.file("New.kiv"));
+    EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered).kiv"));
+    fixture::write(dir.file("Physics (recovered).kiv"), "x");
+    EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered)(2).kiv"));
+}
+
+namespace {
+// Records what a splice shows, and keeps a copy of the working files after every chunk: the
+// state a crash at that moment would leave.
+struct SpliceWatch : IProgress {
+    std::string caption;
+    int64_t maximum = 0, advanced = 0, largest = 0;
+    std::vector<std::array<Bytes, 3>> states; // cassette, journal, insert file
+    std::string folder;
+    void Begin(const std::string &c, int64_t m) override
+    {
+        caption = c;
+        maximum = m;
+    }
+    void Advance(int64_t units) override
+    {
+        advanced += units;
+        largest = std::max(largest, units);
+        states.push_back({ReadAll(WorkingFiles::Cassette(folder)), ReadAll(WorkingFiles::Journal(folder)),
+                          ReadAll(WorkingFiles::Insert(folder))});
+    }
+    void End() override {}
+};
+
+void WriteAll(const std::string &path, const Bytes &b)
+{
+    TMemoryStream m;
+    m.Write(b.data(), static_cast<int64_t>(b.size()));
+    m.SaveToFile(path);
+}
+} // namespace
+
+TEST_F(LostRecording, TheSpliceMovesTheTailOnceAndACrashInItIsFinishedAtTheNextStart)
+{
+    const Bytes before = ReadAll(cassette);
+    const Bytes inserted = Pattern(1000, 5);
+    SpliceWatch watch;
+    watch.folder = folder;
+    RecordingSession session;
+    session.Progress = &watch;
+    session.SpliceChunk = 8000; // cut down to the 1000 bytes the tail moves by
+    ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), true, 6000, 2, 4000, 10000, 4),
+              RecordingSession::TStart::Ok);
+    ASSERT_TRUE(session.Write(inserted.data(), inserted.size()));
+    ASSERT_EQ(session.Finish(""), RecordingSession::TStop::Filed);
+    const Bytes spliced = ReadAll(cassette);
+    const int64_t tail = static_cast<int64_t>(before.size()) - 6000;
+    EXPECT_EQ(watch.caption, "Inserting...");
+    EXPECT_EQ(watch.maximum, tail + 1000) << "the tail is moved once, the new audio copied once";
+    EXPECT_EQ(watch.advanced, watch.maximum);
+    EXPECT_EQ(watch.largest, 1000);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    EXPECT_EQ(Entries(cassette), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
+                                     {1, 0, 4000}, {2, 4000, 11000}, {3, 11000, 13000}}));
+    EXPECT_TRUE(std::equal(inserted.begin(), inserted.end(), spliced.begin() + 6000));
+
+    // A crash after any chunk, counted by the journal or not yet: the next start finishes it.
+    const size_t chunks = watch.states.size() - 1; // the last state is after the gap was filled
+    ASSERT_GE(chunks, 3u);
+    for (size_t k = 0; k + 1 < chunks; ++k) {
+        for (bool counted : {true, false}) {
+            SCOPED_TRACE(std::to_string(k) + (counted ? " counted" : " not counted"));
+            const auto &state = watch.states[counted ? k : k + 1];
+            WriteAll(cassette, state[0]);
+            WriteAll(WorkingFiles::Journal(folder), watch.states[k][1]);
+            WriteAll(WorkingFiles::Insert(folder), state[2]);
+            const TRecoveryResult r = Recover();
+            EXPECT_TRUE(r.RecordingFiled);
+            EXPECT_EQ(r.SectionNumber, 2);
+            EXPECT_EQ(ReadAll(cassette), spliced);
+            EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+        }
+    }
+}
