@@ -2,7 +2,6 @@
 // subsystem's folder when that subsystem lands, and this file shrinks to nothing.
 #include "KIVMainForm.h"
 
-void TKIVForm::ApplyHotKeySettings() {}
 void TKIVForm::ApplyLoopMenu() {}
 void TKIVForm::ShowMainForm()
 {

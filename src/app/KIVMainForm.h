@@ -37,6 +37,7 @@ class QTimer;
 class TLrRichEdit;
 class TStream;
 class TFileStream;
+class TKIVHotKeys;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -84,6 +85,16 @@ public:
     void ApplyTickerDirection();
     void ApplyVolumeHints();
     void ApplyHotKeySettings();
+    // ---- global hot keys (app/KIVFormKeys.cpp) ----
+    // The fourteen hot keys, made by the first ApplyHotKeySettings.
+    TKIVHotKeys *FHotKeys = nullptr;
+    void HKEnterHotKey();
+    void HKRecHotKey();
+    void HKPauseHotKey();
+    void HKStopHotKey();
+    // Shows a hidden or minimised window and brings it to the front; hides a shown one into the
+    // tray, or minimises it where no tray is in use.
+    void HKShowHotKey();
     void ApplyLoopMenu();
     void ApplyNotesFont();
 
