@@ -3,12 +3,5 @@
 #include "KIVMainForm.h"
 
 void TKIVForm::ApplyLoopMenu() {}
-void TKIVForm::ShowMainForm()
-{
-    showNormal();
-    raise();
-}
-bool TKIVForm::TrayAvailable() const { return false; }
-void TKIVForm::HideMainForm() { hide(); }
 // The formatting toolbar joins with its own work; until then nothing follows the caret.
 void TKIVForm::SyncFormatToolbar() {}

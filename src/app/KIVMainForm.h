@@ -38,6 +38,7 @@ class TLrRichEdit;
 class TStream;
 class TFileStream;
 class TKIVHotKeys;
+class TTrayIconEx;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -497,9 +498,25 @@ public:
     bool FKeepWorkingFiles = false;
     // Set once a signal asked the program to end.
     bool FEnding = false;
-    // Tray: whether the desktop has one, and hiding the window into it.
+    // Tray: whether the window's icon is in a tray on this desktop, and hiding the window into
+    // it (app/KIVFormTray.cpp). Without a visible icon the window is never hidden.
     bool TrayAvailable() const;
     void HideMainForm();
+    // The tray icon and its menu, made on first use.
+    TTrayIconEx &TrayIcon();
+    TTrayIconEx *SysTrayIcon = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QTimer *Timer4 = nullptr; // 1 s one-shot: the tray menu's Record or Play after the menu closed
+    int FTimer4Tag = 0;
+    bool FAppActive = true;
+    // The tray picture and hint for the recorder's state.
+    void UpdateTrayIcon();
+    void SysTrayIconClick();
+    void SysTrayIconDblClick();
+    void PopupMenu1Popup();
+    void Record1Click();
+    void Play1Click();
+    void Timer4Timer();
     // The window's show and hide: ticker, notes, and the focus and selection kept while hidden
     // (app/KIVFormShowHide.cpp). The first paint after a hide gives them back (RestoreFocus).
     void FormShow();
