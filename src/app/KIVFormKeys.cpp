@@ -1,10 +1,16 @@
-// The main window's global hot keys: the two sets get their modifiers and on/off state from the
-// settings, and each key runs its window command.
+// The main window's keyboard: its key tables while it has the focus, and the global hot keys,
+// whose two sets get their modifiers and on/off state from the settings.
 #include "KIVMainForm.h"
 
+#include "app/AKSUnit.h"
 #include "app/HotKeySets.h"
+#include "app/KeyTable.h"
 #include "app/TrayRules.h"
 #include "platform/GlobalHotKey.h"
+#include "recorder/Transport.h"
+#include "skins/ProControls.h"
+
+#include <QKeyEvent>
 
 void TKIVForm::ApplyHotKeySettings()
 {
@@ -43,4 +49,81 @@ void TKIVForm::HKShowHotKey()
     case TrayRules::ShowHideAction::HideToTray: HideMainForm(); break;
     case TrayRules::ShowHideAction::Minimize: showMinimized(); break;
     }
+}
+
+namespace {
+KeyContext KeyContextOf(TKIVForm &form)
+{
+    KeyContext c;
+    c.playing = form.FPlaying;
+    c.recording = form.FRecording;
+    c.busy = form.FBusy;
+    c.sectionCount = form.FSectionCount;
+    c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
+    c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();
+    if (form.FHotKeys) {
+        c.transRewHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransRew);
+        c.transFwdHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransFwd);
+    }
+    return c;
+}
+} // namespace
+
+void TKIVForm::keyPressEvent(QKeyEvent *event)
+{
+    if (TakeKeyEvent(FSkipNextKey, false, event->isAutoRepeat()))
+        FormKeyDown(*event);
+    QWidget::keyPressEvent(event);
+}
+
+void TKIVForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (TakeKeyEvent(FSkipNextKey, true, event->isAutoRepeat()))
+        FormKeyUp(*event);
+    QWidget::keyReleaseEvent(event);
+}
+
+void TKIVForm::FormKeyDown(const QKeyEvent &event)
+{
+    for (KeyCommand command : KeyDownCommands(KeyStrokeOf(event), KeyContextOf(*this)))
+        RunKeyCommand(int(command));
+}
+
+void TKIVForm::FormKeyUp(const QKeyEvent &event)
+{
+    for (KeyCommand command : KeyUpCommands(KeyStrokeOf(event), KeyContextOf(*this)))
+        RunKeyCommand(int(command));
+}
+
+void TKIVForm::RunKeyCommand(int command)
+{
+    switch (KeyCommand(command)) {
+    case KeyCommand::Play: playButtonClick(); break;
+    case KeyCommand::Record: recButtonClick(); break;
+    case KeyCommand::SetInsertRecording: TheTransport().InsertRecording = true; break;
+    case KeyCommand::Stop: stopButtonClick(); break;
+    case KeyCommand::Pause: pauseButtonClick(); break;
+    case KeyCommand::ExitButton: exitButtonClick(); break;
+    case KeyCommand::Exit: Exit1Click(); break;
+    case KeyCommand::ToggleTranscription: SetTranscription(!FTranscription); break;
+    case KeyCommand::Shortcuts: Shortcuts1Click(); break;
+    default: break; // commands whose parts of the program are not there yet
+    }
+}
+
+void TKIVForm::Shortcuts1Click()
+{
+    if (!FHotKeys)
+        ApplyHotKeySettings();
+    if (!AKSForm)
+        AKSForm = new TAKSForm(TAKSBindings{FOFFShortcuts, FOFFShortcutsEx, FOFFShortcutsEnabled, FOFFShortcutsExEnabled,
+                                            FHotKeys->MainSet(), FHotKeys->ExtendedSet(),
+                                            [this](const std::string &name, const std::string &value) {
+                                                return WriteSetting(name, value);
+                                            },
+                                            {}},
+                               this);
+    AKSForm->SelectSheetFor(FPlaying, FRecording);
+    FSkipNextKey = true;
+    AKSForm->exec();
 }

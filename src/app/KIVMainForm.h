@@ -39,6 +39,7 @@ class TStream;
 class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
+class TAKSForm;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -96,6 +97,14 @@ public:
     // Shows a hidden or minimised window and brings it to the front; hides a shown one into the
     // tray, or minimises it where no tray is in use.
     void HKShowHotKey();
+    // ---- keyboard (app/KIVFormKeys.cpp) ----
+    void FormKeyDown(const QKeyEvent &event);
+    void FormKeyUp(const QKeyEvent &event);
+    // Runs one command of the key tables.
+    void RunKeyCommand(int command);
+    // "Available Keyboard Shortcuts", made on first use and kept.
+    void Shortcuts1Click();
+    TAKSForm *AKSForm = nullptr;
     void ApplyLoopMenu();
     void ApplyNotesFont();
 
@@ -533,6 +542,8 @@ public:
     std::string HandleText() const;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void customEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
