@@ -21,6 +21,10 @@ void TKIVForm::ApplyHotKeySettings()
         FHotKeys->HKPause->OnHotKey = [this](TGlobalHotKey &) { HKPauseHotKey(); };
         FHotKeys->HKStop->OnHotKey = [this](TGlobalHotKey &) { HKStopHotKey(); };
         FHotKeys->HKShow->OnHotKey = [this](TGlobalHotKey &) { HKShowHotKey(); };
+        FHotKeys->HKRewind->OnHotKey = [this](TGlobalHotKey &) { HKRewindHotKey(); };
+        FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
+        FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
+        FHotKeys->HKSlow->OnHotKey = [this](TGlobalHotKey &) { HKSlowHotKey(); };
     }
     FHotKeys->MainSet().Reapply(FOFFShortcuts, FOFFShortcutsEnabled);
     FHotKeys->ExtendedSet().Reapply(FOFFShortcutsEx, FOFFShortcutsExEnabled);
@@ -61,6 +65,12 @@ KeyContext KeyContextOf(TKIVForm &form)
     c.sectionCount = form.FSectionCount;
     c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
     c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();
+    c.rewindHeld = form.FHolds.Held(HoldButton::Rewind);
+    c.forwardHeld = form.FHolds.Held(HoldButton::Forward);
+    c.fastBackwardHeld = form.FHolds.Held(HoldButton::FastBackward);
+    c.fastForwardHeld = form.FHolds.Held(HoldButton::FastForward);
+    c.volumeUpHeld = form.FHolds.Held(HoldButton::VolumeUp);
+    c.volumeDownHeld = form.FHolds.Held(HoldButton::VolumeDown);
     if (form.FHotKeys) {
         c.transRewHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransRew);
         c.transFwdHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransFwd);
@@ -107,6 +117,18 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::Exit: Exit1Click(); break;
     case KeyCommand::ToggleTranscription: SetTranscription(!FTranscription); break;
     case KeyCommand::Shortcuts: Shortcuts1Click(); break;
+    case KeyCommand::RewindPress: RewindPress(); break;
+    case KeyCommand::RewindRelease: RewindRelease(); break;
+    case KeyCommand::ForwardPress: ForwardPress(); break;
+    case KeyCommand::ForwardRelease: ForwardRelease(); break;
+    case KeyCommand::FastBackwardPress: FastBackwardPress(); break;
+    case KeyCommand::FastBackwardRelease: FastBackwardRelease(); break;
+    case KeyCommand::FastForwardPress: FastForwardPress(); break;
+    case KeyCommand::FastForwardRelease: FastForwardRelease(); break;
+    case KeyCommand::VolumeUpHoldStart: PressHold(HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeUpHoldEnd: ReleaseHold(HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeDownHoldStart: PressHold(HoldButton::VolumeDown); break;
+    case KeyCommand::VolumeDownHoldEnd: ReleaseHold(HoldButton::VolumeDown); break;
     default: break; // commands whose parts of the program are not there yet
     }
 }

@@ -15,6 +15,7 @@
 #include "app/VVolLibrary.h"
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
+#include "app/PanelHolds.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
 #include "skins/SkinPictures.h"
@@ -97,6 +98,31 @@ public:
     // Shows a hidden or minimised window and brings it to the front; hides a shown one into the
     // tray, or minimises it where no tray is in use.
     void HKShowHotKey();
+    // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp) ----
+    // Binds the mouse to the four seek buttons and the two volume buttons.
+    void BindHoldButtons();
+    void RewindPress();
+    void RewindRelease();
+    void ForwardPress();
+    void ForwardRelease();
+    void FastBackwardPress();
+    void FastBackwardRelease();
+    void FastForwardPress();
+    void FastForwardRelease();
+    void Timer1Timer();
+    void HKTimerTimer();
+    void HKRewindHotKey();
+    void HKForwardHotKey();
+    void HKFastHotKey();
+    void HKSlowHotKey();
+    // The state the hold rules look at, and carrying out their steps.
+    HoldContext PanelHoldContext() const;
+    void RunHoldSteps(const HoldSteps &steps);
+    void PressHold(HoldButton button);
+    void ReleaseHold(HoldButton button);
+    TPanelHolds FHolds;
+    QTimer *Timer1 = nullptr; // 55 ms repeat while a button is held
+    QTimer *HKTimer = nullptr; // 100 ms one-shot: the pictures a hot key lit go back
     // ---- keyboard (app/KIVFormKeys.cpp) ----
     void FormKeyDown(const QKeyEvent &event);
     void FormKeyUp(const QKeyEvent &event);

@@ -4,6 +4,7 @@
 #include "app/KIVMainForm.h"
 #include "fakes/FakeHotKeys.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
