@@ -121,42 +121,20 @@ void TKIVForm::HKTimerTimer()
     RunHoldSteps(TPanelHolds::HotKeyTimerTick(PanelHoldContext()));
 }
 
-void TKIVForm::HKRewindHotKey()
+namespace {
+// A hot key's single step: its pictures go back when HKTimer ends.
+void RunHotKeyStep(TKIVForm &form, HoldSteps (*rule)(HoldButton, const HoldContext &, bool), HoldButton button)
 {
-    if (!Timer1)
-        BindHoldButtons();
-    const HoldSteps steps = TPanelHolds::HotKeySeek(HoldButton::Rewind, PanelHoldContext(), FBusy);
+    if (!form.Timer1)
+        form.BindHoldButtons();
+    const HoldSteps steps = rule(button, form.PanelHoldContext(), form.FBusy);
     if (!steps.empty())
-        HKTimer->start();
-    RunHoldSteps(steps);
+        form.HKTimer->start();
+    form.RunHoldSteps(steps);
 }
+} // namespace
 
-void TKIVForm::HKForwardHotKey()
-{
-    if (!Timer1)
-        BindHoldButtons();
-    const HoldSteps steps = TPanelHolds::HotKeySeek(HoldButton::Forward, PanelHoldContext(), FBusy);
-    if (!steps.empty())
-        HKTimer->start();
-    RunHoldSteps(steps);
-}
-
-void TKIVForm::HKFastHotKey()
-{
-    if (!Timer1)
-        BindHoldButtons();
-    const HoldSteps steps = TPanelHolds::HotKeySpeed(HoldButton::FastForward, PanelHoldContext(), FBusy);
-    if (!steps.empty())
-        HKTimer->start();
-    RunHoldSteps(steps);
-}
-
-void TKIVForm::HKSlowHotKey()
-{
-    if (!Timer1)
-        BindHoldButtons();
-    const HoldSteps steps = TPanelHolds::HotKeySpeed(HoldButton::FastBackward, PanelHoldContext(), FBusy);
-    if (!steps.empty())
-        HKTimer->start();
-    RunHoldSteps(steps);
-}
+void TKIVForm::HKRewindHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Rewind); }
+void TKIVForm::HKForwardHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Forward); }
+void TKIVForm::HKFastHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastForward); }
+void TKIVForm::HKSlowHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastBackward); }

@@ -4,6 +4,7 @@
 #include "app/KIVMainForm.h"
 #include "fakes/FakeHotKeys.h"
 
+#include <QTimer>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -60,4 +61,24 @@ TEST(MainWindowHotKeys, StopKeyActsOnlyWhilePlayingOrRecording)
     ASSERT_TRUE(desktop.fake->Press(XK_BackSpace, hkControl | hkAlt)); // stopped: nothing happens
     EXPECT_FALSE(form.FPlaying);
     EXPECT_FALSE(form.FRecording);
+}
+
+TEST(MainWindowHotKeys, KeypadSeekKeysStepOnceAndLightTheButtonUntilHKTimerEnds)
+{
+    FakeHotKeysInstalled desktop;
+    TKIVForm form;
+    ASSERT_FALSE(form.FStartFailed);
+    form.FOFFShortcutsEx = 0;
+    form.FOFFShortcutsExEnabled = true;
+    form.ApplyHotKeySettings();
+    ASSERT_TRUE(desktop.fake->Press(XK_KP_4, hkControl | hkAlt));
+    ASSERT_NE(form.HKTimer, nullptr);
+    EXPECT_TRUE(form.HKTimer->isActive());
+    EXPECT_EQ(form.HKTimer->interval(), 100);
+    EXPECT_FALSE(form.FHolds.AnyHeld()) << "a hot key steps once; its own repeat steps again";
+    form.HKTimerTimer();
+    EXPECT_FALSE(form.HKTimer->isActive());
+    // The speed keys act only while playing.
+    ASSERT_TRUE(desktop.fake->Press(XK_KP_9, hkControl | hkAlt));
+    EXPECT_FALSE(form.HKTimer->isActive());
 }
