@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  portaudio19-dev libasound2-dev libvorbis-dev libogg-dev libjpeg-dev
+  portaudio19-dev libasound2-dev
+  # Global hot keys (key grabs through xcb); XTest lets the tests type on the X server.
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  libvorbis-dev libogg-dev libjpeg-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev vorbis-tools
   xvfb xauth xdg-utils fonts-dejavu-core

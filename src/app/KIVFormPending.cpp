@@ -2,14 +2,6 @@
 // subsystem's folder when that subsystem lands, and this file shrinks to nothing.
 #include "KIVMainForm.h"
 
-void TKIVForm::ApplyHotKeySettings() {}
 void TKIVForm::ApplyLoopMenu() {}
-void TKIVForm::ShowMainForm()
-{
-    showNormal();
-    raise();
-}
-bool TKIVForm::TrayAvailable() const { return false; }
-void TKIVForm::HideMainForm() { hide(); }
 // The formatting toolbar joins with its own work; until then nothing follows the caret.
 void TKIVForm::SyncFormatToolbar() {}

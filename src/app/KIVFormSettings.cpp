@@ -9,6 +9,7 @@
 
 #include "DesktopIntegration.h"
 #include "SettingsKeys.h"
+#include "TrayIconEx.h"
 #include "platform/Registry.h"
 #include "skins/ProControls.h"
 
@@ -308,6 +309,8 @@ void TKIVForm::RegisterDocumentType()
 void TKIVForm::SetNoTray(bool value)
 {
     FNoTray = value;
+    TrayIcon().SetIconVisible(!value);
+    UpdateTrayIcon();
     // Without a tray icon the window must stay reachable.
     if (value && isHidden() && !MainFormClosing && FShownOnce)
         ShowMainForm();

@@ -43,6 +43,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CreateSkinControls();
     CreateNotesFields();
     BindTransportControls();
+    BindHoldButtons();
 
     InitVolumeLibrary();
     SettingsVersionKey = AppVersion;
@@ -153,6 +154,9 @@ void TKIVForm::closeEvent(QCloseEvent *event)
 void TKIVForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // With the focus gone no key release would come: every hold ends.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        RunHoldSteps(FHolds.ReleaseAll(PanelHoldContext()));
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Minimizing with a tray icon in use hides the window into the tray; restoring brings it

@@ -15,6 +15,7 @@
 #include "app/VVolLibrary.h"
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
+#include "app/PanelHolds.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
 #include "skins/SkinPictures.h"
@@ -38,6 +39,9 @@ class QTimer;
 class TLrRichEdit;
 class TStream;
 class TFileStream;
+class TKIVHotKeys;
+class TTrayIconEx;
+class TAKSForm;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -85,6 +89,49 @@ public:
     void ApplyTickerDirection();
     void ApplyVolumeHints();
     void ApplyHotKeySettings();
+    // ---- global hot keys (app/KIVFormKeys.cpp) ----
+    // The fourteen hot keys, made by the first ApplyHotKeySettings.
+    TKIVHotKeys *FHotKeys = nullptr;
+    void HKEnterHotKey();
+    void HKRecHotKey();
+    void HKPauseHotKey();
+    void HKStopHotKey();
+    // Shows a hidden or minimised window and brings it to the front; hides a shown one into the
+    // tray, or minimises it where no tray is in use.
+    void HKShowHotKey();
+    // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp) ----
+    // Binds the mouse to the four seek buttons and the two volume buttons.
+    void BindHoldButtons();
+    void RewindPress();
+    void RewindRelease();
+    void ForwardPress();
+    void ForwardRelease();
+    void FastBackwardPress();
+    void FastBackwardRelease();
+    void FastForwardPress();
+    void FastForwardRelease();
+    void Timer1Timer();
+    void HKTimerTimer();
+    void HKRewindHotKey();
+    void HKForwardHotKey();
+    void HKFastHotKey();
+    void HKSlowHotKey();
+    // The state the hold rules look at, and carrying out their steps.
+    HoldContext PanelHoldContext() const;
+    void RunHoldSteps(const HoldSteps &steps);
+    void PressHold(HoldButton button);
+    void ReleaseHold(HoldButton button);
+    TPanelHolds FHolds;
+    QTimer *Timer1 = nullptr; // 55 ms repeat while a button is held
+    QTimer *HKTimer = nullptr; // 100 ms one-shot: the pictures a hot key lit go back
+    // ---- keyboard (app/KIVFormKeys.cpp) ----
+    void FormKeyDown(const QKeyEvent &event);
+    void FormKeyUp(const QKeyEvent &event);
+    // Runs one command of the key tables.
+    void RunKeyCommand(int command);
+    // "Available Keyboard Shortcuts", made on first use and kept.
+    void Shortcuts1Click();
+    TAKSForm *AKSForm = nullptr;
     void ApplyLoopMenu();
     void ApplyNotesFont();
 
@@ -516,9 +563,25 @@ public:
     bool FKeepWorkingFiles = false;
     // Set once a signal asked the program to end.
     bool FEnding = false;
-    // Tray: whether the desktop has one, and hiding the window into it.
+    // Tray: whether the window's icon is in a tray on this desktop, and hiding the window into
+    // it (app/KIVFormTray.cpp). Without a visible icon the window is never hidden.
     bool TrayAvailable() const;
     void HideMainForm();
+    // The tray icon and its menu, made on first use.
+    TTrayIconEx &TrayIcon();
+    TTrayIconEx *SysTrayIcon = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QTimer *Timer4 = nullptr; // 1 s one-shot: the tray menu's Record or Play after the menu closed
+    int FTimer4Tag = 0;
+    bool FAppActive = true;
+    // The tray picture and hint for the recorder's state.
+    void UpdateTrayIcon();
+    void SysTrayIconClick();
+    void SysTrayIconDblClick();
+    void PopupMenu1Popup();
+    void Record1Click();
+    void Play1Click();
+    void Timer4Timer();
     // The window's show and hide: ticker, notes, and the focus and selection kept while hidden
     // (app/KIVFormShowHide.cpp). The first paint after a hide gives them back (RestoreFocus).
     void FormShow();
@@ -535,6 +598,8 @@ public:
     std::string HandleText() const;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void customEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

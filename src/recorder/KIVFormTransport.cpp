@@ -165,6 +165,7 @@ public:
         for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
             if (button)
                 button->update();
+        FForm->UpdateTrayIcon();
     }
 
 private:

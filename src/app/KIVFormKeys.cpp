@@ -1,0 +1,151 @@
+// The main window's keyboard: its key tables while it has the focus, and the global hot keys,
+// whose two sets get their modifiers and on/off state from the settings.
+#include "KIVMainForm.h"
+
+#include "app/AKSUnit.h"
+#include "app/HotKeySets.h"
+#include "app/KeyTable.h"
+#include "app/TrayRules.h"
+#include "platform/GlobalHotKey.h"
+#include "recorder/Transport.h"
+#include "skins/ProControls.h"
+
+#include <QKeyEvent>
+
+void TKIVForm::ApplyHotKeySettings()
+{
+    if (!FHotKeys) {
+        FHotKeys = new TKIVHotKeys(this);
+        FHotKeys->HKEnter->OnHotKey = [this](TGlobalHotKey &) { HKEnterHotKey(); };
+        FHotKeys->HKRec->OnHotKey = [this](TGlobalHotKey &) { HKRecHotKey(); };
+        FHotKeys->HKPause->OnHotKey = [this](TGlobalHotKey &) { HKPauseHotKey(); };
+        FHotKeys->HKStop->OnHotKey = [this](TGlobalHotKey &) { HKStopHotKey(); };
+        FHotKeys->HKShow->OnHotKey = [this](TGlobalHotKey &) { HKShowHotKey(); };
+        FHotKeys->HKRewind->OnHotKey = [this](TGlobalHotKey &) { HKRewindHotKey(); };
+        FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
+        FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
+        FHotKeys->HKSlow->OnHotKey = [this](TGlobalHotKey &) { HKSlowHotKey(); };
+    }
+    FHotKeys->MainSet().Reapply(FOFFShortcuts, FOFFShortcutsEnabled);
+    FHotKeys->ExtendedSet().Reapply(FOFFShortcutsEx, FOFFShortcutsExEnabled);
+}
+
+void TKIVForm::HKEnterHotKey() { playButtonClick(); }
+
+void TKIVForm::HKRecHotKey()
+{
+    if (!FPlaying)
+        recButtonClick();
+}
+
+void TKIVForm::HKPauseHotKey() { pauseButtonClick(); }
+
+void TKIVForm::HKStopHotKey()
+{
+    if (FPlaying || FRecording)
+        stopButtonClick();
+}
+
+void TKIVForm::HKShowHotKey()
+{
+    switch (TrayRules::ShowHideFor(isVisible(), isMinimized(), TrayRules::TrayInUse(FNoTray, TrayAvailable()))) {
+    case TrayRules::ShowHideAction::ShowAndRaise: ShowMainForm(); break;
+    case TrayRules::ShowHideAction::HideToTray: HideMainForm(); break;
+    case TrayRules::ShowHideAction::Minimize: showMinimized(); break;
+    }
+}
+
+namespace {
+KeyContext KeyContextOf(TKIVForm &form)
+{
+    KeyContext c;
+    c.playing = form.FPlaying;
+    c.recording = form.FRecording;
+    c.busy = form.FBusy;
+    c.sectionCount = form.FSectionCount;
+    c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
+    c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();
+    c.rewindHeld = form.FHolds.Held(HoldButton::Rewind);
+    c.forwardHeld = form.FHolds.Held(HoldButton::Forward);
+    c.fastBackwardHeld = form.FHolds.Held(HoldButton::FastBackward);
+    c.fastForwardHeld = form.FHolds.Held(HoldButton::FastForward);
+    c.volumeUpHeld = form.FHolds.Held(HoldButton::VolumeUp);
+    c.volumeDownHeld = form.FHolds.Held(HoldButton::VolumeDown);
+    if (form.FHotKeys) {
+        c.transRewHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransRew);
+        c.transFwdHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransFwd);
+    }
+    return c;
+}
+} // namespace
+
+void TKIVForm::keyPressEvent(QKeyEvent *event)
+{
+    if (TakeKeyEvent(FSkipNextKey, false, event->isAutoRepeat()))
+        FormKeyDown(*event);
+    QWidget::keyPressEvent(event);
+}
+
+void TKIVForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (TakeKeyEvent(FSkipNextKey, true, event->isAutoRepeat()))
+        FormKeyUp(*event);
+    QWidget::keyReleaseEvent(event);
+}
+
+void TKIVForm::FormKeyDown(const QKeyEvent &event)
+{
+    for (KeyCommand command : KeyDownCommands(KeyStrokeOf(event), KeyContextOf(*this)))
+        RunKeyCommand(int(command));
+}
+
+void TKIVForm::FormKeyUp(const QKeyEvent &event)
+{
+    for (KeyCommand command : KeyUpCommands(KeyStrokeOf(event), KeyContextOf(*this)))
+        RunKeyCommand(int(command));
+}
+
+void TKIVForm::RunKeyCommand(int command)
+{
+    switch (KeyCommand(command)) {
+    case KeyCommand::Play: playButtonClick(); break;
+    case KeyCommand::Record: recButtonClick(); break;
+    case KeyCommand::SetInsertRecording: TheTransport().InsertRecording = true; break;
+    case KeyCommand::Stop: stopButtonClick(); break;
+    case KeyCommand::Pause: pauseButtonClick(); break;
+    case KeyCommand::ExitButton: exitButtonClick(); break;
+    case KeyCommand::Exit: Exit1Click(); break;
+    case KeyCommand::ToggleTranscription: SetTranscription(!FTranscription); break;
+    case KeyCommand::Shortcuts: Shortcuts1Click(); break;
+    case KeyCommand::RewindPress: RewindPress(); break;
+    case KeyCommand::RewindRelease: RewindRelease(); break;
+    case KeyCommand::ForwardPress: ForwardPress(); break;
+    case KeyCommand::ForwardRelease: ForwardRelease(); break;
+    case KeyCommand::FastBackwardPress: FastBackwardPress(); break;
+    case KeyCommand::FastBackwardRelease: FastBackwardRelease(); break;
+    case KeyCommand::FastForwardPress: FastForwardPress(); break;
+    case KeyCommand::FastForwardRelease: FastForwardRelease(); break;
+    case KeyCommand::VolumeUpHoldStart: PressHold(HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeUpHoldEnd: ReleaseHold(HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeDownHoldStart: PressHold(HoldButton::VolumeDown); break;
+    case KeyCommand::VolumeDownHoldEnd: ReleaseHold(HoldButton::VolumeDown); break;
+    default: break; // commands whose parts of the program are not there yet
+    }
+}
+
+void TKIVForm::Shortcuts1Click()
+{
+    if (!FHotKeys)
+        ApplyHotKeySettings();
+    if (!AKSForm)
+        AKSForm = new TAKSForm(TAKSBindings{FOFFShortcuts, FOFFShortcutsEx, FOFFShortcutsEnabled, FOFFShortcutsExEnabled,
+                                            FHotKeys->MainSet(), FHotKeys->ExtendedSet(),
+                                            [this](const std::string &name, const std::string &value) {
+                                                return WriteSetting(name, value);
+                                            },
+                                            {}},
+                               this);
+    AKSForm->SelectSheetFor(FPlaying, FRecording);
+    FSkipNextKey = true;
+    AKSForm->exec();
+}

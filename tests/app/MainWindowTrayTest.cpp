@@ -1,0 +1,59 @@
+// The main window's tray icon on a desktop without a tray: the icon follows the NoTray setting,
+// the window is never hidden without a tray to bring it back from, and the tray menu's items
+// follow the recorder.
+#include "app/KIVMainForm.h"
+#include "app/TrayIconEx.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(MainWindowTray, IconFollowsTheSettingAndTheWindowStaysReachable)
+{
+    TKIVForm form;
+    ASSERT_FALSE(form.FStartFailed);
+    form.SetNoTray(false);
+    ASSERT_NE(form.SysTrayIcon, nullptr);
+    EXPECT_TRUE(form.SysTrayIcon->IconVisible());
+    EXPECT_EQ(form.SysTrayIcon->Hint(), QStringLiteral("Quorvel"));
+    EXPECT_FALSE(form.SysTrayIcon->Icon().isNull()) << "idle1.ico from the program folder";
+    form.SetNoTray(true);
+    EXPECT_FALSE(form.SysTrayIcon->IconVisible());
+    EXPECT_FALSE(form.TrayAvailable());
+
+    form.SetNoTray(false);
+    if (TTrayIconEx::Available())
+        GTEST_SKIP() << "this desktop has a tray";
+    EXPECT_FALSE(form.TrayAvailable()) << "an icon with no tray to show it counts as no tray";
+    form.show();
+    form.HideMainForm();
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(MainWindowTray, MenuFollowsTheRecorderAndPlayWaitsForTheMenuToClose)
+{
+    TKIVForm form;
+    ASSERT_FALSE(form.FStartFailed);
+    form.TrayIcon();
+    auto item = [&](const char *name) { return form.PopupMenu1->findChild<QAction *>(QString::fromLatin1(name)); };
+    form.PopupMenu1Popup();
+    EXPECT_EQ(item("Play1")->text(), QStringLiteral("Play Section"));
+    EXPECT_EQ(item("Record1")->text(), QStringLiteral("Start Recording"));
+    EXPECT_TRUE(item("Record1")->isEnabled());
+    form.FPlaying = true;
+    form.PopupMenu1Popup();
+    EXPECT_EQ(item("Play1")->text(), QStringLiteral("Stop Section"));
+    EXPECT_FALSE(item("Record1")->isEnabled());
+    form.FPlaying = false;
+
+    form.Play1Click();
+    EXPECT_TRUE(form.Timer4->isActive());
+    EXPECT_EQ(form.Timer4->interval(), 1000);
+    EXPECT_EQ(form.FTimer4Tag, 2);
+    form.Timer4->stop();
+    form.PopupMenu1Popup();
+    form.Record1Click();
+    EXPECT_EQ(form.FTimer4Tag, 1);
+    form.Timer4->stop();
+}

@@ -1,0 +1,160 @@
+// Press-and-hold on the control panel: what a press starts, what each repeat tick does, and that
+// a release always ends its hold.
+#include "app/PanelHolds.h"
+
+#include <gtest/gtest.h>
+
+using enum HoldAction;
+using B = HoldButton;
+
+namespace {
+HoldContext Stopped()
+{
+    HoldContext c;
+    c.streamAsleep = false; // the press woke it
+    return c;
+}
+HoldContext Playing()
+{
+    HoldContext c = Stopped();
+    c.playing = true;
+    return c;
+}
+} // namespace
+
+TEST(PanelHolds, HoldingForwardWhileStoppedStepsOncePerTickFromTheFirstTick)
+{
+    TPanelHolds holds;
+    HoldContext asleep;
+    EXPECT_EQ(holds.Press(B::Forward, asleep), (HoldSteps{{ActivePicture, B::Forward}, {WakeStream, B::Forward}}));
+    EXPECT_TRUE(holds.Timer1Enabled());
+    int32_t volume = 1000;
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(holds.Tick(Stopped(), volume), (HoldSteps{{StepForward, B::Forward}}));
+    EXPECT_EQ(holds.Tick(Playing(), volume), (HoldSteps{{SkipForward, B::Forward}}));
+    HoldContext end = Stopped();
+    end.forwState = sbsDisabled; // at the section end
+    EXPECT_TRUE(holds.Tick(end, volume).empty());
+    EXPECT_EQ(holds.Release(B::Forward, Stopped()),
+              (HoldSteps{{NormalPicture, B::Forward}, {SleepStream, B::Forward}}));
+    EXPECT_FALSE(holds.Timer1Enabled());
+    EXPECT_TRUE(holds.Tick(Stopped(), volume).empty());
+}
+
+TEST(PanelHolds, FastForwardWhilePlayingIsOneSpeedStepWhileStoppedWalksSections)
+{
+    TPanelHolds holds;
+    EXPECT_EQ(holds.Press(B::FastForward, Playing()),
+              (HoldSteps{{ActivePicture, B::FastForward}, {PlayFaster, B::FastForward}}));
+    EXPECT_FALSE(holds.Held(B::FastForward));
+    EXPECT_FALSE(holds.Timer1Enabled());
+
+    holds.Press(B::FastBackward, Stopped());
+    int32_t volume = 0;
+    EXPECT_EQ(holds.Tick(Stopped(), volume), (HoldSteps{{PlaySlower, B::FastBackward}}));
+    HoldContext first = Stopped();
+    first.rewSState = sbsDisabled; // no previous section
+    EXPECT_TRUE(holds.Tick(first, volume).empty());
+}
+
+TEST(PanelHolds, VolumeRampsClampAtTheEnds)
+{
+    TPanelHolds holds;
+    holds.Press(B::VolumeUp, Stopped());
+    int32_t volume = 63000;
+    HoldContext asleep; // volume holds tick with the stream asleep too
+    EXPECT_EQ(holds.Tick(asleep, volume), (HoldSteps{{ApplyOutVolume, B::VolumeUp}}));
+    EXPECT_EQ(volume, 65535);
+    holds.Tick(asleep, volume);
+    EXPECT_EQ(volume, 65535);
+    holds.Release(B::VolumeUp, asleep);
+    holds.Press(B::VolumeDown, asleep);
+    volume = 3000;
+    holds.Tick(asleep, volume);
+    EXPECT_EQ(volume, 0);
+}
+
+TEST(PanelHolds, PressWhileRecordingOrPausedChangesNothing)
+{
+    HoldContext recording = Stopped(), playPaused = Playing(), recordPaused = Stopped();
+    recording.recording = true;
+    playPaused.playPaused = true;
+    recordPaused.recording = recordPaused.recordPaused = true;
+    for (const HoldContext &c : {recording, playPaused, recordPaused}) {
+        TPanelHolds holds;
+        for (B b : {B::Forward, B::Rewind, B::FastBackward, B::FastForward}) {
+            EXPECT_TRUE(holds.Press(b, c).empty());
+            EXPECT_FALSE(holds.Held(b));
+        }
+    }
+}
+
+// Forward held while playing, then paused with P: the release must still end the hold, or the
+// position would keep skipping every tick after the button is up.
+TEST(PanelHolds, ReleaseEndsTheHoldWhateverTheRecorderDoes)
+{
+    TPanelHolds holds;
+    holds.Press(B::Forward, Playing());
+    HoldContext paused = Playing();
+    paused.playPaused = true;
+    EXPECT_EQ(holds.Release(B::Forward, paused), (HoldSteps{{NormalPicture, B::Forward}})) << "stream left alone";
+    EXPECT_FALSE(holds.Held(B::Forward));
+    int32_t volume = 0;
+    EXPECT_TRUE(holds.Tick(Playing(), volume).empty());
+}
+
+TEST(PanelHolds, ReleasingOneButtonKeepsAnotherHoldRunning)
+{
+    TPanelHolds holds;
+    holds.Press(B::VolumeUp, Stopped());
+    holds.Press(B::Forward, Stopped());
+    holds.Release(B::Forward, Stopped());
+    EXPECT_TRUE(holds.Timer1Enabled()) << "the volume button is still down";
+    int32_t volume = 0;
+    HoldContext asleep;
+    EXPECT_EQ(holds.Tick(asleep, volume), (HoldSteps{{ApplyOutVolume, B::VolumeUp}}));
+
+    holds.Press(B::Rewind, Stopped());
+    const HoldSteps all = holds.ReleaseAll(Stopped());
+    EXPECT_EQ(all, (HoldSteps{{NormalPicture, B::Rewind}, {SleepStream, B::Rewind}, {NormalPicture, B::VolumeUp}}));
+    EXPECT_FALSE(holds.Timer1Enabled());
+}
+
+TEST(PanelHolds, TickOrderAndAsleepStream)
+{
+    TPanelHolds holds;
+    for (B b : {B::FastForward, B::VolumeDown, B::Rewind, B::FastBackward, B::VolumeUp, B::Forward})
+        holds.Press(b, Stopped());
+    int32_t volume = 10000;
+    EXPECT_EQ(holds.Tick(Stopped(), volume),
+              (HoldSteps{{StepForward, B::Forward},
+                         {StepBackward, B::Rewind},
+                         {ApplyOutVolume, B::VolumeUp},
+                         {ApplyOutVolume, B::VolumeDown},
+                         {PlaySlower, B::FastBackward},
+                         {PlayFaster, B::FastForward}}));
+    EXPECT_EQ(volume, 10000);
+
+    TPanelHolds seekOnly;
+    seekOnly.Press(B::Forward, Stopped());
+    HoldContext asleep;
+    EXPECT_TRUE(seekOnly.Tick(asleep, volume).empty());
+}
+
+TEST(PanelHolds, GlobalHotKeySteps)
+{
+    EXPECT_EQ(TPanelHolds::HotKeySeek(B::Rewind, Stopped(), false),
+              (HoldSteps{{ActivePicture, B::Rewind}, {WakeStream, B::Rewind}, {StepBackward, B::Rewind},
+                         {SleepStream, B::Rewind}}));
+    EXPECT_EQ(TPanelHolds::HotKeySeek(B::Forward, Playing(), false),
+              (HoldSteps{{ActivePicture, B::Forward}, {WakeStream, B::Forward}, {SkipForward, B::Forward}}));
+    EXPECT_TRUE(TPanelHolds::HotKeySeek(B::Forward, Playing(), true).empty());
+
+    EXPECT_TRUE(TPanelHolds::HotKeySpeed(B::FastForward, Stopped(), false).empty()) << "only while playing";
+    EXPECT_EQ(TPanelHolds::HotKeySpeed(B::FastBackward, Playing(), false),
+              (HoldSteps{{ActivePicture, B::FastBackward}, {PlaySlower, B::FastBackward}}));
+    HoldContext running = Stopped();
+    running.rewState = sbsRunning;
+    EXPECT_EQ(TPanelHolds::HotKeyTimerTick(running),
+              (HoldSteps{{NormalPicture, B::Forward}, {NormalPicture, B::FastForward}, {NormalPicture, B::FastBackward}}));
+}
