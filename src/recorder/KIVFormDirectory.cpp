@@ -11,13 +11,10 @@
 
 void TKIVForm::OfferOnlyWhatTheDocumentCanDo()
 {
-    // Compressed audio plays and records through the Ogg Vorbis component; without it the panel
-    // offers neither rather than buttons that do nothing.
-    if (CassTypeIsVorbis() && !OggSectionProbe::Current().Available()) {
-        TTransportButtons &buttons = FDocument.Buttons;
-        buttons.DisableAll();
-        buttons.MoreButtonState = buttons.ExitButtonState = sbsEnabled;
-    }
+    // Compressed documents record through the Ogg Vorbis component; their playback is not part
+    // of the transport yet, so the panel offers no Play button that would do nothing.
+    if (CassTypeIsVorbis())
+        FDocument.Buttons.PlayButtonState = sbsDisabled;
 }
 
 bool TKIVForm::ReadCassetteFooter()

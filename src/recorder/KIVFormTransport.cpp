@@ -269,8 +269,6 @@ void TKIVForm::Timer7Timer()
 
 void TKIVForm::recButtonClick()
 {
-    if (CassTypeIsVorbis())
-        return;
     ApplyTransportSettings();
     TheTransport().recButtonClick();
 }

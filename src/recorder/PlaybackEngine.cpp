@@ -42,7 +42,7 @@ PlaybackEngine::~PlaybackEngine()
 
 int64_t PlaybackEngine::Align(int64_t position) const
 {
-    const int64_t frame = std::max(Format.BlockAlign(), 1);
+    const int64_t frame = RawPositions ? 1 : std::max(Format.BlockAlign(), 1);
     position = std::clamp(position, MessageStart, std::max(MessageStart, MessageEnd));
     return MessageStart + (position - MessageStart) / frame * frame;
 }

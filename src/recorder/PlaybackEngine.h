@@ -43,6 +43,7 @@ public:
 
     // ---- the document ----
     TWaveFormat Format;                // the document's format; Format.SampleRate is the normal rate
+    bool RawPositions = false;         // positions are raw bytes of an Ogg file, not PCM frames
     TStream *Stream = nullptr;         // the working cassette
     int64_t MessageStart = 0, MessageEnd = 0;
     bool LoopMessage = false;

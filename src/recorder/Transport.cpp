@@ -61,11 +61,15 @@ std::string Transport::CounterText(int64_t l, int64_t p, bool full)
 
 int64_t Transport::MessageDuration() const
 {
+    if (Doc.CassTypeIsVorbis())
+        return OggSeconds(Doc.FMessageEnd);
     return DocumentMath::PcmSeconds(Doc.FMessageEnd - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
 int64_t Transport::MessagePosition() const
 {
+    if (Doc.CassTypeIsVorbis())
+        return OggSeconds(CurrentPos());
     return DocumentMath::PcmSeconds(CurrentPos() - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
@@ -79,6 +83,7 @@ void Transport::ShowCounter(bool full)
 void Transport::DocumentChanged()
 {
     Player.Format = Doc.Format();
+    Player.RawPositions = Doc.CassTypeIsVorbis();
     Player.MessageStart = Doc.FMessageStart;
     Player.MessageEnd = Doc.FMessageEnd;
     Player.SetCurrentPos(CurrentPos());
@@ -258,12 +263,37 @@ void Transport::StartRecording()
     Recorder.VoiceOperated = VoiceOperated;
     Recorder.MicSense = MicSense;
     Recorder.Insert = insert;
-    Recorder.Ogg = false;
+    FOggRecording = Doc.CassTypeIsVorbis();
+    Recorder.Ogg = FOggRecording;
     Recorder.FileSizeLimitMB = FileSizeLimitMB;
     if (!Recorder.OpenWaveIn()) {
         InsertRecording = false;
         return;
     }
+    if (FOggRecording) {
+        if (!StartOggRecording(insert))
+            return;
+    } else if (!StartPcmRecording(insert)) {
+        return;
+    }
+    FHost.ShowTicker(Colour1 + (insert ? "inserting in section" : "new section"));
+    Recorder.Recording = true;
+    if (!Recorder.StartWaveIn()) {
+        // Nothing was written yet: close the device and leave the document as it was.
+        Recorder.CloseWaveIn();
+        Recorder.Recording = false;
+        if (FOggRecording)
+            OggSession.Abandon();
+        else
+            Session.Abandon();
+        InsertRecording = false;
+        return;
+    }
+    Doc.Buttons.RecordingStarted();
+}
+
+bool Transport::StartPcmRecording(bool insert)
+{
     const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
                                      Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
     if (begun != RecordingSession::TStart::Ok) {
@@ -274,22 +304,42 @@ void Transport::StartRecording()
             Doc.FCassetteLocked = true;
             FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
         }
-        return;
+        return false;
     }
     Recorder.InsertBaseSize = Session.InsertBaseSize;
     Recorder.ExtraSpaceNeeded = Session.SpliceReserve();
     FHost.SetStateLabel(insert ? "insert (pcm)" : "rec (pcm)");
-    FHost.ShowTicker(Colour1 + (insert ? "inserting in section" : "new section"));
-    Recorder.Recording = true;
-    if (!Recorder.StartWaveIn()) {
-        // Nothing was written yet: close the device and leave the document as it was.
+    return true;
+}
+
+bool Transport::StartOggRecording(bool insert)
+{
+    OggRecordingSession::TSetup setup;
+    setup.Folder = Doc.WorkingFolder();
+    setup.Insert = insert;
+    setup.InsertPos = CurrentPos();
+    setup.CurrentSection = Doc.FMessageNumber;
+    setup.SampleRate = Doc.FSampleRate;
+    setup.Channels = Doc.CassChannels;
+    setup.Bits = Doc.CassBits;
+    setup.Quality = Doc.FOggQuality >= 0 && Doc.FOggQuality <= 10 ? Doc.FOggQuality : Doc.NewOggQuality();
+    // The shared stream must not hold a section file while it is encoded or replaced.
+    Doc.CloseCassetteStream();
+    const auto begun = OggSession.Begin(setup);
+    if (begun != OggRecordingSession::TStart::Ok) {
         Recorder.CloseWaveIn();
-        Recorder.Recording = false;
-        Session.Abandon();
         InsertRecording = false;
-        return;
+        if (begun == OggRecordingSession::TStart::CorruptDirectory) {
+            Doc.FCassetteLocked = true;
+            FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
+        }
+        return false;
     }
-    Doc.Buttons.RecordingStarted();
+    Recorder.InsertBaseSize = 0;
+    // Joining the pieces of an insert writes the section once more.
+    Recorder.ExtraSpaceNeeded = insert ? std::max<int64_t>(0, FileSizeOf(Doc.SectionTempFileName(Doc.FMessageNumber))) : 0;
+    FHost.SetStateLabel(insert ? "insert (ogg)" : "rec (ogg)");
+    return true;
 }
 
 void Transport::StopRecording()
@@ -303,6 +353,9 @@ void Transport::StopRecording()
         Recorder.CloseWaveIn();
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
+        if (FOggRecording) {
+            StopOggRecording();
+        } else {
         const int64_t before = Doc.FMessageStart;
         // The splice of an insert can take a while: it shows its progress.
         const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
@@ -334,6 +387,7 @@ void Transport::StopRecording()
             FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
             break;
         }
+        }
         Doc.Buttons.SetSectionStates(Doc.FMessageNumber, Doc.FSectionCount);
         ShowCounter(true);
         FHost.SetStateLabel(std::to_string(Doc.FMessageNumber) + "/" + std::to_string(Doc.FSectionCount));
@@ -344,10 +398,58 @@ void Transport::StopRecording()
     Changed();
 }
 
+bool Transport::StopOggRecording()
+{
+    FOggRecording = false;
+    Doc.FVorbisRawBytesStale = true;
+    const auto result = OggSession.Finish(FHost.NewSectionTitleText());
+    switch (result) {
+    case OggRecordingSession::TStop::Filed:
+        Doc.FSectionCount = std::max(OggSession.SectionCount, Doc.FSectionCount);
+        Doc.FMessageNumber = OggSession.MessageNumber;
+        Doc.FMessageStart = 0;
+        Doc.FMessageEnd = OggSession.MessageEnd;
+        Doc.SetModified(true);
+        DocumentChanged();
+        SectionText(TitleText(OggSession.ReceivingTitle.data(), OggSession.ReceivingTitle.size()));
+        if (OggSession.Insert)
+            SetCurrentPos(OggSession.RecordStartPos + OggSession.InsertedBytes);
+        else
+            SetCurrentPos(Player.AutoRewindOnStop ? 0 : Doc.FMessageEnd);
+        return true;
+    case OggRecordingSession::TStop::NothingRecorded:
+        break;
+    case OggRecordingSession::TStop::NoRoom:
+        FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
+        break;
+    case OggRecordingSession::TStop::IoError:
+        FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
+        break;
+    }
+    DocumentChanged();
+    return false;
+}
+
+int64_t Transport::OggSeconds(int64_t raw) const
+{
+    // Seconds per byte of the section's whole file, so that a short section, whose header pages
+    // weigh much, still shows its true length.
+    const std::string file = Doc.SectionTempFileName(Doc.FMessageNumber);
+    const int64_t size = FileSizeOf(file);
+    int64_t total = 0;
+    double seconds = 0;
+    if (Doc.FMessageNumber <= 0 || size <= 0 || !OggSectionProbe::Current().Totals(file, total, seconds))
+        return 0;
+    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, static_cast<double>(size) / seconds));
+}
+
 // IRecordingHost
 
-bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size) { return Session.Write(data, size); }
-int64_t Transport::DocumentSize() { return Session.TargetSize() + FNotesSize; }
+bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size)
+{
+    return FOggRecording ? OggSession.Write(data, size) : Session.Write(data, size);
+}
+int64_t Transport::DocumentSize() { return (FOggRecording ? OggSession.TargetSize() : Session.TargetSize()) + FNotesSize; }
 std::string Transport::WorkingFolder() { return Doc.WorkingFolder(); }
 void Transport::ShowRecordingState(const std::string &text) { FHost.SetStateLabel(text); }
 void Transport::ShowRecordingCounter(int64_t seconds) { FHost.SetCounterText(CounterText(0, seconds, false)); }
@@ -492,7 +594,8 @@ bool Transport::GoToSection(int32_t n)
 {
     if (n < 1 || n > Doc.FSectionCount || Playing() || Recording())
         return false;
-    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(false);
+    const bool ogg = Doc.CassTypeIsVorbis();
+    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(ogg);
     if (!directory)
         return false;
     // The directory's own end bounds the search: a number it does not hold is refused.
@@ -503,6 +606,12 @@ bool Transport::GoToSection(int32_t n)
     Doc.FMessageNumber = n;
     Doc.FMessageStart = entry.Start;
     Doc.FMessageEnd = entry.End;
+    if (ogg) {
+        // The section's range is its own file.
+        Doc.FVorbisRawBytesStale = true;
+        Doc.FMessageStart = 0;
+        Doc.FMessageEnd = std::max<int64_t>(0, FileSizeOf(Doc.GetFTmpCassetteFileName()));
+    }
     SetCurrentPos(Doc.FMessageStart);
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);

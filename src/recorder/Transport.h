@@ -6,6 +6,7 @@
 // the window shows goes through ITransportHost, so the whole transport runs in tests on the
 // virtual sound card.
 #include "recorder/LectureDocument.h"
+#include "recorder/OggRecordingSession.h"
 #include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
 #include "recorder/RecordingEngineSession.h"
@@ -58,6 +59,7 @@ public:
     RecordingEngine Recorder;
     PlaybackEngine Player;
     RecordingSession Session;
+    OggRecordingSession OggSession; // recordings into a compressed document
 
     // ---- commands ----
     void playButtonClick();
@@ -120,10 +122,17 @@ private:
     void StorePosition();
     void Changed();
     void SectionText(const std::string &title);
+    bool StartPcmRecording(bool insert);
+    bool StartOggRecording(bool insert);
+    // Files an Ogg recording; false when it was not filed.
+    bool StopOggRecording();
+    // Whole seconds of raw bytes of the current section's Ogg file.
+    int64_t OggSeconds(int64_t raw) const;
 
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
     int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
+    bool FOggRecording = false; // the running recording encodes into an Ogg section file
 };
 
 // The ticker's display of a section or document text: the items recoloured by position

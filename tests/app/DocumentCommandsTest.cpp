@@ -405,12 +405,12 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     EXPECT_EQ(form->GetMessageStart(), 0);
     EXPECT_EQ(form->GetMessageEnd(), 604);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
-    // Durations wait for the Ogg component instead of guessing, and the panel offers no
-    // playing or recording it could not do.
+    // Section files that do not decode have no length rather than a guessed one; the panel
+    // offers recording but no playing.
     EXPECT_EQ(form->MessageDuration(), 0);
     EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
-    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
-    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
     EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
@@ -431,7 +431,8 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_TRUE(form->CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 

@@ -1,0 +1,250 @@
+// Recording into a compressed document on the virtual sound card: every recording becomes its
+// own Ogg Vorbis section file with a footer entry, an insert lands at its position inside the
+// section, and the document survives a save and an open.
+#include "recorder/Transport.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/TempDir.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr int64_t kSecond = kRate * 4; // stereo 16-bit
+
+class Host : public ITransportHost {
+public:
+    void ShowMessage(const std::string &caption, const std::string &text, bool) override
+    {
+        messages.push_back(caption + ": " + text);
+    }
+    void SetCounterText(const std::string &text) override { counter = text; }
+    void SetStateLabel(const std::string &text) override { label = text; }
+    void ShowTicker(const std::string &text) override { ticker = text; }
+    void FlashSectionName(const std::string &, const std::string &) override {}
+    void PlayLimitSound() override {}
+    std::string NewSectionTitleText() override { return "1%12.12.2026|2%11:00:00"; }
+
+    std::vector<std::string> messages;
+    std::string counter, label, ticker;
+};
+
+// A loud noise-like input: it compresses into many pages, so a raw position in the middle of a
+// section falls in the middle of its audio.
+VirtualSoundCard::InputSource Noise()
+{
+    return [](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *out) {
+        for (int64_t f = 0; f < count; ++f) {
+            uint32_t x = static_cast<uint32_t>(first + f) * 2654435761u;
+            x ^= x >> 15;
+            const auto sample = static_cast<int16_t>(static_cast<int32_t>(x % 32768u) - 16384);
+            for (int c = 0; c < format.Channels; ++c) {
+                out[(f * format.Channels + c) * 2] = static_cast<uint8_t>(sample & 0xFF);
+                out[(f * format.Channels + c) * 2 + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+            }
+        }
+    };
+}
+
+// The whole decoded PCM of an Ogg Vorbis file (16-bit stereo).
+std::vector<int16_t> Decoded(const std::string &file)
+{
+    TMvOggVorbis reader;
+    reader.ConvertPCMOnDecode = false;
+    std::vector<int16_t> pcm;
+    if (!reader.PrepareDecode(file))
+        return pcm;
+    std::vector<uint8_t> block(65536);
+    for (;;) {
+        const int32_t got = reader.Decode(block.data(), static_cast<int32_t>(block.size()));
+        if (got <= 0)
+            break;
+        const auto *s = reinterpret_cast<const int16_t *>(block.data());
+        pcm.insert(pcm.end(), s, s + got / 2);
+    }
+    reader.FinishDecode();
+    return pcm;
+}
+
+// Root mean square of the frames [first, first + count) of the left channel.
+double Loudness(const std::vector<int16_t> &pcm, int64_t first, int64_t count)
+{
+    double sum = 0;
+    for (int64_t f = first; f < first + count; ++f)
+        sum += static_cast<double>(pcm[static_cast<size_t>(2 * f)]) * pcm[static_cast<size_t>(2 * f)];
+    return std::sqrt(sum / static_cast<double>(count)) / 32768.0;
+}
+
+class OggTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        card.Reset();
+        card.SetInput(Noise());
+        folder = dir.path() + "/work/";
+        std::filesystem::create_directories(folder);
+        OpenEmpty(folder);
+        t.Player.AutoRewindOnStop = false;
+    }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        card.Reset();
+    }
+    void OpenEmpty(const std::string &workFolder)
+    {
+        doc.Buttons.RecordingStopped();
+        doc.Buttons.SetSectionStates(0, 0);
+        doc.FTempFolder = workFolder;
+        doc.CurrentKIVFile = dir.path() + "/Physics.kiv";
+        doc.FCassType = ctOgg;
+        doc.FOggQuality = 3;
+        doc.SetFormat({2, kRate, 16});
+        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
+        TFileStream s(WorkingFiles::Footer(workFolder), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    void Run(int64_t ms)
+    {
+        for (int64_t done = 0; done < ms; done += 50) {
+            card.RunFor(50);
+            if (t.Player.TimerEnabled)
+                t.Player.Timer2Timer();
+        }
+    }
+    void Record(int64_t ms)
+    {
+        t.recButtonClick();
+        ASSERT_TRUE(t.Recording());
+        EXPECT_EQ(host.label, t.InsertRecording ? "insert (ogg)" : "rec (ogg)");
+        Run(ms);
+        t.stopButtonClick();
+        ASSERT_FALSE(t.Recording());
+    }
+    SectionDirectory Footer(const std::string &workFolder)
+    {
+        TMemoryStream m;
+        m.LoadFromFile(WorkingFiles::Footer(workFolder));
+        return *SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+    }
+    static int64_t Frames(const std::string &file)
+    {
+        TMvOggVorbis reader;
+        if (!reader.PrepareDecode(file))
+            return -1;
+        const int64_t frames = reader.TotalInPCMSamples();
+        reader.FinishDecode();
+        return frames;
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedFakeDisk disk;
+    TempDir dir;
+    std::string folder;
+    Host host;
+    LectureDocument doc;
+    Transport t{host, doc};
+};
+
+TEST_F(OggTransportTest, RecordingsBecomeSectionFilesWithFooterEntries)
+{
+    Record(2000);
+    Record(3000);
+    EXPECT_EQ(t.Doc.FSectionCount, 2);
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(host.label, "2/2");
+    EXPECT_TRUE(host.messages.empty());
+    const SectionDirectory d = Footer(folder);
+    EXPECT_EQ(d.FormatWord, MakeOggFormatWord(3, kRate));
+    ASSERT_EQ(d.Entries.size(), 2u);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string file = WorkingFiles::SectionFile(folder, n);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].Number, n);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].Start, 0u);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].End, static_cast<uint32_t>(FileSizeOf(file)));
+        EXPECT_EQ(Frames(file), (n == 1 ? 2 : 3) * kRate) << "section " << n;
+    }
+    EXPECT_EQ(t.Doc.FMessageEnd, FileSizeOf(WorkingFiles::SectionFile(folder, 2)));
+    EXPECT_EQ(t.MessageDuration(), 3);
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageEnd);
+}
+
+TEST_F(OggTransportTest, AnInsertInTheMiddleOfSectionTwoSurvivesSaveAndOpen)
+{
+    Record(3000);
+    Record(4000);
+    Record(3000);
+    ASSERT_EQ(t.Doc.FSectionCount, 3);
+    ASSERT_TRUE(t.GoToSection(2));
+    EXPECT_EQ(t.MessageDuration(), 4);
+    const std::string section2 = WorkingFiles::SectionFile(folder, 2);
+    const int64_t at = FileSizeOf(section2) / 2;
+    int64_t cutFrame = 0;
+    {
+        // Where a cut at that raw position falls in the decoded audio.
+        TMvOggVorbis reader;
+        ASSERT_TRUE(reader.PrepareDecode(section2));
+        ASSERT_TRUE(reader.JumpInRawBytes(at));
+        cutFrame = reader.TellInPCMSamples();
+        reader.FinishDecode();
+    }
+    t.SetCurrentPos(at);
+    card.SetInput(VirtualSoundCard::Silence());
+    t.InsertRecording = true;
+    Record(3000);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(t.Doc.FSectionCount, 3);
+    EXPECT_EQ(t.CurrentPos(), t.OggSession.RecordStartPos + t.OggSession.InsertedBytes);
+    EXPECT_GT(t.OggSession.InsertedBytes, 0);
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
+    EXPECT_EQ(Footer(folder).Entries[1].End, static_cast<uint32_t>(FileSizeOf(section2)));
+
+    // Save, then open the lecture file into a fresh working folder.
+    TContainerSource source;
+    source.Ogg = true;
+    for (int n = 1; n <= 3; ++n)
+        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+    source.Footer = WorkingFiles::Footer(folder);
+    source.FormatWord = MakeOggFormatWord(3, kRate);
+    const std::string saved = dir.path() + "/Physics.kiv";
+    ASSERT_EQ(LectureContainer::Write(source, saved, smAudioOnly, nullptr), wrCopied);
+    const std::string opened = dir.path() + "/opened/";
+    std::filesystem::create_directories(opened);
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
+                                     nullptr, &info),
+              rrDone);
+    EXPECT_TRUE(info.Ogg);
+    ASSERT_EQ(info.SectionsExtracted, 3);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), 3 * kRate);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 3)), 3 * kRate);
+    // Each of the two seams of the join may keep a block overlap the pieces' ends had trimmed.
+    const int64_t joined = Frames(WorkingFiles::SectionFile(opened, 2));
+    EXPECT_GE(joined, 7 * kRate);
+    EXPECT_LE(joined, 7 * kRate + 2 * 2048);
+
+    // The silence inserted lies at the cut, the recorded noise around it.
+    const std::vector<int16_t> pcm = Decoded(WorkingFiles::SectionFile(opened, 2));
+    ASSERT_EQ(static_cast<int64_t>(pcm.size()), 2 * joined);
+    EXPECT_GT(cutFrame, kRate);
+    EXPECT_LT(cutFrame, 3 * kRate);
+    const int64_t margin = kRate / 10;
+    EXPECT_GT(Loudness(pcm, margin, cutFrame - 2 * margin), 0.2);
+    EXPECT_LT(Loudness(pcm, cutFrame + margin, 3 * kRate - 2 * margin), 0.01);
+    EXPECT_GT(Loudness(pcm, cutFrame + 3 * kRate + margin, joined - cutFrame - 3 * kRate - 2 * margin), 0.2);
+}
+
+} // namespace
