@@ -208,10 +208,11 @@ OggRecordingSession::TStop OggRecordingSession::Splice()
             cut = false;
         }
         if (!cut) {
-            // The section stays as it was; the new audio stays in the insert file.
+            // The section stays as it was; the new audio stays in the insert file. The section
+            // was read for its length above, so what failed was writing the pieces.
             DeleteFile(sp1);
             DeleteFile(sp2);
-            return TStop::IoError;
+            return TStop::NoRoom;
         }
         list.Add(sp1);
         list.Add(FTarget);

@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "fakes/FakeDisk.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -248,3 +249,79 @@ TEST_F(OggTransportTest, AnInsertInTheMiddleOfSectionTwoSurvivesSaveAndOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Fills the disk of a folder, then frees `room` bytes of it again.
+void FillDiskLeaving(const std::string &filler, int64_t room)
+{
+    TFileStream f(filler, fmCreate);
+    std::vector<uint8_t> chunk(4096, 0x5A);
+    try {
+        while (f.Write(chunk.data(), static_cast<int64_t>(chunk.size())) == static_cast<int64_t>(chunk.size())) {
+        }
+    } catch (const Exception &) {
+    }
+    f.SetSize(std::max<int64_t>(0, f.GetSize() - room));
+}
+
+} // namespace
+
+// A disk too full to take the pieces of the join: the section's file and the footer stay as they
+// were, and the stop says the insert did not fit.
+TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
+{
+    SmallDisk disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string folder = disk.path() + "/";
+    {
+        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
+        TFileStream s(WorkingFiles::Footer(folder), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
+    VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
+    auto seconds = [&](OggRecordingSession &session, int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+    };
+    OggRecordingSession::TSetup setup;
+    setup.Folder = folder;
+    setup.SampleRate = kRate;
+    OggRecordingSession first;
+    ASSERT_EQ(first.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(first, 6);
+    ASSERT_EQ(first.Finish("1%title"), OggRecordingSession::TStop::Filed);
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+    TMemoryStream before, footerBefore;
+    before.LoadFromFile(section);
+    footerBefore.LoadFromFile(WorkingFiles::Footer(folder));
+
+    setup.Insert = true;
+    setup.CurrentSection = 1;
+    setup.InsertPos = FileSizeOf(section) / 2;
+    OggRecordingSession insert;
+    ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(insert, 1);
+    FillDiskLeaving(disk.file("filler"), 16384);
+    EXPECT_EQ(insert.Finish(""), OggRecordingSession::TStop::NoRoom);
+    TMemoryStream after, footerAfter;
+    after.LoadFromFile(section);
+    footerAfter.LoadFromFile(WorkingFiles::Footer(folder));
+    EXPECT_EQ(after.Data(), before.Data());
+    EXPECT_EQ(footerAfter.Data(), footerBefore.Data());
+    for (const char *piece : {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"})
+        EXPECT_FALSE(FileExists(folder + piece)) << piece;
+
+    // With room again the same kind of insert goes through.
+    DeleteFile(disk.file("filler"));
+    OggRecordingSession retry;
+    ASSERT_EQ(retry.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(retry, 1);
+    EXPECT_EQ(retry.Finish(""), OggRecordingSession::TStop::Filed);
+    TMvOggVorbis reader;
+    ASSERT_TRUE(reader.PrepareDecode(section));
+    EXPECT_GE(reader.TotalInPCMSamples(), 7 * kRate);
+    reader.FinishDecode();
+}
