@@ -9,14 +9,6 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
-void TKIVForm::OfferOnlyWhatTheDocumentCanDo()
-{
-    // Compressed documents record through the Ogg Vorbis component; their playback is not part
-    // of the transport yet, so the panel offers no Play button that would do nothing.
-    if (CassTypeIsVorbis())
-        FDocument.Buttons.PlayButtonState = sbsDisabled;
-}
-
 bool TKIVForm::ReadCassetteFooter()
 {
     const bool ogg = CassTypeIsVorbis();
@@ -57,7 +49,6 @@ bool TKIVForm::ReadCassetteFooter()
         SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
     ShowCounter(MessageDuration(), 0, true);
     SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
-    OfferOnlyWhatTheDocumentCanDo();
     ShowTransportHints(false);
     if (ogg)
         OpenSectionStream();

@@ -229,10 +229,6 @@ void TKIVForm::ApplyTransportSettings()
 
 void TKIVForm::playButtonClick()
 {
-    // Compressed documents play through the Ogg Vorbis component, which is not part of the
-    // transport yet.
-    if (CassTypeIsVorbis())
-        return;
     ApplyTransportSettings();
     TheTransport().playButtonClick();
 }

@@ -117,6 +117,13 @@ void Transport::Changed()
 
 bool Transport::OpenStream()
 {
+    if (Doc.CassTypeIsVorbis()) {
+        if (!FOggSource.IsOpen()
+            && !FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), Doc.Format().BytesPerSecond()))
+            return false;
+        Player.Source = &FOggSource;
+        return true;
+    }
     if (FStream)
         return true;
     try {
@@ -131,7 +138,9 @@ bool Transport::OpenStream()
 void Transport::CloseStream()
 {
     Player.Stream = nullptr;
+    Player.Source = nullptr;
     FStream.reset();
+    FOggSource.Close();
 }
 
 void Transport::SectionText(const std::string &title)
@@ -482,7 +491,15 @@ void Transport::ShowPlaybackError(int result)
     FHost.ShowMessage(e.Caption, e.Text, true);
 }
 
-void Transport::ShowPlaybackCounter(int64_t l, int64_t p) { FHost.SetCounterText(CounterText(l, p, true)); }
+void Transport::ShowPlaybackCounter(int64_t l, int64_t p)
+{
+    // The player counts PCM bytes; compressed sections count seconds of their raw positions.
+    if (Doc.CassTypeIsVorbis()) {
+        l = MessageDuration();
+        p = MessagePosition();
+    }
+    FHost.SetCounterText(CounterText(l, p, true));
+}
 
 void Transport::ShowPlaybackLevel(const uint8_t *data, size_t size, int bits)
 {

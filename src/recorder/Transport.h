@@ -6,6 +6,7 @@
 // the window shows goes through ITransportHost, so the whole transport runs in tests on the
 // virtual sound card.
 #include "recorder/LectureDocument.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
@@ -132,6 +133,7 @@ private:
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
     int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
+    OggPlaySource FOggSource;   // the current section's decoded blocks while a compressed one plays
     bool FOggRecording = false; // the running recording encodes into an Ogg section file
 };
 

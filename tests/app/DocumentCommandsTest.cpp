@@ -405,10 +405,9 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     EXPECT_EQ(form->GetMessageStart(), 0);
     EXPECT_EQ(form->GetMessageEnd(), 604);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
-    // Section files that do not decode have no length rather than a guessed one; the panel
-    // offers recording but no playing.
+    // Section files that do not decode have no length rather than a guessed one.
     EXPECT_EQ(form->MessageDuration(), 0);
-    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
     EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
     EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
@@ -432,7 +431,6 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
-    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 

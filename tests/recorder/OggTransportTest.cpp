@@ -325,3 +325,52 @@ TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
     EXPECT_GE(reader.TotalInPCMSamples(), 7 * kRate);
     reader.FinishDecode();
 }
+
+TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)
+{
+    Record(3000);
+    Record(7000);
+    const std::vector<int16_t> decoded = Decoded(WorkingFiles::SectionFile(folder, 2));
+    ASSERT_EQ(static_cast<int64_t>(decoded.size()), 2 * 7 * kRate);
+
+    // From the start to the end: the card plays the decoded section, 256 KB blocks and all.
+    card.Output.clear();
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(3500);
+    EXPECT_EQ(t.MessagePosition(), 3) << "positions follow the played audio";
+    EXPECT_EQ(host.counter, "00:07 / 00:03");
+    Run(4500);
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageEnd) << "ran out at the section end";
+    ASSERT_EQ(card.Output.size(), decoded.size() * 2);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+
+    // A faster speed reopens the card at a higher rate on the same audio.
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    Run(500);
+    t.PlayFaster();
+    Run(500);
+    EXPECT_EQ(card.OutputOpens.back().SampleRate, kRate + 2048);
+    EXPECT_TRUE(t.Playing());
+    t.stopButtonClick();
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_GT(t.CurrentPos(), 0);
+    EXPECT_LT(t.CurrentPos(), t.Doc.FMessageEnd);
+
+    // With the loop on, the end goes on from the start.
+    t.Player.LoopMessage = true;
+    t.SetCurrentPos(t.Doc.FMessageEnd);
+    card.Output.clear();
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(8000);
+    EXPECT_TRUE(t.Playing());
+    EXPECT_GT(card.Output.size(), decoded.size() * 2);
+    t.stopButtonClick();
+    Audio::DeliverPending();
+}
