@@ -1,6 +1,9 @@
 #include "recorder/DocumentAudio.h"
 
+#include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+
+#include <algorithm>
 
 namespace DocumentMath {
 
@@ -53,9 +56,11 @@ public:
         } catch (const Exception &) {
             return false;
         }
-        rawBytes = reader.TotalInRawBytes();
+        // The whole file's bytes, header pages included: positions and section ends count them,
+        // so a short section, whose headers weigh much, still shows its true length.
         seconds = static_cast<double>(reader.TotalInSeconds());
         reader.FinishDecode();
+        rawBytes = std::max<int64_t>(0, FileSizeOf(file));
         return rawBytes > 0 && seconds > 0;
     }
 };

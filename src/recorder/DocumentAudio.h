@@ -25,7 +25,7 @@ class IOggSectionProbe {
 public:
     virtual ~IOggSectionProbe() = default;
     virtual bool Available() const = 0;
-    // Total raw bytes and seconds of an Ogg Vorbis file; false when it cannot be read.
+    // Bytes and seconds of an Ogg Vorbis file; false when it cannot be read.
     virtual bool Totals(const std::string &file, int64_t &rawBytes, double &seconds) = 0;
 };
 

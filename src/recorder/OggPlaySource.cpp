@@ -10,11 +10,13 @@
 OggPlaySource::OggPlaySource() = default;
 OggPlaySource::~OggPlaySource() = default;
 
-bool OggPlaySource::Open(const std::string &file, int oneSecondBytes)
+bool OggPlaySource::Open(const std::string &file, const TWaveFormat &format)
 {
     Close();
+    const int oneSecondBytes = format.BytesPerSecond();
     auto decoder = std::make_unique<TMvOggVorbis>();
     decoder->ConvertPCMOnDecode = false;
+    decoder->SetBits(format.Bits == 8 ? 8 : 16);
     try {
         if (!decoder->PrepareDecode(file))
             return false;

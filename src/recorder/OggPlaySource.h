@@ -26,8 +26,9 @@ class OggPlaySource : public IPlaySource {
 public:
     OggPlaySource();
     ~OggPlaySource() override;
-    // Opens the section file; false when it is not a readable Ogg Vorbis file.
-    bool Open(const std::string &file, int oneSecondBytes);
+    // Opens the section file, decoding to the document's format; false when it is not a
+    // readable Ogg Vorbis file.
+    bool Open(const std::string &file, const TWaveFormat &format);
     void Close();
     bool IsOpen() const;
     TWaveBufferPtr NextBlock(int64_t &readPos, bool &last) override;

@@ -119,7 +119,7 @@ bool Transport::OpenStream()
 {
     if (Doc.CassTypeIsVorbis()) {
         if (!FOggSource.IsOpen()
-            && !FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), Doc.Format().BytesPerSecond()))
+            && !FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), Doc.Format()))
             return false;
         Player.Source = &FOggSource;
         return true;
@@ -441,15 +441,12 @@ bool Transport::StopOggRecording()
 
 int64_t Transport::OggSeconds(int64_t raw) const
 {
-    // Seconds per byte of the section's whole file, so that a short section, whose header pages
-    // weigh much, still shows its true length.
-    const std::string file = Doc.SectionTempFileName(Doc.FMessageNumber);
-    const int64_t size = FileSizeOf(file);
     int64_t total = 0;
     double seconds = 0;
-    if (Doc.FMessageNumber <= 0 || size <= 0 || !OggSectionProbe::Current().Totals(file, total, seconds))
+    if (Doc.FMessageNumber <= 0
+        || !OggSectionProbe::Current().Totals(Doc.SectionTempFileName(Doc.FMessageNumber), total, seconds))
         return 0;
-    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, static_cast<double>(size) / seconds));
+    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, static_cast<double>(total) / seconds));
 }
 
 // IRecordingHost
