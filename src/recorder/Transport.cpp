@@ -362,41 +362,10 @@ void Transport::StopRecording()
         Recorder.CloseWaveIn();
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
-        if (FOggRecording) {
+        if (FOggRecording)
             StopOggRecording();
-        } else {
-        const int64_t before = Doc.FMessageStart;
-        // The splice of an insert can take a while: it shows its progress.
-        const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
-        Session.Progress = progress.get();
-        const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
-        Session.Progress = nullptr;
-        switch (result) {
-        case RecordingSession::TStop::Filed:
-            Doc.FSectionCount = Session.SectionCount > Doc.FSectionCount ? Session.SectionCount : Doc.FSectionCount;
-            Doc.FMessageNumber = Session.MessageNumber;
-            Doc.FMessageStart = Session.MessageStart;
-            Doc.FMessageEnd = Session.MessageEnd;
-            Doc.SetModified(true);
-            DocumentChanged();
-            SectionText(TitleText(Session.ReceivingTitle.data(), Session.ReceivingTitle.size()));
-            if (insert)
-                SetCurrentPos(Session.RecordStartPos + Session.InsertedBytes);
-            else
-                SetCurrentPos(Player.AutoRewindOnStop ? Doc.FMessageStart : Doc.FMessageEnd);
-            break;
-        case RecordingSession::TStop::NothingRecorded:
-            Doc.FMessageStart = before;
-            DocumentChanged();
-            break;
-        case RecordingSession::TStop::NoRoom:
-            FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
-            break;
-        case RecordingSession::TStop::IoError:
-            FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
-            break;
-        }
-        }
+        else
+            StopPcmRecording(insert);
         Doc.Buttons.SetSectionStates(Doc.FMessageNumber, Doc.FSectionCount);
         ShowCounter(true);
         FHost.SetStateLabel(std::to_string(Doc.FMessageNumber) + "/" + std::to_string(Doc.FSectionCount));
@@ -407,36 +376,62 @@ void Transport::StopRecording()
     Changed();
 }
 
-bool Transport::StopOggRecording()
+void Transport::StopPcmRecording(bool insert)
+{
+    const int64_t before = Doc.FMessageStart;
+    // The splice of an insert can take a while: it shows its progress.
+    const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
+    Session.Progress = progress.get();
+    const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+    Session.Progress = nullptr;
+    if (result == RecordingSession::TStop::Filed) {
+        const int64_t position = insert ? Session.RecordStartPos + Session.InsertedBytes
+                                        : (Player.AutoRewindOnStop ? Session.MessageStart : Session.MessageEnd);
+        FileRecording(Session.SectionCount, Session.MessageNumber, Session.MessageStart, Session.MessageEnd,
+                      Session.ReceivingTitle, position);
+        return;
+    }
+    if (result == RecordingSession::TStop::NothingRecorded) {
+        Doc.FMessageStart = before;
+        DocumentChanged();
+        return;
+    }
+    ShowStopFailure(result == RecordingSession::TStop::NoRoom);
+}
+
+void Transport::StopOggRecording()
 {
     FOggRecording = false;
     Doc.FVorbisRawBytesStale = true;
     const auto result = OggSession.Finish(FHost.NewSectionTitleText());
-    switch (result) {
-    case OggRecordingSession::TStop::Filed:
-        Doc.FSectionCount = std::max(OggSession.SectionCount, Doc.FSectionCount);
-        Doc.FMessageNumber = OggSession.MessageNumber;
-        Doc.FMessageStart = 0;
-        Doc.FMessageEnd = OggSession.MessageEnd;
-        Doc.SetModified(true);
-        DocumentChanged();
-        SectionText(TitleText(OggSession.ReceivingTitle.data(), OggSession.ReceivingTitle.size()));
-        if (OggSession.Insert)
-            SetCurrentPos(OggSession.RecordStartPos + OggSession.InsertedBytes);
-        else
-            SetCurrentPos(Player.AutoRewindOnStop ? 0 : Doc.FMessageEnd);
-        return true;
-    case OggRecordingSession::TStop::NothingRecorded:
-        break;
-    case OggRecordingSession::TStop::NoRoom:
-        FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
-        break;
-    case OggRecordingSession::TStop::IoError:
-        FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
-        break;
+    if (result == OggRecordingSession::TStop::Filed) {
+        const int64_t position = OggSession.Insert ? OggSession.RecordStartPos + OggSession.InsertedBytes
+                                                   : (Player.AutoRewindOnStop ? 0 : OggSession.MessageEnd);
+        FileRecording(OggSession.SectionCount, OggSession.MessageNumber, 0, OggSession.MessageEnd,
+                      OggSession.ReceivingTitle, position);
+        return;
     }
+    if (result != OggRecordingSession::TStop::NothingRecorded)
+        ShowStopFailure(result == OggRecordingSession::TStop::NoRoom);
     DocumentChanged();
-    return false;
+}
+
+void Transport::FileRecording(int32_t sectionCount, int32_t number, int64_t start, int64_t end,
+                              const std::string &title, int64_t position)
+{
+    Doc.FSectionCount = std::max(sectionCount, Doc.FSectionCount);
+    Doc.FMessageNumber = number;
+    Doc.FMessageStart = start;
+    Doc.FMessageEnd = end;
+    Doc.SetModified(true);
+    DocumentChanged();
+    SectionText(TitleText(title.data(), title.size()));
+    SetCurrentPos(position);
+}
+
+void Transport::ShowStopFailure(bool noRoom)
+{
+    FHost.ShowMessage(kAppTitle, noRoom ? kInsertNoRoomText : kWriteErrorText, true);
 }
 
 int64_t Transport::OggSeconds(int64_t raw) const

@@ -125,8 +125,13 @@ private:
     void SectionText(const std::string &title);
     bool StartPcmRecording(bool insert);
     bool StartOggRecording(bool insert);
-    // Files an Ogg recording; false when it was not filed.
-    bool StopOggRecording();
+    void StopPcmRecording(bool insert);
+    void StopOggRecording();
+    // A filed recording's section becomes the current one, at the given position.
+    void FileRecording(int32_t sectionCount, int32_t number, int64_t start, int64_t end, const std::string &title,
+                       int64_t position);
+    // The box for a recording that could not be filed.
+    void ShowStopFailure(bool noRoom);
     // Whole seconds of raw bytes of the current section's Ogg file.
     int64_t OggSeconds(int64_t raw) const;
 

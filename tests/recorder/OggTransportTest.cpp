@@ -13,6 +13,7 @@
 #include "platform/AudioVirtualCard.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
+#include "TransportDriving.h"
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,7 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int64_t kSecond = kRate * 4; // stereo 16-bit
 
-class Host : public ITransportHost {
-public:
-    void ShowMessage(const std::string &caption, const std::string &text, bool) override
-    {
-        messages.push_back(caption + ": " + text);
-    }
-    void SetCounterText(const std::string &text) override { counter = text; }
-    void SetStateLabel(const std::string &text) override { label = text; }
-    void ShowTicker(const std::string &text) override { ticker = text; }
-    void FlashSectionName(const std::string &, const std::string &) override {}
-    void PlayLimitSound() override {}
-    std::string NewSectionTitleText() override { return "1%12.12.2026|2%11:00:00"; }
-
-    std::vector<std::string> messages;
-    std::string counter, label, ticker;
-};
+using Host = TransportTestHost;
 
 // A loud noise-like input: it compresses into many pages, so a raw position in the middle of a
 // section falls in the middle of its audio.
@@ -117,14 +103,7 @@ protected:
         TFileStream s(WorkingFiles::Footer(workFolder), fmCreate);
         s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
-    void Run(int64_t ms)
-    {
-        for (int64_t done = 0; done < ms; done += 50) {
-            card.RunFor(50);
-            if (t.Player.TimerEnabled)
-                t.Player.Timer2Timer();
-        }
-    }
+    void Run(int64_t ms) { RunTransport(card, t, ms); }
     void Record(int64_t ms)
     {
         t.recButtonClick();
