@@ -353,3 +353,33 @@ TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)
     t.stopButtonClick();
     Audio::DeliverPending();
 }
+
+TEST_F(OggTransportTest, RecordWhilePlayingInsertsWherePlaybackStopped)
+{
+    Record(2000);
+    Record(4000);
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(1500);
+    t.InsertRecording = true;
+    t.recButtonClick();
+    Audio::DeliverPending();
+    ASSERT_FALSE(t.Playing());
+    ASSERT_TRUE(t.Recording());
+    EXPECT_EQ(host.label, "insert (ogg)");
+    const int64_t at = t.OggSession.RecordStartPos;
+    EXPECT_GT(at, 0);
+    EXPECT_LT(at, t.Doc.FMessageEnd);
+    Run(1000);
+    t.stopButtonClick();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(t.Doc.FMessageEnd, FileSizeOf(WorkingFiles::SectionFile(folder, 2)));
+    EXPECT_EQ(Footer(folder).Entries[1].End, static_cast<uint32_t>(t.Doc.FMessageEnd));
+    const int64_t frames = Frames(WorkingFiles::SectionFile(folder, 2));
+    EXPECT_GE(frames, 5 * kRate);
+    EXPECT_LE(frames, 5 * kRate + 2 * 2048);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(folder, 1)), 2 * kRate) << "the other section is untouched";
+}
