@@ -49,6 +49,16 @@ Transport::Transport(ITransportHost &host, LectureDocument &document, std::uniqu
 
 Transport::~Transport() = default;
 
+int64_t Transport::WorkingAudioSize() const
+{
+    if (!Doc.CassTypeIsVorbis())
+        return std::max<int64_t>(0, FileSizeOf(CassetteFile()));
+    int64_t size = 0;
+    for (int n : WorkingFiles::SectionFileNumbers(Doc.WorkingFolder()))
+        size += std::max<int64_t>(0, FileSizeOf(Doc.SectionTempFileName(n)));
+    return size;
+}
+
 std::string Transport::CassetteFile() const { return WorkingFiles::Cassette(Doc.WorkingFolder()); }
 
 std::string Transport::CounterText(int64_t l, int64_t p, bool full)
@@ -235,7 +245,7 @@ void Transport::recButtonClick()
         return;
     }
     if (!Playing()) {
-        const int64_t size = Doc.NotesSize() + std::max<int64_t>(0, FileSizeOf(CassetteFile()));
+        const int64_t size = Doc.NotesSize() + WorkingAudioSize();
         if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
             FHost.PlayLimitSound();
             FHost.ShowMessage(kAppTitle, kCassetteLimitText, false);
@@ -616,10 +626,19 @@ bool Transport::GoToSection(int32_t n)
     Doc.FMessageStart = entry.Start;
     Doc.FMessageEnd = entry.End;
     if (ogg) {
-        // The section's range is its own file.
+        // The section's range is its own file; a section whose file is missing gets an empty
+        // one, so that it reads as empty rather than failing every later step.
         Doc.FVorbisRawBytesStale = true;
         Doc.FMessageStart = 0;
-        Doc.FMessageEnd = std::max<int64_t>(0, FileSizeOf(Doc.GetFTmpCassetteFileName()));
+        const std::string file = Doc.GetFTmpCassetteFileName();
+        if (!FileExists(file)) {
+            try {
+                TFileStream create(file, fmCreate);
+            } catch (const Exception &) {
+            }
+            WorkingFiles::HideFile(file);
+        }
+        Doc.FMessageEnd = std::max<int64_t>(0, FileSizeOf(file));
     }
     SetCurrentPos(Doc.FMessageStart);
     const std::string title = TitleText(entry.Title);

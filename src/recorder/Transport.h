@@ -92,6 +92,8 @@ public:
     int64_t MessageDuration() const;
     int64_t MessagePosition() const;
     std::string CassetteFile() const;
+    // Bytes of the working audio: the cassette, or every section file of a compressed document.
+    int64_t WorkingAudioSize() const;
     // The counter text: "mm:ss" of p, or "l / p" in the full form.
     static std::string CounterText(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void ShowCounter(bool full);

@@ -383,3 +383,25 @@ TEST_F(OggTransportTest, RecordWhilePlayingInsertsWherePlaybackStopped)
     EXPECT_LE(frames, 5 * kRate + 2 * 2048);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(folder, 1)), 2 * kRate) << "the other section is untouched";
 }
+
+TEST_F(OggTransportTest, ASectionWithoutItsFileIsEmptyAndTheSizeLimitCountsEverySection)
+{
+    Record(1000);
+    Record(1000);
+    const std::string second = WorkingFiles::SectionFile(folder, 2);
+    ASSERT_TRUE(DeleteFile(second));
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_EQ(t.Doc.FMessageEnd, 0);
+    EXPECT_EQ(t.MessageDuration(), 0);
+    t.playButtonClick();
+    EXPECT_FALSE(t.Playing()) << "nothing to play";
+
+    // Over the limit before the first buffer: Record is refused with the cassette limit box.
+    t.FileSizeLimitMB = 0;
+    t.recButtonClick();
+    EXPECT_FALSE(t.Recording());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
+}
