@@ -446,12 +446,22 @@ void Transport::ShowStopFailure(bool noRoom)
 
 int64_t Transport::OggSeconds(int64_t raw) const
 {
-    int64_t total = 0;
-    double seconds = 0;
-    if (Doc.FMessageNumber <= 0
-        || !OggSectionProbe::Current().Totals(Doc.SectionTempFileName(Doc.FMessageNumber), total, seconds))
+    if (Doc.FMessageNumber <= 0)
         return 0;
-    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, static_cast<double>(total) / seconds));
+    // The section file is measured again only when it is another one or its size changed: the
+    // counter asks every 50 ms while playing.
+    const std::string file = Doc.SectionTempFileName(Doc.FMessageNumber);
+    const int64_t size = FileSizeOf(file);
+    if (file != FMeasuredFile || size != FMeasuredSize) {
+        int64_t total = 0;
+        double seconds = 0;
+        FMeasuredFile = file;
+        FMeasuredSize = size;
+        FMeasuredBytesPerSecond = OggSectionProbe::Current().Totals(file, total, seconds)
+                                      ? static_cast<double>(total) / seconds
+                                      : 0.0;
+    }
+    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, FMeasuredBytesPerSecond));
 }
 
 // IRecordingHost

@@ -141,7 +141,11 @@ private:
     std::unique_ptr<TFileStream> FStream;
     int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
     OggPlaySource FOggSource;   // the current section's decoded blocks while a compressed one plays
-    bool FOggRecording = false; // the running recording encodes into an Ogg section file
+    bool FOggRecording = false;
+    // The last section file measured for Ogg durations: its name, size and bytes per second.
+    mutable std::string FMeasuredFile;
+    mutable int64_t FMeasuredSize = -1;
+    mutable double FMeasuredBytesPerSecond = 0; // the running recording encodes into an Ogg section file
 };
 
 // The ticker's display of a section or document text: the items recoloured by position
