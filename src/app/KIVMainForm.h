@@ -177,8 +177,6 @@ public:
     // made, and the captions and recent-file entry after it.
     void ResetToEmptyDocument();
     void ShowEmptyDocument();
-    // Takes back the panel's play and record buttons where the document's kind cannot use them.
-    void OfferOnlyWhatTheDocumentCanDo();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
     // Set by a save that had to move the audio into the lecture file: the file is saved, and the

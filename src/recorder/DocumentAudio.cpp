@@ -1,5 +1,10 @@
 #include "recorder/DocumentAudio.h"
 
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+
+#include <algorithm>
+
 namespace DocumentMath {
 
 int32_t OneSecondBytes(int32_t sampleRate, int32_t channels, int32_t bits)
@@ -36,21 +41,34 @@ std::string RecQualityOf(int32_t sampleRate)
 } // namespace DocumentMath
 
 namespace {
-class UnavailableProbe : public IOggSectionProbe {
+// Measures section files with the Ogg Vorbis component.
+class VorbisProbe : public IOggSectionProbe {
 public:
-    bool Available() const override { return false; }
-    bool Totals(const std::string &, int64_t &rawBytes, double &seconds) override
+    bool Available() const override { return true; }
+    bool Totals(const std::string &file, int64_t &rawBytes, double &seconds) override
     {
         rawBytes = 0;
         seconds = 0;
-        return false;
+        TMvOggVorbis reader;
+        try {
+            if (!reader.PrepareDecode(file))
+                return false;
+        } catch (const Exception &) {
+            return false;
+        }
+        // The whole file's bytes, header pages included: positions and section ends count them,
+        // so a short section, whose headers weigh much, still shows its true length.
+        seconds = static_cast<double>(reader.TotalInSeconds());
+        reader.FinishDecode();
+        rawBytes = std::max<int64_t>(0, FileSizeOf(file));
+        return rawBytes > 0 && seconds > 0;
     }
 };
-UnavailableProbe unavailable;
+VorbisProbe vorbis;
 IOggSectionProbe *installed = nullptr;
 } // namespace
 
 namespace OggSectionProbe {
-IOggSectionProbe &Current() { return installed ? *installed : unavailable; }
+IOggSectionProbe &Current() { return installed ? *installed : vorbis; }
 void Install(IOggSectionProbe *probe) { installed = probe; }
 } // namespace OggSectionProbe

@@ -18,19 +18,19 @@ int64_t PcmBytesToVorbisRawBytes(int64_t bytes, int32_t oneSecondBytes, double o
 std::string RecQualityOf(int32_t sampleRate);
 } // namespace DocumentMath
 
-// What the document needs of the Ogg Vorbis component to measure a section file. Until the
-// component is part of the program the default implementation answers "not available", and the
-// callers treat the section as having no measurable length (durations 0) rather than guessing.
+// What the document needs of the Ogg Vorbis component to measure a section file. The default
+// implementation reads the file with the component; tests may install another one. A section
+// that cannot be measured has no length (durations 0) rather than a guessed one.
 class IOggSectionProbe {
 public:
     virtual ~IOggSectionProbe() = default;
     virtual bool Available() const = 0;
-    // Total raw bytes and seconds of an Ogg Vorbis file; false when it cannot be read.
+    // Bytes and seconds of an Ogg Vorbis file; false when it cannot be read.
     virtual bool Totals(const std::string &file, int64_t &rawBytes, double &seconds) = 0;
 };
 
 namespace OggSectionProbe {
-// The probe in use (never null); Install(nullptr) restores the "not available" one.
+// The probe in use (never null); Install(nullptr) restores the default one.
 IOggSectionProbe &Current();
 void Install(IOggSectionProbe *probe);
 } // namespace OggSectionProbe

@@ -9,17 +9,6 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
-void TKIVForm::OfferOnlyWhatTheDocumentCanDo()
-{
-    // Compressed audio plays and records through the Ogg Vorbis component; without it the panel
-    // offers neither rather than buttons that do nothing.
-    if (CassTypeIsVorbis() && !OggSectionProbe::Current().Available()) {
-        TTransportButtons &buttons = FDocument.Buttons;
-        buttons.DisableAll();
-        buttons.MoreButtonState = buttons.ExitButtonState = sbsEnabled;
-    }
-}
-
 bool TKIVForm::ReadCassetteFooter()
 {
     const bool ogg = CassTypeIsVorbis();
@@ -60,7 +49,6 @@ bool TKIVForm::ReadCassetteFooter()
         SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
     ShowCounter(MessageDuration(), 0, true);
     SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
-    OfferOnlyWhatTheDocumentCanDo();
     ShowTransportHints(false);
     if (ogg)
         OpenSectionStream();

@@ -169,7 +169,6 @@ void TKIVForm::ShowEmptyDocument()
     ShowCounter(0, 0, true);
     // Only recording is offered: there is nothing to play or to move through.
     FDocument.Buttons.Sectionless(false);
-    OfferOnlyWhatTheDocumentCanDo();
     ShowTransportHints(false);
     SetMessageCaption("0/0");
     SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");

@@ -230,10 +230,6 @@ void TKIVForm::ApplyTransportSettings()
 
 void TKIVForm::playButtonClick()
 {
-    // Compressed documents play through the Ogg Vorbis component, which is not part of the
-    // transport yet.
-    if (CassTypeIsVorbis())
-        return;
     ApplyTransportSettings();
     TheTransport().playButtonClick();
 }
@@ -270,8 +266,6 @@ void TKIVForm::Timer7Timer()
 
 void TKIVForm::recButtonClick()
 {
-    if (CassTypeIsVorbis())
-        return;
     ApplyTransportSettings();
     TheTransport().recButtonClick();
 }

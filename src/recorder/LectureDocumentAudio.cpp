@@ -138,8 +138,10 @@ void LectureDocument::OpenSectionStream()
 
 void LectureDocument::WriteAudioData(const void *data, int64_t length)
 {
+    // Compressed audio is encoded by the transport's Ogg recording session into the section
+    // file; the shared stream never takes PCM bytes for it.
     if (CassTypeIsVorbis())
-        throw Exception("Recording into Ogg Vorbis documents is not available in this build.");
+        throw EWriteError(SWriteError);
     if (!FCassetteStream)
         throw EWriteError(SWriteError);
     FCassetteStream->WriteBuffer(data, length);
@@ -148,7 +150,7 @@ void LectureDocument::WriteAudioData(const void *data, int64_t length)
 int64_t LectureDocument::ReadAudioData(void *buffer, int64_t count)
 {
     if (CassTypeIsVorbis() || !FCassetteStream)
-        return 0; // Ogg playback joins with the Ogg Vorbis component
+        return 0; // compressed sections play from the transport's decoded blocks
     return FCassetteStream->Read(buffer, count);
 }
 

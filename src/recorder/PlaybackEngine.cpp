@@ -1,5 +1,7 @@
 #include "recorder/PlaybackEngine.h"
 
+#include "recorder/OggPlaySource.h"
+
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "platform/AudioDevices.h"
@@ -42,7 +44,7 @@ PlaybackEngine::~PlaybackEngine()
 
 int64_t PlaybackEngine::Align(int64_t position) const
 {
-    const int64_t frame = std::max(Format.BlockAlign(), 1);
+    const int64_t frame = RawPositions ? 1 : std::max(Format.BlockAlign(), 1);
     position = std::clamp(position, MessageStart, std::max(MessageStart, MessageEnd));
     return MessageStart + (position - MessageStart) / frame * frame;
 }
@@ -90,7 +92,11 @@ TWaveBufferPtr PlaybackEngine::NextBlock(bool &last)
 {
     const int64_t left = MessageEnd - FReadPos;
     last = true;
-    if (left <= 0 || !Stream)
+    if (left <= 0)
+        return nullptr;
+    if (Source)
+        return Source->NextBlock(FReadPos, last);
+    if (!Stream)
         return nullptr;
     const int64_t size = std::min<int64_t>(left, PLAY_BLOCK_SIZE);
     auto block = std::make_shared<TWaveBuffer>(static_cast<size_t>(size));
@@ -318,7 +324,7 @@ void PlaybackEngine::Timer2Timer()
     if (!Playing || FOutHeaders.empty() || isChangedCassPos)
         return;
     const int64_t played = FDevice->PositionBytes();
-    FCurrentPosDelta = std::min(played, MessageEnd - FCurrentPosBase);
+    FCurrentPosDelta = std::min(Source ? Source->PositionOfPlayed(played) : played, MessageEnd - FCurrentPosBase);
     FHost.ShowPlaybackCounter(MessageDuration(), MessagePosition());
     // The level display shows what was played since the last tick, from the oldest block.
     const TWaveBufferPtr &oldest = FOutHeaders.front();

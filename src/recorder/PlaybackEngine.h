@@ -12,6 +12,7 @@
 #include <string>
 
 class TStream;
+class IPlaySource;
 
 class IPlaybackHost {
 public:
@@ -43,7 +44,9 @@ public:
 
     // ---- the document ----
     TWaveFormat Format;                // the document's format; Format.SampleRate is the normal rate
+    bool RawPositions = false;         // positions are raw bytes of an Ogg file, not PCM frames
     TStream *Stream = nullptr;         // the working cassette
+    IPlaySource *Source = nullptr;     // when set, blocks come from it instead (compressed audio)
     int64_t MessageStart = 0, MessageEnd = 0;
     bool LoopMessage = false;
     bool AutoRewindOnStop = true;

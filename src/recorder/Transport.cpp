@@ -49,6 +49,16 @@ Transport::Transport(ITransportHost &host, LectureDocument &document, std::uniqu
 
 Transport::~Transport() = default;
 
+int64_t Transport::WorkingAudioSize() const
+{
+    if (!Doc.CassTypeIsVorbis())
+        return std::max<int64_t>(0, FileSizeOf(CassetteFile()));
+    int64_t size = 0;
+    for (int n : WorkingFiles::SectionFileNumbers(Doc.WorkingFolder()))
+        size += std::max<int64_t>(0, FileSizeOf(Doc.SectionTempFileName(n)));
+    return size;
+}
+
 std::string Transport::CassetteFile() const { return WorkingFiles::Cassette(Doc.WorkingFolder()); }
 
 std::string Transport::CounterText(int64_t l, int64_t p, bool full)
@@ -61,11 +71,15 @@ std::string Transport::CounterText(int64_t l, int64_t p, bool full)
 
 int64_t Transport::MessageDuration() const
 {
+    if (Doc.CassTypeIsVorbis())
+        return OggSeconds(Doc.FMessageEnd);
     return DocumentMath::PcmSeconds(Doc.FMessageEnd - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
 int64_t Transport::MessagePosition() const
 {
+    if (Doc.CassTypeIsVorbis())
+        return OggSeconds(CurrentPos());
     return DocumentMath::PcmSeconds(CurrentPos() - Doc.FMessageStart, Doc.Format().BytesPerSecond());
 }
 
@@ -79,6 +93,7 @@ void Transport::ShowCounter(bool full)
 void Transport::DocumentChanged()
 {
     Player.Format = Doc.Format();
+    Player.RawPositions = Doc.CassTypeIsVorbis();
     Player.MessageStart = Doc.FMessageStart;
     Player.MessageEnd = Doc.FMessageEnd;
     Player.SetCurrentPos(CurrentPos());
@@ -112,6 +127,13 @@ void Transport::Changed()
 
 bool Transport::OpenStream()
 {
+    if (Doc.CassTypeIsVorbis()) {
+        if (!FOggSource.IsOpen()
+            && !FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), Doc.Format()))
+            return false;
+        Player.Source = &FOggSource;
+        return true;
+    }
     if (FStream)
         return true;
     try {
@@ -126,7 +148,9 @@ bool Transport::OpenStream()
 void Transport::CloseStream()
 {
     Player.Stream = nullptr;
+    Player.Source = nullptr;
     FStream.reset();
+    FOggSource.Close();
 }
 
 void Transport::SectionText(const std::string &title)
@@ -221,7 +245,7 @@ void Transport::recButtonClick()
         return;
     }
     if (!Playing()) {
-        const int64_t size = Doc.NotesSize() + std::max<int64_t>(0, FileSizeOf(CassetteFile()));
+        const int64_t size = Doc.NotesSize() + WorkingAudioSize();
         if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
             FHost.PlayLimitSound();
             FHost.ShowMessage(kAppTitle, kCassetteLimitText, false);
@@ -258,12 +282,37 @@ void Transport::StartRecording()
     Recorder.VoiceOperated = VoiceOperated;
     Recorder.MicSense = MicSense;
     Recorder.Insert = insert;
-    Recorder.Ogg = false;
+    FOggRecording = Doc.CassTypeIsVorbis();
+    Recorder.Ogg = FOggRecording;
     Recorder.FileSizeLimitMB = FileSizeLimitMB;
     if (!Recorder.OpenWaveIn()) {
         InsertRecording = false;
         return;
     }
+    if (FOggRecording) {
+        if (!StartOggRecording(insert))
+            return;
+    } else if (!StartPcmRecording(insert)) {
+        return;
+    }
+    FHost.ShowTicker(Colour1 + (insert ? "inserting in section" : "new section"));
+    Recorder.Recording = true;
+    if (!Recorder.StartWaveIn()) {
+        // Nothing was written yet: close the device and leave the document as it was.
+        Recorder.CloseWaveIn();
+        Recorder.Recording = false;
+        if (FOggRecording)
+            OggSession.Abandon();
+        else
+            Session.Abandon();
+        InsertRecording = false;
+        return;
+    }
+    Doc.Buttons.RecordingStarted();
+}
+
+bool Transport::StartPcmRecording(bool insert)
+{
     const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
                                      Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
     if (begun != RecordingSession::TStart::Ok) {
@@ -274,22 +323,42 @@ void Transport::StartRecording()
             Doc.FCassetteLocked = true;
             FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
         }
-        return;
+        return false;
     }
     Recorder.InsertBaseSize = Session.InsertBaseSize;
     Recorder.ExtraSpaceNeeded = Session.SpliceReserve();
     FHost.SetStateLabel(insert ? "insert (pcm)" : "rec (pcm)");
-    FHost.ShowTicker(Colour1 + (insert ? "inserting in section" : "new section"));
-    Recorder.Recording = true;
-    if (!Recorder.StartWaveIn()) {
-        // Nothing was written yet: close the device and leave the document as it was.
+    return true;
+}
+
+bool Transport::StartOggRecording(bool insert)
+{
+    OggRecordingSession::TSetup setup;
+    setup.Folder = Doc.WorkingFolder();
+    setup.Insert = insert;
+    setup.InsertPos = CurrentPos();
+    setup.CurrentSection = Doc.FMessageNumber;
+    setup.SampleRate = Doc.FSampleRate;
+    setup.Channels = Doc.CassChannels;
+    setup.Bits = Doc.CassBits;
+    setup.Quality = Doc.FOggQuality >= 0 && Doc.FOggQuality <= 10 ? Doc.FOggQuality : Doc.NewOggQuality();
+    // The shared stream must not hold a section file while it is encoded or replaced.
+    Doc.CloseCassetteStream();
+    const auto begun = OggSession.Begin(setup);
+    if (begun != OggRecordingSession::TStart::Ok) {
         Recorder.CloseWaveIn();
-        Recorder.Recording = false;
-        Session.Abandon();
         InsertRecording = false;
-        return;
+        if (begun == OggRecordingSession::TStart::CorruptDirectory) {
+            Doc.FCassetteLocked = true;
+            FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
+        }
+        return false;
     }
-    Doc.Buttons.RecordingStarted();
+    Recorder.InsertBaseSize = 0;
+    // Joining the pieces of an insert writes the section once more.
+    Recorder.ExtraSpaceNeeded = insert ? std::max<int64_t>(0, FileSizeOf(Doc.SectionTempFileName(Doc.FMessageNumber))) : 0;
+    FHost.SetStateLabel(insert ? "insert (ogg)" : "rec (ogg)");
+    return true;
 }
 
 void Transport::StopRecording()
@@ -303,37 +372,10 @@ void Transport::StopRecording()
         Recorder.CloseWaveIn();
         Recorder.Recording = false;
         Recorder.RecordPaused = false;
-        const int64_t before = Doc.FMessageStart;
-        // The splice of an insert can take a while: it shows its progress.
-        const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
-        Session.Progress = progress.get();
-        const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
-        Session.Progress = nullptr;
-        switch (result) {
-        case RecordingSession::TStop::Filed:
-            Doc.FSectionCount = Session.SectionCount > Doc.FSectionCount ? Session.SectionCount : Doc.FSectionCount;
-            Doc.FMessageNumber = Session.MessageNumber;
-            Doc.FMessageStart = Session.MessageStart;
-            Doc.FMessageEnd = Session.MessageEnd;
-            Doc.SetModified(true);
-            DocumentChanged();
-            SectionText(TitleText(Session.ReceivingTitle.data(), Session.ReceivingTitle.size()));
-            if (insert)
-                SetCurrentPos(Session.RecordStartPos + Session.InsertedBytes);
-            else
-                SetCurrentPos(Player.AutoRewindOnStop ? Doc.FMessageStart : Doc.FMessageEnd);
-            break;
-        case RecordingSession::TStop::NothingRecorded:
-            Doc.FMessageStart = before;
-            DocumentChanged();
-            break;
-        case RecordingSession::TStop::NoRoom:
-            FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
-            break;
-        case RecordingSession::TStop::IoError:
-            FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
-            break;
-        }
+        if (FOggRecording)
+            StopOggRecording();
+        else
+            StopPcmRecording(insert);
         Doc.Buttons.SetSectionStates(Doc.FMessageNumber, Doc.FSectionCount);
         ShowCounter(true);
         FHost.SetStateLabel(std::to_string(Doc.FMessageNumber) + "/" + std::to_string(Doc.FSectionCount));
@@ -344,10 +386,91 @@ void Transport::StopRecording()
     Changed();
 }
 
+void Transport::StopPcmRecording(bool insert)
+{
+    const int64_t before = Doc.FMessageStart;
+    // The splice of an insert can take a while: it shows its progress.
+    const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
+    Session.Progress = progress.get();
+    const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+    Session.Progress = nullptr;
+    if (result == RecordingSession::TStop::Filed) {
+        const int64_t position = insert ? Session.RecordStartPos + Session.InsertedBytes
+                                        : (Player.AutoRewindOnStop ? Session.MessageStart : Session.MessageEnd);
+        FileRecording(Session.SectionCount, Session.MessageNumber, Session.MessageStart, Session.MessageEnd,
+                      Session.ReceivingTitle, position);
+        return;
+    }
+    if (result == RecordingSession::TStop::NothingRecorded) {
+        Doc.FMessageStart = before;
+        DocumentChanged();
+        return;
+    }
+    ShowStopFailure(result == RecordingSession::TStop::NoRoom);
+}
+
+void Transport::StopOggRecording()
+{
+    FOggRecording = false;
+    Doc.FVorbisRawBytesStale = true;
+    const auto result = OggSession.Finish(FHost.NewSectionTitleText());
+    if (result == OggRecordingSession::TStop::Filed) {
+        const int64_t position = OggSession.Insert ? OggSession.RecordStartPos + OggSession.InsertedBytes
+                                                   : (Player.AutoRewindOnStop ? 0 : OggSession.MessageEnd);
+        FileRecording(OggSession.SectionCount, OggSession.MessageNumber, 0, OggSession.MessageEnd,
+                      OggSession.ReceivingTitle, position);
+        return;
+    }
+    if (result != OggRecordingSession::TStop::NothingRecorded)
+        ShowStopFailure(result == OggRecordingSession::TStop::NoRoom);
+    DocumentChanged();
+}
+
+void Transport::FileRecording(int32_t sectionCount, int32_t number, int64_t start, int64_t end,
+                              const std::string &title, int64_t position)
+{
+    Doc.FSectionCount = std::max(sectionCount, Doc.FSectionCount);
+    Doc.FMessageNumber = number;
+    Doc.FMessageStart = start;
+    Doc.FMessageEnd = end;
+    Doc.SetModified(true);
+    DocumentChanged();
+    SectionText(TitleText(title.data(), title.size()));
+    SetCurrentPos(position);
+}
+
+void Transport::ShowStopFailure(bool noRoom)
+{
+    FHost.ShowMessage(kAppTitle, noRoom ? kInsertNoRoomText : kWriteErrorText, true);
+}
+
+int64_t Transport::OggSeconds(int64_t raw) const
+{
+    if (Doc.FMessageNumber <= 0)
+        return 0;
+    // The section file is measured again only when it is another one or its size changed: the
+    // counter asks every 50 ms while playing.
+    const std::string file = Doc.SectionTempFileName(Doc.FMessageNumber);
+    const int64_t size = FileSizeOf(file);
+    if (file != FMeasuredFile || size != FMeasuredSize) {
+        int64_t total = 0;
+        double seconds = 0;
+        FMeasuredFile = file;
+        FMeasuredSize = size;
+        FMeasuredBytesPerSecond = OggSectionProbe::Current().Totals(file, total, seconds)
+                                      ? static_cast<double>(total) / seconds
+                                      : 0.0;
+    }
+    return static_cast<int64_t>(DocumentMath::VorbisRawBytesToSeconds(raw, FMeasuredBytesPerSecond));
+}
+
 // IRecordingHost
 
-bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size) { return Session.Write(data, size); }
-int64_t Transport::DocumentSize() { return Session.TargetSize() + FNotesSize; }
+bool Transport::WriteRecordedAudio(const uint8_t *data, size_t size)
+{
+    return FOggRecording ? OggSession.Write(data, size) : Session.Write(data, size);
+}
+int64_t Transport::DocumentSize() { return (FOggRecording ? OggSession.TargetSize() : Session.TargetSize()) + FNotesSize; }
 std::string Transport::WorkingFolder() { return Doc.WorkingFolder(); }
 void Transport::ShowRecordingState(const std::string &text) { FHost.SetStateLabel(text); }
 void Transport::ShowRecordingCounter(int64_t seconds) { FHost.SetCounterText(CounterText(0, seconds, false)); }
@@ -380,7 +503,15 @@ void Transport::ShowPlaybackError(int result)
     FHost.ShowMessage(e.Caption, e.Text, true);
 }
 
-void Transport::ShowPlaybackCounter(int64_t l, int64_t p) { FHost.SetCounterText(CounterText(l, p, true)); }
+void Transport::ShowPlaybackCounter(int64_t l, int64_t p)
+{
+    // The player counts PCM bytes; compressed sections count seconds of their raw positions.
+    if (Doc.CassTypeIsVorbis()) {
+        l = MessageDuration();
+        p = MessagePosition();
+    }
+    FHost.SetCounterText(CounterText(l, p, true));
+}
 
 void Transport::ShowPlaybackLevel(const uint8_t *data, size_t size, int bits)
 {
@@ -492,7 +623,8 @@ bool Transport::GoToSection(int32_t n)
 {
     if (n < 1 || n > Doc.FSectionCount || Playing() || Recording())
         return false;
-    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(false);
+    const bool ogg = Doc.CassTypeIsVorbis();
+    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(ogg);
     if (!directory)
         return false;
     // The directory's own end bounds the search: a number it does not hold is refused.
@@ -503,6 +635,21 @@ bool Transport::GoToSection(int32_t n)
     Doc.FMessageNumber = n;
     Doc.FMessageStart = entry.Start;
     Doc.FMessageEnd = entry.End;
+    if (ogg) {
+        // The section's range is its own file; a section whose file is missing gets an empty
+        // one, so that it reads as empty rather than failing every later step.
+        Doc.FVorbisRawBytesStale = true;
+        Doc.FMessageStart = 0;
+        const std::string file = Doc.GetFTmpCassetteFileName();
+        if (!FileExists(file)) {
+            try {
+                TFileStream create(file, fmCreate);
+            } catch (const Exception &) {
+            }
+            WorkingFiles::HideFile(file);
+        }
+        Doc.FMessageEnd = std::max<int64_t>(0, FileSizeOf(file));
+    }
     SetCurrentPos(Doc.FMessageStart);
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);

@@ -6,6 +6,8 @@
 // the window shows goes through ITransportHost, so the whole transport runs in tests on the
 // virtual sound card.
 #include "recorder/LectureDocument.h"
+#include "recorder/OggPlaySource.h"
+#include "recorder/OggRecordingSession.h"
 #include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
 #include "recorder/RecordingEngineSession.h"
@@ -58,6 +60,7 @@ public:
     RecordingEngine Recorder;
     PlaybackEngine Player;
     RecordingSession Session;
+    OggRecordingSession OggSession; // recordings into a compressed document
 
     // ---- commands ----
     void playButtonClick();
@@ -89,6 +92,8 @@ public:
     int64_t MessageDuration() const;
     int64_t MessagePosition() const;
     std::string CassetteFile() const;
+    // Bytes of the working audio: the cassette, or every section file of a compressed document.
+    int64_t WorkingAudioSize() const;
     // The counter text: "mm:ss" of p, or "l / p" in the full form.
     static std::string CounterText(int64_t lengthSeconds, int64_t positionSeconds, bool full);
     void ShowCounter(bool full);
@@ -120,10 +125,27 @@ private:
     void StorePosition();
     void Changed();
     void SectionText(const std::string &title);
+    bool StartPcmRecording(bool insert);
+    bool StartOggRecording(bool insert);
+    void StopPcmRecording(bool insert);
+    void StopOggRecording();
+    // A filed recording's section becomes the current one, at the given position.
+    void FileRecording(int32_t sectionCount, int32_t number, int64_t start, int64_t end, const std::string &title,
+                       int64_t position);
+    // The box for a recording that could not be filed.
+    void ShowStopFailure(bool noRoom);
+    // Whole seconds of raw bytes of the current section's Ogg file.
+    int64_t OggSeconds(int64_t raw) const;
 
     ITransportHost &FHost;
     std::unique_ptr<TFileStream> FStream;
     int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
+    OggPlaySource FOggSource;   // the current section's decoded blocks while a compressed one plays
+    bool FOggRecording = false;
+    // The last section file measured for Ogg durations: its name, size and bytes per second.
+    mutable std::string FMeasuredFile;
+    mutable int64_t FMeasuredSize = -1;
+    mutable double FMeasuredBytesPerSecond = 0; // the running recording encodes into an Ogg section file
 };
 
 // The ticker's display of a section or document text: the items recoloured by position

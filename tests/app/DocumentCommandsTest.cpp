@@ -30,6 +30,9 @@
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "recorder/WorkingFiles.h"
+#include "conversion/MvOggVorbis.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
 
 namespace {
 
@@ -405,12 +408,11 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     EXPECT_EQ(form->GetMessageStart(), 0);
     EXPECT_EQ(form->GetMessageEnd(), 604);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
-    // Durations wait for the Ogg component instead of guessing, and the panel offers no
-    // playing or recording it could not do.
+    // Section files that do not decode have no length rather than a guessed one.
     EXPECT_EQ(form->MessageDuration(), 0);
-    EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
-    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
-    EXPECT_EQ(Panel().NextSectionState, sbsDisabled);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
+    EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
     EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
@@ -431,7 +433,7 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     EXPECT_TRUE(form->CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_EQ(Panel().RecButtonState, sbsDisabled);
+    EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
     form->WriteSetting("NewFileType", "PCM");
 }
 
@@ -717,4 +719,57 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
         EXPECT_FALSE(FileExists(form->CurrentKIVFile));
         EXPECT_FALSE(form->FModified);
     }
+}
+
+// A new compressed document on the virtual card: a recording becomes a section that plays, and
+// after a save and a new open it is still there with its length.
+TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    form->FNewFileTypeOgg = true;
+    form->FNewOggQuality = 3;
+    form->WriteSetting("NewFileType", "OGG");
+    form->FModified = false;
+    form->New1Click();
+    ASSERT_TRUE(form->CassTypeIsVorbis());
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(3000);
+    form->stopButtonClick();
+    ASSERT_FALSE(form->FRecording);
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->MessageDuration(), 3);
+    EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
+
+    card.Output.clear();
+    form->SetCurrentPos(0);
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    card.RunFor(4000);
+    Audio::DeliverPending();
+    EXPECT_FALSE(form->FPlaying);
+    EXPECT_EQ(static_cast<int64_t>(card.Output.size()), int64_t(3) * form->OneSecondBytes());
+
+    const std::string saved = docs.file("ogg lecture.kiv");
+    files->names = {saved};
+    ASSERT_TRUE(form->SaveAsDocument());
+    form->FModified = false;
+    form->WriteSetting("NewFileType", "PCM");
+    form->FNewFileTypeOgg = false;
+    form->New1Click();
+    ASSERT_FALSE(form->CassTypeIsVorbis());
+    files->names = {saved};
+    form->Open2Click();
+    ASSERT_EQ(form->CurrentKIVFile, saved);
+    EXPECT_TRUE(form->CassTypeIsVorbis());
+    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->MessageDuration(), 3);
+    form->CloseCassetteStream();
+    TMvOggVorbis reader;
+    ASSERT_TRUE(reader.PrepareDecode(WorkingFiles::SectionFile(folder(), 1)));
+    EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->FSampleRate);
+    reader.FinishDecode();
+    card.Reset();
 }

@@ -174,11 +174,11 @@ TEST(DocumentMath, SecondsAndBytes)
     EXPECT_EQ(DocumentMath::RecQualityOf(8000), "");
 }
 
-TEST(OggSectionProbe, ReportsNotAvailableUntilTheComponentArrives)
+TEST(OggSectionProbe, AMissingSectionFileHasNoLength)
 {
     int64_t raw = -1;
     double seconds = -1;
-    EXPECT_FALSE(OggSectionProbe::Current().Available());
+    EXPECT_TRUE(OggSectionProbe::Current().Available());
     EXPECT_FALSE(OggSectionProbe::Current().Totals("/x.cas", raw, seconds));
     EXPECT_EQ(raw, 0);
 }

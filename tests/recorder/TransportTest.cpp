@@ -9,33 +9,14 @@
 #include "platform/AudioPortAudio.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/SectionDirectory.h"
+#include "TransportDriving.h"
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Host : public ITransportHost {
-public:
-    void ShowMessage(const std::string &caption, const std::string &text, bool) override
-    {
-        messages.push_back(caption + ": " + text);
-    }
-    void SetCounterText(const std::string &text) override { counter = text; }
-    void SetStateLabel(const std::string &text) override { label = text; }
-    void ShowTicker(const std::string &text) override { ticker = text; }
-    void FlashSectionName(const std::string &name, const std::string &text) override
-    {
-        flashed = name;
-        sectionText = text;
-    }
-    void PlayLimitSound() override { ++limitSounds; }
-    std::string NewSectionTitleText() override { return "1%12.12.2026|2%11:00:00"; }
-
-    std::vector<std::string> messages;
-    std::string counter, label, ticker, flashed, sectionText;
-    int limitSounds = 0;
-};
+using Host = TransportTestHost;
 
 // The virtual card with a tone at its input, the panel at rest, and the transport on an empty
 // stereo 16-bit 22.05 kHz document in folder (ending in "/").
@@ -68,14 +49,7 @@ protected:
         Audio::DeliverPending();
         card.Reset();
     }
-    void Run(int64_t ms)
-    {
-        for (int64_t done = 0; done < ms; done += 50) {
-            card.RunFor(50);
-            if (t.Player.TimerEnabled)
-                t.Player.Timer2Timer();
-        }
-    }
+    void Run(int64_t ms) { RunTransport(card, t, ms); }
     void Record(int64_t ms)
     {
         t.recButtonClick();

@@ -1,0 +1,84 @@
+#include "recorder/OggPlaySource.h"
+
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "recorder/DocumentAudio.h"
+
+#include <algorithm>
+
+OggPlaySource::OggPlaySource() = default;
+OggPlaySource::~OggPlaySource() = default;
+
+bool OggPlaySource::Open(const std::string &file, const TWaveFormat &format)
+{
+    Close();
+    const int oneSecondBytes = format.BytesPerSecond();
+    auto decoder = std::make_unique<TMvOggVorbis>();
+    decoder->ConvertPCMOnDecode = false;
+    decoder->SetBits(format.Bits == 8 ? 8 : 16);
+    try {
+        if (!decoder->PrepareDecode(file))
+            return false;
+    } catch (const Exception &) {
+        return false;
+    }
+    // Raw bytes per played byte over the whole file, headers included, so that the position
+    // reaches the section's end (its file size) when the last sample has played.
+    const double seconds = static_cast<double>(decoder->TotalInSeconds());
+    const int64_t size = FileSizeOf(file);
+    FRawPerPcmByte = seconds > 0 && oneSecondBytes > 0 && size > 0
+                         ? static_cast<double>(size) / (seconds * oneSecondBytes)
+                         : 0.0;
+    FDecoder = std::move(decoder);
+    FOggBlockStart = FOggBlockEnd = -1;
+    FOggEndOfStream = false;
+    return true;
+}
+
+void OggPlaySource::Close()
+{
+    if (FDecoder)
+        FDecoder->FinishDecode();
+    FDecoder.reset();
+    FOggBlockStart = FOggBlockEnd = -1;
+}
+
+bool OggPlaySource::IsOpen() const { return FDecoder != nullptr; }
+
+TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
+{
+    last = true;
+    if (!FDecoder)
+        return nullptr;
+    if (FOggBlockStart != readPos || FOggDecodeBuffer.empty()) {
+        if (FDecoder->TellInRawBytes() != readPos && !FDecoder->JumpInRawBytes(readPos))
+            return nullptr;
+        FOggDecodeBuffer.resize(PLAY_BLOCK_SIZE);
+        int32_t got = 0;
+        while (got < PLAY_BLOCK_SIZE) {
+            const int32_t n = FDecoder->Decode(FOggDecodeBuffer.data() + got, PLAY_BLOCK_SIZE - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        FOggDecodeBuffer.resize(static_cast<size_t>(got));
+        FOggEndOfStream = got < PLAY_BLOCK_SIZE || FDecoder->EndOfStream();
+        if (got == 0) {
+            FOggBlockStart = -1;
+            return nullptr;
+        }
+        FOggBlockStart = readPos;
+        FOggBlockEnd = FDecoder->TellInRawBytes();
+    }
+    auto block = std::make_shared<TWaveBuffer>(FOggDecodeBuffer.size());
+    std::copy(FOggDecodeBuffer.begin(), FOggDecodeBuffer.end(), block->Data.begin());
+    readPos = FOggBlockEnd;
+    last = FOggEndOfStream;
+    return block;
+}
+
+int64_t OggPlaySource::PositionOfPlayed(int64_t pcmBytes) const
+{
+    return static_cast<int64_t>(FRawPerPcmByte * static_cast<double>(pcmBytes));
+}

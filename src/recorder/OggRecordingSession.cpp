@@ -1,0 +1,262 @@
+#include "recorder/OggRecordingSession.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/StringList.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char *const kSplitFirst = "~$mvkiv.sp1";
+const char *const kSplitSecond = "~$mvkiv.sp2";
+const char *const kJoined = "~$mvkiv.sp3";
+// The most samples a Vorbis block overlap can add at a seam of a join.
+constexpr int64_t kSeamSamples = 8192;
+
+int64_t SizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
+
+// PCM samples of an Ogg Vorbis file; -1 when it cannot be read.
+int64_t SamplesOf(const std::string &file)
+{
+    TMvOggVorbis reader;
+    try {
+        if (!reader.PrepareDecode(file))
+            return -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+    const int64_t samples = reader.TotalInPCMSamples();
+    reader.FinishDecode();
+    return samples;
+}
+
+} // namespace
+
+OggRecordingSession::OggRecordingSession() = default;
+OggRecordingSession::~OggRecordingSession() = default;
+
+OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
+{
+    FSetup = setup;
+    Insert = setup.Insert;
+    InsertedBytes = 0;
+    RecordStartPos = 0;
+    FFooter = WorkingFiles::Footer(setup.Folder);
+    std::optional<SectionDirectory> directory;
+    try {
+        TMemoryStream footer;
+        footer.LoadFromFile(FFooter);
+        directory = SectionDirectory::ParseFooter(footer.Data().data(), footer.Data().size());
+    } catch (const Exception &) {
+    }
+    if (!directory)
+        return TStart::CorruptDirectory;
+    FFormatWord = directory->FormatWord;
+    SectionCount = directory->SectionCount();
+    if (Insert) {
+        MessageNumber = setup.CurrentSection;
+        const int64_t size = SizeOrZero(WorkingFiles::SectionFile(setup.Folder, MessageNumber));
+        RecordStartPos = std::clamp<int64_t>(setup.InsertPos, 0, size);
+        FTarget = WorkingFiles::Insert(setup.Folder);
+    } else {
+        MessageNumber = SectionCount + 1;
+        FTarget = WorkingFiles::SectionFile(setup.Folder, MessageNumber);
+    }
+    FOtherSections = 0;
+    for (int n : WorkingFiles::SectionFileNumbers(setup.Folder))
+        if (n != MessageNumber || Insert)
+            FOtherSections += SizeOrZero(WorkingFiles::SectionFile(setup.Folder, n));
+
+    FEncoder = std::make_unique<TMvOggVorbis>();
+    TMvOggVorbis &e = *FEncoder;
+    e.Compression = static_cast<float>(std::clamp(setup.Quality, 0, 10)) * 0.1f;
+    e.SampleRate = setup.SampleRate;
+    e.SetEncOffset(0);
+    e.Channels = setup.Channels;
+    e.SetBits(setup.Bits);
+    e.Serial = 1234567890;
+    TStringList comments;
+    comments.Add("TITLE=KIV Audio Section");
+    comments.Add("DESCRIPTION=Quorvel");
+    comments.Add("COMMENT=Quorvel");
+    e.SetComments(comments);
+    e.EncodeToSampleRate = e.SampleRate;
+    e.SetChannels(e.Channels);
+    e.ConvertPCMOnEncode = false;
+    DeleteFile(FTarget);
+    try {
+        if (!e.PrepareEncode(FTarget)) {
+            FEncoder.reset();
+            return TStart::IoError;
+        }
+    } catch (const Exception &) {
+        FEncoder.reset();
+        DeleteFile(FTarget);
+        return TStart::IoError;
+    }
+    WorkingFiles::HideFile(FTarget);
+    return TStart::Ok;
+}
+
+bool OggRecordingSession::Write(const uint8_t *data, size_t size)
+{
+    if (!FEncoder || !FEncoder->Encoding())
+        return false;
+    FEncoder->Encode(data, static_cast<int32_t>(size));
+    return !FEncoder->EncodeFailed();
+}
+
+int64_t OggRecordingSession::TargetSize() const { return FOtherSections + (FEncoder ? FEncoder->EncOffset() : 0); }
+
+double OggRecordingSession::EncodedSeconds() const
+{
+    const double perSecond = static_cast<double>(FSetup.Channels) * (FSetup.Bits / 8) * FSetup.SampleRate;
+    return FEncoder && perSecond > 0 ? static_cast<double>(FEncoder->Progress()) / perSecond : 0.0;
+}
+
+void OggRecordingSession::Abandon()
+{
+    if (FEncoder && FEncoder->Encoding())
+        FEncoder->FinishEncode();
+    FEncoder.reset();
+    DeleteFile(FTarget);
+}
+
+OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleText)
+{
+    if (!FEncoder)
+        return TStop::IoError;
+    const bool taken = FEncoder->Progress() > 0;
+    FEncoder->FinishEncode();
+    const bool failed = FEncoder->EncodeFailed();
+    FEncoder.reset();
+    if (failed || !taken) {
+        // Nothing usable was encoded: the document stays as it was.
+        DeleteFile(FTarget);
+        return failed ? TStop::IoError : TStop::NothingRecorded;
+    }
+    if (Insert) {
+        const TStop spliced = Splice();
+        if (spliced != TStop::Filed)
+            return spliced;
+    }
+    const std::string section = WorkingFiles::SectionFile(FSetup.Folder, MessageNumber);
+    MessageEnd = SizeOrZero(section);
+    try {
+        WriteFooterFileEntry(FFooter, MessageNumber, 0, MessageEnd, FFormatWord, titleText);
+        TMemoryStream footer;
+        footer.LoadFromFile(FFooter);
+        const auto directory = SectionDirectory::ParseFooter(footer.Data().data(), footer.Data().size());
+        const int index = directory ? directory->IndexOfNumber(MessageNumber) : -1;
+        if (index < 0)
+            return TStop::IoError;
+        ReceivingTitle.assign(directory->Entries[static_cast<size_t>(index)].Title, SECTION_TITLE_SIZE);
+        SectionCount = directory->SectionCount();
+    } catch (const Exception &) {
+        if (!Insert)
+            DeleteFile(section);
+        return TStop::IoError;
+    }
+    return TStop::Filed;
+}
+
+bool OggRecordingSession::JoinedFileIsWhole(const std::string &joined, int64_t expectedSamples, int joins)
+{
+    // The join copies pages without re-encoding, so every piece's samples are there; at each
+    // seam the decoder may keep up to a block of samples the piece's end would have trimmed.
+    const int64_t samples = SamplesOf(joined);
+    return expectedSamples > 0 && samples >= expectedSamples && samples <= expectedSamples + joins * kSeamSamples;
+}
+
+OggRecordingSession::TStop OggRecordingSession::Splice()
+{
+    const std::string section = WorkingFiles::SectionFile(FSetup.Folder, MessageNumber);
+    const std::string sp1 = FSetup.Folder + kSplitFirst, sp2 = FSetup.Folder + kSplitSecond;
+    const std::string joined = FSetup.Folder + kJoined;
+    for (const std::string &f : {sp1, sp2, joined})
+        DeleteFile(f);
+    // The cut falls on the sample the raw position leads to; a position in the last page of
+    // the section leads to its end, one before the first audio page to its start.
+    int64_t cutSample = 0, sectionSamples = 0;
+    {
+        TMvOggVorbis reader;
+        try {
+            if (reader.PrepareDecode(section)) {
+                sectionSamples = reader.TotalInPCMSamples();
+                if (RecordStartPos > 0 && reader.JumpInRawBytes(RecordStartPos))
+                    cutSample = reader.TellInPCMSamples();
+                reader.FinishDecode();
+            }
+        } catch (const Exception &) {
+            sectionSamples = 0;
+        }
+    }
+    TStringList list;
+    TMvOggVorbis cutter;
+    const bool split = cutSample > 0 && cutSample < sectionSamples;
+    if (split) {
+        bool cut = false;
+        try {
+            cut = cutter.FileSplit(section, sp1, sp2, cutSample, cutPCMSamples);
+        } catch (const Exception &) {
+            cut = false;
+        }
+        if (!cut) {
+            // The section stays as it was; the new audio stays in the insert file. The section
+            // was read for its length above, so what failed was writing the pieces.
+            DeleteFile(sp1);
+            DeleteFile(sp2);
+            return TStop::NoRoom;
+        }
+        list.Add(sp1);
+        list.Add(FTarget);
+        list.Add(sp2);
+    } else if (sectionSamples > 0 && cutSample >= sectionSamples) {
+        list.Add(section);
+        list.Add(FTarget);
+    } else {
+        list.Add(FTarget);
+        if (sectionSamples > 0)
+            list.Add(section);
+    }
+    int64_t expected = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const int64_t samples = SamplesOf(list[i]);
+        expected = samples < 0 || expected < 0 ? -1 : expected + samples;
+    }
+    const int joins = list.Count() - 1;
+    bool merged = false;
+    if (joins == 0) {
+        merged = expected > 0 && WorkingFiles::MoveFileVerified(FTarget, joined);
+    } else {
+        try {
+            merged = cutter.Merge(list, joined) && JoinedFileIsWhole(joined, expected, joins);
+        } catch (const Exception &) {
+            merged = false;
+        }
+    }
+    DeleteFile(sp1);
+    DeleteFile(sp2);
+    if (!merged) {
+        // The section's file was never touched; the new audio stays in the insert file.
+        DeleteFile(joined);
+        return expected < 0 ? TStop::IoError : TStop::NoRoom;
+    }
+    // The joined file's item for the new audio tells where that audio ends in it.
+    const int newAudioItem = list.Count() > 1 && list[0] != FTarget ? 1 : 0;
+    const int64_t newAudioEnd = joins > 0 ? std::stoll(list[newAudioItem]) : SizeOrZero(joined);
+    if (!RenameFile(joined, section)) {
+        DeleteFile(joined);
+        return TStop::IoError;
+    }
+    WorkingFiles::HideFile(section);
+    DeleteFile(FTarget);
+    InsertedBytes = newAudioEnd - RecordStartPos;
+    return TStop::Filed;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// What a recording does to a compressed (Ogg Vorbis) document. Every section has its own Ogg
+// Vorbis file and the section directory is the footer file. A normal recording is encoded
+// straight into the next section's file and filed as a new footer entry (start 0, end the file's
+// size in bytes). An insert recording is encoded into the insert file; at the stop the current
+// section's file is cut at the insert position (raw Ogg bytes) and the pieces are joined with
+// the new audio into a new file. The section's file is replaced only once that joined file has
+// been checked to hold every piece's audio, so a full disk or a failed join leaves the section
+// as it was.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TMvOggVorbis;
+
+class OggRecordingSession {
+public:
+    enum class TStart { Ok, CorruptDirectory, IoError };
+    enum class TStop { Filed, NothingRecorded, NoRoom, IoError };
+
+    OggRecordingSession();
+    ~OggRecordingSession();
+
+    struct TSetup {
+        std::string Folder;     // the working folder, ending in "/"
+        bool Insert = false;
+        int64_t InsertPos = 0;  // raw bytes into the current section's file
+        int32_t CurrentSection = 0;
+        int32_t SampleRate = 44100;
+        int32_t Channels = 2;
+        int32_t Bits = 16;
+        int32_t Quality = 3;    // 0..10
+    };
+    TStart Begin(const TSetup &setup);
+    // Encodes recorded bytes; false when the disk refused them.
+    bool Write(const uint8_t *data, size_t size);
+    // Bytes of the document's audio so far: the file being encoded and every other section file.
+    int64_t TargetSize() const;
+    // Seconds of audio taken in so far.
+    double EncodedSeconds() const;
+    // Files the recording; titleText is the new section's title text (normal recordings).
+    TStop Finish(const std::string &titleText);
+    // Gives up a recording that did not start; the document is left as it was.
+    void Abandon();
+
+    // ---- results ----
+    bool Insert = false;
+    int64_t RecordStartPos = 0;
+    int64_t InsertedBytes = 0;
+    int32_t MessageNumber = 0;
+    int32_t SectionCount = 0;
+    int64_t MessageEnd = 0;     // the receiving section file's size
+    std::string ReceivingTitle; // title bytes of the receiving or new entry
+
+private:
+    TStop Splice();
+    bool JoinedFileIsWhole(const std::string &joined, int64_t expectedSamples, int joins);
+
+    TSetup FSetup;
+    std::string FTarget, FFooter;
+    uint32_t FFormatWord = 0;
+    int64_t FOtherSections = 0;
+    std::unique_ptr<TMvOggVorbis> FEncoder;
+};

@@ -1,0 +1,407 @@
+// Recording into a compressed document on the virtual sound card: every recording becomes its
+// own Ogg Vorbis section file with a footer entry, an insert lands at its position inside the
+// section, and the document survives a save and an open.
+#include "recorder/Transport.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/SmallDisk.h"
+#include "fakes/TempDir.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/SectionDirectory.h"
+#include "TransportDriving.h"
+#include "recorder/WorkingFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr int64_t kSecond = kRate * 4; // stereo 16-bit
+
+using Host = TransportTestHost;
+
+// A loud noise-like input: it compresses into many pages, so a raw position in the middle of a
+// section falls in the middle of its audio.
+VirtualSoundCard::InputSource Noise()
+{
+    return [](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *out) {
+        for (int64_t f = 0; f < count; ++f) {
+            uint32_t x = static_cast<uint32_t>(first + f) * 2654435761u;
+            x ^= x >> 15;
+            const auto sample = static_cast<int16_t>(static_cast<int32_t>(x % 32768u) - 16384);
+            for (int c = 0; c < format.Channels; ++c) {
+                out[(f * format.Channels + c) * 2] = static_cast<uint8_t>(sample & 0xFF);
+                out[(f * format.Channels + c) * 2 + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+            }
+        }
+    };
+}
+
+// The whole decoded PCM of an Ogg Vorbis file (16-bit stereo).
+std::vector<int16_t> Decoded(const std::string &file)
+{
+    TMvOggVorbis reader;
+    reader.ConvertPCMOnDecode = false;
+    std::vector<int16_t> pcm;
+    if (!reader.PrepareDecode(file))
+        return pcm;
+    std::vector<uint8_t> block(65536);
+    for (;;) {
+        const int32_t got = reader.Decode(block.data(), static_cast<int32_t>(block.size()));
+        if (got <= 0)
+            break;
+        const auto *s = reinterpret_cast<const int16_t *>(block.data());
+        pcm.insert(pcm.end(), s, s + got / 2);
+    }
+    reader.FinishDecode();
+    return pcm;
+}
+
+// Root mean square of the frames [first, first + count) of the left channel.
+double Loudness(const std::vector<int16_t> &pcm, int64_t first, int64_t count)
+{
+    double sum = 0;
+    for (int64_t f = first; f < first + count; ++f)
+        sum += static_cast<double>(pcm[static_cast<size_t>(2 * f)]) * pcm[static_cast<size_t>(2 * f)];
+    return std::sqrt(sum / static_cast<double>(count)) / 32768.0;
+}
+
+class OggTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        card.Reset();
+        card.SetInput(Noise());
+        folder = dir.path() + "/work/";
+        std::filesystem::create_directories(folder);
+        OpenEmpty(folder);
+        t.Player.AutoRewindOnStop = false;
+    }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        card.Reset();
+    }
+    void OpenEmpty(const std::string &workFolder)
+    {
+        doc.Buttons.RecordingStopped();
+        doc.Buttons.SetSectionStates(0, 0);
+        doc.FTempFolder = workFolder;
+        doc.CurrentKIVFile = dir.path() + "/Physics.kiv";
+        doc.FCassType = ctOgg;
+        doc.FOggQuality = 3;
+        doc.SetFormat({2, kRate, 16});
+        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
+        TFileStream s(WorkingFiles::Footer(workFolder), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    void Run(int64_t ms) { RunTransport(card, t, ms); }
+    void Record(int64_t ms)
+    {
+        t.recButtonClick();
+        ASSERT_TRUE(t.Recording());
+        EXPECT_EQ(host.label, t.InsertRecording ? "insert (ogg)" : "rec (ogg)");
+        Run(ms);
+        t.stopButtonClick();
+        ASSERT_FALSE(t.Recording());
+    }
+    SectionDirectory Footer(const std::string &workFolder)
+    {
+        TMemoryStream m;
+        m.LoadFromFile(WorkingFiles::Footer(workFolder));
+        return *SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+    }
+    static int64_t Frames(const std::string &file)
+    {
+        TMvOggVorbis reader;
+        if (!reader.PrepareDecode(file))
+            return -1;
+        const int64_t frames = reader.TotalInPCMSamples();
+        reader.FinishDecode();
+        return frames;
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedFakeDisk disk;
+    TempDir dir;
+    std::string folder;
+    Host host;
+    LectureDocument doc;
+    Transport t{host, doc};
+};
+
+TEST_F(OggTransportTest, RecordingsBecomeSectionFilesWithFooterEntries)
+{
+    Record(2000);
+    Record(3000);
+    EXPECT_EQ(t.Doc.FSectionCount, 2);
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(host.label, "2/2");
+    EXPECT_TRUE(host.messages.empty());
+    const SectionDirectory d = Footer(folder);
+    EXPECT_EQ(d.FormatWord, MakeOggFormatWord(3, kRate));
+    ASSERT_EQ(d.Entries.size(), 2u);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string file = WorkingFiles::SectionFile(folder, n);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].Number, n);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].Start, 0u);
+        EXPECT_EQ(d.Entries[static_cast<size_t>(n - 1)].End, static_cast<uint32_t>(FileSizeOf(file)));
+        EXPECT_EQ(Frames(file), (n == 1 ? 2 : 3) * kRate) << "section " << n;
+    }
+    EXPECT_EQ(t.Doc.FMessageEnd, FileSizeOf(WorkingFiles::SectionFile(folder, 2)));
+    EXPECT_EQ(t.MessageDuration(), 3);
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageEnd);
+}
+
+TEST_F(OggTransportTest, AnInsertInTheMiddleOfSectionTwoSurvivesSaveAndOpen)
+{
+    Record(3000);
+    Record(4000);
+    Record(3000);
+    ASSERT_EQ(t.Doc.FSectionCount, 3);
+    ASSERT_TRUE(t.GoToSection(2));
+    EXPECT_EQ(t.MessageDuration(), 4);
+    const std::string section2 = WorkingFiles::SectionFile(folder, 2);
+    const int64_t at = FileSizeOf(section2) / 2;
+    int64_t cutFrame = 0;
+    {
+        // Where a cut at that raw position falls in the decoded audio.
+        TMvOggVorbis reader;
+        ASSERT_TRUE(reader.PrepareDecode(section2));
+        ASSERT_TRUE(reader.JumpInRawBytes(at));
+        cutFrame = reader.TellInPCMSamples();
+        reader.FinishDecode();
+    }
+    t.SetCurrentPos(at);
+    card.SetInput(VirtualSoundCard::Silence());
+    t.InsertRecording = true;
+    Record(3000);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(t.Doc.FSectionCount, 3);
+    EXPECT_EQ(t.CurrentPos(), t.OggSession.RecordStartPos + t.OggSession.InsertedBytes);
+    EXPECT_GT(t.OggSession.InsertedBytes, 0);
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
+    EXPECT_EQ(Footer(folder).Entries[1].End, static_cast<uint32_t>(FileSizeOf(section2)));
+
+    // Save, then open the lecture file into a fresh working folder.
+    TContainerSource source;
+    source.Ogg = true;
+    for (int n = 1; n <= 3; ++n)
+        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+    source.Footer = WorkingFiles::Footer(folder);
+    source.FormatWord = MakeOggFormatWord(3, kRate);
+    const std::string saved = dir.path() + "/Physics.kiv";
+    ASSERT_EQ(LectureContainer::Write(source, saved, smAudioOnly, nullptr), wrCopied);
+    const std::string opened = dir.path() + "/opened/";
+    std::filesystem::create_directories(opened);
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
+                                     nullptr, &info),
+              rrDone);
+    EXPECT_TRUE(info.Ogg);
+    ASSERT_EQ(info.SectionsExtracted, 3);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), 3 * kRate);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 3)), 3 * kRate);
+    // Each of the two seams of the join may keep a block overlap the pieces' ends had trimmed.
+    const int64_t joined = Frames(WorkingFiles::SectionFile(opened, 2));
+    EXPECT_GE(joined, 7 * kRate);
+    EXPECT_LE(joined, 7 * kRate + 2 * 2048);
+
+    // The silence inserted lies at the cut, the recorded noise around it.
+    const std::vector<int16_t> pcm = Decoded(WorkingFiles::SectionFile(opened, 2));
+    ASSERT_EQ(static_cast<int64_t>(pcm.size()), 2 * joined);
+    EXPECT_GT(cutFrame, kRate);
+    EXPECT_LT(cutFrame, 3 * kRate);
+    const int64_t margin = kRate / 10;
+    EXPECT_GT(Loudness(pcm, margin, cutFrame - 2 * margin), 0.2);
+    EXPECT_LT(Loudness(pcm, cutFrame + margin, 3 * kRate - 2 * margin), 0.01);
+    EXPECT_GT(Loudness(pcm, cutFrame + 3 * kRate + margin, joined - cutFrame - 3 * kRate - 2 * margin), 0.2);
+}
+
+} // namespace
+
+namespace {
+
+// Fills the disk of a folder, then frees `room` bytes of it again.
+void FillDiskLeaving(const std::string &filler, int64_t room)
+{
+    TFileStream f(filler, fmCreate);
+    std::vector<uint8_t> chunk(4096, 0x5A);
+    try {
+        while (f.Write(chunk.data(), static_cast<int64_t>(chunk.size())) == static_cast<int64_t>(chunk.size())) {
+        }
+    } catch (const Exception &) {
+    }
+    f.SetSize(std::max<int64_t>(0, f.GetSize() - room));
+}
+
+} // namespace
+
+// A disk too full to take the pieces of the join: the section's file and the footer stay as they
+// were, and the stop says the insert did not fit.
+TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
+{
+    SmallDisk disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string folder = disk.path() + "/";
+    {
+        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
+        TFileStream s(WorkingFiles::Footer(folder), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
+    VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
+    auto seconds = [&](OggRecordingSession &session, int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+    };
+    OggRecordingSession::TSetup setup;
+    setup.Folder = folder;
+    setup.SampleRate = kRate;
+    OggRecordingSession first;
+    ASSERT_EQ(first.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(first, 6);
+    ASSERT_EQ(first.Finish("1%title"), OggRecordingSession::TStop::Filed);
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+    TMemoryStream before, footerBefore;
+    before.LoadFromFile(section);
+    footerBefore.LoadFromFile(WorkingFiles::Footer(folder));
+
+    setup.Insert = true;
+    setup.CurrentSection = 1;
+    setup.InsertPos = FileSizeOf(section) / 2;
+    OggRecordingSession insert;
+    ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(insert, 1);
+    FillDiskLeaving(disk.file("filler"), 16384);
+    EXPECT_EQ(insert.Finish(""), OggRecordingSession::TStop::NoRoom);
+    TMemoryStream after, footerAfter;
+    after.LoadFromFile(section);
+    footerAfter.LoadFromFile(WorkingFiles::Footer(folder));
+    EXPECT_EQ(after.Data(), before.Data());
+    EXPECT_EQ(footerAfter.Data(), footerBefore.Data());
+    for (const char *piece : {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"})
+        EXPECT_FALSE(FileExists(folder + piece)) << piece;
+
+    // With room again the same kind of insert goes through.
+    DeleteFile(disk.file("filler"));
+    OggRecordingSession retry;
+    ASSERT_EQ(retry.Begin(setup), OggRecordingSession::TStart::Ok);
+    seconds(retry, 1);
+    EXPECT_EQ(retry.Finish(""), OggRecordingSession::TStop::Filed);
+    TMvOggVorbis reader;
+    ASSERT_TRUE(reader.PrepareDecode(section));
+    EXPECT_GE(reader.TotalInPCMSamples(), 7 * kRate);
+    reader.FinishDecode();
+}
+
+TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)
+{
+    Record(3000);
+    Record(7000);
+    const std::vector<int16_t> decoded = Decoded(WorkingFiles::SectionFile(folder, 2));
+    ASSERT_EQ(static_cast<int64_t>(decoded.size()), 2 * 7 * kRate);
+
+    // From the start to the end: the card plays the decoded section, 256 KB blocks and all.
+    card.Output.clear();
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(3500);
+    EXPECT_EQ(t.MessagePosition(), 3) << "positions follow the played audio";
+    EXPECT_EQ(host.counter, "00:07 / 00:03");
+    Run(4500);
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageEnd) << "ran out at the section end";
+    ASSERT_EQ(card.Output.size(), decoded.size() * 2);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+
+    // A faster speed reopens the card at a higher rate on the same audio.
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    Run(500);
+    t.PlayFaster();
+    Run(500);
+    EXPECT_EQ(card.OutputOpens.back().SampleRate, kRate + 2048);
+    EXPECT_TRUE(t.Playing());
+    t.stopButtonClick();
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_GT(t.CurrentPos(), 0);
+    EXPECT_LT(t.CurrentPos(), t.Doc.FMessageEnd);
+
+    // With the loop on, the end goes on from the start.
+    t.Player.LoopMessage = true;
+    t.SetCurrentPos(t.Doc.FMessageEnd);
+    card.Output.clear();
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(8000);
+    EXPECT_TRUE(t.Playing());
+    EXPECT_GT(card.Output.size(), decoded.size() * 2);
+    t.stopButtonClick();
+    Audio::DeliverPending();
+}
+
+TEST_F(OggTransportTest, RecordWhilePlayingInsertsWherePlaybackStopped)
+{
+    Record(2000);
+    Record(4000);
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(1500);
+    t.InsertRecording = true;
+    t.recButtonClick();
+    Audio::DeliverPending();
+    ASSERT_FALSE(t.Playing());
+    ASSERT_TRUE(t.Recording());
+    EXPECT_EQ(host.label, "insert (ogg)");
+    const int64_t at = t.OggSession.RecordStartPos;
+    EXPECT_GT(at, 0);
+    EXPECT_LT(at, t.Doc.FMessageEnd);
+    Run(1000);
+    t.stopButtonClick();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(t.Doc.FMessageNumber, 2);
+    EXPECT_EQ(t.Doc.FMessageEnd, FileSizeOf(WorkingFiles::SectionFile(folder, 2)));
+    EXPECT_EQ(Footer(folder).Entries[1].End, static_cast<uint32_t>(t.Doc.FMessageEnd));
+    const int64_t frames = Frames(WorkingFiles::SectionFile(folder, 2));
+    EXPECT_GE(frames, 5 * kRate);
+    EXPECT_LE(frames, 5 * kRate + 2 * 2048);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(folder, 1)), 2 * kRate) << "the other section is untouched";
+}
+
+TEST_F(OggTransportTest, ASectionWithoutItsFileIsEmptyAndTheSizeLimitCountsEverySection)
+{
+    Record(1000);
+    Record(1000);
+    const std::string second = WorkingFiles::SectionFile(folder, 2);
+    ASSERT_TRUE(DeleteFile(second));
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_EQ(t.Doc.FMessageEnd, 0);
+    EXPECT_EQ(t.MessageDuration(), 0);
+    t.playButtonClick();
+    EXPECT_FALSE(t.Playing()) << "nothing to play";
+
+    // Over the limit before the first buffer: Record is refused with the cassette limit box.
+    t.FileSizeLimitMB = 0;
+    t.recButtonClick();
+    EXPECT_FALSE(t.Recording());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
+}
