@@ -11,8 +11,10 @@ struct TConverterReport {
     std::string Log;       // the debug-log line
 };
 
-// The converter's 30 message texts, in table order.
+// The converter's 30 message texts, in table order; the last AcmMessageCount of them are the
+// conversion stream component's own.
 const std::vector<std::string> &ConverterMessageTexts();
+inline constexpr size_t AcmMessageCount = 8;
 // Text with its first occurrence of para replaced by value.
 std::string ReplacePara(const std::string &text, const std::string &para, const std::string &value);
 // The text a report shows with a message table (the default one unless a host replaced it).

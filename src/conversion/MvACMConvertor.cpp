@@ -1,5 +1,6 @@
 #include "conversion/MvACMConvertor.h"
 
+#include "conversion/ConverterReport.h"
 #include "conversion/codec/AcmResult.h"
 #include "conversion/codec/CodecDriver.h"
 #include "conversion/codec/CodecManager.h"
@@ -12,15 +13,11 @@
 #include <cstring>
 
 TACMConvertor::TACMConvertor()
-    : FMessages{"The requested operation cannot be performed.",
-                "The conversion stream is already in use.",
-                "Cannot perform this action on a header that has not been prepared.",
-                "At least one flag is invalid.",
-                "The specified handle is invalid.",
-                "At least one parameter is invalid.",
-                "The system is unable to allocate resources.",
-                "A suitable driver is not available to provide valid format selections."}
 {
+    // The stream component's eight texts close the converter's table.
+    const auto &texts = ConverterMessageTexts();
+    for (size_t i = texts.size() - AcmMessageCount; i < texts.size(); ++i)
+        FMessages << QString::fromStdString(texts[i]);
 }
 
 TACMConvertor::~TACMConvertor() { SetActive(false); }

@@ -8,6 +8,7 @@
 #include "app/KIVMainForm.h"
 #include "base/SysUtils.h"
 #include "controls/LrRichEdit.h"
+#include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/SectionDirectory.h"
@@ -24,11 +25,7 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
-        form->SetTempFolder(docs.path());
-        form->OpenStartDocument(std::string());
+        OpenInTestFolders(*form, docs.path(), work.path());
         boxes->shown.clear();
     }
     void TearDown() override

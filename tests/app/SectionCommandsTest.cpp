@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
+#include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentFixtures.h"
@@ -26,11 +27,7 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
             qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
         form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
-        form->SetTempFolder(docs.path());
-        form->OpenStartDocument(std::string());
+        OpenInTestFolders(*form, docs.path(), work.path());
     }
     void TearDown() override
     {
