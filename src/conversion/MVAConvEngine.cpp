@@ -268,6 +268,7 @@ bool TMVAConvPass::ConvertRange()
         return FailSilently();
     if (!Write(conv.OutBuffer(), tail) || !FlushOutput())
         return false;
+    InfoFrame = conv.InfoFrame();
     if (C.OnConversionEnd)
         C.OnConversionEnd(&C);
     conv.SetActive(false);
@@ -290,6 +291,7 @@ bool TMVAConvPass::Run()
     TACMConvertor &conv = C.FConvertor;
     conv.SetActive(false);
     conv.SetInputBufferSize(BlockSize);
+    conv.SetWriteInfoFrame(Mp3Out);
     conv.SetActive(true);
     if (!conv.Active())
         return FailSilently();

@@ -5,6 +5,7 @@
 
 #include "base/SysUtils.h"
 
+#include <cstring>
 #include <exception>
 
 using namespace MVAConvPass;
@@ -38,10 +39,30 @@ bool TMVAConvPass::CloseWav(const char *dataCode, const char *riffCode, const ch
     return ok;
 }
 
-// Tags the MP3 file just written with ID3v1: title, artist (also as album) and track.
+// Puts the encoder's info frame over the frame it reserved at the start of the MP3 data, so that
+// players trim the encoder's delay and padding. The reserved frame has the same version, layer,
+// bit rate and sampling rate (the joint-stereo bits may differ); a file whose first frame is not
+// such a frame is left as it is.
+bool TMVAConvPass::WriteInfoFrame()
+{
+    QFile &file = Out->File();
+    if (InfoFrame.empty() || !file.flush() || file.size() < static_cast<int64_t>(InfoFrame.size()))
+        return true;
+    char header[3];
+    if (!file.seek(0) || file.read(header, 3) != 3)
+        return false;
+    if (std::memcmp(header, InfoFrame.data(), 3) != 0)
+        return file.seek(file.size());
+    const auto size = static_cast<int64_t>(InfoFrame.size());
+    return file.seek(0) && file.write(reinterpret_cast<const char *>(InfoFrame.data()), size) == size &&
+           file.seek(file.size());
+}
+
+// Completes the MP3 file just written: its info frame, then the ID3v1 tag with title, artist
+// (also as album) and track.
 bool TMVAConvPass::FinishMp3File()
 {
-    if (!Out->File().flush())
+    if (!WriteInfoFrame() || !Out->File().flush())
         return false;
     const std::string file = Out->TempName();
     TID3v1Tag &tag = C.FAudioInfo.ID3v1();

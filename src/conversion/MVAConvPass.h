@@ -49,6 +49,7 @@ private:
     void Progress(int64_t position, const char *logLabel, const char *code, int64_t size);
     bool CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
                   const char *riffLog);
+    bool WriteInfoFrame();
     bool FinishMp3File();
     bool BuildExecutable(const std::string &audioFile, const QByteArray &header, const char *openCode,
                          const char *audioCode, const char *progressLabel, const char *progressCode);
@@ -66,5 +67,6 @@ private:
     size_t ReadAt = 0;
     int64_t Start = 0, End = 0;
     uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;
+    std::vector<uint8_t> InfoFrame; // an MP3 output's info frame, for its reserved first frame
     bool ProgressFailed = false;
 };

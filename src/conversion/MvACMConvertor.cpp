@@ -49,6 +49,11 @@ void TACMConvertor::SetUseRealTime(bool value)
     FUseRealTime = value;
 }
 
+std::vector<uint8_t> TACMConvertor::InfoFrame() const
+{
+    return FActive && FStream ? FStream->InfoFrame() : std::vector<uint8_t>();
+}
+
 void TACMConvertor::ChangeInputBufferSize(uint32_t value)
 {
     const bool wasActive = FActive;
@@ -75,6 +80,7 @@ void TACMConvertor::OpenStream()
         FFirstBlock = false;
         return;
     }
+    FStream->SetWriteInfoFrame(FWriteInfoFrame);
     // A PCM input buffer holds whole frames.
     if (FFormatIn.IsPcm()) {
         const uint32_t align = static_cast<uint32_t>(FFormatIn.nChannels) * FFormatIn.wBitsPerSample / 8;

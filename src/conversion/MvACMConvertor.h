@@ -62,6 +62,12 @@ public:
     // Ends the stream: the bytes the codec still holds go to the output buffer; returns their count.
     uint32_t Finish();
 
+    // Whether an MP3 stream opens with a frame reserved for its info frame (off by default; taken
+    // at the next opening). After Finish, InfoFrame() holds the bytes to write over the start of
+    // the stream's output: empty when there are none, and once the component is made inactive.
+    void SetWriteInfoFrame(bool value) { FWriteInfoFrame = value; }
+    std::vector<uint8_t> InfoFrame() const;
+
     // Runs the installed format chooser on Format. Returns 0 chosen, 1 cancelled, 2 not possible
     // (also for any failure without a number of its own), 3 invalid flag, 4 invalid handle,
     // 5 invalid parameter, 6 no driver (no format fits the filter). Format changes only on 0.
@@ -98,6 +104,7 @@ private:
 
     uint32_t FInputBufferSize = 2048;
     bool FUseRealTime = false;
+    bool FWriteInfoFrame = false;
     bool FActive = false;
     bool FFirstBlock = false;
     bool FReportSizeError = false;

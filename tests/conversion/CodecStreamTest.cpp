@@ -1,5 +1,5 @@
-// The codec drivers through their streams: MP3 round trips, rate changes and compressed WAV data,
-// each fed in pieces that split frames and blocks, with the end flushed.
+// The codec drivers through their streams: MP3 round trips and the MP3 info frame, rate changes and
+// compressed WAV data, each fed in pieces that split frames and blocks, with the end flushed.
 #include "WavFixtures.h"
 #include "conversion/Waveio.h"
 #include "conversion/codec/AcmResult.h"
@@ -9,6 +9,8 @@
 #include "conversion/riff/RawWavFile.h"
 #include "fakes/TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace wav;
@@ -40,17 +42,20 @@ int64_t ReferenceDecodedFrames(const std::string &mp3, const std::string &wavOut
     return data.DataSize / (2 * channels);
 }
 
+// An MP3 encoding: its rate, channels and bit rate, and the sample frames encoded.
+struct Mp3Case {
+    uint32_t rate;
+    uint16_t channels;
+    unsigned kbps;
+    size_t frames;
+};
+
 } // namespace
 
 TEST(CodecStream, Mp3RoundTripKeepsTheDurationWithinOneFrame)
 {
     TempDir dir;
-    const struct {
-        uint32_t rate;
-        uint16_t channels;
-        unsigned kbps;
-        size_t frames;
-    } cases[] = {{22050, 1, 64, 44100}, {44100, 2, 128, 66150}, {11025, 1, 32, 11025 + 300}, {48000, 2, 192, 1000}};
+    const Mp3Case cases[] = {{22050, 1, 64, 44100}, {44100, 2, 128, 66150}, {11025, 1, 32, 11025 + 300}, {48000, 2, 192, 1000}};
     for (const auto &c : cases) {
         const Bytes pcm = Sine16(c.rate, c.channels, c.frames);
         const TACMWaveFormat pcmFormat = TACMWaveFormat::Pcm(c.rate, c.channels, 16, 0);
@@ -128,5 +133,41 @@ TEST(CodecStream, CompressedWavDecodesToItsExactLength)
         const Bytes whole = Through(format, reader.PCMFormat(), body, body.size());
         EXPECT_EQ(Through(format, reader.PCMFormat(), body, 333), whole) << c.encoding;
         EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 44100), pcm) << c.encoding;
+    }
+}
+
+TEST(CodecStream, Mp3InfoFrameLetsTheDecoderTrimDelayAndPadding)
+{
+    TempDir dir;
+    const Mp3Case cases[] = {{44100, 1, 64, 44100 + 77}, {22050, 2, 64, 22050}, {11025, 1, 32, 11025 + 300}, {48000, 2, 192, 1000}};
+    for (const auto &c : cases) {
+        const Bytes pcm = Sine16(c.rate, c.channels, c.frames);
+        std::unique_ptr<CodecStream> stream;
+        ASSERT_EQ(CodecManager::Instance().StreamOpen(TACMWaveFormat::Pcm(c.rate, c.channels, 16, 0),
+                                                      Mp3Formats::Format(c.channels, c.rate, c.kbps), stream),
+                  AcmResult::Ok);
+        Bytes mp3;
+        stream->SetWriteInfoFrame(true);
+        ASSERT_EQ(stream->Convert(pcm.data(), pcm.size(), mp3), AcmResult::Ok);
+        ASSERT_EQ(stream->Finish(mp3), AcmResult::Ok);
+        // The frame fits the one reserved at the start, with the same kind of frame (only the
+        // joint-stereo bits of its header may differ).
+        const Bytes info = stream->InfoFrame();
+        ASSERT_GT(info.size(), 4u) << c.rate;
+        ASSERT_GE(mp3.size(), info.size());
+        EXPECT_TRUE(std::equal(info.begin(), info.begin() + 3, mp3.begin())) << c.rate;
+        std::copy(info.begin(), info.end(), mp3.begin());
+        const std::string path = dir.file(std::to_string(c.rate) + ".mp3");
+        WriteFile(path, mp3);
+        const int64_t decoded = ReferenceDecodedFrames(path, dir.file("ref.wav"), c.channels);
+        EXPECT_LE(std::abs(decoded - static_cast<int64_t>(c.frames)), Mp3Formats::SamplesPerFrame(c.rate)) << c.rate;
+        // Once reset the stream starts again with a reserved frame; without asking it has none.
+        stream->Reset();
+        EXPECT_TRUE(stream->InfoFrame().empty());
+        stream->SetWriteInfoFrame(false);
+        Bytes plain;
+        stream->Convert(pcm.data(), pcm.size(), plain);
+        stream->Finish(plain);
+        EXPECT_TRUE(stream->InfoFrame().empty()) << c.rate;
     }
 }

@@ -126,17 +126,18 @@ TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
     EXPECT_EQ(e.titles, std::vector<int>{13}) << "16-bit audio at the target's rate takes one pass";
     const int64_t decoded = Mpg123Frames(dir, dir.file("talk.mp3"));
     ASSERT_GT(decoded, 0) << "the mpg123 program is needed";
-    // 60 s behind the codec's fixed delay (576 encoder + 529 decoder samples), padded to less than
-    // one frame: the encoder's tail is flushed, nothing is lost or repeated.
-    const int64_t frame = 1152, delay = 576 + 529;
-    EXPECT_GE(decoded, int64_t(60 * rate) + delay);
-    EXPECT_LT(decoded, int64_t(60 * rate) + delay + frame);
-    // The same frames as the lame program makes of the same audio without its tag frame.
-    WriteFile(dir.file("talk.wav"), wav::PcmWav(pcm, 1, rate));
-    ASSERT_TRUE(RunTool("lame --quiet -t -b 64 '" + dir.file("talk.wav") + "' '" + dir.file("lame.mp3") + "'"));
-    EXPECT_EQ(decoded, Mpg123Frames(dir, dir.file("lame.mp3")));
+    // The info frame tells the decoder the encoder's delay and padding: it gives back the 60 s,
+    // within one frame.
+    const int64_t frame = 1152;
+    EXPECT_LE(std::abs(decoded - int64_t(60 * rate)), frame) << decoded - int64_t(60 * rate) << " samples over";
+    // The info frame is read for the length, and covers the MP3 data up to the ID3v1 tag.
     TAudioInfo info;
     info.LoadFromFile(dir.file("talk.mp3"));
+    EXPECT_EQ(info.XingFound(), 1u);
+    EXPECT_EQ(info.FrameHdr().GetKBitRate(), 64);
+    EXPECT_NEAR(info.Duration(), 60000, 100);
+    EXPECT_NEAR(info.BitRate(), 64000, 100);
+    EXPECT_EQ(int64_t(info.XingBytes()) + 128, int64_t(ReadFile(dir.file("talk.mp3")).size()));
     EXPECT_EQ(info.ID3v1().Title(), "Week 3");
     EXPECT_EQ(info.ID3v1().Artist(), "Quorvel Export");
     EXPECT_EQ(info.ID3v1().Track(), 4);

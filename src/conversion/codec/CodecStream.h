@@ -20,4 +20,12 @@ public:
     // bytes needed for about size output bytes: the stream-size questions of the converter.
     virtual size_t EstimateOutput(size_t size) const = 0;
     virtual size_t EstimateInput(size_t size) const = 0;
+
+    // An MP3 encoder can reserve its first frame for an info frame (the frame count, the encoder
+    // delay and the padding, which let a decoder give back exactly the samples that went in). It
+    // is known only at the end: after Finish, InfoFrame gives the bytes to write over the start of
+    // the output. Set before the first Convert; off by default, and an unwritten reserved frame
+    // would play as a frame of silence. Other streams write none and give an empty frame.
+    virtual void SetWriteInfoFrame(bool) {}
+    virtual std::vector<uint8_t> InfoFrame() const { return {}; }
 };

@@ -28,7 +28,7 @@ public:
         lame_set_mode(FLame, FChannels == 1 ? MONO : JOINT_STEREO);
         lame_set_VBR(FLame, vbr_off);
         lame_set_brate(FLame, static_cast<int>(FKbps));
-        lame_set_bWriteVbrTag(FLame, 0);
+        lame_set_bWriteVbrTag(FLame, FWriteInfo ? 1 : 0);
         lame_set_findReplayGain(FLame, 0);
         if (lame_init_params(FLame) < 0) {
             Close();
@@ -36,6 +36,7 @@ public:
         }
         FFinished = false;
         FPartial.clear();
+        FInfo.clear();
         return true;
     }
 
@@ -72,8 +73,24 @@ public:
         const int n = lame_encode_flush(FLame, out.data() + start, 7200);
         out.resize(start + static_cast<size_t>(std::max(n, 0)));
         FFinished = true;
-        return n < 0 ? AcmResult::Error : AcmResult::Ok;
+        if (n < 0)
+            return AcmResult::Error;
+        // The info frame, now that the stream's length is known (none when the frame is too small
+        // to hold it).
+        FInfo.clear();
+        if (FWriteInfo) {
+            FInfo.resize(lame_get_lametag_frame(FLame, nullptr, 0));
+            FInfo.resize(lame_get_lametag_frame(FLame, FInfo.data(), FInfo.size()));
+        }
+        return AcmResult::Ok;
     }
+
+    void SetWriteInfoFrame(bool on) override
+    {
+        FWriteInfo = on;
+        Init();
+    }
+    std::vector<uint8_t> InfoFrame() const override { return FInfo; }
 
     void Reset() override { Init(); }
 
@@ -127,6 +144,8 @@ private:
     unsigned FChannels, FRate, FKbps;
     lame_global_flags *FLame = nullptr;
     bool FFinished = false;
+    bool FWriteInfo = false;
+    std::vector<uint8_t> FInfo; // the info frame once the stream has ended
     std::vector<uint8_t> FPartial; // bytes of an incomplete sample frame
     std::vector<short> FSamples;
 };
