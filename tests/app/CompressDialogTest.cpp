@@ -105,25 +105,9 @@ void AnswerDialog(std::function<void(TCompressDialog &)> answer)
     });
 }
 
-class CompressCommand : public ::testing::Test {
+class CompressCommand : public WindowInTestFolders {
 protected:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
-            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
-        form = std::make_unique<TKIVForm>();
-        OpenInTestFolders(*form, docs.path(), work.path());
-    }
-    void TearDown() override
-    {
-        form->CloseCassetteStream();
-        form.reset();
-    }
     std::string folder() const { return work.path() + "/"; }
-
-    TempDir work, docs;
-    ScopedScriptedDialogs boxes;
-    std::unique_ptr<TKIVForm> form;
 };
 
 TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)

@@ -18,26 +18,14 @@
 
 namespace {
 
-class OpenLectureFile : public ::testing::Test {
+class OpenLectureFile : public WindowInTestFolders {
 protected:
     void SetUp() override
     {
-        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
-            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
-        form = std::make_unique<TKIVForm>();
-        OpenInTestFolders(*form, docs.path(), work.path());
+        WindowInTestFolders::SetUp();
         boxes->shown.clear();
     }
-    void TearDown() override
-    {
-        form->CloseCassetteStream();
-        form.reset();
-    }
     std::string lastBox() { return boxes->shown.empty() ? std::string() : boxes->shown.back().text.toStdString(); }
-
-    TempDir work, docs;
-    ScopedScriptedDialogs boxes;
-    std::unique_ptr<TKIVForm> form;
 };
 
 const std::string Strings = "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n";

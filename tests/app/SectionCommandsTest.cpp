@@ -20,20 +20,8 @@
 
 namespace {
 
-class SectionCommands : public ::testing::Test {
+class SectionCommands : public WindowInTestFolders {
 protected:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_HOME"))
-            qputenv("HOME", qgetenv("QUORVEL_TEST_HOME"));
-        form = std::make_unique<TKIVForm>();
-        OpenInTestFolders(*form, docs.path(), work.path());
-    }
-    void TearDown() override
-    {
-        form->CloseCassetteStream();
-        form.reset();
-    }
     std::string cassette() const { return WorkingFiles::Cassette(work.path() + "/"); }
     // Sections 1..n of 1000, 2000, ... bytes of their own audio.
     void sections(int n)
@@ -53,9 +41,6 @@ protected:
         form->CloseCassetteStream();
     }
 
-    TempDir work, docs;
-    ScopedScriptedDialogs boxes;
-    std::unique_ptr<TKIVForm> form;
     std::vector<std::string> audio;
 };
 
