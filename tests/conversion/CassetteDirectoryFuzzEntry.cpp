@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto directory = TCassetteDirectory::Read(stream)) {
         int64_t audio = 0;
         for (const TCassetteEntry &entry : directory->Entries)
-            if (entry.Valid() && entry.Start <= entry.End && entry.End <= directory->MarkerPos)
+            if (entry.Valid() && entry.Start >= 0 && entry.Start <= entry.End && entry.End <= directory->MarkerPos)
                 audio += entry.End - entry.Start;
         (void)audio;
         (void)directory->ValidCount();
