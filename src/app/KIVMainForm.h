@@ -33,6 +33,7 @@ class TProLabel;
 class TMarquee;
 class QAction;
 class TMvOggVorbis;
+class TChangeClothes;
 class QMenu;
 class QLineEdit;
 class QTimer;
@@ -489,6 +490,20 @@ public:
     // The Ogg Vorbis component the compress and decompress run on (made on first use, owned by
     // the window).
     TMvOggVorbis *MvOggVorbisPos = nullptr;
+    // ---- import (conversion/pipelines/KIVFormImport.cpp) ----
+    // "Import": asks for a WAV, MP3 or Ogg Vorbis file and adds it as the new last section.
+    void Import1Click();
+    std::string FImportInitialDir; // the import dialog's folder; empty until its first use
+    // ---- progress of the cut and join at the end of an insert into a compressed document
+    // (recorder/KIVFormOggProgress.cpp) ----
+    void BindOggInsertProgress();
+    void MvOggVorbis1SplitBegin(void *sender, int64_t size);
+    void MvOggVorbis1SplitEnd(void *sender);
+    void MvOggVorbis1MergeBegin(void *sender, int64_t size);
+    void MvOggVorbis1MergeEnd(void *sender);
+    void MvOggVorbis1Progress(void *sender, int64_t size);
+    void MvOggVorbis1ErrorMsg(void *sender, const std::string &errMsg);
+    TChangeClothes *FOggProgressForm = nullptr;
     void ShowSectionTitle(const std::string &text);
     // Keep the ticker's text and the section label's caption and show them.
     void SetTickerText(const std::string &text);

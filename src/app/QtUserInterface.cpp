@@ -132,3 +132,33 @@ bool QtUserInterface::NewDocumentChoice(QWidget *)
 {
     return CassetteForm ? CassetteForm->exec() == 1 : true;
 }
+
+bool QtUserInterface::ImportAudioFile(QWidget *parent, const std::string &filter, const std::string &initialFolder,
+                                      std::string &fileName)
+{
+    // "Description|patterns|..." pairs become the dialog's name filters; the patterns are matched
+    // in any case, as on the system the documents come from.
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const qsizetype open = name.indexOf(QLatin1Char('('));
+        if (open > 0)
+            name = name.left(open).trimmed();
+        QStringList patterns;
+        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << pattern << pattern.toUpper();
+        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    QFileDialog dialog(parent, QStringLiteral("Import audio files"), QString::fromStdString(initialFolder));
+    dialog.setNameFilters(filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The dialog closes only on a file that exists.
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!fileName.empty())
+        dialog.selectFile(QString::fromStdString(ExtractFileName(fileName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first().toStdString();
+    return true;
+}

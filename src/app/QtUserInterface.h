@@ -12,4 +12,6 @@ public:
     bool SaveDocumentFile(QWidget *parent, std::string &fileName) override;
     TSaveErrorChoice SaveErrorChoice(QWidget *parent, const std::string &text, const std::string &helpFolder) override;
     bool NewDocumentChoice(QWidget *parent) override;
+    bool ImportAudioFile(QWidget *parent, const std::string &filter, const std::string &initialFolder,
+                         std::string &fileName) override;
 };

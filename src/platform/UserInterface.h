@@ -42,6 +42,14 @@ public:
     virtual TSaveErrorChoice SaveErrorChoice(QWidget *parent, const std::string &text, const std::string &helpFolder) = 0;
     // The quality dialog of a new document; true for OK.
     virtual bool NewDocumentChoice(QWidget *parent) = 0;
+    // "Import audio files": filter holds "description|patterns" pairs ("*.wav;*.mp3"); fileName
+    // holds the proposed name on entry and the chosen, existing file on return; false when the
+    // user cancels.
+    virtual bool ImportAudioFile(QWidget *, const std::string & /*filter*/, const std::string & /*initialFolder*/,
+                                 std::string & /*fileName*/)
+    {
+        return false;
+    }
 };
 
 namespace UserInterface {

@@ -9,6 +9,7 @@
 void TKIVForm::StartRecording()
 {
     ApplyTransportSettings();
+    BindOggInsertProgress();
     TheTransport().StartRecording();
 }
 

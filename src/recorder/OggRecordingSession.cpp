@@ -199,6 +199,8 @@ OggRecordingSession::TStop OggRecordingSession::Splice()
     }
     TStringList list;
     TMvOggVorbis cutter;
+    if (OnCutter)
+        OnCutter(cutter);
     const bool split = cutSample > 0 && cutSample < sectionSamples;
     if (split) {
         bool cut = false;

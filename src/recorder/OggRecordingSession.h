@@ -8,6 +8,7 @@
 // been checked to hold every piece's audio, so a full disk or a failed join leaves the section
 // as it was.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ public:
     TStop Finish(const std::string &titleText);
     // Gives up a recording that did not start; the document is left as it was.
     void Abandon();
+
+    // Called with the component that cuts and joins at the stop of an insert, before it starts, so
+    // the window can follow its progress and errors.
+    std::function<void(TMvOggVorbis &)> OnCutter;
 
     // ---- results ----
     bool Insert = false;

@@ -34,6 +34,11 @@ public:
         return saveError && saveError(text) == secExport ? secExport : secClose;
     }
     bool NewDocumentChoice(QWidget *) override { return newDocument ? newDocument() : true; }
+    bool ImportAudioFile(QWidget *, const std::string &filter, const std::string &initialFolder,
+                         std::string &fileName) override
+    {
+        return importFile && importFile(filter, initialFolder, fileName);
+    }
 
     std::vector<MessageRequest> shown;
     std::deque<int> answers;
@@ -42,6 +47,7 @@ public:
     std::function<bool(std::string &fileName)> saveFile;
     std::function<int(const std::string &text)> saveError; // secExport for Export
     std::function<bool()> newDocument;
+    std::function<bool(const std::string &filter, const std::string &initialFolder, std::string &fileName)> importFile;
     // Where set, makes the progress displays (a test that watches the real progress window).
     std::function<std::unique_ptr<IProgress>(QWidget *parent)> makeProgress;
     std::vector<std::string> progressCaptions; // one per operation begun

@@ -1,0 +1,49 @@
+// The main window's Import command: the file dialog, then the import controller.
+#include "app/KIVMainForm.h"
+#include "base/SysUtils.h"
+#include "conversion/MVAConv.h"
+#include "conversion/pipelines/ImportController.h"
+#include "platform/UserInterface.h"
+#include "recorder/SectionDirectory.h"
+
+namespace {
+
+class WindowHost : public IImportHost {
+public:
+    explicit WindowHost(TKIVForm &form) : FForm(form) {}
+    QWidget *DialogParent() override { return &FForm; }
+    void ReloadDocument(int32_t n) override
+    {
+        if (FForm.ReadCassetteFooter() && n > 0)
+            FForm.GoToSection(n);
+    }
+    std::string NewSectionTitlePrefix() override
+    {
+        return DefaultTitleText(FForm.mnameTextColor1, FForm.mnameTextColor2, Now()) + "|" + FForm.mnameTextColor3;
+    }
+
+private:
+    TKIVForm &FForm;
+};
+
+} // namespace
+
+void TKIVForm::Import1Click()
+{
+    // An import while another file job runs, or while the transport writes or reads the working
+    // audio, would write into a cassette that is in use.
+    if (FBusy || FRecording || FPlaying)
+        return;
+    const bool ogg = FDocument.CassTypeIsVorbis();
+    std::string file;
+    if (FImportInitialDir.empty())
+        FImportInitialDir = !GetCurrentFolder().empty() ? GetCurrentFolder() : DefaultDocumentFolder();
+    if (!UserInterface::Current()->ImportAudioFile(this, ImportController::DialogFilter(ogg), FImportInitialDir, file)
+        || !FileExists(file))
+        return;
+    FImportInitialDir = ExtractFilePath(file);
+    TMVAConv conv;
+    WindowHost host(*this);
+    if (ImportController(FDocument, conv, host).Import(file) == ImportController::TResult::Imported)
+        FDocument.SetModified(true);
+}
