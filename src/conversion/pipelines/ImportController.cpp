@@ -254,7 +254,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
             };
             ogg.OnProgress = [&](void *, int64_t position) {
                 if (ogg.GetDecoding())
-                    progress.Position(position - directoryPos);
+                    progress.Position(position);
             };
             ogg.OnErrorMsg = [&](void *, const std::string &message) {
                 if (error.empty())

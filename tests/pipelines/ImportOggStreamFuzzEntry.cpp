@@ -1,0 +1,25 @@
+// Fuzz entry point of what an import reads of a foreign Ogg Vorbis file before taking it: its
+// rate, channels, links, length, TITLE comment and stream set-up. Built only with -DQUORVEL_FUZZ.
+// Every input is read without a crash, a hang or unbounded memory, and a stream is always
+// joinable with itself exactly when it was read as valid and has one link.
+#ifdef QUORVEL_FUZZ
+#include "conversion/pipelines/ImportOggStream.h"
+
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/input.ogg";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
+                                                                  static_cast<std::streamsize>(size));
+    const TOggStreamFacts facts = ReadOggStreamFacts(file);
+    if (facts.Joinable(facts) != (facts.Valid && facts.Links == 1))
+        std::abort();
+    return 0;
+}
+#endif
