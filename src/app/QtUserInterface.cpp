@@ -136,8 +136,8 @@ bool QtUserInterface::NewDocumentChoice(QWidget *)
 bool QtUserInterface::ImportAudioFile(QWidget *parent, const std::string &filter, const std::string &initialFolder,
                                       std::string &fileName)
 {
-    // "Description|patterns|..." pairs become the dialog's name filters; the patterns are matched
-    // in any case, as on the system the documents come from.
+    // "Description|patterns|..." pairs become the dialog's name filters (which match names in any
+    // case, as on the system the documents come from).
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -147,7 +147,7 @@ bool QtUserInterface::ImportAudioFile(QWidget *parent, const std::string &filter
             name = name.left(open).trimmed();
         QStringList patterns;
         for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << pattern << pattern.toUpper();
+            patterns << pattern;
         filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     QFileDialog dialog(parent, QStringLiteral("Import audio files"), QString::fromStdString(initialFolder));
