@@ -24,29 +24,41 @@ void TKIVForm::BindOggInsertProgress()
     };
 }
 
+namespace {
+
+// The window of a cut or join of size bytes, made when there is none, with its gauge at 0.
+TChangeClothes &OggProgressWindow(TKIVForm &form, int64_t size)
+{
+    if (!form.FOggProgressForm)
+        form.FOggProgressForm = new TChangeClothes(&form);
+    TCGauge &gauge = *form.FOggProgressForm->Gauge;
+    gauge.MinValue = 0;
+    gauge.MaxValue = size;
+    gauge.SetProgress(0);
+    return *form.FOggProgressForm;
+}
+
+void ShowNow(TChangeClothes &window)
+{
+    window.show();
+    window.Refresh();
+}
+
+} // namespace
+
 void TKIVForm::MvOggVorbis1SplitBegin(void *, int64_t size)
 {
-    if (!FOggProgressForm)
-        FOggProgressForm = new TChangeClothes(this);
-    FOggProgressForm->Gauge->MinValue = 0;
-    FOggProgressForm->Gauge->MaxValue = size;
-    FOggProgressForm->Gauge->SetProgress(0);
-    FOggProgressForm->Gauge->ForeColor = GaugeBlue;
-    FOggProgressForm->ShowStatusNumber(pcSplittingSection, QString::number(FDocument.FMessageNumber));
-    FOggProgressForm->show();
-    FOggProgressForm->Refresh();
+    TChangeClothes &window = OggProgressWindow(*this, size);
+    window.Gauge->ForeColor = GaugeBlue;
+    window.ShowStatusNumber(pcSplittingSection, QString::number(FDocument.FMessageNumber));
+    ShowNow(window);
 }
 
 void TKIVForm::MvOggVorbis1MergeBegin(void *, int64_t size)
 {
-    if (!FOggProgressForm)
-        FOggProgressForm = new TChangeClothes(this);
-    FOggProgressForm->Gauge->MinValue = 0;
-    FOggProgressForm->Gauge->MaxValue = size;
-    FOggProgressForm->Gauge->SetProgress(0);
-    FOggProgressForm->ShowStatus(pcInserting);
-    FOggProgressForm->show();
-    FOggProgressForm->Refresh();
+    TChangeClothes &window = OggProgressWindow(*this, size);
+    window.ShowStatus(pcInserting);
+    ShowNow(window);
 }
 
 void TKIVForm::MvOggVorbis1SplitEnd(void *)

@@ -9,6 +9,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/ImportOggStream.h"
+#include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
@@ -33,6 +34,7 @@ constexpr const char *ConverterCaption = "Quorvel - MAC";
 constexpr int CompletionMessage = 16;      // "Conversion Done! File %1 imported!"
 constexpr int UnsupportedMessage = 20;     // "File Format not Supported!"
 constexpr int64_t CopyBlock = 64 * 1024;
+constexpr int64_t WavHeaderSize = 44;
 // Section ranges of a PCM directory are 32-bit.
 constexpr int64_t MaxPcmOffset = 0xFFFFFFFFLL;
 // The work files of an import, in the working folder.
@@ -113,6 +115,30 @@ private:
     std::unique_ptr<IProgress> FProgress;
 };
 
+// Sets ogg up to decode file into PCM of the given format, showing its progress and keeping its
+// first error message; expected receives the PCM bytes the decode is to give.
+void PrepareDecoder(TMvOggVorbis &ogg, const std::string &file, const TWaveFormat &format, ImportProgress &progress,
+                    std::string &error, int64_t &expected)
+{
+    ogg.FileName = file;
+    ogg.ConvertPCMOnDecode = true;
+    ogg.SampleRate = format.SampleRate;
+    ogg.Channels = format.Channels;
+    ogg.SetBits(format.Bits);
+    ogg.OnDecodeBegin = [&](void *, int64_t total) {
+        expected = total;
+        progress.Begin(total);
+    };
+    ogg.OnProgress = [&](void *, int64_t position) {
+        if (ogg.GetDecoding())
+            progress.Position(position);
+    };
+    ogg.OnErrorMsg = [&](void *, const std::string &message) {
+        if (error.empty())
+            error = message;
+    };
+}
+
 } // namespace
 
 TImportKind ImportKindOf(const std::string &path)
@@ -155,29 +181,32 @@ ImportController::ImportController(LectureDocument &doc, TMVAConv &conv, IImport
 
 void ImportController::ShowPlain(const std::string &text)
 {
-    MessageRequest request;
-    request.text = QString::fromStdString(text);
-    request.buttons = mbOK;
-    UserInterface::Current()->ShowMessage(request, FHost.DialogParent());
+    Dialogs::MessageBox(FHost.DialogParent(), QString::fromStdString(text), QString(), mbOK, TMsgDlgType::mtInformation);
 }
 
 void ImportController::ShowError(const char *caption, const std::string &text)
 {
-    MessageRequest request;
-    request.caption = QString::fromUtf8(caption);
-    request.text = QString::fromStdString(text);
-    request.type = TMsgDlgType::mtError;
-    request.buttons = mbOK;
-    UserInterface::Current()->ShowMessage(request, FHost.DialogParent());
+    Dialogs::MessageBox(FHost.DialogParent(), QString::fromStdString(text), QString::fromUtf8(caption), mbOK,
+                        TMsgDlgType::mtError);
 }
 
 void ImportController::ShowCompletion(const std::string &file)
 {
-    MessageRequest request;
-    request.caption = QStringLiteral("Quorvel \u2013 OGG");
-    request.text = QString::fromStdString(ReplacePara(FConv.Messages[CompletionMessage], "%1", ExtractFileName(file)));
-    request.buttons = mbOK;
-    UserInterface::Current()->ShowMessage(request, nullptr);
+    Dialogs::MessageBox(nullptr,
+                        QString::fromStdString(ReplacePara(FConv.Messages[CompletionMessage], "%1", ExtractFileName(file))),
+                        QStringLiteral("Quorvel \u2013 OGG"), mbOK, TMsgDlgType::mtInformation);
+}
+
+ImportController::TResult ImportController::Finish(int32_t number, const std::string &file, const char *errorCaption,
+                                                   const std::string &error)
+{
+    FHost.ReloadDocument(number);
+    if (number <= 0) {
+        ShowError(errorCaption, error);
+        return TResult::Failed;
+    }
+    ShowCompletion(file);
+    return TResult::Imported;
 }
 
 std::string ImportController::SectionTitle(const std::string &name)
@@ -248,23 +277,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
             TMvOggVorbis ogg;
             ImportProgress progress(FHost.DialogParent());
             int64_t expected = -1;
-            ogg.OnDecodeBegin = [&](void *, int64_t total) {
-                expected = total;
-                progress.Begin(total);
-            };
-            ogg.OnProgress = [&](void *, int64_t position) {
-                if (ogg.GetDecoding())
-                    progress.Position(position);
-            };
-            ogg.OnErrorMsg = [&](void *, const std::string &message) {
-                if (error.empty())
-                    error = message;
-            };
-            ogg.FileName = file;
-            ogg.ConvertPCMOnDecode = true;
-            ogg.SampleRate = FDoc.FSampleRate;
-            ogg.Channels = FDoc.CassChannels;
-            ogg.SetBits(FDoc.CassBits);
+            PrepareDecoder(ogg, file, FDoc.Format(), progress, error, expected);
             ogg.PCMDestinationPosition = directoryPos;
             {
                 TFileStream out(cassette, fmOpenReadWrite | fmShareExclusive);
@@ -305,13 +318,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
         }
         DeleteFile(footer);
     }
-    FHost.ReloadDocument(ok ? number : 0);
-    if (!ok) {
-        ShowError(DecodingErrorCaption, error);
-        return TResult::Failed;
-    }
-    ShowCompletion(file);
-    return TResult::Imported;
+    return Finish(ok ? number : 0, file, DecodingErrorCaption, error);
 }
 
 ImportController::TResult ImportController::ImportConverted(const std::string &file, const char *kind)
@@ -361,11 +368,8 @@ ImportController::TResult ImportController::ImportConverted(const std::string &f
         std::string caption = ConverterCaption;
         if (!code.empty() && code != "100" && code != "184" && code != "185")
             caption += " #" + code;
-        MessageRequest request;
-        request.caption = QString::fromStdString(caption);
-        request.text = QString::fromStdString(text);
-        request.buttons = mbOK;
-        UserInterface::Current()->ShowMessage(request, nullptr);
+        Dialogs::MessageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption), mbOK,
+                            TMsgDlgType::mtInformation);
     }
     return ok ? TResult::Imported : TResult::Failed;
 }
@@ -515,20 +519,8 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
             // Another rate, channel count or set-up: decoded and encoded again in the document's.
             TMvOggVorbis decoder;
             ImportProgress progress(FHost.DialogParent());
-            decoder.OnDecodeBegin = [&](void *, int64_t size) { progress.Begin(size); };
-            decoder.OnProgress = [&](void *, int64_t position) {
-                if (decoder.GetDecoding())
-                    progress.Position(position);
-            };
-            decoder.OnErrorMsg = [&](void *, const std::string &message) {
-                if (error.empty())
-                    error = message;
-            };
-            decoder.FileName = file;
-            decoder.ConvertPCMOnDecode = true;
-            decoder.SampleRate = FDoc.FSampleRate;
-            decoder.Channels = channels;
-            decoder.SetBits(16);
+            int64_t expected = -1;
+            PrepareDecoder(decoder, file, {channels, FDoc.FSampleRate, 16}, progress, error, expected);
             try {
                 decoder.DecodeToWav(work);
             } catch (const std::exception &e) {
@@ -536,11 +528,12 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
             }
             progress.End();
             caption = DecodingErrorCaption;
-            if (error.empty() && FileExists(work)) {
+            // The work file is a 44-byte header and the decoded audio.
+            if (error.empty() && expected > 0 && FileSizeOf(work) == WavHeaderSize + expected) {
                 caption = EncodingErrorCaption;
                 ok = EncodeWav(work, target, channels, error);
             } else if (error.empty()) {
-                error = "File " + file + " could not be decoded.";
+                error = "File " + file + " could not be decoded to its full length.";
             }
             DeleteFile(work);
         }
@@ -551,11 +544,5 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
         if (!ok)
             DeleteFile(target);
     }
-    FHost.ReloadDocument(ok ? number : 0);
-    if (!ok) {
-        ShowError(caption, error);
-        return TResult::Failed;
-    }
-    ShowCompletion(file);
-    return TResult::Imported;
+    return Finish(ok ? number : 0, file, caption, error);
 }

@@ -65,6 +65,9 @@ private:
     bool CopyFile(const std::string &source, const std::string &target, std::string &error);
     // Appends entry (n, 0, size of file n) named name to the footer file.
     bool AppendFooterEntry(int32_t n, const std::string &name, std::string &error);
+    // Loads the document again with section number current (0: the job failed, and error is
+    // shown) and shows the completion of an import of file.
+    TResult Finish(int32_t number, const std::string &file, const char *errorCaption, const std::string &error);
     std::string SectionTitle(const std::string &name);
     void ShowPlain(const std::string &text);
     void ShowError(const char *caption, const std::string &text);
