@@ -360,6 +360,11 @@ ImportController::TResult ImportController::ImportConverted(const std::string &f
         }
         progress.End();
     }
+    // The handlers refer to this call's progress and reports.
+    FConv.OnConversionBegin = nullptr;
+    FConv.OnConversionProgress = nullptr;
+    FConv.OnConversionEnd = nullptr;
+    FConv.OnException = nullptr;
     // The converter leaves the cassette as it was when the import fails; either way the
     // directory is read again, so the document is loaded.
     const int32_t number = ok ? FDoc.FSectionCount + 1 : 0;
