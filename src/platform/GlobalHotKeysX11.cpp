@@ -74,7 +74,7 @@ public:
         for (size_t done = 0; done < grab.lockStates.size(); ++done)
             if (!GrabOne(grab, grab.lockStates[done])) {
                 Release(grab, done);
-                xcb_flush(connection_);
+                Sync();
                 return 0;
             }
         if (!filterInstalled_) {
@@ -92,7 +92,7 @@ public:
         if (it == grabs_.end() || !connection_)
             return;
         Release(it->second, it->second.lockStates.size());
-        xcb_flush(connection_);
+        Sync();
         grabs_.erase(it);
     }
 
@@ -126,6 +126,14 @@ public:
     }
 
 private:
+    // Sends what is queued and waits for the server's answer to a request made after it, so
+    // released grabs are gone by the time this returns: another client may take the combination
+    // at once (a flush alone only hands the requests to the socket).
+    void Sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
     void Shutdown()
     {
         if (!connection_)
