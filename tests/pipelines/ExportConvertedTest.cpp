@@ -3,18 +3,13 @@
 
 #include "conversion/AudioInfo.h"
 #include "conversion/ConverterFixtures.h"
-#include "conversion/MvOggVorbis.h"
 #include "conversion/codec/AcmResult.h"
-#include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedFormatChooser.h"
-#include "fakes/TempDir.h"
-#include "pipelines/PcmDocument.h"
-
-#include <QDir>
+#include "pipelines/ExportFixture.h"
 
 namespace {
 
-struct ConvertedExport : ::testing::Test {
+struct ConvertedExport : ExportFixture {
     void SetUp() override
     {
         WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
@@ -27,7 +22,6 @@ struct ConvertedExport : ::testing::Test {
             titles.emplace_back(title, subst);
         };
     }
-    std::string out(const std::string &name) const { return outDir.file(name); }
     // Seconds of a WAV file as sox reads it (-1 without sox).
     static double SoxSeconds(const std::string &file)
     {
@@ -35,13 +29,6 @@ struct ConvertedExport : ::testing::Test {
         if (RunTool("soxi", {"-D", QString::fromStdString(file)}, &text) != 0)
             return -1;
         return text.trimmed().toDouble();
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const QString &name : QDir(QString::fromStdString(outDir.path())).entryList(QDir::Files | QDir::Hidden))
-            names.push_back(name.toStdString());
-        return names;
     }
     // The samples of a 16-bit WAV file match pcm to within one step (the converter's WAV output may
     // lift a sample by one).
@@ -65,14 +52,8 @@ struct ConvertedExport : ::testing::Test {
         return {cassette.begin() + entry.Start, cassette.begin() + entry.End};
     }
 
-    TempDir dir, outDir;
-    std::string folder = dir.path() + "/";
-    const std::vector<double> seconds {0.5, 0.25, 0.1};
-    LectureDocument doc;
-    TMvOggVorbis ogg;
     TMVAConv conv {dir.file("work")};
     std::vector<std::pair<int, std::string>> titles;
-    ScopedScriptedDialogs ui;
     ScopedFormatChooser chooser;
     ExportController controller {doc, ogg, nullptr, &conv};
 };

@@ -2,16 +2,11 @@
 #include "conversion/pipelines/ExportController.h"
 
 #include "base/SysUtils.h"
-#include "conversion/MvOggVorbis.h"
-#include "fakes/ScriptedDialogs.h"
-#include "fakes/TempDir.h"
-#include "pipelines/PcmDocument.h"
-
-#include <QDir>
+#include "pipelines/ExportFixture.h"
 
 namespace {
 
-struct OggDocumentExport : ::testing::Test {
+struct OggDocumentExport : ExportFixture {
     void SetUp() override
     {
         doc.FTempFolder = folder;
@@ -28,14 +23,6 @@ struct OggDocumentExport : ::testing::Test {
         for (size_t i = 0; i < seconds.size(); ++i)
             EncodeFile(doc.SectionTempFileName(int(i + 1)), Generate(Signal::Sine, Stereo44, seconds[i]), Stereo44);
     }
-    std::string out(const std::string &name) const { return outDir.file(name); }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const QString &name : QDir(QString::fromStdString(outDir.path())).entryList(QDir::Files | QDir::Hidden))
-            names.push_back(name.toStdString());
-        return names;
-    }
     // Frames and channels of a 16-bit WAV file.
     static std::pair<int64_t, int32_t> WavFrames(const std::string &file, int32_t expectedRate)
     {
@@ -46,12 +33,6 @@ struct OggDocumentExport : ::testing::Test {
         return {(FileSizeOf(file) - 44) / std::max(1, channels * 2), channels};
     }
 
-    TempDir dir, outDir;
-    std::string folder = dir.path() + "/";
-    const std::vector<double> seconds {0.5, 0.25, 0.1};
-    LectureDocument doc;
-    TMvOggVorbis ogg;
-    ScopedScriptedDialogs ui;
     ExportController controller {doc, ogg, nullptr};
 };
 

@@ -89,16 +89,24 @@ bool ExportController::ConfirmTargets()
     return true;
 }
 
-bool ExportController::ExportOgg(const TExportOptions &options)
+std::optional<SectionDirectory> ExportController::StartPcmExport(const TExportOptions &options)
 {
     FFiles.clear();
     if (FDoc.FSectionCount <= 0 || options.Target.empty())
-        return false;
-    const std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
+        return std::nullopt;
+    std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
     if (!directory)
-        return false;
+        return std::nullopt;
     FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
     if (!ConfirmTargets())
+        return std::nullopt;
+    return directory;
+}
+
+bool ExportController::ExportOgg(const TExportOptions &options)
+{
+    const std::optional<SectionDirectory> directory = StartPcmExport(options);
+    if (!directory)
         return false;
 
     BusyGuard busy(FDoc);

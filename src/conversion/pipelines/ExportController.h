@@ -7,8 +7,10 @@
 // existing file as it was. Runs without a window; questions, errors and progress go through the
 // user-interface services, and the converter's progress through the events its owner bound.
 #include "conversion/pipelines/ExportJobs.h"
+#include "recorder/SectionDirectory.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,6 @@ class LectureDocument;
 class TMVAConv;
 class TMvOggVorbis;
 class QWidget;
-struct TSectionEntry;
 
 struct TExportOptions {
     std::string Target;             // the chosen file
@@ -56,6 +57,9 @@ private:
         int64_t End = 0;
     };
     bool ConfirmTargets();
+    // The start of an export of a PCM document: the section directory of the working cassette
+    // and the files named and confirmed; nothing when the export cannot or may not go on.
+    std::optional<SectionDirectory> StartPcmExport(const TExportOptions &options);
     bool EncodeFile(const std::string &file, const std::string &title, const std::vector<Range> &ranges,
                     const TExportOptions &options, std::string &error);
     // Closes the shared stream on the working cassette; true when it was open.

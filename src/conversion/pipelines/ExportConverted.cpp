@@ -64,13 +64,10 @@ bool ExportController::RunConverterJob(const std::string &file, int64_t start, i
 bool ExportController::ExportConverted(const TExportOptions &options)
 {
     FFiles.clear();
-    if (!FConv || options.Type == TExportType::OGG || FDoc.FSectionCount <= 0 || options.Target.empty())
+    if (!FConv || options.Type == TExportType::OGG)
         return false;
-    const std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
+    const std::optional<SectionDirectory> directory = StartPcmExport(options);
     if (!directory)
-        return false;
-    FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
-    if (!ConfirmTargets())
         return false;
 
     BusyGuard busy(FDoc);
