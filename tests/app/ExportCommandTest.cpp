@@ -3,8 +3,10 @@
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
 #include "FormFolders.h"
+#include "app/ChangeClothesUnit1.h"
 #include "app/ExportUnit.h"
 #include "app/KIVMainForm.h"
+#include "conversion/MVAConv.h"
 #include "conversion/MvOggVorbis.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -76,8 +78,18 @@ TEST_F(ExportCommand, EverySectionToWavFromTheDialog)
         dialog.eAudioFileName->setText(dialog.SaveAudioFileName);
         dialog.btnOk->click();
     });
+    // What the progress window shows as each file begins.
+    TMVAConv &conv = form->Converter();
+    std::vector<std::pair<QString, uint32_t>> progress;
+    conv.OnConversionBegin = [&, begin = conv.OnConversionBegin](void *sender, int64_t min, int64_t max, int title,
+                                                                   const std::string &subst, uint32_t colour) {
+        begin(sender, min, max, title, subst, colour);
+        progress.emplace_back(form->FOggProgressForm->Caption(), form->FOggProgressForm->Gauge->ForeColor);
+    };
     form->Export1Click();
 
+    EXPECT_EQ(progress, (std::vector<std::pair<QString, uint32_t>> {
+                            {"Exporting talk001.wav", 0x0080FF}, {"Exporting talk002.wav", 0x0080FF}, {"Exporting talk003.wav", 0x0080FF}}));
     EXPECT_FALSE(textEnabled) << "the document has no text";
     std::vector<std::string> files;
     for (size_t i = 0; i < seconds.size(); ++i) {
