@@ -4,6 +4,7 @@
 
 #include "base/SysUtils.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,6 +48,8 @@ QLineEdit *FileNameEdit()
 }
 
 } // namespace
+
+TExportForm *ExportForm = nullptr;
 
 TExportForm::TExportForm(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -95,6 +99,13 @@ TExportForm::TExportForm(QWidget *parent)
     rbSingleFileOption->setChecked(true);
     rbMultiFileOption = new QRadioButton(QStringLiteral("Export Sections in separate files"));
     Panel2 = Panel(GroupBox2, {rbSingleFileOption, rbMultiFileOption}, true);
+    // The file choice sits inside the section choice's box; without groups of their own the four
+    // buttons would take each other's marks.
+    for (auto [first, second] : {std::pair {rbOneSection, rbAllSections}, std::pair {rbSingleFileOption, rbMultiFileOption}}) {
+        auto *group = new QButtonGroup(this);
+        group->addButton(first);
+        group->addButton(second);
+    }
     Panel2->setEnabled(false);
     auto *scope = new QVBoxLayout(GroupBox2);
     scope->addWidget(rbOneSection);
@@ -210,6 +221,55 @@ int32_t TExportForm::SelectedRate() const
 {
     const int index = cmbQuality->currentIndex();
     return index >= 0 && index < static_cast<int>(std::size(ItemRates)) ? ItemRates[index] : 11025;
+}
+
+void TExportForm::BuildRateList(int32_t rate)
+{
+    const QSignalBlocker quiet(cmbQuality);
+    cmbQuality->clear();
+    cmbQuality->addItem(QString::fromLatin1(ItemTexts[0]));
+    for (size_t i = 1; i < std::size(ItemRates) && rate > ItemRates[i - 1]; ++i)
+        cmbQuality->addItem(QString::fromLatin1(ItemTexts[i]));
+}
+
+void TExportForm::Prepare(bool oggDocument, bool hasText, bool hasAudio, int32_t sections, int32_t rate)
+{
+    BuildRateList(rate);
+    if (oggDocument) {
+        if (rbMP3->isChecked())
+            rbOGG->setChecked(true);
+        rbMP3->hide();
+        Panel3->hide();
+    } else {
+        rbMP3->show();
+        Panel3->show();
+    }
+    for (auto [box, has] : {std::pair {ckbText, hasText}, std::pair {ckbAudio, hasAudio}}) {
+        box->setChecked(false);
+        box->setEnabled(has);
+        box->setChecked(box->isEnabled());
+    }
+    if (sections == 1)
+        rbOneSection->setChecked(true);
+}
+
+TExportType TExportForm::ChosenType() const
+{
+    if (rbOGG->isChecked())
+        return TExportType::OGG;
+    return rbMP3->isChecked() && !rbMP3->isHidden() ? TExportType::MP3 : TExportType::WAV;
+}
+
+TExportScope TExportForm::ChosenScope() const
+{
+    if (rbOneSection->isChecked())
+        return TExportScope::MSG;
+    return rbSingleFileOption->isChecked() ? TExportScope::CST : TExportScope::ALL;
+}
+
+int32_t TExportForm::ChosenRate(int32_t documentRate) const
+{
+    return cmbQuality->currentIndex() < 0 ? documentRate : SelectedRate();
 }
 
 void TExportForm::UpdateQualityNote()

@@ -3,6 +3,8 @@
 // the output rate and channels, the Ogg Vorbis quality and the file names. One dialog is kept for
 // the whole run, so the choices carry over from one export to the next; the shown file names are
 // cleared each time it is shown.
+#include "conversion/pipelines/ExportJobs.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -59,6 +61,19 @@ public:
     // The rate of the selected item of cmbQuality (11025 for no item).
     int32_t SelectedRate() const;
 
+    // Readies the dialog for the open document before it is shown: the rates up to the
+    // document's, the file types its kind offers (no MP3 and no quality for a compressed
+    // document), the text and audio boxes ticked when there is text or audio, and the current
+    // section chosen when there is only one.
+    void Prepare(bool oggDocument, bool hasText, bool hasAudio, int32_t sections, int32_t rate);
+    // "11,025 Hz" always, each further rate while rate exceeds the one before it.
+    void BuildRateList(int32_t rate);
+    // The choices read after OK.
+    TExportType ChosenType() const;
+    TExportScope ChosenScope() const;
+    // The selected rate; documentRate when no item is selected (a rate outside the list).
+    int32_t ChosenRate(int32_t documentRate) const;
+
     QCheckBox *ckbText = nullptr, *ckbAudio = nullptr, *cb16bit = nullptr, *cbStereo = nullptr;
     QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr;
     QPushButton *btnTextFileName = nullptr, *btnAudioFileName = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
@@ -81,3 +96,6 @@ private:
     std::string StartFolder() const;
     void StoreFolder(const QString &file);
 };
+
+// The dialog of the Export command, made on first use and kept for the whole run.
+extern TExportForm *ExportForm;

@@ -43,6 +43,8 @@ class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
 class TAKSForm;
+class TChangeClothes;
+class TMVAConv;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -135,6 +137,26 @@ public:
     TAKSForm *AKSForm = nullptr;
     void ApplyLoopMenu();
     void ApplyNotesFont();
+
+    // ---- export (conversion/pipelines/KIVFormExport.cpp) ----
+    // "Export ...": the options dialog, then the text and the audio of the open document.
+    void Export1Click();
+    // Writes the document's text as RTF to the dialog's (or a newly chosen) file after saving
+    // the document; true when written, textFile holding its name.
+    bool ExportText(std::string &textFile);
+    // The audio export with the dialog's choices; textFile is named in the completion box.
+    void ExportAudio(const std::string &textFile);
+    // The converter's progress in the progress window: caption from the status list, the gauge
+    // in the converter's colour.
+    void MVAConv1ConversionBegin(void *sender, int64_t min, int64_t max, int titleIndex, const std::string &titleSubst,
+                                 uint32_t color);
+    void MVAConv1ConversionProgress(void *sender, int64_t progress);
+    void MVAConv1ConversionEnd(void *sender);
+    // The audio converter, made on first use with the progress handlers bound.
+    TMVAConv &Converter();
+    std::shared_ptr<TMVAConv> MVAConv1;
+    TChangeClothes *FOggProgressForm = nullptr;
+    bool FTextExported = false;
 
     // ---- documents (recorder/) ----
     // Opens the document named on the command line, or a new empty one.

@@ -135,4 +135,45 @@ TEST_F(ExportDialog, CancelledChoiceEmptiesTheNameAndTheFolderSettingIsUsed)
     EXPECT_TRUE(form.eAudioFileName->text().isEmpty());
 }
 
+TEST_F(ExportDialog, PreparedForTheDocumentsRateKindAndContents)
+{
+    struct Case {
+        int32_t rate;
+        int items;
+    } rates[] = {{11025, 1}, {16000, 2}, {22050, 2}, {44100, 4}, {48000, 5}, {192000, 8}};
+    for (const Case &c : rates) {
+        form.Prepare(false, true, true, 3, c.rate);
+        EXPECT_EQ(form.cmbQuality->count(), c.items) << c.rate;
+        EXPECT_EQ(form.cmbQuality->itemText(0), "11,025 Hz");
+    }
+
+    // A compressed document offers no MP3 and no quality; an MP3 choice becomes OGG.
+    form.rbMP3->setChecked(true);
+    form.Prepare(true, false, true, 1, 22050);
+    EXPECT_TRUE(form.rbMP3->isHidden());
+    EXPECT_TRUE(form.Panel3->isHidden());
+    EXPECT_EQ(form.ChosenType(), TExportType::OGG);
+    EXPECT_FALSE(form.ckbText->isEnabled());
+    EXPECT_FALSE(form.ckbText->isChecked());
+    EXPECT_TRUE(form.ckbAudio->isChecked());
+    EXPECT_EQ(form.ChosenScope(), TExportScope::MSG) << "one section: the current one";
+
+    form.Prepare(false, true, true, 3, 44100);
+    EXPECT_FALSE(form.rbMP3->isHidden());
+    // The section choice and the file choice are two groups of their own.
+    form.rbAllSections->setChecked(true);
+    EXPECT_FALSE(form.rbOneSection->isChecked());
+    EXPECT_TRUE(form.rbSingleFileOption->isChecked());
+    form.rbMultiFileOption->setChecked(true);
+    EXPECT_TRUE(form.rbAllSections->isChecked());
+    EXPECT_EQ(form.ChosenScope(), TExportScope::ALL);
+    form.rbSingleFileOption->setChecked(true);
+    EXPECT_EQ(form.ChosenScope(), TExportScope::CST);
+    // No item selected: the document's own rate.
+    form.cmbQuality->setCurrentIndex(-1);
+    EXPECT_EQ(form.ChosenRate(16000), 16000);
+    form.cmbQuality->setCurrentIndex(1);
+    EXPECT_EQ(form.ChosenRate(16000), 22050);
+}
+
 } // namespace

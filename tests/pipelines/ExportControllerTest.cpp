@@ -1,16 +1,11 @@
 // Ogg Vorbis export of a PCM working document into real files.
 #include "conversion/pipelines/ExportController.h"
 
-#include "conversion/MvOggVorbis.h"
-#include "fakes/ScriptedDialogs.h"
-#include "fakes/TempDir.h"
-#include "pipelines/PcmDocument.h"
-
-#include <QDir>
+#include "pipelines/ExportFixture.h"
 
 namespace {
 
-struct OggExport : ::testing::Test {
+struct OggExport : ExportFixture {
     void SetUp() override
     {
         WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
@@ -18,7 +13,6 @@ struct OggExport : ::testing::Test {
         doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
         doc.FMessageNumber = 2;
     }
-    std::string out(const std::string &name) const { return outDir.file(name); }
     std::vector<std::string> Titles(const std::string &file)
     {
         TMvOggVorbis probe;
@@ -29,12 +23,6 @@ struct OggExport : ::testing::Test {
     }
     bool NoPartFiles() const { return QDir(QString::fromStdString(outDir.path())).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty(); }
 
-    TempDir dir, outDir;
-    std::string folder = dir.path() + "/";
-    const std::vector<double> seconds {0.5, 0.25, 0.1};
-    LectureDocument doc;
-    TMvOggVorbis ogg;
-    ScopedScriptedDialogs ui;
     ExportController controller {doc, ogg, nullptr};
 };
 

@@ -53,4 +53,27 @@ TEST(ExportJobs, SectionTitleIsTheGivenNameElseTheDocumentsWithTheNumber)
         EXPECT_EQ(ExportJobs::SectionTitle(title, "/d/Physics 3.kiv", 4), "Physics 3 - Section #4") << title;
 }
 
+TEST(ExportJobs, ConverterMessagesReadAsTheExportsOwn)
+{
+    struct Case {
+        const char *text, *code, *textFile;
+        bool everySection;
+        const char *caption, *shown;
+    } cases[] = {
+        {"Conversion Done! File a.wav created!", "185", "", false, "Quorvel - MAC", "Export Done! File a.wav created!"},
+        {"Conversion Done! File a.wav created!", "185", "/d/notes.rtf", false, "Quorvel - MAC",
+         "Export Done! Files:\r\n  notes.rtf,\r\n  a.wav\r\ncreated!"},
+        // Every section: the list at the end names the text file.
+        {"Conversion Done! File a.wav created!", "185", "/d/notes.rtf", true, "Quorvel - MAC", "Export Done! File a.wav created!"},
+        {"Export Done! Files:\r\n  a001.wav\r\ncreated!", "100", "/d/notes.rtf", true, "Quorvel - MAC",
+         "Export Done! Files:\r\n  a001.wav\r\ncreated!"},
+        {"Cannot Create File: /x/a.wav", "192", "", false, "Quorvel - MAC #192", "Cannot Create File: /x/a.wav"},
+    };
+    for (const Case &c : cases) {
+        const ExportJobs::TNotice notice = ExportJobs::ConverterNotice(c.text, c.code, c.textFile, c.everySection);
+        EXPECT_EQ(notice.Caption, c.caption) << c.text;
+        EXPECT_EQ(notice.Text, c.shown) << c.text;
+    }
+}
+
 } // namespace

@@ -18,14 +18,38 @@ namespace {
 constexpr int64_t PieceSize = 4096;
 constexpr const char *OggCaption = "Quorvel - OGG";
 
-// The name a file is written under until it is complete: hidden, beside the target.
-std::string PartName(const std::string &target) { return ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part"; }
-
 } // namespace
 
-ExportController::ExportController(LectureDocument &doc, TMvOggVorbis &ogg, QWidget *dialogParent)
-    : FDoc(doc), FOgg(ogg), FParent(dialogParent)
+ExportController::ExportController(LectureDocument &doc, TMvOggVorbis &ogg, QWidget *dialogParent, TMVAConv *conv)
+    : FDoc(doc), FOgg(ogg), FParent(dialogParent), FConv(conv)
 {
+}
+
+bool ExportController::Export(const TExportOptions &options)
+{
+    if (FDoc.CassTypeIsVorbis())
+        return ExportOggDocument(options);
+    return options.Type == TExportType::OGG ? ExportOgg(options) : ExportConverted(options);
+}
+
+bool ExportController::RestCassette()
+{
+    const bool wasAwake = !FDoc.FSleep;
+    FDoc.CloseCassetteStream();
+    return wasAwake;
+}
+
+void ExportController::WakeCassette(bool wasAwake)
+{
+    if (wasAwake && FDoc.FSleep)
+        FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+}
+
+ExportController::Range ExportController::SectionRange(const TSectionEntry &entry) const
+{
+    const int64_t audioEnd = std::max<int64_t>(FileSizeOf(WorkingFiles::Cassette(FDoc.WorkingFolder())), 0);
+    const int64_t end = std::min<int64_t>(entry.End, audioEnd);
+    return Range {std::min<int64_t>(entry.Start, end), end};
 }
 
 void ExportController::Show(const std::string &caption, const std::string &text)
@@ -65,26 +89,28 @@ bool ExportController::ConfirmTargets()
     return true;
 }
 
-bool ExportController::ExportOgg(const TOggExportOptions &options)
+std::optional<SectionDirectory> ExportController::StartPcmExport(const TExportOptions &options)
 {
     FFiles.clear();
     if (FDoc.FSectionCount <= 0 || options.Target.empty())
-        return false;
-    const std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
+        return std::nullopt;
+    std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
     if (!directory)
-        return false;
+        return std::nullopt;
     FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
     if (!ConfirmTargets())
+        return std::nullopt;
+    return directory;
+}
+
+bool ExportController::ExportOgg(const TExportOptions &options)
+{
+    const std::optional<SectionDirectory> directory = StartPcmExport(options);
+    if (!directory)
         return false;
 
     BusyGuard busy(FDoc);
-    const bool wasAwake = !FDoc.FSleep;
-    FDoc.CloseCassetteStream();
-    const int64_t audioEnd = std::max<int64_t>(FileSizeOf(WorkingFiles::Cassette(FDoc.WorkingFolder())), 0);
-    auto rangeOf = [&](const TSectionEntry &entry) {
-        const int64_t end = std::min<int64_t>(entry.End, audioEnd);
-        return Range {std::min<int64_t>(entry.Start, end), end};
-    };
+    const bool wasAwake = RestCassette();
     auto entryOf = [&](int32_t n) -> const TSectionEntry * {
         const int index = directory->IndexOfNumber(n);
         return index < 0 ? nullptr : &directory->Entries[static_cast<size_t>(index)];
@@ -97,7 +123,7 @@ bool ExportController::ExportOgg(const TOggExportOptions &options)
         std::vector<Range> ranges;
         for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
             if (const TSectionEntry *entry = entryOf(n))
-                ranges.push_back(rangeOf(*entry));
+                ranges.push_back(SectionRange(*entry));
         const std::string title = ExportJobs::DocumentTitle(FDoc.CurrentKIVFile);
         ok = EncodeFile(FFiles.front(), title, ranges, options, error);
     } else {
@@ -110,7 +136,7 @@ bool ExportController::ExportOgg(const TOggExportOptions &options)
                 continue; // a number without a section gives no file
             const std::string &file = FFiles[static_cast<size_t>(options.Scope == TExportScope::MSG ? 0 : n - 1)];
             const std::string title = ExportJobs::SectionTitle(TitleText(entry->Title), FDoc.CurrentKIVFile, n);
-            ok = EncodeFile(file, title, {rangeOf(*entry)}, options, error);
+            ok = EncodeFile(file, title, {SectionRange(*entry)}, options, error);
             if (ok)
                 files.push_back(file);
         }
@@ -120,8 +146,7 @@ bool ExportController::ExportOgg(const TOggExportOptions &options)
             ok = false;
     }
 
-    if (wasAwake && FDoc.FSleep)
-        FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+    WakeCassette(wasAwake);
     if (!ok) {
         if (!error.empty())
             Show("KIV (encoding error)", error);
@@ -135,7 +160,7 @@ bool ExportController::ExportOgg(const TOggExportOptions &options)
 }
 
 bool ExportController::EncodeFile(const std::string &file, const std::string &title, const std::vector<Range> &ranges,
-                                  const TOggExportOptions &options, std::string &error)
+                                  const TExportOptions &options, std::string &error)
 {
     FOgg.UseBitrate = false;
     FOgg.Compression = static_cast<float>(std::clamp(options.Quality, 0.0, 10.0) * 0.1);
@@ -156,7 +181,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
     int64_t total = 0;
     for (const Range &r : ranges)
         total += r.End - r.Start;
-    const std::string part = PartName(file);
+    const std::string part = ExportJobs::PartName(file);
     DeleteFile(part);
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     progress->Begin("Exporting " + ExtractFileName(file), total);

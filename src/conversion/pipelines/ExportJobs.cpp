@@ -46,6 +46,8 @@ std::vector<std::string> FileNames(const std::string &target, TExportScope scope
     return files;
 }
 
+std::string PartName(const std::string &target) { return ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part"; }
+
 std::string CompletionList(const std::string &textFile, const std::vector<std::string> &files)
 {
     std::vector<std::string> names;
@@ -76,6 +78,32 @@ std::string SectionTitle(const std::string &titleText, const std::string &docume
     if (name.empty() || name == "Untitled" || blank)
         name = DocumentTitle(documentFile) + " - Section #" + std::to_string(number);
     return name;
+}
+
+TNotice ConverterNotice(const std::string &text, const std::string &code, const std::string &textFile, bool everySection)
+{
+    TNotice notice {"Quorvel - MAC", text};
+    if (code != "100" && code != "184" && code != "185")
+        notice.Caption += " #" + code;
+    const std::string done = "Conversion Done! File";
+    if (text.rfind(done, 0) != 0)
+        return notice;
+    if (!textFile.empty() && !everySection) {
+        // "Conversion Done! File <name> created!" (or " imported!"): the name sits between the two.
+        std::string name = text.substr(done.size());
+        if (!name.empty() && name.front() == ' ')
+            name.erase(0, 1);
+        for (const char *tail : {" created!", " imported!"}) {
+            const std::string end(tail);
+            if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) {
+                name.erase(name.size() - end.size());
+                break;
+            }
+        }
+        notice.Text = done + "s:" + LineEnd + "  " + ExtractFileName(textFile) + "," + LineEnd + "  " + name + LineEnd + "created!";
+    }
+    notice.Text.replace(0, std::string("Conversion").size(), "Export");
+    return notice;
 }
 
 } // namespace ExportJobs

@@ -15,6 +15,9 @@ namespace ExportJobs {
 // the target's name before its extension + n with at least three digits + the extension.
 std::vector<std::string> FileNames(const std::string &target, TExportScope scope, int32_t sectionCount);
 
+// The name a file is written under until it is complete: hidden, beside the target.
+std::string PartName(const std::string &target);
+
 // "Export Done! Files:" with the text file (when one was written) and the files, without their
 // folders, one a line; more than 23 files show the first 22, "...", and the last.
 std::string CompletionList(const std::string &textFile, const std::vector<std::string> &files);
@@ -28,5 +31,14 @@ std::string DocumentTitle(const std::string &documentFile);
 // The title of an exported section: the name the user gave it, else the document's name without
 // folder and extension + " - Section #" + number.
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number);
+
+// A message of the audio converter as the export shows it: the caption "Quorvel - MAC", followed by
+// " #" and the code unless the code is a notice ("100", "184", "185"); a completion notice names the
+// text file too when one was written by a single-file export, and reads "Export" for "Conversion".
+struct TNotice {
+    std::string Caption;
+    std::string Text;
+};
+TNotice ConverterNotice(const std::string &text, const std::string &code, const std::string &textFile, bool everySection);
 
 } // namespace ExportJobs

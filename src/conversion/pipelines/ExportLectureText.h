@@ -1,0 +1,18 @@
+#pragma once
+// The text of a saved lecture file as one rich text: the header fields ("Course: ", "Subject: ",
+// "Lecturer: " and, when set, "Date: ") in bold, then "Digest: " and "Notes: " each followed by
+// that part, in Arial 13. The text export writes it as an RTF file.
+#include <string>
+
+class TLrCustomRichEdit;
+
+namespace ExportLectureText {
+
+// Appends the composed text of the lecture file to edit; nothing when the file has no trailer.
+void Compose(const std::string &lectureFile, TLrCustomRichEdit &edit);
+
+// Writes the composed text of the lecture file to target as RTF, beside it first and renamed
+// when complete, so a failure leaves an existing target as it was. True when written.
+bool Write(const std::string &lectureFile, const std::string &target);
+
+} // namespace ExportLectureText

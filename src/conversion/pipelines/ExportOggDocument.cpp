@@ -1,0 +1,209 @@
+// Audio export of a compressed document, whose sections are Ogg Vorbis files of their own: OGG
+// copies the section files as they are (the whole document joins them without re-encoding), WAV
+// decodes them at the chosen rate with the streams' own channels. Each file is written beside its
+// target and renamed when complete; a failure is shown and leaves existing files alone.
+#include "conversion/pipelines/ExportController.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/BusyGuard.h"
+#include "platform/UserInterface.h"
+#include "recorder/LectureDocument.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int64_t CopyPiece = 0x10000;
+constexpr const char *Exporting = "Exporting...";
+
+// The component's events for one step, cleared again afterwards: the component is shared.
+class OggEvents {
+public:
+    explicit OggEvents(TMvOggVorbis &ogg, std::string &error) : FOgg(ogg)
+    {
+        FOgg.OnErrorMsg = [&error](void *, const std::string &text) {
+            if (error.empty())
+                error = text;
+        };
+    }
+    ~OggEvents()
+    {
+        FOgg.OnErrorMsg = nullptr;
+        FOgg.OnDecodeBegin = nullptr;
+        FOgg.OnMergeBegin = nullptr;
+        FOgg.OnMergeEnd = nullptr;
+        FOgg.OnProgress = nullptr;
+    }
+    OggEvents(const OggEvents &) = delete;
+    OggEvents &operator=(const OggEvents &) = delete;
+
+private:
+    TMvOggVorbis &FOgg;
+};
+
+// The channels of an Ogg Vorbis file (0 when it is none).
+int32_t StreamChannels(const std::string &file)
+{
+    TMvOggVorbis probe;
+    probe.ConvertPCMOnDecode = false;
+    try {
+        if (!probe.PrepareDecode(file))
+            return 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+    const int32_t channels = probe.Channels;
+    probe.FinishDecode();
+    return channels;
+}
+
+} // namespace
+
+bool ExportController::CopySectionFile(int32_t section, const std::string &target, IProgress &progress, std::string &error)
+{
+    const std::string source = FDoc.SectionTempFileName(section);
+    const std::string part = ExportJobs::PartName(target);
+    try {
+        {
+            TFileStream in(source, fmOpenRead | fmShareDenyNone);
+            TFileStream out(part, fmCreate);
+            std::vector<uint8_t> piece(CopyPiece);
+            for (int64_t got; (got = in.Read(piece.data(), CopyPiece)) > 0;) {
+                out.WriteBuffer(piece.data(), got);
+                progress.Advance(got);
+            }
+        }
+        if (RenameFile(part, target))
+            return true;
+        error = "Cannot write " + target;
+    } catch (const std::exception &e) {
+        error = e.what();
+    }
+    DeleteFile(part);
+    return false;
+}
+
+bool ExportController::MergeSections(const std::string &output, std::string &error)
+{
+    TStringList list;
+    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+        list.Add(FDoc.SectionTempFileName(n));
+    auto progress = UserInterface::Current()->MakeProgress(FParent);
+    OggEvents events(FOgg, error);
+    FOgg.OnMergeBegin = [&](void *, int64_t size) { progress->Begin("Merging Sections...", size); };
+    FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
+    FOgg.OnMergeEnd = [&](void *) { progress->End(); };
+    const bool ok = FOgg.Merge(list, output);
+    progress->End();
+    if (!ok && error.empty())
+        error = "Cannot write " + output;
+    return ok;
+}
+
+bool ExportController::DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
+                                   int32_t rate, std::string &error)
+{
+    const int32_t channels = StreamChannels(source);
+    if (channels <= 0) {
+        error = "File " + source + " is not valid Ogg Vorbis file";
+        return false;
+    }
+    const std::string part = ExportJobs::PartName(target);
+    auto progress = UserInterface::Current()->MakeProgress(FParent);
+    {
+        OggEvents events(FOgg, error);
+        FOgg.OnDecodeBegin = [&](void *, int64_t size) { progress->Begin(caption, size); };
+        FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
+        FOgg.ConvertPCMOnDecode = true;
+        FOgg.SampleRate = rate;
+        FOgg.Channels = std::clamp(channels, 1, 2); // a stereo document stays stereo
+        FOgg.SetBits(16);
+        FOgg.FileName = source;
+        FOgg.PCMDestinationPosition = 0;
+        try {
+            FOgg.DecodeToWav(part);
+        } catch (const std::exception &e) {
+            if (error.empty())
+                error = e.what();
+        }
+    }
+    progress->End();
+    if (error.empty() && FileExists(part) && RenameFile(part, target))
+        return true;
+    if (error.empty())
+        error = "Cannot write " + target;
+    DeleteFile(part);
+    return false;
+}
+
+bool ExportController::ExportOggDocument(const TExportOptions &options)
+{
+    FFiles.clear();
+    if (options.Type == TExportType::MP3 || FDoc.FSectionCount <= 0 || options.Target.empty())
+        return false;
+    FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
+    if (!ConfirmTargets())
+        return false;
+
+    BusyGuard busy(FDoc);
+    const bool toOgg = options.Type == TExportType::OGG;
+    const int32_t rate = options.Rate > 0 ? options.Rate : FDoc.FSampleRate;
+    const std::string &target = FFiles.front();
+    std::string error;
+    bool ok = true;
+    if (toOgg && options.Scope != TExportScope::CST) {
+        // Copies of the section files; one progress for all of them.
+        const int32_t first = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : 1;
+        const int32_t last = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : FDoc.FSectionCount;
+        int64_t total = 0;
+        for (int32_t n = first; n <= last; ++n)
+            total += std::max<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), 0);
+        auto progress = UserInterface::Current()->MakeProgress(FParent);
+        progress->Begin(Exporting, total);
+        for (int32_t n = first; ok && n <= last; ++n)
+            ok = CopySectionFile(n, FFiles[static_cast<size_t>(n - first)], *progress, error);
+        progress->End();
+    } else if (toOgg) {
+        // The whole document: the sections joined into one stream, or the one section copied.
+        if (FDoc.FSectionCount == 1) {
+            auto progress = UserInterface::Current()->MakeProgress(FParent);
+            progress->Begin(Exporting, std::max<int64_t>(FileSizeOf(FDoc.SectionTempFileName(1)), 0));
+            ok = CopySectionFile(1, target, *progress, error);
+            progress->End();
+        } else {
+            const std::string part = ExportJobs::PartName(target);
+            ok = MergeSections(part, error) && RenameFile(part, target);
+            if (!ok) {
+                DeleteFile(part);
+                if (error.empty())
+                    error = "Cannot write " + target;
+            }
+        }
+    } else if (options.Scope == TExportScope::ALL) {
+        for (int32_t n = 1; ok && n <= FDoc.FSectionCount; ++n)
+            ok = DecodeToWav(FDoc.SectionTempFileName(n), FFiles[static_cast<size_t>(n - 1)],
+                             "Exporting Section #" + std::to_string(n), rate, error);
+    } else if (options.Scope == TExportScope::MSG || FDoc.FSectionCount == 1) {
+        const int32_t n = options.Scope == TExportScope::MSG ? FDoc.FMessageNumber : 1;
+        ok = DecodeToWav(FDoc.SectionTempFileName(n), target, Exporting, rate, error);
+    } else {
+        // The sections are joined into a work file first and decoded from there.
+        const std::string joined = FDoc.SectionTempFileName(0);
+        ok = MergeSections(joined, error) && DecodeToWav(joined, target, Exporting, rate, error);
+        DeleteFile(joined);
+    }
+
+    const std::string caption = toOgg ? "Quorvel - OGG" : "Quorvel - PCM";
+    if (!ok) {
+        Show(toOgg ? "KIV (merging error)" : "KIV (decoding error)", error);
+        return false;
+    }
+    if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
+        Show(caption, ExportJobs::CompletionList(options.TextFile, FFiles));
+    else
+        Show(caption, "Export Done! File " + ExtractFileName(target) + " created!");
+    return true;
+}

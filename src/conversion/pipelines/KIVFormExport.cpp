@@ -1,0 +1,165 @@
+// The main window's Export command: the options dialog, the text export and the audio export,
+// and the converter's progress shown in the progress window.
+#include "app/ChangeClothesUnit1.h"
+#include "app/ExportUnit.h"
+#include "app/KIVMainForm.h"
+#include "conversion/MVAConv.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/ExportController.h"
+#include "conversion/pipelines/ExportLectureText.h"
+#include "platform/UserInterface.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+int Box(QWidget *owner, const std::string &text, const std::string &caption, unsigned buttons = mbOK,
+        TMsgDlgType type = TMsgDlgType::mtInformation, unsigned defaultButton = 0)
+{
+    MessageRequest request;
+    request.caption = QString::fromStdString(caption);
+    request.text = QString::fromStdString(text);
+    request.buttons = buttons;
+    request.type = type;
+    request.defaultButton = defaultButton;
+    return UserInterface::Current()->ShowMessage(request, owner);
+}
+
+} // namespace
+
+TMVAConv &TKIVForm::Converter()
+{
+    if (!MVAConv1) {
+        MVAConv1 = std::make_shared<TMVAConv>();
+        MVAConv1->OnConversionBegin = [this](void *sender, int64_t min, int64_t max, int titleIndex,
+                                             const std::string &titleSubst, uint32_t color) {
+            MVAConv1ConversionBegin(sender, min, max, titleIndex, titleSubst, color);
+        };
+        MVAConv1->OnConversionProgress = [this](void *sender, int64_t progress) { MVAConv1ConversionProgress(sender, progress); };
+        MVAConv1->OnConversionEnd = [this](void *sender) { MVAConv1ConversionEnd(sender); };
+    }
+    return *MVAConv1;
+}
+
+void TKIVForm::MVAConv1ConversionBegin(void *, int64_t min, int64_t max, int titleIndex, const std::string &titleSubst,
+                                       uint32_t color)
+{
+    if (!FOggProgressForm)
+        FOggProgressForm = new TChangeClothes(this);
+    TCGauge *gauge = FOggProgressForm->Gauge;
+    gauge->MinValue = min;
+    gauge->MaxValue = max;
+    gauge->SetProgress(min);
+    gauge->ForeColor = color;
+    if (titleSubst.empty())
+        FOggProgressForm->ShowStatus(titleIndex);
+    else
+        FOggProgressForm->ShowStatusNumber(titleIndex, QString::fromStdString(titleSubst));
+    FOggProgressForm->show();
+    FOggProgressForm->Refresh();
+}
+
+void TKIVForm::MVAConv1ConversionProgress(void *, int64_t progress)
+{
+    if (!FOggProgressForm)
+        return;
+    FOggProgressForm->Gauge->SetProgress(progress);
+    // At most every few tens of milliseconds, however small the steps.
+    FOggProgressForm->Refresh();
+}
+
+void TKIVForm::MVAConv1ConversionEnd(void *)
+{
+    if (!FOggProgressForm)
+        return;
+    FOggProgressForm->Gauge->SetProgress(FOggProgressForm->Gauge->MaxValue);
+    FOggProgressForm->close();
+    delete FOggProgressForm;
+    FOggProgressForm = nullptr;
+}
+
+void TKIVForm::Export1Click()
+{
+    if (FBusy || FPlaying || FRecording)
+        return;
+    const bool hasText = !IsTextEmpty(), hasAudio = !IsAudioEmpty();
+    if (!hasText && !hasAudio)
+        return;
+    if (!ExportForm) {
+        // Kept with the window: choices and file names carry over from one export to the next.
+        ExportForm = new TExportForm(this);
+        QObject::connect(ExportForm, &QObject::destroyed, [] { ExportForm = nullptr; });
+        ExportForm->ReadExportFolder = [this] { return ReadSetting("ExportFolder"); };
+        ExportForm->WriteExportFolder = [this](const std::string &folder) { WriteSetting("ExportFolder", folder); };
+        ExportForm->CurrentFolder = [this] { return FCurrentFolder; };
+    }
+    TExportForm &form = *ExportForm;
+    form.ProgramFolder = FProgramFolder;
+    form.CassChannels = CassChannels;
+    form.CassBits = CassBits;
+    form.FSampleRate = FSampleRate;
+    form.Prepare(CassTypeIsVorbis(), hasText, hasAudio, FSectionCount, FSampleRate);
+    if (form.exec() != QDialog::Accepted)
+        return;
+
+    FTextExported = false;
+    std::string textFile;
+    if (form.ckbText->isChecked() && hasText)
+        FTextExported = ExportText(textFile);
+    if (form.ckbAudio->isChecked() && hasAudio)
+        ExportAudio(FTextExported ? textFile : std::string());
+    else if (FTextExported)
+        Box(nullptr, "Export Done! File " + ExtractFileName(textFile) + " created!", "Quorvel - RTF");
+}
+
+bool TKIVForm::ExportText(std::string &textFile)
+{
+    TExportForm &form = *ExportForm;
+    textFile = form.eTextFileName->text().toStdString();
+    if (textFile.empty()) {
+        if (!form.ChooseTextFile())
+            return false;
+        textFile = form.SaveTextFileName.toStdString();
+    }
+    if (FileExists(textFile)
+        && Box(this, "Overwrite Existing File: " + textFile + "?", "Confirm Overwriting", mbOK | mbCancel,
+               TMsgDlgType::mtConfirmation, mbCancel) != mrOk)
+        return false;
+    // The text is composed from the document as saved.
+    if (!SaveCassette(CurrentKIVFile, smFull))
+        return false;
+    if (ExportLectureText::Write(CurrentKIVFile, textFile))
+        return true;
+    Box(this, "Cannot open " + textFile, "");
+    return false;
+}
+
+void TKIVForm::ExportAudio(const std::string &textFile)
+{
+    TExportForm &form = *ExportForm;
+    TExportOptions options;
+    options.Type = form.ChosenType();
+    options.Scope = form.ChosenScope();
+    options.Rate = form.ChosenRate(FSampleRate);
+    options.Channels = form.cbStereo->isChecked() ? 2 : 1;
+    options.Quality = form.sedQuality->value();
+    options.TextFile = textFile;
+    ClearScope();
+    update();
+    const QString ext = options.Type == TExportType::MP3 ? QStringLiteral("mp3")
+                      : options.Type == TExportType::OGG ? QStringLiteral("ogg")
+                                                         : QStringLiteral("wav");
+    form.SetAudioExtension(ext);
+    options.Target = form.eAudioFileName->text().toStdString();
+    if (options.Target.empty()) {
+        if (!form.ChooseAudioFile())
+            return;
+        options.Target = form.SaveAudioFileName.toStdString();
+    }
+    TMvOggVorbis ogg;
+    ExportController(FDocument, ogg, this, &Converter()).Export(options);
+    ClearScope();
+}

@@ -1,0 +1,165 @@
+// WAV and MP3 export of a PCM working document through the audio converter into real files.
+#include "conversion/pipelines/ExportController.h"
+
+#include "conversion/AudioInfo.h"
+#include "conversion/ConverterFixtures.h"
+#include "conversion/codec/AcmResult.h"
+#include "fakes/ScriptedFormatChooser.h"
+#include "pipelines/ExportFixture.h"
+
+namespace {
+
+struct ConvertedExport : ExportFixture {
+    void SetUp() override
+    {
+        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
+        OpenPcmDocument(doc, folder, 3);
+        doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
+        doc.FMessageNumber = 2;
+        QDir().mkpath(QString::fromStdString(dir.file("work")));
+        // What the window's progress handlers receive.
+        conv.OnConversionBegin = [this](void *, int64_t, int64_t, int title, const std::string &subst, uint32_t) {
+            titles.emplace_back(title, subst);
+        };
+    }
+    // Seconds of a WAV file as sox reads it (-1 without sox).
+    static double SoxSeconds(const std::string &file)
+    {
+        QString text;
+        if (RunTool("soxi", {"-D", QString::fromStdString(file)}, &text) != 0)
+            return -1;
+        return text.trimmed().toDouble();
+    }
+    // The samples of a 16-bit WAV file match pcm to within one step (the converter's WAV output may
+    // lift a sample by one).
+    static ::testing::AssertionResult SameSamples(const std::string &file, const std::vector<uint8_t> &pcm)
+    {
+        const std::vector<uint8_t> data = conv::WavData(ReadAll(file));
+        if (data.size() != pcm.size())
+            return ::testing::AssertionFailure() << data.size() << " bytes, expected " << pcm.size();
+        for (size_t i = 0; i + 1 < data.size(); i += 2) {
+            const int a = int16_t(data[i] | data[i + 1] << 8), b = int16_t(pcm[i] | pcm[i + 1] << 8);
+            if (std::abs(a - b) > 1)
+                return ::testing::AssertionFailure() << "sample " << i / 2 << ": " << a << " for " << b;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<uint8_t> SectionBytes(int n)
+    {
+        const std::vector<uint8_t> cassette = ReadAll(WorkingFiles::Cassette(folder));
+        const SectionDirectory directory = *doc.ReadWorkingDirectoryFile(false);
+        const TSectionEntry &entry = directory.Entries[static_cast<size_t>(directory.IndexOfNumber(n))];
+        return {cassette.begin() + entry.Start, cassette.begin() + entry.End};
+    }
+
+    TMVAConv conv {dir.file("work")};
+    std::vector<std::pair<int, std::string>> titles;
+    ScopedFormatChooser chooser;
+    ExportController controller {doc, ogg, nullptr, &conv};
+};
+
+TEST_F(ConvertedExport, EverySectionToWavAndMp3WithItsOwnTitleAndOneCompletionList)
+{
+    const char *names[] = {"Intro to Optics", "Physics 3 - Section #2", "Waves"};
+    for (const TExportType type : {TExportType::WAV, TExportType::MP3}) {
+        const bool mp3 = type == TExportType::MP3;
+        SCOPED_TRACE(mp3 ? "MP3" : "WAV");
+        ui.dialogs->shown.clear();
+        titles.clear();
+        chooser->requests.clear();
+        const std::string ext = mp3 ? ".mp3" : ".wav";
+        ASSERT_TRUE(controller.Export({out("talk" + ext), TExportScope::ALL, 22050, 1, 3.0, "", type}));
+
+        std::vector<std::string> files;
+        for (const char *n : {"001", "002", "003"})
+            files.push_back(out(std::string("talk") + n + ext));
+        EXPECT_EQ(controller.Files(), files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            if (mp3) {
+                TAudioInfo info;
+                info.LoadFromFile(files[i]);
+                EXPECT_NEAR(info.Duration(), seconds[i] * 1000, 80);
+                EXPECT_EQ(info.ID3v1().Title(), names[i]);
+                EXPECT_EQ(info.ID3v1().Artist(), "Quorvel Export");
+                EXPECT_EQ(info.ID3v1().Track(), int(i + 1));
+                const int64_t frames = conv::Mpg123Frames(dir, files[i]);
+                EXPECT_GT(frames, 0) << "mpg123 decodes the file";
+            } else {
+                EXPECT_NEAR(SoxSeconds(files[i]), seconds[i], 0.001) << "soxi reads the file";
+                int32_t rate = 0, channels = 0, bits = 0;
+                ASSERT_TRUE(TMvOggVorbis::WavInfo(files[i], rate, channels, bits));
+                EXPECT_EQ(rate, 22050);
+                EXPECT_EQ(channels, 1);
+                EXPECT_EQ(bits, 16);
+            }
+        }
+        // Each file's progress reads "Exporting " + its name.
+        std::vector<std::string> shownNames, names;
+        for (const auto &[index, subst] : titles)
+            if (index == 18)
+                shownNames.push_back(subst);
+        for (const std::string &file : files)
+            names.push_back(ExtractFileName(file));
+        EXPECT_EQ(shownNames, names);
+        // The MP3 format is asked for once, before the first file.
+        EXPECT_EQ(chooser->requests.size(), mp3 ? 1u : 0u);
+        EXPECT_TRUE(conv.DoChooseMP3Format);
+        ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+        EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - MAC");
+        EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), ExportJobs::CompletionList("", files));
+    }
+    EXPECT_FALSE(doc.FBusy);
+    EXPECT_FALSE(doc.FSleep);
+}
+
+TEST_F(ConvertedExport, CurrentSectionKeepsItsSamplesAndTheNoticeNamesTheTextFile)
+{
+    ASSERT_TRUE(controller.Export({out("one.wav"), TExportScope::MSG, 44100, 2, 3.0, "/docs/notes.rtf", TExportType::WAV}));
+    EXPECT_TRUE(SameSamples(out("one.wav"), SectionBytes(2)));
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - MAC");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), "Export Done! Files:\r\n  notes.rtf,\r\n  one.wav\r\ncreated!");
+}
+
+TEST_F(ConvertedExport, WholeDocumentInOneFileHoldsEverySection)
+{
+    ASSERT_TRUE(controller.Export({out("all.wav"), TExportScope::CST, 44100, 2, 3.0, "", TExportType::WAV}));
+    std::vector<uint8_t> expected;
+    for (int n = 1; n <= 3; ++n) {
+        const std::vector<uint8_t> bytes = SectionBytes(n);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_TRUE(SameSamples(out("all.wav"), expected));
+    EXPECT_NEAR(SoxSeconds(out("all.wav")), 0.85, 0.001) << "soxi reads the file";
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), "Export Done! File all.wav created!");
+}
+
+TEST_F(ConvertedExport, ExistingTargetSurvivesAFailedExport)
+{
+    const std::vector<uint8_t> old {1, 2, 3, 4};
+    WriteAll(out("talk.mp3"), old);
+    WriteAll(out("talk002.mp3"), old);
+    struct Case {
+        TExportScope scope;
+        std::string target;
+    } cases[] = {{TExportScope::MSG, "talk.mp3"}, {TExportScope::ALL, "talk.mp3"}};
+    for (const Case &c : cases) {
+        ui.dialogs->shown.clear();
+        ui.dialogs->answers = {mrOk}; // replace the existing files
+        chooser->answers = {AcmResult::Canceled};
+        EXPECT_FALSE(controller.Export({out(c.target), c.scope, 22050, 1, 3.0, "", TExportType::MP3}));
+        EXPECT_EQ(ReadAll(out("talk.mp3")), old);
+        EXPECT_EQ(ReadAll(out("talk002.mp3")), old);
+        EXPECT_EQ(Entries(), (std::vector<std::string> {"talk.mp3", "talk002.mp3"}));
+        ASSERT_FALSE(ui.dialogs->shown.empty());
+        EXPECT_EQ(ui.dialogs->shown[0].caption, "Confirm Overwriting");
+        for (const MessageRequest &box : ui.dialogs->shown)
+            EXPECT_EQ(box.text.indexOf("Done"), -1) << box.text.toStdString();
+        EXPECT_FALSE(doc.FBusy);
+        EXPECT_FALSE(doc.FSleep);
+    }
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Audio export of a compressed document, whose sections are Ogg Vorbis files, into real files.
+#include "conversion/pipelines/ExportController.h"
+
+#include "base/SysUtils.h"
+#include "pipelines/ExportFixture.h"
+
+namespace {
+
+struct OggDocumentExport : ExportFixture {
+    void SetUp() override
+    {
+        doc.FTempFolder = folder;
+        doc.NameWorkingFiles();
+        doc.FCassetteIn = true;
+        doc.FCassType = ctOgg;
+        doc.FSampleRate = doc.FPlayRate = 44100;
+        // What an opened compressed document says before playing: not the streams' channels.
+        doc.CassChannels = 1;
+        doc.CassBits = 8;
+        doc.FSectionCount = static_cast<int32_t>(seconds.size());
+        doc.FMessageNumber = 2;
+        doc.CurrentKIVFile = "/lectures/Optics.kiv";
+        for (size_t i = 0; i < seconds.size(); ++i)
+            EncodeFile(doc.SectionTempFileName(int(i + 1)), Generate(Signal::Sine, Stereo44, seconds[i]), Stereo44);
+    }
+    // Frames and channels of a 16-bit WAV file.
+    static std::pair<int64_t, int32_t> WavFrames(const std::string &file, int32_t expectedRate)
+    {
+        int32_t rate = 0, channels = 0, bits = 0;
+        EXPECT_TRUE(TMvOggVorbis::WavInfo(file, rate, channels, bits)) << file;
+        EXPECT_EQ(rate, expectedRate);
+        EXPECT_EQ(bits, 16);
+        return {(FileSizeOf(file) - 44) / std::max(1, channels * 2), channels};
+    }
+
+    ExportController controller {doc, ogg, nullptr};
+};
+
+TEST_F(OggDocumentExport, EverySectionToOggIsACopyOfItsFile)
+{
+    ASSERT_TRUE(controller.Export({out("talk.ogg"), TExportScope::ALL, 44100, 1, 3.0, "", TExportType::OGG}));
+    const std::vector<std::string> files {out("talk001.ogg"), out("talk002.ogg"), out("talk003.ogg")};
+    EXPECT_EQ(controller.Files(), files);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(ReadAll(files[i]), ReadAll(doc.SectionTempFileName(int(i + 1)))) << files[i];
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - OGG");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), ExportJobs::CompletionList("", files));
+    EXPECT_EQ(ui.dialogs->progressCaptions, std::vector<std::string> {"Exporting..."});
+    EXPECT_FALSE(doc.FBusy);
+}
+
+TEST_F(OggDocumentExport, WholeDocumentToOggJoinsTheSectionsOrCopiesTheOnlyOne)
+{
+    ASSERT_TRUE(controller.Export({out("all.ogg"), TExportScope::CST, 44100, 1, 3.0, "/d/notes.rtf", TExportType::OGG}));
+    EXPECT_TRUE(ToolsAccept(out("all.ogg")));
+    const Decoded joined = DecodeFile(out("all.ogg"));
+    EXPECT_EQ(joined.Channels, 2);
+    // A join without re-encoding keeps up to half a long block of each later stream's lead-in.
+    EXPECT_GE(joined.Frames, (0.5 + 0.25 + 0.1) * 44100 - 64);
+    EXPECT_LE(joined.Frames, (0.5 + 0.25 + 0.1) * 44100 + 2 * 1024);
+    EXPECT_EQ(ui.dialogs->progressCaptions, std::vector<std::string> {"Merging Sections..."});
+    EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! Files:\r\n  notes.rtf,\r\n  all.ogg\r\ncreated!");
+
+    doc.FSectionCount = 1;
+    ASSERT_TRUE(controller.Export({out("one.ogg"), TExportScope::CST, 44100, 1, 3.0, "", TExportType::OGG}));
+    EXPECT_EQ(ReadAll(out("one.ogg")), ReadAll(doc.SectionTempFileName(1)));
+    EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! File one.ogg created!");
+    EXPECT_EQ(Entries(), (std::vector<std::string> {"all.ogg", "one.ogg"}));
+}
+
+TEST_F(OggDocumentExport, WavKeepsTheStreamsChannelsAtTheChosenRate)
+{
+    struct Case {
+        TExportScope scope;
+        std::vector<std::string> files;
+        std::vector<double> seconds;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {TExportScope::MSG, {"one.wav"}, {0.25}, {"Exporting..."}},
+        {TExportScope::CST, {"all.wav"}, {0.85}, {"Merging Sections...", "Exporting..."}},
+        {TExportScope::ALL, {"s001.wav", "s002.wav", "s003.wav"}, {0.5, 0.25, 0.1},
+         {"Exporting Section #1", "Exporting Section #2", "Exporting Section #3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files.front());
+        ui.dialogs->progressCaptions.clear();
+        const std::string target = c.scope == TExportScope::ALL ? out("s.wav") : out(c.files.front());
+        ASSERT_TRUE(controller.Export({target, c.scope, 22050, 1, 3.0, "", TExportType::WAV}));
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const auto [frames, channels] = WavFrames(out(c.files[i]), 22050);
+            EXPECT_EQ(channels, 2);
+            // The joined file holds up to half a long block more per joint (at 44100 Hz).
+            const double joints = c.scope == TExportScope::CST ? 2 : 0;
+            EXPECT_GE(frames, c.seconds[i] * 22050 - 32);
+            EXPECT_LE(frames, c.seconds[i] * 22050 + 32 + joints * 512);
+        }
+        EXPECT_EQ(ui.dialogs->progressCaptions, c.captions);
+        EXPECT_EQ(ui.dialogs->shown.back().caption, "Quorvel - PCM");
+        EXPECT_FALSE(FileExists(doc.SectionTempFileName(0))) << "the joined work file is removed";
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string> {"all.wav", "one.wav", "s001.wav", "s002.wav", "s003.wav"}));
+}
+
+TEST_F(OggDocumentExport, DamagedSectionIsReportedAndExistingFilesStay)
+{
+    WriteAll(doc.SectionTempFileName(2), std::vector<uint8_t>(500, 'x'));
+    const std::vector<uint8_t> old {1, 2, 3};
+    WriteAll(out("s002.wav"), old);
+    ui.dialogs->answers = {mrOk};
+    EXPECT_FALSE(controller.Export({out("s.wav"), TExportScope::ALL, 44100, 1, 3.0, "", TExportType::WAV}));
+    EXPECT_EQ(ReadAll(out("s002.wav")), old);
+    EXPECT_EQ(ui.dialogs->shown.back().caption, "KIV (decoding error)");
+    EXPECT_EQ(Entries(), (std::vector<std::string> {"s001.wav", "s002.wav"}));
+    EXPECT_FALSE(doc.FBusy);
+    EXPECT_EQ(ui.dialogs->openProgress, 0);
+}
+
+} // namespace
