@@ -43,7 +43,6 @@ class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
 class TAKSForm;
-class TChangeClothes;
 class TMVAConv;
 
 // Process-wide texts of this version.
@@ -155,7 +154,6 @@ public:
     // The audio converter, made on first use with the progress handlers bound.
     TMVAConv &Converter();
     std::shared_ptr<TMVAConv> MVAConv1;
-    TChangeClothes *FOggProgressForm = nullptr;
     bool FTextExported = false;
 
     // ---- documents (recorder/) ----
