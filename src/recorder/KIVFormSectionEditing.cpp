@@ -1,6 +1,7 @@
-// The section commands of the main window on a PCM document: rename, delete with packing, the
-// Sections list, the rearrange dialog and the exact time positioner. The work is done by the
-// section models and the dialogs; this ties them to the open document.
+// The section commands of the main window: rename, delete (with packing of a PCM cassette, or
+// with the section files and footer of a compressed document), the Sections list, the rearrange
+// dialog and the exact time positioner. The work is done by the section models and the dialogs;
+// this ties them to the open document.
 #include "app/ETPUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/MessageNameForm.h"
@@ -15,6 +16,7 @@
 #include "recorder/PositionerModel.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionEditing.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 
 #include <QCursor>
@@ -36,26 +38,28 @@ bool TKIVForm::SectionCommandsAllowed()
 {
     const TTransportButtons &b = FDocument.Buttons;
     return FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
-           b.RecButtonState != sbsRunning && !CassTypeIsVorbis();
+           b.RecButtonState != sbsRunning;
 }
 
 void TKIVForm::SetSectionName(int n, const std::string &name)
 {
     CloseCassetteStream();
-    const std::string cassette = GetFTmpCassetteFileName();
-    auto found = PcmCassette::ReadDirectory(cassette);
-    if (!found)
-        return;
-    std::string stored;
-    if (!SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
-        return;
-    PcmCassette::WriteDirectory(cassette, *found);
+    std::string stored, titleText;
+    if (CassTypeIsVorbis()) {
+        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, mnameTextColor1, name, &stored, &titleText))
+            return;
+    } else {
+        const std::string cassette = GetFTmpCassetteFileName();
+        auto found = PcmCassette::ReadDirectory(cassette);
+        if (!found || !SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
+            return;
+        PcmCassette::WriteDirectory(cassette, *found);
+        titleText = TitleText(found->Directory.Entries[static_cast<size_t>(found->Directory.IndexOfNumber(n))].Title);
+    }
     if (n != FMessageNumber)
         return;
     FSectionName = stored;
-    const int index = found->Directory.IndexOfNumber(n);
-    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n,
-                                           TitleText(found->Directory.Entries[static_cast<size_t>(index)].Title));
+    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n, titleText);
     // The name flashes on the ticker, then the full text comes back, as on a section switch.
     ShowSectionTitle(mnameTextColor1 + stored);
     if (Timer3)
@@ -84,17 +88,25 @@ void TKIVForm::DeleteSection(QWidget *owner)
     if (Dialogs::MessageBox(owner, QStringLiteral("Delete Section?"), QStringLiteral("Confirm Delete"), mbYesNo,
                             TMsgDlgType::mtConfirmation, mbNo) != mrYes)
         return;
-    if (FSectionCount == 0 || CassTypeIsVorbis())
+    if (FSectionCount == 0)
         return;
     CloseCassetteStream();
-    const std::string cassette = GetFTmpCassetteFileName();
-    auto found = PcmCassette::ReadDirectory(cassette);
-    if (!found)
-        return;
-    const auto result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
-    if (!result.Deleted)
-        return;
-    PcmCassette::WriteDirectory(cassette, *found);
+    SectionEditing::TDeleteResult result;
+    if (CassTypeIsVorbis()) {
+        // The footer entry, the section's file and the numbers of the later files.
+        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), FMessageNumber, FSectionCount);
+        if (!result.Deleted)
+            return;
+    } else {
+        const std::string cassette = GetFTmpCassetteFileName();
+        auto found = PcmCassette::ReadDirectory(cassette);
+        if (!found)
+            return;
+        result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
+        if (!result.Deleted)
+            return;
+        PcmCassette::WriteDirectory(cassette, *found);
+    }
     FVorbisRawBytesStale = true;
     if (!CompactFooterFile() && FPackCassette == "YES")
         PackCassetteFile();
@@ -117,7 +129,11 @@ void TKIVForm::delMsgClick()
 bool TKIVForm::CompactFooterFile()
 {
     // Compressed documents keep their directory in the footer file; PCM ones have none.
-    return CassTypeIsVorbis();
+    if (!CassTypeIsVorbis())
+        return false;
+    CloseCassetteStream();
+    SectionFiles::CompactFooter(FDocument.FTmpFooterFileName);
+    return true;
 }
 
 void TKIVForm::PackCassetteFile()
@@ -144,6 +160,12 @@ void TKIVForm::ListNotations1Click()
     NoteMessage->ProgramFolder = FProgramFolder;
     NoteMessage->NameForm = &nameForm(FProgramFolder);
     NoteMessage->ReadSections = [this, cassette] {
+        if (CassTypeIsVorbis()) {
+            SectionDirectory directory;
+            if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
+                return std::vector<SectionEditing::TSectionListItem> {};
+            return SectionFiles::SectionList(FDocument.WorkingFolder(), directory);
+        }
         const auto found = PcmCassette::ReadDirectory(cassette);
         if (!found)
             return std::vector<SectionEditing::TSectionListItem> {};
@@ -169,13 +191,22 @@ void TKIVForm::RearrangeCassette1Click()
     if (!SectionCommandsAllowed() || FSectionCount < 2)
         return;
     CloseCassetteStream();
-    const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
-    if (!found)
-        return;
+    RearrangeModel model;
+    if (CassTypeIsVorbis()) {
+        SectionDirectory directory;
+        if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
+            return;
+        model = RearrangeModel::FromOggList(SectionFiles::SectionList(FDocument.WorkingFolder(), directory));
+    } else {
+        const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
+        if (!found)
+            return;
+        model = RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset);
+    }
     if (!RearrangeForm)
         RearrangeForm = new TRearrangeForm(this);
     TRearrangeForm &form = *RearrangeForm;
-    if (!form.Fill(RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset)))
+    if (!form.Fill(model))
         return;
     form.ProgramFolder = FProgramFolder;
     form.NameForm = &nameForm(FProgramFolder);
