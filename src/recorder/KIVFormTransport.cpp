@@ -166,6 +166,7 @@ public:
             if (button)
                 button->update();
         FForm->UpdateTrayIcon();
+        FForm->TranscriptionPlaybackChanged();
     }
 
 private:
@@ -236,6 +237,8 @@ void TKIVForm::playButtonClick()
 
 void TKIVForm::pauseButtonClick()
 {
+    if (TranscriptionTakesPause())
+        return;
     ApplyTransportSettings();
     TheTransport().pauseButtonClick();
 }
