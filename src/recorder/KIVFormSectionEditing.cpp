@@ -20,6 +20,8 @@
 #include "recorder/Transport.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -241,12 +243,26 @@ void TKIVForm::CountClick()
     form.OneStep = FPlayRate;
     form.CounterText = [this] { return Transport::CounterText(MessageDuration(), MessagePosition(), true); };
     form.ApplyPosition = [this](int64_t position) {
-        TheTransport().SetCurrentPos(position);
-        TheTransport().ShowCounter(true);
+        Transport &t = TheTransport();
+        t.SetCurrentPos(position);
+        if (t.Playing()) {
+            // The output reopens at the new position, at normal speed and running.
+            if (t.Player.PlayPaused)
+                t.pauseButtonClick();
+            t.Player.Jump(position, true);
+        }
+        t.ShowCounter(true);
     };
-    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassChannels * CassBits / 8);
+    // Compressed sections are measured in raw bytes of their file, which have no frames.
+    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassTypeIsVorbis() ? 1 : CassChannels * CassBits / 8);
     const QPoint at = QCursor::pos();
-    form.move(at.x(), at.y() + 20);
+    const QScreen *screen = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QWidget *countLabel = findChild<QWidget *>(QStringLiteral("Count"));
+    const QSize size = form.frameGeometry().size();
+    const auto place = PositionerModel::Place(at.x(), at.y(), countLabel ? countLabel->height() : 0, size.width(), size.height(),
+                                              area.left(), area.top(), area.width(), area.height());
+    form.move(place.Left, place.Top);
     FSkipNextKey = true;
     form.exec();
 }

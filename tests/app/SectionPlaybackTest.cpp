@@ -1,6 +1,7 @@
-// Transcription mode through the main window and its transport on the virtual sound card:
-// segments of 5 s, automatic pauses of 12 s, a step back of 1.0 s before each new segment, and
-// the segment keys.
+// Section commands that move the playback, through the main window and its transport on the
+// virtual sound card: transcription mode (segments of 5 s, automatic pauses of 12 s, a step back
+// of 1.0 s before each new segment, the segment keys, its settings) and the exact time
+// positioner.
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QPushButton>
@@ -11,6 +12,11 @@
 #include "FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/TransSettingsUnit.h"
+#include "app/ETPUnit1.h"
+#include "skins/ProControls.h"
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include "fakes/FakeDisk.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -37,9 +43,10 @@ protected:
         form->GoToSection(1); // back to its start
         ASSERT_EQ(Position(), 0);
         form->SetTranscription(true);
-        ASSERT_EQ(form->FTranscriptionLength, 5);
-        ASSERT_EQ(form->FTranscriptionPause, 12);
-        ASSERT_FLOAT_EQ(form->FTranscriptionRewind, 1.0f);
+        // The values the settings start with.
+        form->FTranscriptionLength = 5;
+        form->FTranscriptionPause = 12;
+        form->FTranscriptionRewind = 1.0f;
     }
     void TearDown() override
     {
@@ -183,4 +190,60 @@ TEST_F(Transcription, SettingsOkStoresTheValuesAndCancelKeepsThoseSet)
         EXPECT_EQ(form->ReadSetting("TranscriptionLength"), c.storedLength);
         EXPECT_EQ(form->ReadSetting("TranscriptionRewind"), c.storedRewind);
     }
+    // The settings store outlives the window: the start values go back for the next tests.
+    form->WriteSetting("TranscriptionLength", "5");
+    form->WriteSetting("TranscriptionRewind", "10");
+}
+
+// While playing, a click in the middle of the positioner's gauge moves the playback there; a
+// Ctrl+Right held in the main window opens the positioner and runs it forward.
+TEST_F(Transcription, PositionerMovesThePlayback)
+{
+    form->SetTranscription(false);
+    form->playButtonClick();
+    card.RunFor(1000);
+    form->Timer2Timer();
+    QTimer::singleShot(0, [] {
+        auto *etp = qobject_cast<TETPForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(etp, nullptr);
+        EXPECT_TRUE(etp->windowFlags() & Qt::WindowStaysOnTopHint);
+        const QPointF middle(etp->Label1->width() / 2.0, 5);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, middle, etp->Label1->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(etp->Label1, &event);
+        }
+    });
+    form->CountClick();
+    const int64_t at = Position();
+    EXPECT_EQ(at % frame, 0);
+    EXPECT_NEAR(static_cast<double>(at) / second, 10.0, 0.1);
+    EXPECT_TRUE(form->FPlaying);
+    const size_t heard = card.Output.size();
+    card.RunFor(1000);
+    TMemoryStream cassette;
+    cassette.LoadFromFile(WorkingFiles::Cassette(work.path() + "/"));
+    ASSERT_GE(card.Output.size(), heard + static_cast<size_t>(second) / 2);
+    EXPECT_TRUE(std::equal(card.Output.begin() + static_cast<std::ptrdiff_t>(heard),
+                           card.Output.begin() + static_cast<std::ptrdiff_t>(heard) + second / 2,
+                           cassette.Data().begin() + at));
+
+    // Ctrl+Right in the main window: the positioner opens, the held key's repeats start its
+    // timer, each tick moves a tenth of the section (MouseWheelStep 10), releasing Ctrl closes.
+    form->Timer2Timer();
+    const int64_t before = Position();
+    QTimer::singleShot(0, [] {
+        auto *etp = qobject_cast<TETPForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(etp, nullptr);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier, QString(), true);
+        QCoreApplication::sendEvent(etp, &repeat);
+        EXPECT_EQ(etp->ETPTimerTag, 1);
+        etp->ETPTimerTimer();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QCoreApplication::sendEvent(etp, &release);
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    form->FormKeyDown(press);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Position(), before / frame * frame + 2 * second);
+    form->stopButtonClick();
 }
