@@ -7,6 +7,7 @@
 #include "app/MessageNameForm.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
+#include "app/TempFolderUnit.h"
 
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
@@ -23,9 +24,23 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+// A dialog the window creates once and owns; the global that reaches it is cleared when the
+// window (and with it the dialog) goes, so a later window makes its own.
+template <class TDialog>
+TDialog *ownedDialog(QWidget *owner, TDialog *&global)
+{
+    auto *dialog = new TDialog(owner);
+    QObject::connect(dialog, &QObject::destroyed, [&global, dialog] {
+        if (global == dialog)
+            global = nullptr;
+    });
+    return dialog;
+}
 
 TMessageNameForm &nameForm(const std::string &programFolder)
 {
@@ -158,7 +173,7 @@ void TKIVForm::ListNotations1Click()
     CloseCassetteStream();
     const std::string cassette = GetFTmpCassetteFileName();
     if (!NoteMessage)
-        NoteMessage = new TNoteMessage(this);
+        NoteMessage = ownedDialog<TNoteMessage>(this, NoteMessage);
     NoteMessage->ProgramFolder = FProgramFolder;
     NoteMessage->NameForm = &nameForm(FProgramFolder);
     NoteMessage->ReadSections = [this, cassette] {
@@ -206,7 +221,7 @@ void TKIVForm::RearrangeCassette1Click()
         model = RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset);
     }
     if (!RearrangeForm)
-        RearrangeForm = new TRearrangeForm(this);
+        RearrangeForm = ownedDialog<TRearrangeForm>(this, RearrangeForm);
     TRearrangeForm &form = *RearrangeForm;
     if (!form.Fill(model))
         return;
@@ -218,6 +233,24 @@ void TKIVForm::RearrangeCassette1Click()
     form.Now = [] { return Now(); };
     form.WorkingFolder = [this] { return FDocument.WorkingFolder(); };
     form.MakeProgress = [this] { return UserInterface::Current()->MakeProgress(this).release(); };
+    form.ChooseCustomTempFolder = [this] {
+        // The folder picker starts at the working folder; the folder taken is the one confirmed
+        // there, else the working folder itself. A folder that cannot be written to (a CD-ROM)
+        // leaves the working folder as it is.
+        const std::string working = FDocument.WorkingFolder();
+        TTempFolderForm picker(RearrangeForm);
+        if (DirectoryExists(working))
+            picker.SetFolder(working);
+        std::string folder = working;
+        if (picker.exec() == 1 && DirectoryExists(picker.Folder()))
+            folder = picker.Folder();
+        if (!DirectoryExists(folder) || ::access(folder.c_str(), W_OK) != 0)
+            return;
+        FTempFolderSelection = tfmCustom;
+        FTempFolderCustom = folder;
+        FMoveTempFiles = true;
+        SetTempFolder(folder);
+    };
     form.Rearranged = [this] {
         ReadCassetteFooter();
         TheTransport().DocumentChanged();
@@ -237,7 +270,7 @@ void TKIVForm::CountClick()
     if (!PositionerModel::CanOpen(FBusy, TheTransport().Recording(), changedSpeed, counter))
         return;
     if (!ETPForm)
-        ETPForm = new TETPForm(this);
+        ETPForm = ownedDialog<TETPForm>(this, ETPForm);
     TETPForm &form = *ETPForm;
     form.MouseWheelStep = FMouseWheelStep;
     form.OneStep = FPlayRate;
