@@ -213,7 +213,14 @@ TEST_F(Transcription, PositionerMovesThePlayback)
             QCoreApplication::sendEvent(etp->Label1, &event);
         }
     });
-    form->CountClick();
+    // A click on the counter opens it.
+    auto *count = form->findChild<TProLabel *>(QStringLiteral("Count"));
+    ASSERT_NE(count, nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(5, 5), count->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(count, &event);
+    }
     const int64_t at = Position();
     EXPECT_EQ(at % frame, 0);
     EXPECT_NEAR(static_cast<double>(at) / second, 10.0, 0.1);
