@@ -9,6 +9,8 @@
 #include "app/TempFolderUnit.h"
 #include "conversion/OggTestSupport.h"
 #include "fakes/FakeDisk.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
 #include "base/SysUtils.h"
 #include <QPushButton>
 #include <cmath>
@@ -285,4 +287,35 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
     EXPECT_TRUE(order[0].samples == audio[0]);
     EXPECT_TRUE(order[1].samples == audio[2]); // moved up one line
     EXPECT_TRUE(order[2].samples == audio[1]);
+}
+
+// Transcription mode on a compressed section: positions are raw bytes of the section file, the
+// step back before the next segment is the rewind in those bytes.
+TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    oggSections(3);
+    form->GoToSection(3); // 1.5 s
+    form->SetTranscription(true);
+    form->FTranscriptionLength = 1;
+    form->FTranscriptionPause = 1;
+    form->FTranscriptionRewind = 0.5f;
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    for (int ms = 0; ms < 3000 && !form->FTranscriptionPausing; ms += 50) {
+        card.RunFor(50);
+        if (form->Timer2->isActive())
+            form->Timer2Timer();
+    }
+    ASSERT_TRUE(form->FTranscriptionPausing);
+    const int64_t paused = form->GetCurrentPos();
+    const double second = form->VorbisOneSecondRawBytes();
+    EXPECT_GT(paused, 0.6 * second);
+    form->TranscriptionTimerTimer();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.5 * second, 2);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+    card.Reset();
 }
