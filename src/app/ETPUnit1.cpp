@@ -81,7 +81,9 @@ void TETPForm::ETPTimerTimer()
 
 void TETPForm::keyPressEvent(QKeyEvent *event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier) || event->isAutoRepeat())
+    // A key held when the positioner opened (Ctrl+Right in the main window) reaches it only as
+    // repeats: the first of them starts the timer.
+    if (!(event->modifiers() & Qt::ControlModifier) || (event->isAutoRepeat() && ETPTimerTag != 0))
         return;
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
         ETPTimerTag = event->key() == Qt::Key_Right ? 1 : 2;

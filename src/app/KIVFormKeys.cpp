@@ -25,6 +25,8 @@ void TKIVForm::ApplyHotKeySettings()
         FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
         FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
         FHotKeys->HKSlow->OnHotKey = [this](TGlobalHotKey &) { HKSlowHotKey(); };
+        FHotKeys->HKTransRew->OnHotKey = [this](TGlobalHotKey &) { HKTransRewHotKey(); };
+        FHotKeys->HKTransFwd->OnHotKey = [this](TGlobalHotKey &) { HKTransFwdHotKey(); };
     }
     FHotKeys->MainSet().Reapply(FOFFShortcuts, FOFFShortcutsEnabled);
     FHotKeys->ExtendedSet().Reapply(FOFFShortcutsEx, FOFFShortcutsExEnabled);
@@ -116,6 +118,9 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::ExitButton: exitButtonClick(); break;
     case KeyCommand::Exit: Exit1Click(); break;
     case KeyCommand::ToggleTranscription: SetTranscription(!FTranscription); break;
+    case KeyCommand::TranscriptionBack: TranscriptionStepBack(); break;
+    case KeyCommand::TranscriptionForward: TranscriptionStepForward(); break;
+    case KeyCommand::ExactTimePositioner: CountClick(); break;
     case KeyCommand::Shortcuts: Shortcuts1Click(); break;
     case KeyCommand::RewindPress: RewindPress(); break;
     case KeyCommand::RewindRelease: RewindRelease(); break;

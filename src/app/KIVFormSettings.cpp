@@ -318,5 +318,4 @@ void TKIVForm::SetNoTray(bool value)
         exitButton->setToolTip(QString::fromLatin1(value ? "Close" : "Minimize to SysTray"));
 }
 
-void TKIVForm::SetTranscription(bool value) { FTranscription = value; }
 

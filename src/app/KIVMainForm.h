@@ -18,6 +18,7 @@
 #include "app/PanelHolds.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LectureFile.h"
+#include "recorder/TranscriptionCycle.h"
 #include "skins/SkinPictures.h"
 
 class QEvent;
@@ -44,6 +45,7 @@ class TKIVHotKeys;
 class TTrayIconEx;
 class TAKSForm;
 class TMVAConv;
+class TTransSettingsForm;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -551,6 +553,25 @@ public:
     void RearrangeCassette1Click();
     // A click on the counter: the exact time positioner.
     void CountClick();
+    // Transcription mode (KIVFormTranscription.cpp): the mode menu items, the settings dialog,
+    // the end of an automatic pause, one segment back / forward and their hot keys.
+    void TranscriptionMode1Click();
+    void TranscriptionSettings1Click();
+    void TranscriptionTimerTimer();
+    void TranscriptionStepBack();
+    void TranscriptionStepForward();
+    void HKTransRewHotKey() { TranscriptionStepBack(); }
+    void HKTransFwdHotKey() { TranscriptionStepForward(); }
+    // After each position tick: ends the segment when it has played long enough.
+    void TranscriptionTick();
+    // Playback started or ended, recording started or ended.
+    void TranscriptionPlaybackChanged();
+    // A Pause command during an automatic pause makes it an ordinary one; true when it did.
+    bool TranscriptionTakesPause();
+    bool FTranscriptionPausing = false;
+    QTimer *TranscriptionTimer = nullptr;
+    TTransSettingsForm *FTransSettingsForm = nullptr;
+    TranscriptionCycle FTransCycle;
     bool SectionCommandsAllowed();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes

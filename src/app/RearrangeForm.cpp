@@ -178,7 +178,8 @@ bool TRearrangeForm::SaveRearrangement()
     for (;;) {
         const std::string folder = WorkingFolder ? WorkingFolder() : std::string();
         std::unique_ptr<IProgress> progress(MakeProgress ? MakeProgress() : nullptr);
-        const auto outcome = RearrangeSave::SavePcm(folder, FModel.Items, progress.get());
+        const auto outcome = FModel.Ogg ? RearrangeSave::SaveOgg(folder, FModel.Items, progress.get())
+                                        : RearrangeSave::SavePcm(folder, FModel.Items, progress.get());
         progress.reset();
         switch (outcome) {
         case RearrangeSave::roSaved:

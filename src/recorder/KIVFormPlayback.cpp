@@ -26,5 +26,6 @@ void TKIVForm::Timer2Timer()
 {
     if (FTransport && FTransport->Player.TimerEnabled) {
         FTransport->Timer2Timer();
+        TranscriptionTick();
     }
 }

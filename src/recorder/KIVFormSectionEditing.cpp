@@ -1,11 +1,13 @@
-// The section commands of the main window on a PCM document: rename, delete with packing, the
-// Sections list, the rearrange dialog and the exact time positioner. The work is done by the
-// section models and the dialogs; this ties them to the open document.
+// The section commands of the main window: rename, delete (with packing of a PCM cassette, or
+// with the section files and footer of a compressed document), the Sections list, the rearrange
+// dialog and the exact time positioner. The work is done by the section models and the dialogs;
+// this ties them to the open document.
 #include "app/ETPUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/MessageNameForm.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
+#include "app/TempFolderUnit.h"
 
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
@@ -15,13 +17,30 @@
 #include "recorder/PositionerModel.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionEditing.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+// A dialog the window creates once and owns; the global that reaches it is cleared when the
+// window (and with it the dialog) goes, so a later window makes its own.
+template <class TDialog>
+TDialog *ownedDialog(QWidget *owner, TDialog *&global)
+{
+    auto *dialog = new TDialog(owner);
+    QObject::connect(dialog, &QObject::destroyed, [&global, dialog] {
+        if (global == dialog)
+            global = nullptr;
+    });
+    return dialog;
+}
 
 TMessageNameForm &nameForm(const std::string &programFolder)
 {
@@ -36,26 +55,28 @@ bool TKIVForm::SectionCommandsAllowed()
 {
     const TTransportButtons &b = FDocument.Buttons;
     return FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
-           b.RecButtonState != sbsRunning && !CassTypeIsVorbis();
+           b.RecButtonState != sbsRunning;
 }
 
 void TKIVForm::SetSectionName(int n, const std::string &name)
 {
     CloseCassetteStream();
-    const std::string cassette = GetFTmpCassetteFileName();
-    auto found = PcmCassette::ReadDirectory(cassette);
-    if (!found)
-        return;
-    std::string stored;
-    if (!SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
-        return;
-    PcmCassette::WriteDirectory(cassette, *found);
+    std::string stored, titleText;
+    if (CassTypeIsVorbis()) {
+        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, mnameTextColor1, name, &stored, &titleText))
+            return;
+    } else {
+        const std::string cassette = GetFTmpCassetteFileName();
+        auto found = PcmCassette::ReadDirectory(cassette);
+        if (!found || !SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
+            return;
+        PcmCassette::WriteDirectory(cassette, *found);
+        titleText = TitleText(found->Directory.Entries[static_cast<size_t>(found->Directory.IndexOfNumber(n))].Title);
+    }
     if (n != FMessageNumber)
         return;
     FSectionName = stored;
-    const int index = found->Directory.IndexOfNumber(n);
-    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n,
-                                           TitleText(found->Directory.Entries[static_cast<size_t>(index)].Title));
+    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n, titleText);
     // The name flashes on the ticker, then the full text comes back, as on a section switch.
     ShowSectionTitle(mnameTextColor1 + stored);
     if (Timer3)
@@ -84,17 +105,25 @@ void TKIVForm::DeleteSection(QWidget *owner)
     if (Dialogs::MessageBox(owner, QStringLiteral("Delete Section?"), QStringLiteral("Confirm Delete"), mbYesNo,
                             TMsgDlgType::mtConfirmation, mbNo) != mrYes)
         return;
-    if (FSectionCount == 0 || CassTypeIsVorbis())
+    if (FSectionCount == 0)
         return;
     CloseCassetteStream();
-    const std::string cassette = GetFTmpCassetteFileName();
-    auto found = PcmCassette::ReadDirectory(cassette);
-    if (!found)
-        return;
-    const auto result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
-    if (!result.Deleted)
-        return;
-    PcmCassette::WriteDirectory(cassette, *found);
+    SectionEditing::TDeleteResult result;
+    if (CassTypeIsVorbis()) {
+        // The footer entry, the section's file and the numbers of the later files.
+        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), FMessageNumber, FSectionCount);
+        if (!result.Deleted)
+            return;
+    } else {
+        const std::string cassette = GetFTmpCassetteFileName();
+        auto found = PcmCassette::ReadDirectory(cassette);
+        if (!found)
+            return;
+        result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
+        if (!result.Deleted)
+            return;
+        PcmCassette::WriteDirectory(cassette, *found);
+    }
     FVorbisRawBytesStale = true;
     if (!CompactFooterFile() && FPackCassette == "YES")
         PackCassetteFile();
@@ -117,7 +146,11 @@ void TKIVForm::delMsgClick()
 bool TKIVForm::CompactFooterFile()
 {
     // Compressed documents keep their directory in the footer file; PCM ones have none.
-    return CassTypeIsVorbis();
+    if (!CassTypeIsVorbis())
+        return false;
+    CloseCassetteStream();
+    SectionFiles::CompactFooter(FDocument.FTmpFooterFileName);
+    return true;
 }
 
 void TKIVForm::PackCassetteFile()
@@ -140,10 +173,16 @@ void TKIVForm::ListNotations1Click()
     CloseCassetteStream();
     const std::string cassette = GetFTmpCassetteFileName();
     if (!NoteMessage)
-        NoteMessage = new TNoteMessage(this);
+        NoteMessage = ownedDialog<TNoteMessage>(this, NoteMessage);
     NoteMessage->ProgramFolder = FProgramFolder;
     NoteMessage->NameForm = &nameForm(FProgramFolder);
     NoteMessage->ReadSections = [this, cassette] {
+        if (CassTypeIsVorbis()) {
+            SectionDirectory directory;
+            if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
+                return std::vector<SectionEditing::TSectionListItem> {};
+            return SectionFiles::SectionList(FDocument.WorkingFolder(), directory);
+        }
         const auto found = PcmCassette::ReadDirectory(cassette);
         if (!found)
             return std::vector<SectionEditing::TSectionListItem> {};
@@ -169,13 +208,22 @@ void TKIVForm::RearrangeCassette1Click()
     if (!SectionCommandsAllowed() || FSectionCount < 2)
         return;
     CloseCassetteStream();
-    const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
-    if (!found)
-        return;
+    RearrangeModel model;
+    if (CassTypeIsVorbis()) {
+        SectionDirectory directory;
+        if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
+            return;
+        model = RearrangeModel::FromOggList(SectionFiles::SectionList(FDocument.WorkingFolder(), directory));
+    } else {
+        const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
+        if (!found)
+            return;
+        model = RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset);
+    }
     if (!RearrangeForm)
-        RearrangeForm = new TRearrangeForm(this);
+        RearrangeForm = ownedDialog<TRearrangeForm>(this, RearrangeForm);
     TRearrangeForm &form = *RearrangeForm;
-    if (!form.Fill(RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset)))
+    if (!form.Fill(model))
         return;
     form.ProgramFolder = FProgramFolder;
     form.NameForm = &nameForm(FProgramFolder);
@@ -185,6 +233,24 @@ void TKIVForm::RearrangeCassette1Click()
     form.Now = [] { return Now(); };
     form.WorkingFolder = [this] { return FDocument.WorkingFolder(); };
     form.MakeProgress = [this] { return UserInterface::Current()->MakeProgress(this).release(); };
+    form.ChooseCustomTempFolder = [this] {
+        // The folder picker starts at the working folder; the folder taken is the one confirmed
+        // there, else the working folder itself. A folder that cannot be written to (a CD-ROM)
+        // leaves the working folder as it is.
+        const std::string working = FDocument.WorkingFolder();
+        TTempFolderForm picker(RearrangeForm);
+        if (DirectoryExists(working))
+            picker.SetFolder(working);
+        std::string folder = working;
+        if (picker.exec() == 1 && DirectoryExists(picker.Folder()))
+            folder = picker.Folder();
+        if (!DirectoryExists(folder) || ::access(folder.c_str(), W_OK) != 0)
+            return;
+        FTempFolderSelection = tfmCustom;
+        FTempFolderCustom = folder;
+        FMoveTempFiles = true;
+        SetTempFolder(folder);
+    };
     form.Rearranged = [this] {
         ReadCassetteFooter();
         TheTransport().DocumentChanged();
@@ -204,18 +270,32 @@ void TKIVForm::CountClick()
     if (!PositionerModel::CanOpen(FBusy, TheTransport().Recording(), changedSpeed, counter))
         return;
     if (!ETPForm)
-        ETPForm = new TETPForm(this);
+        ETPForm = ownedDialog<TETPForm>(this, ETPForm);
     TETPForm &form = *ETPForm;
     form.MouseWheelStep = FMouseWheelStep;
     form.OneStep = FPlayRate;
     form.CounterText = [this] { return Transport::CounterText(MessageDuration(), MessagePosition(), true); };
     form.ApplyPosition = [this](int64_t position) {
-        TheTransport().SetCurrentPos(position);
-        TheTransport().ShowCounter(true);
+        Transport &t = TheTransport();
+        t.SetCurrentPos(position);
+        if (t.Playing()) {
+            // The output reopens at the new position, at normal speed and running.
+            if (t.Player.PlayPaused)
+                t.pauseButtonClick();
+            t.Player.Jump(position, true);
+        }
+        t.ShowCounter(true);
     };
-    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassChannels * CassBits / 8);
+    // Compressed sections are measured in raw bytes of their file, which have no frames.
+    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassTypeIsVorbis() ? 1 : CassChannels * CassBits / 8);
     const QPoint at = QCursor::pos();
-    form.move(at.x(), at.y() + 20);
+    const QScreen *screen = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QWidget *countLabel = findChild<QWidget *>(QStringLiteral("Count"));
+    const QSize size = form.frameGeometry().size();
+    const auto place = PositionerModel::Place(at.x(), at.y(), countLabel ? countLabel->height() : 0, size.width(), size.height(),
+                                              area.left(), area.top(), area.width(), area.height());
+    form.move(place.Left, place.Top);
     FSkipNextKey = true;
     form.exec();
 }

@@ -12,8 +12,6 @@ void TKIVForm::PreviousSection() { GoToSection(FMessageNumber - 1); }
 
 void TKIVForm::GoToSection(int n)
 {
-    if (CassTypeIsVorbis())
-        return;
     // A switch to another section first keeps the notes safe in their working files.
     if (n != FMessageNumber && n >= 1 && n <= FSectionCount)
         SaveNotes();

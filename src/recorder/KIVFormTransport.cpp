@@ -166,6 +166,7 @@ public:
             if (button)
                 button->update();
         FForm->UpdateTrayIcon();
+        FForm->TranscriptionPlaybackChanged();
     }
 
 private:
@@ -236,6 +237,8 @@ void TKIVForm::playButtonClick()
 
 void TKIVForm::pauseButtonClick()
 {
+    if (TranscriptionTakesPause())
+        return;
     ApplyTransportSettings();
     TheTransport().pauseButtonClick();
 }
@@ -433,6 +436,14 @@ void TKIVForm::BindTransportControls()
         exitButton->OnClick = [this](void *) { exitButtonClick(); };
     if (saveButton)
         saveButton->OnClick = [this](void *) { Save1Click(); };
+    // The counter opens the exact time positioner; the section label and the transcription
+    // mark open the Sections list.
+    if (auto *count = findChild<TProLabel *>(QStringLiteral("Count")))
+        count->OnClick = [this](void *) { CountClick(); };
+    if (message)
+        message->OnClick = [this](void *) { ListNotations1Click(); };
+    if (auto *mark = findChild<TProImage *>(QStringLiteral("TransMarkImage")))
+        mark->OnClick = [this](void *) { ListNotations1Click(); };
 }
 
 void TKIVForm::ApplyStartRecordMode()

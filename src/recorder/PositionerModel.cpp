@@ -52,3 +52,14 @@ std::string PositionerModel::Label(const std::string &counterText) const
     const std::string position = slash == std::string::npos ? std::string() : counterText.substr(slash + 1);
     return std::to_string(percent) + "% (" + position + ")";
 }
+
+PositionerModel::TPlace PositionerModel::Place(int cursorX, int cursorY, int labelHeight, int width, int height,
+                                               int screenLeft, int screenTop, int screenWidth, int screenHeight)
+{
+    TPlace place {cursorX, cursorY + labelHeight + 5};
+    if (place.Left + width > screenLeft + screenWidth)
+        place.Left = screenLeft + screenWidth - width;
+    if (place.Top + height > screenTop + screenHeight)
+        place.Top = screenTop + screenHeight - 2 * height;
+    return place;
+}

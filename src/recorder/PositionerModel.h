@@ -11,6 +11,16 @@ public:
     // section to move in (the counter does not read "00:00 / 00:00").
     static bool CanOpen(bool busy, bool recording, bool changedSpeed, const std::string &counterText);
 
+    // Where the window opens: its left edge at the cursor, its top below the counter label
+    // (labelHeight + 5 under the cursor). A window that would pass the right edge of the
+    // screen area [screenLeft, screenLeft + screenWidth) moves left to end at it; one that would
+    // pass the bottom edge goes up to twice its height above it.
+    struct TPlace {
+        int Left = 0, Top = 0;
+    };
+    static TPlace Place(int cursorX, int cursorY, int labelHeight, int width, int height, int screenLeft,
+                        int screenTop, int screenWidth, int screenHeight);
+
     void Open(int64_t sectionStart, int64_t sectionEnd, int64_t position, int frameSize);
 
     int64_t Maximum() const { return FMaximum; }

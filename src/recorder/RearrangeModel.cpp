@@ -24,6 +24,21 @@ RearrangeModel RearrangeModel::FromPcmDirectory(const SectionDirectory &director
     return model;
 }
 
+RearrangeModel RearrangeModel::FromOggList(const std::vector<SectionEditing::TSectionListItem> &sections)
+{
+    RearrangeModel model;
+    model.Ogg = true;
+    for (const auto &section : sections) {
+        TRearrangeItem item;
+        item.Title = section.TitleText;
+        item.Numbers.push_back(section.Number);
+        item.Seconds = section.ExactSeconds;
+        item.Line = section.Line;
+        model.Items.push_back(std::move(item));
+    }
+    return model;
+}
+
 namespace {
 bool any(const std::vector<bool> &selected) { return std::find(selected.begin(), selected.end(), true) != selected.end(); }
 } // namespace
@@ -112,6 +127,7 @@ RearrangeModel::TResult RearrangeModel::Merge(std::vector<bool> &selected, const
         target.Ranges.insert(target.Ranges.end(), part.Ranges.begin(), part.Ranges.end());
         target.Numbers.insert(target.Numbers.end(), part.Numbers.begin(), part.Numbers.end());
         target.Bytes += part.Bytes;
+        target.Seconds += part.Seconds;
     }
     for (size_t i = Items.size(); i-- > first + 1;)
         if (selected[i]) {
@@ -126,7 +142,11 @@ RearrangeModel::TResult RearrangeModel::Merge(std::vector<bool> &selected, const
     target.Title = SectionEditing::NamedTitleText(stamp, colour1, given, &stored);
     target.Merged = true;
 
-    const int64_t seconds = OneSecondBytes > 0 ? target.Bytes / OneSecondBytes : 0;
+    int64_t seconds = 0;
+    if (Ogg)
+        seconds = static_cast<int64_t>(target.Seconds);
+    else if (OneSecondBytes > 0)
+        seconds = target.Bytes / OneSecondBytes;
     const size_t paren = target.Line.find(')');
     const std::string head = paren == std::string::npos ? target.Line : target.Line.substr(0, paren + 1);
     target.Line = head + " " + SectionEditing::TitleLineText(stamp) + " " + stored + " (" +

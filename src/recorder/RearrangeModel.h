@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionEditing.h"
 
 struct TRearrangeItem {
     std::string Title;  // the raw title text (colour codes included)
@@ -17,6 +18,7 @@ struct TRearrangeItem {
     bool Merged = false;
     std::string Line;   // the list line; it keeps its text (and number) when it moves
     int64_t Bytes = 0;  // PCM: bytes of all ranges
+    double Seconds = 0; // Ogg: decoded seconds of all its section files
 };
 
 class RearrangeModel {
@@ -27,7 +29,12 @@ public:
     static RearrangeModel FromPcmDirectory(const SectionDirectory &directory, int32_t oneSecondBytes,
                                            int64_t audioEnd);
 
+    // The live sections of a compressed document (SectionFiles::SectionList): one section
+    // number per item, the length the decoded one.
+    static RearrangeModel FromOggList(const std::vector<SectionEditing::TSectionListItem> &sections);
+
     std::vector<TRearrangeItem> Items;
+    bool Ogg = false;
 
     // selected has one flag per item and moves with the items.
     TResult MoveUp(std::vector<bool> &selected);

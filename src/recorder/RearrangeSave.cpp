@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -110,10 +112,18 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     }
     if (begun)
         progress->End();
+    // The old cassette stays open across the rename, so that the rename only drops its name;
+    // freeing its blocks (a long step for a large file) happens when it is closed, on a thread
+    // of its own.
+    const int old = ::open(cassette.c_str(), O_RDONLY | O_CLOEXEC);
     if (!RenameFile(rebuild, cassette)) {
+        if (old >= 0)
+            ::close(old);
         DeleteFile(rebuild);
         return roWriteError;
     }
+    if (old >= 0)
+        std::thread([old] { ::close(old); }).detach();
     return roSaved;
 }
 

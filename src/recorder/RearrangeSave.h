@@ -25,6 +25,17 @@ enum TOutcome {
 // cassette; a part beyond it is left out. Progress: "Generating file...", in bytes.
 TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress);
 
+// Saving a rearranged compressed document in folder (its section files "~$mvkiv_<n>.cas" and
+// footer "~$mvkiv.xf"): merged sections are joined into new files and the new footer written
+// beside the old set ("~$mvrearr_<i>.mrg", "~$mvrearr.ftr"); only then are the old section files
+// parked under "~$mvkiv_<n>.mrg" and moved (renamed) to their new numbers. A failure while
+// building removes what was built; a failed rename undoes the renames before it; either way the
+// document stays as it was. Progress: "Generating file...", in bytes of the joined files.
+TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress);
+
+// folder + "~$mvkiv_" + n + ".mrg": section file n parked during the swap.
+std::string MergeFileName(const std::string &folder, int n);
+
 // True when the disk of the folder has room for a copy of the audio (free space that cannot be
 // told counts as enough).
 bool EnoughSpace(const std::string &folder, int64_t audioSize);

@@ -48,6 +48,7 @@ struct TSectionListItem {
     std::string Name;       // the stored name, empty for an unnamed section
     uint32_t Start = 0, End = 0;
     int64_t Seconds = 0;
+    double ExactSeconds = 0; // compressed sections: the decoded length
     std::string Line;
 };
 // The live entries in directory order. PCM lengths are (End - Start) / oneSecondBytes; a range

@@ -4,6 +4,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -19,40 +20,116 @@ bool RemoveSectionFile(const std::string &folder, int n, int count)
     return true;
 }
 
-bool CompactFooter(const std::string &footer)
+bool ReadFooter(const std::string &footer, SectionDirectory &directory)
 {
-    const std::string folder = ExtractFilePath(footer);
-    const std::string compact = folder + CompactName;
     try {
         std::vector<uint8_t> bytes;
-        {
-            TFileStream in(footer, fmOpenRead | fmShareDenyNone);
-            bytes.resize(static_cast<size_t>(in.GetSize()));
-            in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        }
-        auto directory = SectionDirectory::ParseFooter(bytes.data(), bytes.size());
-        if (!directory)
+        TFileStream in(footer, fmOpenRead | fmShareDenyNone);
+        bytes.resize(static_cast<size_t>(in.GetSize()));
+        in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        auto parsed = SectionDirectory::ParseFooter(bytes.data(), bytes.size());
+        if (!parsed)
             return false;
-        std::vector<TSectionEntry> live;
-        for (const auto &entry : directory->Entries)
-            if (IsLiveSection(entry.Number))
-                live.push_back(entry);
-        directory->Entries = std::move(live);
-        const std::string out = directory->Bytes();
+        directory = std::move(*parsed);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool WriteFooter(const std::string &footer, const SectionDirectory &directory)
+{
+    const std::string compact = ExtractFilePath(footer) + CompactName;
+    try {
+        const std::string out = directory.Bytes();
         {
             TFileStream target(compact, fmCreate);
             DocumentIO::WriteChecked(target, out.data(), static_cast<int64_t>(out.size()));
             target.Flush();
         }
-        if (!RenameFile(compact, footer)) {
-            DeleteFile(compact);
-            return false;
-        }
-        return true;
+        if (RenameFile(compact, footer))
+            return true;
     } catch (const std::exception &) {
-        DeleteFile(compact);
-        return false;
     }
+    DeleteFile(compact);
+    return false;
+}
+
+bool CompactFooter(const std::string &footer)
+{
+    SectionDirectory directory;
+    if (!ReadFooter(footer, directory))
+        return false;
+    std::vector<TSectionEntry> live;
+    for (const auto &entry : directory.Entries)
+        if (IsLiveSection(entry.Number))
+            live.push_back(entry);
+    directory.Entries = std::move(live);
+    return WriteFooter(footer, directory);
+}
+
+SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count)
+{
+    const std::string footer = WorkingFiles::Footer(folder);
+    SectionDirectory directory;
+    if (!ReadFooter(footer, directory))
+        return {};
+    auto result = SectionEditing::DeleteSection(directory, number, count);
+    if (!result.Deleted)
+        return result;
+    if (!WriteFooter(footer, directory))
+        return {};
+    RemoveSectionFile(folder, number, count);
+    CompactFooter(footer);
+    return result;
+}
+
+bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,
+                    std::string *storedName, std::string *titleText)
+{
+    SectionDirectory directory;
+    if (!ReadFooter(footer, directory) || !SectionEditing::SetSectionName(directory, n, colour1, name, storedName))
+        return false;
+    if (titleText)
+        *titleText = TitleText(directory.Entries[static_cast<size_t>(directory.IndexOfNumber(n))].Title);
+    return WriteFooter(footer, directory);
+}
+
+double SectionSeconds(const std::string &folder, int n)
+{
+    const std::string file = WorkingFiles::SectionFile(folder, n);
+    if (!FileExists(file))
+        return 0;
+    try {
+        TMvOggVorbis reader;
+        if (!reader.PrepareDecode(file))
+            return 0;
+        const long double seconds = reader.TotalInSeconds();
+        reader.FinishDecode();
+        return seconds > 0 ? static_cast<double>(seconds) : 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+std::vector<SectionEditing::TSectionListItem> SectionList(const std::string &folder, const SectionDirectory &directory)
+{
+    std::vector<SectionEditing::TSectionListItem> items;
+    for (const auto &entry : directory.Entries) {
+        if (!IsLiveSection(entry.Number))
+            continue;
+        SectionEditing::TSectionListItem item;
+        item.Number = entry.Number;
+        item.TitleText = TitleText(entry.Title);
+        item.Name = SectionNameOf(item.TitleText);
+        item.Start = entry.Start;
+        item.End = entry.End;
+        item.ExactSeconds = SectionSeconds(folder, entry.Number);
+        item.Seconds = static_cast<int64_t>(item.ExactSeconds);
+        item.Line = SectionEditing::SectionLine(static_cast<int>(items.size()) + 1, item.TitleText, item.Seconds);
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 } // namespace SectionFiles

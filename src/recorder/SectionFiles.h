@@ -1,8 +1,14 @@
 #pragma once
-// The per-section files of a compressed document after a section is deleted: the section's own
-// file goes and the later ones take the number below theirs, and the footer file is compacted
-// to its live entries. Only files are moved here; no audio is decoded.
+// The per-section files of a compressed document: deleting a section (its own file goes and the
+// later ones take the number below theirs, the footer file is compacted to its live entries),
+// naming a section in the footer, and the decoded length of a section file. The footer is always
+// rewritten beside itself and swapped in by a rename.
+#include <cstdint>
 #include <string>
+
+#include "recorder/SectionEditing.h"
+
+class SectionDirectory;
 
 namespace SectionFiles {
 
@@ -13,9 +19,32 @@ inline constexpr const char *CompactName = "~$mvftr.xf";
 // failed; the files up to that point are renumbered.
 bool RemoveSectionFile(const std::string &folder, int n, int count);
 
+// Reads the footer file's directory; false when it cannot be read or has no marker.
+bool ReadFooter(const std::string &footer, SectionDirectory &directory);
+// Writes the directory as the footer file, through "~$mvftr.xf" beside it, which replaces it by a
+// rename once complete. False (the footer unchanged) when a write fails.
+bool WriteFooter(const std::string &footer, const SectionDirectory &directory);
+
 // Rewrites the footer file with its marker, its format word and only its live entries (numbers
-// 1..0xFFFE), through "~$mvftr.xf" beside it, which replaces it by a rename once complete. A
-// torn last entry is dropped. False (the footer unchanged) when it has no marker or a write fails.
+// 1..0xFFFE). A torn last entry is dropped. False (the footer unchanged) when it has no marker or
+// a write fails.
 bool CompactFooter(const std::string &footer);
+
+// Deletes section number of a compressed document in folder: the entry is marked deleted and the
+// later ones renumbered in the footer, the section's file removed and the later files renumbered,
+// then the footer compacted. count is the section count before the delete. Deleted is false when
+// nothing was changed (no such section, or the footer could not be written).
+SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count);
+
+// Stores name as the name of section n in the footer. False when there is no such section or the
+// footer could not be written.
+bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,
+                    std::string *storedName = nullptr, std::string *titleText = nullptr);
+
+// The decoded length of section file n in seconds; 0 when it is missing or not Ogg Vorbis.
+double SectionSeconds(const std::string &folder, int n);
+
+// The live sections of a compressed document in footer order, with their decoded lengths.
+std::vector<SectionEditing::TSectionListItem> SectionList(const std::string &folder, const SectionDirectory &directory);
 
 } // namespace SectionFiles

@@ -10,6 +10,7 @@ public:
     int32_t Length = 5;      // seconds played per segment
     int32_t Pause = 12;      // seconds of each automatic pause
     double Rewind = 1.0;     // seconds stepped back before each new segment
+    bool Playing = false;    // the caller's note that playback runs (a new one starts a segment)
 
     // The section and the audio format: bytes per second and bytes per frame.
     void SetSection(int64_t start, int64_t end, int64_t bytesPerSecond, int frameSize);

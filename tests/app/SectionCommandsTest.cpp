@@ -1,10 +1,19 @@
-// The main window's section commands on a PCM document: delete (with packing), rename, and the
-// refusals while there is nothing to work on.
+// The main window's section commands on PCM and compressed documents: delete (with packing, or
+// with the section files), rename, the lists, the rearranged save and its low space notice, and
+// the refusals while there is nothing to work on.
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
+#include "app/TempFolderUnit.h"
+#include "conversion/OggTestSupport.h"
+#include "fakes/FakeDisk.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+#include "base/SysUtils.h"
+#include <QPushButton>
+#include <cmath>
 
 #include <QApplication>
 #include <QListWidget>
@@ -155,4 +164,158 @@ TEST_F(SectionCommands, PositionerDoesNotOpenOnAnEmptyDocument)
 {
     form->CountClick(); // "00:00 / 00:00": nothing opens, nothing blocks
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+namespace {
+
+// A compressed document of sections 1..n, each its own Ogg Vorbis file of a tone of its own.
+class OggSectionCommands : public SectionCommands {
+protected:
+    void oggSections(int n)
+    {
+        form->CloseCassetteStream();
+        const std::string folder = work.path() + "/";
+        const uint32_t word = MakeOggFormatWord(3, 22050);
+        std::string footer = fixture::header(word);
+        for (int i = 1; i <= n; ++i) {
+            std::vector<uint8_t> pcm;
+            for (int f = 0; f < 22050 * i / 2; ++f) {
+                const auto s = static_cast<int16_t>(8000 * std::sin(2 * M_PI * (200.0 + 150 * i) * f / 22050));
+                pcm.push_back(static_cast<uint8_t>(s & 0xFF));
+                pcm.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+            }
+            const std::string file = WorkingFiles::SectionFile(folder, i);
+            oggtest::EncodeFile(file, pcm, {22050, 1, 16}, 0.3f, 100 + i);
+            files.push_back(fixture::read(file));
+            footer += fixture::entry(i, 0, static_cast<uint32_t>(files.back().size()),
+                                     "1%0" + std::to_string(i) + ".01.2026|2%10:00:00");
+        }
+        fixture::write(WorkingFiles::Footer(folder), footer);
+        form->FCassType = ctOgg;
+        form->FCassTypeIsVorbis = true;
+        ASSERT_TRUE(form->ReadCassetteFooter());
+        ASSERT_EQ(form->FSectionCount, n);
+        form->CloseCassetteStream();
+    }
+    std::string file(int n) const { return fixture::read(WorkingFiles::SectionFile(work.path() + "/", n)); }
+    std::vector<std::string> files;
+};
+
+} // namespace
+
+TEST_F(OggSectionCommands, DeleteRenameListAndRearrangeWorkOnTheSectionFiles)
+{
+    oggSections(3);
+    form->GoToSection(2);
+    ASSERT_EQ(form->FMessageNumber, 2);
+    boxes->answers = {mrYes};
+    form->delMsgClick();
+    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(form->FMessageNumber, 2);
+    EXPECT_EQ(form->GetMessageEnd(), static_cast<int64_t>(files[2].size())); // the former third
+    EXPECT_EQ(WorkingFiles::SectionFileNumbers(work.path() + "/"), (std::vector<int> {1, 2}));
+    EXPECT_EQ(file(2), files[2]);
+
+    form->SetSectionName(2, "Last%");
+    EXPECT_EQ(form->FSectionName, "Last ");
+
+    // The list shows the decoded lengths (0.5 s and 1.5 s).
+    QTimer::singleShot(0, [] {
+        auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->MessagesBox->count(), 2);
+        EXPECT_EQ(list->MessagesBox->item(0)->text(), "1) 01.01.2026 10:00:00 (00:00)");
+        EXPECT_EQ(list->MessagesBox->item(1)->text(), "2) 03.01.2026 10:00:00 Last  (00:01)");
+        list->close();
+    });
+    form->ListNotations1Click();
+
+    // Rearranged: the two swapped, by renaming their files.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->MessagesBox->item(1)->setSelected(true);
+        dialog->btnMoveUpClick();
+        dialog->btnSaveClick();
+    });
+    form->RearrangeCassette1Click();
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->CurrentKIVFile + " rearranged!");
+    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(file(1), files[2]);
+    EXPECT_EQ(file(2), files[0]);
+    EXPECT_EQ(form->FSectionName, "Last ");
+}
+
+// Too little room for the rearranged save: the notice offers another working folder; the working
+// files move there and the save goes on in it.
+TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
+{
+    sections(3);
+    ScopedFakeDisk disk;
+    disk->freeBytes = 10;
+    TempDir other;
+    bool noticeShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->MessagesBox->item(2)->setSelected(true);
+        dialog->btnMoveUpClick();
+        QTimer::singleShot(0, [&] {
+            auto *notice = qobject_cast<TRearrangeSaveErrorForm *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->windowTitle(), "Low Disk Space");
+            noticeShown = true;
+            QTimer::singleShot(0, [&] {
+                auto *picker = qobject_cast<TTempFolderForm *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(picker);
+                EXPECT_EQ(picker->windowTitle(), "Temp Folder");
+                picker->SetFolder(other.path());
+                disk->freeBytes = int64_t(1) << 40; // the other disk has room
+                picker->btnOk->click();
+            });
+            notice->btnSave->click();
+        });
+        dialog->btnSaveClick();
+    });
+    form->RearrangeCassette1Click();
+    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(form->GetTempFolder() + (form->GetTempFolder().back() == '/' ? "" : "/"), other.path() + "/");
+    EXPECT_FALSE(FileExists(cassette()));
+    bool found = false;
+    const auto order = fixture::pcmSections(fixture::read(WorkingFiles::Cassette(other.path() + "/")), found);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_TRUE(order[0].samples == audio[0]);
+    EXPECT_TRUE(order[1].samples == audio[2]); // moved up one line
+    EXPECT_TRUE(order[2].samples == audio[1]);
+}
+
+// Transcription mode on a compressed section: positions are raw bytes of the section file, the
+// step back before the next segment is the rewind in those bytes.
+TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    oggSections(3);
+    form->GoToSection(3); // 1.5 s
+    form->SetTranscription(true);
+    form->FTranscriptionLength = 1;
+    form->FTranscriptionPause = 1;
+    form->FTranscriptionRewind = 0.5f;
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    for (int ms = 0; ms < 3000 && !form->FTranscriptionPausing; ms += 50) {
+        card.RunFor(50);
+        if (form->Timer2->isActive())
+            form->Timer2Timer();
+    }
+    ASSERT_TRUE(form->FTranscriptionPausing);
+    const int64_t paused = form->GetCurrentPos();
+    const double second = form->VorbisOneSecondRawBytes();
+    EXPECT_GT(paused, 0.6 * second);
+    form->TranscriptionTimerTimer();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.5 * second, 2);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+    card.Reset();
 }

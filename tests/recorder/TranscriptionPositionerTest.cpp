@@ -195,3 +195,23 @@ TEST(Positioner, OpensOnlyWhenIdleAtNormalSpeedWithASection)
     EXPECT_FALSE(PositionerModel::CanOpen(false, false, true, "01:00 / 00:10"));
     EXPECT_FALSE(PositionerModel::CanOpen(true, false, false, "01:00 / 00:10"));
 }
+
+TEST(Positioner, OpensUnderTheCursorAndStaysOnTheScreen)
+{
+    // A 216 x 18 window (frame included: 230 x 40) on a 1280 x 1024 screen; the counter label
+    // is 14 pixels high.
+    struct Case {
+        int x, y, screenLeft, left, top;
+    } cases[] = {
+        {100, 100, 0, 100, 119},        // at the cursor, below the counter
+        {1200, 100, 0, 1050, 119},      // would pass the right edge
+        {100, 1000, 0, 100, 944},       // would pass the bottom: twice its height above it
+        {2500, 100, 1280, 2330, 119},   // the second screen of two side by side
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        const auto place = PositionerModel::Place(c.x, c.y, 14, 230, 40, c.screenLeft, 0, 1280, 1024);
+        EXPECT_EQ(place.Left, c.left);
+        EXPECT_EQ(place.Top, c.top);
+    }
+}
