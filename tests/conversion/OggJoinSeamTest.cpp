@@ -215,7 +215,8 @@ struct InsertCase {
     const char *Name;
     Kind Signal;
     PcmFormat Format;
-    double CutAt; // part of the recording before the insertion point
+    double CutAt;          // part of the recording before the insertion point
+    bool PiecesSwapped = false; // joins second piece, new audio, first piece: a trimmed start comes first
 };
 
 std::ostream &operator<<(std::ostream &os, const InsertCase &c) { return os << c.Name; }
@@ -244,11 +245,13 @@ TEST_P(OggInsertJoin, PutsTheNewAudioBetweenThePieces)
     TStringList list;
     for (const std::string &name : {first, inserted, second})
         list.Add(name);
+    if (c.PiecesSwapped)
+        std::swap(list[0], list[2]);
     std::vector<Decoded> parts;
     for (int i = 0; i < list.Count(); ++i)
         parts.push_back(DecodeFile(list[i]));
-    EXPECT_EQ(parts[0].Frames, cut);
-    EXPECT_EQ(parts[2].Frames, frames - cut);
+    EXPECT_EQ(parts[c.PiecesSwapped ? 2 : 0].Frames, cut);
+    EXPECT_EQ(parts[c.PiecesSwapped ? 0 : 2].Frames, frames - cut);
     ASSERT_TRUE(ogg.Merge(list, output));
 
     const Decoded joined = DecodeFile(output);
@@ -266,7 +269,31 @@ INSTANTIATE_TEST_SUITE_P(Inserts, OggInsertJoin,
                                            InsertCase {"ToneMono44Early", Kind::Tone, PcmFormat {44100, 1, 16}, 0.03},
                                            InsertCase {"NoiseStereo44", Kind::Noise, PcmFormat {44100, 2, 16}, 0.37},
                                            InsertCase {"ToneMono22", Kind::Tone, PcmFormat {22050, 1, 16}, 0.61},
-                                           InsertCase {"ToneStereo48", Kind::Tone, PcmFormat {48000, 2, 16}, 0.8}),
+                                           InsertCase {"ToneStereo48", Kind::Tone, PcmFormat {48000, 2, 16}, 0.8},
+                                           InsertCase {"ToneMono44Swapped", Kind::Tone, PcmFormat {44100, 1, 16}, 0.45, true},
+                                           InsertCase {"NoiseStereo44Swapped", Kind::Noise, PcmFormat {44100, 2, 16}, 0.7, true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
+
+// The second piece of a cut starts with a trim (its first packets reach back before the cut). Cut
+// again, its first part still starts where it did, and the two parts hold its audio exactly.
+TEST(OggCutOfAPiece, KeepsTheTrimmedStart)
+{
+    TempDir dir;
+    const PcmFormat format {44100, 1, 16};
+    const std::string recording = dir.file("rec.ogg"), a = dir.file("a.ogg"), b = dir.file("b.ogg");
+    const std::string b1 = dir.file("b1.ogg"), b2 = dir.file("b2.ogg");
+    EncodeFile(recording, Distinct(Kind::Tone, format, 2.0, 5), format, 0.3f, 21);
+    TMvOggVorbis ogg;
+    ogg.FileName = recording;
+    ASSERT_TRUE(ogg.Split(a, b, 30011, cutPCMSamples));
+    ogg.FileName = b;
+    ASSERT_TRUE(ogg.Split(b1, b2, 20011, cutPCMSamples));
+    const Decoded whole = DecodeFile(b);
+    const Decoded first = DecodeFile(b1), second = DecodeFile(b2);
+    EXPECT_EQ(first.Frames, 20011);
+    EXPECT_EQ(first.Frames + second.Frames, whole.Frames);
+    EXPECT_EQ(EdgeDifferences(whole, first, 0), (std::pair<int64_t, int64_t> {0, 0}));
+    EXPECT_EQ(EdgeDifferences(whole, second, first.Frames), (std::pair<int64_t, int64_t> {0, 0}));
+}
