@@ -126,15 +126,22 @@ bool SectionEncodePool::Run(const SectionEncodeSettings &settings, const std::ve
                 ++running;
             }
             int64_t pending = 0;
-            SectionEncodeResult result = Encode(settings, jobs[index], [&](int64_t bytes) {
-                pending += bytes;
-                if (pending >= ProgressStep) {
-                    std::lock_guard lock(mutex);
-                    unreported += pending;
-                    pending = 0;
-                    changed.notify_one();
-                }
-            });
+            SectionEncodeResult result;
+            try {
+                result = Encode(settings, jobs[index], [&](int64_t bytes) {
+                    pending += bytes;
+                    if (pending >= ProgressStep) {
+                        std::lock_guard lock(mutex);
+                        unreported += pending;
+                        pending = 0;
+                        changed.notify_one();
+                    }
+                });
+            } catch (...) {
+                // Nothing may leave a worker thread.
+                result.Ok = false;
+                result.Error = SectionText("could not be encoded.", jobs[index].Number);
+            }
             std::lock_guard lock(mutex);
             unreported += pending;
             results[index] = std::move(result);
@@ -166,12 +173,19 @@ bool SectionEncodePool::Run(const SectionEncodeSettings &settings, const std::ve
                 finished.push_back(reported++);
             const bool over = (stop || next >= jobs.size()) && running == 0 && bytes == 0 && finished.empty();
             lock.unlock();
-            // The caller's handlers run without the lock, so the workers go on meanwhile.
-            if (bytes > 0)
-                progress(bytes);
-            for (size_t index : finished)
-                if (!done(index, results[index]) || !results[index].Ok)
-                    ok = false;
+            // The caller's handlers run without the lock, so the workers go on meanwhile. Should
+            // one of them throw, no further section starts before the exception leaves.
+            try {
+                if (bytes > 0)
+                    progress(bytes);
+                for (size_t index : finished)
+                    if (!done(index, results[index]) || !results[index].Ok)
+                        ok = false;
+            } catch (...) {
+                lock.lock();
+                stop = true;
+                throw;
+            }
             lock.lock();
             if (!ok)
                 stop = true;
