@@ -204,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Joins, OggJoinSeams,
                                            JoinCase {"ToneStereo48Three", Kind::Tone, Stereo48, {0.9, 1.5, 0.25}, 0.5f},
                                            JoinCase {"ToneMono44HighQuality", Kind::Tone, Mono44, {0.7, 0.9}, 0.9f},
                                            JoinCase {"ToneStereo44Two", Kind::Tone, Stereo44, {1.2, 0.8}, 0.3f},
-                                           JoinCase {"NoiseMono22Two", Kind::Noise, Mono22, {0.9, 0.4}, 0.3f}),
+                                           JoinCase {"NoiseMono22Two", Kind::Noise, Mono22, {0.9, 0.4}, 0.3f},
+                                           // Parts of one page each (first and last page at once).
+                                           JoinCase {"ToneMono44OnePageParts", Kind::Tone, Mono44, {0.15, 0.2, 0.12}, 0.3f},
+                                           JoinCase {"NoiseStereo44OnePageParts", Kind::Noise, Stereo44, {0.05, 0.08, 0.06}, 0.3f}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
@@ -217,6 +220,7 @@ struct InsertCase {
     PcmFormat Format;
     double CutAt;          // part of the recording before the insertion point
     bool PiecesSwapped = false; // joins second piece, new audio, first piece: a trimmed start comes first
+    double NewSeconds = 0.6;
 };
 
 std::ostream &operator<<(std::ostream &os, const InsertCase &c) { return os << c.Name; }
@@ -235,7 +239,7 @@ TEST_P(OggInsertJoin, PutsTheNewAudioBetweenThePieces)
     const std::string inserted = dir.file("new.ogg"), output = dir.file("joined.ogg");
     const std::vector<uint8_t> pcm = Distinct(c.Signal, c.Format, 2.0, 3);
     EncodeFile(recording, pcm, c.Format, 0.3f, 77);
-    EncodeFile(inserted, Distinct(c.Signal, c.Format, 0.6, 9), c.Format, 0.3f, 78);
+    EncodeFile(inserted, Distinct(c.Signal, c.Format, c.NewSeconds, 9), c.Format, 0.3f, 78);
     const int64_t frames = static_cast<int64_t>(pcm.size()) / c.Format.FrameBytes();
     const int64_t cut = static_cast<int64_t>(static_cast<double>(frames) * c.CutAt);
 
@@ -271,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Inserts, OggInsertJoin,
                                            InsertCase {"ToneMono22", Kind::Tone, PcmFormat {22050, 1, 16}, 0.61},
                                            InsertCase {"ToneStereo48", Kind::Tone, PcmFormat {48000, 2, 16}, 0.8},
                                            InsertCase {"ToneMono44Swapped", Kind::Tone, PcmFormat {44100, 1, 16}, 0.45, true},
-                                           InsertCase {"NoiseStereo44Swapped", Kind::Noise, PcmFormat {44100, 2, 16}, 0.7, true}),
+                                           InsertCase {"NoiseStereo44Swapped", Kind::Noise, PcmFormat {44100, 2, 16}, 0.7, true},
+                                           InsertCase {"ToneMono44ShortNewAudio", Kind::Tone, PcmFormat {44100, 1, 16}, 0.4, false, 0.1}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
