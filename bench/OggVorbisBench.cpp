@@ -4,6 +4,7 @@
 // the hour without re-encoding (wall time from the page cache, and the peak memory the process
 // adds while doing it). The ratios are reported as counters.
 #include "ProcessStats.h"
+#include "SpeechWav.h"
 #include "conversion/MvOggVorbis.h"
 
 #include <QTemporaryDir>
@@ -24,56 +25,12 @@ namespace {
 constexpr int Rate = 44100;
 constexpr int Seconds = 3600;
 
-void Put32(std::ofstream &out, uint32_t v)
-{
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-    out.write(b, 4);
-}
-
-// A voice-like signal: a gliding fundamental with falling harmonics, shaped into syllables of
-// about a quarter second, with pauses between phrases and a little room noise.
-void WriteSpeechWav(const std::string &name)
-{
-    std::ofstream out(name, std::ios::binary);
-    const uint32_t data = static_cast<uint32_t>(Rate) * Seconds * 2;
-    out.write("RIFF", 4);
-    Put32(out, 36 + data);
-    out.write("WAVEfmt ", 8);
-    Put32(out, 16);
-    Put32(out, 1 | (1 << 16));
-    Put32(out, Rate);
-    Put32(out, Rate * 2);
-    Put32(out, 2 | (16 << 16));
-    out.write("data", 4);
-    Put32(out, data);
-    std::mt19937 random(11);
-    std::normal_distribution<double> noise(0.0, 0.003);
-    std::vector<int16_t> block(Rate);
-    double phase = 0;
-    for (int s = 0; s < Seconds; ++s) {
-        for (int i = 0; i < Rate; ++i) {
-            const double t = s + static_cast<double>(i) / Rate;
-            const double f0 = 140 + 40 * std::sin(2 * M_PI * 0.7 * t) + 15 * std::sin(2 * M_PI * 3.1 * t);
-            phase += 2 * M_PI * f0 / Rate;
-            double v = 0;
-            for (int h = 1; h <= 12; ++h)
-                v += std::sin(h * phase) / h;
-            const double syllable = std::pow(std::max(0.0, std::sin(2 * M_PI * 2.1 * t)), 2);
-            const double phrase = std::fmod(t, 7.0) < 5.5 ? 1.0 : 0.0;
-            v = 0.25 * v * syllable * phrase + noise(random);
-            block[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
-        }
-        out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(block.size() * 2));
-    }
-}
-
 struct HourFiles {
     QTemporaryDir dir;
     std::string Wav() const { return dir.filePath("hour.wav").toStdString(); }
     std::string Ogg() const { return dir.filePath("hour.ogg").toStdString(); }
     std::string File(const char *name) const { return dir.filePath(name).toStdString(); }
-    HourFiles() { WriteSpeechWav(Wav()); }
+    HourFiles() { bench::WriteSpeechWav(Wav(), Rate, Seconds); }
     // The hour encoded by the component, when no earlier benchmark of this run left it.
     void EnsureOgg() const
     {

@@ -244,26 +244,14 @@ void TMvOggVorbis::DecodeToWav(const std::string &target)
     bool ok = false;
     {
         QFile::remove(QString::fromStdString(target));
-        try {
-            TFileStream out(target, fmCreate);
-            const int bits = FBits == 8 ? 8 : 16;
-            out.WriteBuffer(PcmWavHeader(Channels, SampleRate, bits, 0).data(), 44);
-            std::vector<uint8_t> buffer(4096);
-            int64_t data = 0;
-            int32_t r;
-            while ((r = Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0) {
-                out.WriteBuffer(buffer.data(), r);
-                data += r;
-            }
-            // A RIFF file cannot describe more than 4 GiB of samples.
-            if (data <= 0xFFFFFFFFLL - 36) {
-                out.Seek(0, soBeginning);
-                out.WriteBuffer(PcmWavHeader(Channels, SampleRate, bits, static_cast<uint32_t>(data)).data(), 44);
-                ok = true;
-            }
-        } catch (const EStreamError &) {
-            ok = false;
-        }
+        PcmWavWriter out;
+        ok = out.Open(target, Channels, SampleRate, FBits == 8 ? 8 : 16);
+        std::vector<uint8_t> buffer(4096);
+        int32_t r;
+        while (ok && (r = Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0)
+            ok = out.Write(buffer.data(), r);
+        // A RIFF file cannot describe more than 4 GiB of samples: the writer refuses them.
+        ok = out.Finish() && ok;
     }
     if (!ok) {
         QFile::remove(QString::fromStdString(target));

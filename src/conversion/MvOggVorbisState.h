@@ -38,7 +38,7 @@ struct TMvOggVorbis::Decoder {
     std::vector<uint8_t> Raw;
 };
 
-// Minimal RIFF WAVE access for WavEncode, DecodeToWav and WavInfo.
+// RIFF WAVE access for WavEncode, DecodeToWav and WavInfo.
 struct WavFileFormat {
     int FormatTag = 0;
     int Channels = 0;
@@ -50,5 +50,19 @@ struct WavFileFormat {
 
 // Reads the "fmt " and "data" chunks of a RIFF "WAVE" file; false when one is missing or short.
 bool ReadWavFileFormat(const std::string &name, WavFileFormat &format);
-// The 44-byte header of a PCM WAVE file holding dataBytes of samples.
-std::vector<uint8_t> PcmWavHeader(int channels, int sampleRate, int bits, uint32_t dataBytes);
+// Writes a new PCM WAVE file: Open writes the "fmt " chunk and starts the "data" chunk, Write
+// appends samples, Finish writes the sizes. Each answers false once anything has failed, a file
+// growing past what a RIFF size can describe (4 GiB) included.
+class PcmWavWriter {
+public:
+    PcmWavWriter();
+    ~PcmWavWriter();
+    bool Open(const std::string &name, int channels, int sampleRate, int bits);
+    bool Write(const void *data, int64_t size);
+    bool Finish();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> FParts;
+    bool FOk = false;
+};

@@ -1,90 +1,115 @@
 #include "conversion/MvOggVorbisState.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include "conversion/riff/RiffFile.h"
+
+#include <QFile>
+#include <QString>
 
 namespace {
+
+constexpr uint32_t WaveForm = FourCC('W', 'A', 'V', 'E');
+constexpr uint32_t FmtId = FourCC('f', 'm', 't', ' ');
+constexpr uint32_t DataId = FourCC('d', 'a', 't', 'a');
 
 uint32_t Le32(const uint8_t *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void Put32(std::vector<uint8_t> &out, uint32_t v)
+void Put32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-void Put16(std::vector<uint8_t> &out, uint16_t v)
+void Put16(uint8_t *p, uint16_t v)
 {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
 }
-
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
 
 } // namespace
 
 bool ReadWavFileFormat(const std::string &name, WavFileFormat &format)
 {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(name.c_str(), "rb"));
-    if (!f)
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    uint8_t riff[12];
-    if (std::fread(riff, 1, 12, f.get()) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    RiffFile riff(file);
+    RiffChunk wave;
+    wave.FormType = WaveForm;
+    if (riff.Descend(wave, nullptr, RiffFile::Find::Riff) != RiffStatus::Ok)
         return false;
-    if (fseeko(f.get(), 0, SEEK_END) != 0)
+    RiffChunk fmt;
+    fmt.Id = FmtId;
+    uint8_t head[16];
+    if (riff.Descend(fmt, &wave, RiffFile::Find::Chunk) != RiffStatus::Ok || fmt.Size < sizeof head
+        || riff.Read(head, sizeof head) != static_cast<int64_t>(sizeof head) || riff.Ascend(fmt) != RiffStatus::Ok)
         return false;
-    const int64_t fileSize = ftello(f.get());
-    int64_t at = 12;
-    bool haveFormat = false;
+    // The data chunk follows the format chunk.
+    RiffChunk data;
+    data.Id = DataId;
+    if (riff.Descend(data, &wave, RiffFile::Find::Chunk) != RiffStatus::Ok)
+        return false;
     WavFileFormat found;
-    while (at + 8 <= fileSize) {
-        uint8_t head[8];
-        if (fseeko(f.get(), at, SEEK_SET) != 0 || std::fread(head, 1, 8, f.get()) != 8)
-            return false;
-        const int64_t size = Le32(head + 4);
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            uint8_t fmt[16];
-            if (size < 16 || std::fread(fmt, 1, 16, f.get()) != 16)
-                return false;
-            found.FormatTag = Le16(fmt);
-            found.Channels = Le16(fmt + 2);
-            found.SampleRate = static_cast<int>(std::min<uint32_t>(Le32(fmt + 4), 0x7FFFFFFF));
-            found.Bits = Le16(fmt + 14);
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat)
-                return false;
-            found.DataStart = at + 8;
-            found.DataSize = std::min(size, fileSize - found.DataStart);
-            format = found;
-            return true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
+    found.FormatTag = Le16(head);
+    found.Channels = Le16(head + 2);
+    found.SampleRate = static_cast<int>(std::min<uint32_t>(Le32(head + 4), 0x7FFFFFFF));
+    found.Bits = Le16(head + 14);
+    found.DataStart = data.DataOffset;
+    found.DataSize = riff.DataAvailable(data);
+    format = found;
+    return true;
 }
 
-std::vector<uint8_t> PcmWavHeader(int channels, int sampleRate, int bits, uint32_t dataBytes)
+struct PcmWavWriter::Parts {
+    explicit Parts(const std::string &name) : File(QString::fromStdString(name)), Riff(File) {}
+    QFile File;
+    RiffFile Riff;
+    RiffChunk Wave;
+    RiffChunk Data;
+};
+
+PcmWavWriter::PcmWavWriter() = default;
+PcmWavWriter::~PcmWavWriter() = default;
+
+bool PcmWavWriter::Open(const std::string &name, int channels, int sampleRate, int bits)
 {
-    std::vector<uint8_t> h;
-    h.reserve(44);
+    FParts = std::make_unique<Parts>(name);
+    FOk = FParts->File.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    RiffFile &riff = FParts->Riff;
+    FParts->Wave.Id = RiffId;
+    FParts->Wave.FormType = WaveForm;
+    RiffChunk fmt;
+    fmt.Id = FmtId;
+    uint8_t record[16];
     const uint16_t blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    Put32(h, 36 + dataBytes);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(h, 16);
-    Put16(h, 1);
-    Put16(h, static_cast<uint16_t>(channels));
-    Put32(h, static_cast<uint32_t>(sampleRate));
-    Put32(h, static_cast<uint32_t>(sampleRate) * blockAlign);
-    Put16(h, blockAlign);
-    Put16(h, static_cast<uint16_t>(bits));
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    Put32(h, dataBytes);
-    return h;
+    Put16(record, 1);
+    Put16(record + 2, static_cast<uint16_t>(channels));
+    Put32(record + 4, static_cast<uint32_t>(sampleRate));
+    Put32(record + 8, static_cast<uint32_t>(sampleRate) * blockAlign);
+    Put16(record + 12, blockAlign);
+    Put16(record + 14, static_cast<uint16_t>(bits));
+    FParts->Data.Id = DataId;
+    FOk = FOk && riff.CreateChunk(FParts->Wave, true) == RiffStatus::Ok && riff.CreateChunk(fmt) == RiffStatus::Ok
+          && riff.Write(record, sizeof record) == static_cast<int64_t>(sizeof record) && riff.Ascend(fmt) == RiffStatus::Ok
+          && riff.CreateChunk(FParts->Data) == RiffStatus::Ok;
+    return FOk;
+}
+
+bool PcmWavWriter::Write(const void *data, int64_t size)
+{
+    FOk = FOk && FParts->Riff.Write(data, size) == size;
+    return FOk;
+}
+
+bool PcmWavWriter::Finish()
+{
+    if (!FParts)
+        return false;
+    RiffFile &riff = FParts->Riff;
+    FOk = FOk && riff.Ascend(FParts->Data) == RiffStatus::Ok && riff.Ascend(FParts->Wave) == RiffStatus::Ok
+          && riff.Flush();
+    FParts->File.close();
+    FOk = FOk && FParts->File.error() == QFileDevice::NoError;
+    return FOk;
 }
 
 bool TMvOggVorbis::WavInfo(const std::string &name, int32_t &rate, int32_t &channels, int32_t &bits)

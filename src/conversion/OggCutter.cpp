@@ -62,6 +62,7 @@ int FirstPart(TOggCutState &s, OggStream &out)
     int64_t running = 0;
     bool reached = false;
     bool lost = false;   // a page or packet was lost since the last page written
+    bool firstPageDone = false;
     ogg_page page;
     std::vector<ogg_packet> packets;
     std::vector<int64_t> samples;
@@ -83,6 +84,13 @@ int FirstPart(TOggCutState &s, OggStream &out)
             Remember(s, packets[i]);
             ogg_stream_packetin(out.get(), &packets[i]);
             if (Write(s, out, s.Out1, false) != 0)
+                return -1;
+        }
+        // A decoder trims a stream's start by the granule of its first audio page against that
+        // page's samples, so the first part's first audio page ends where the input's did.
+        if (!packets.empty() && !firstPageDone) {
+            firstPageDone = true;
+            if (Write(s, out, s.Out1, true) != 0)
                 return -1;
         }
         if (g >= 0)

@@ -68,6 +68,7 @@ int CopyFirst(TOggJoinState &s, OggStream &out)
     int64_t running = 0;
     int64_t written = 0;
     bool lost = false;
+    bool firstPageDone = false;
     ogg_page page;
     std::vector<ogg_packet> packets;
     std::vector<int64_t> samples;
@@ -87,6 +88,14 @@ int CopyFirst(TOggJoinState &s, OggStream &out)
         }
         if (eos)
             break;
+        // A decoder trims a stream's start only by the granule of its first audio page, against
+        // the samples of that page's packets: the output's first audio page ends where the
+        // file's did (the second piece of a cut starts with such a trim).
+        if (!packets.empty() && !firstPageDone) {
+            firstPageDone = true;
+            if (Pass(s, out, nullptr, false) != 0)
+                return -1;
+        }
         if (g >= 0)
             running = std::max(g, written);
     }

@@ -5,6 +5,7 @@
 #include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggJoinSeam.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -16,8 +17,6 @@ namespace {
 const char *const kSplitFirst = "~$mvkiv.sp1";
 const char *const kSplitSecond = "~$mvkiv.sp2";
 const char *const kJoined = "~$mvkiv.sp3";
-// The most samples a Vorbis block overlap can add at a seam of a join.
-constexpr int64_t kSeamSamples = 8192;
 
 int64_t SizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
 
@@ -168,10 +167,11 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
 
 bool OggRecordingSession::JoinedFileIsWhole(const std::string &joined, int64_t expectedSamples, int joins)
 {
-    // The join copies pages without re-encoding, so every piece's samples are there; at each
-    // seam the decoder may keep up to a block of samples the piece's end would have trimmed.
+    // The join copies packets without re-encoding, so every piece's samples are there, plus at
+    // each seam the overlap the decoder keeps there (bounded by the joined stream's block size).
     const int64_t samples = SamplesOf(joined);
-    return expectedSamples > 0 && samples >= expectedSamples && samples <= expectedSamples + joins * kSeamSamples;
+    return expectedSamples > 0 && samples >= expectedSamples
+           && samples <= expectedSamples + joins * OggJoinSeamLimit(joined);
 }
 
 OggRecordingSession::TStop OggRecordingSession::Splice()

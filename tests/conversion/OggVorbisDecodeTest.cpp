@@ -1,8 +1,12 @@
 #include "OggTestSupport.h"
+#include "WavFixtures.h"
 #include "conversion/MvOggVorbisState.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 using namespace oggtest;
 
@@ -205,11 +209,41 @@ INSTANTIATE_TEST_SUITE_P(Rates, OggDecodeConversion,
                          ::testing::Values(ConversionCase {22050, 2, false}, ConversionCase {32000, 1, false},
                                            ConversionCase {22050, 1, true}, ConversionCase {48000, 2, true}));
 
+// An 8-bit mono WAV with an odd number of samples: the data chunk gets its pad byte and the sizes
+// that say so; a disk that runs full leaves no WAV behind and says why.
+TEST_F(OggDecode, ToWavWritesTheSizesOrNothing)
+{
+    ogg.SetBits(8);
+    ogg.ConvertPCMOnDecode = true;
+    ogg.Channels = 1;
+    ogg.SampleRate = 11025;
+    std::vector<std::string> errors;
+    ogg.OnErrorMsg = [&](void *, const std::string &m) { errors.push_back(m); };
+    const std::string target = dir.file("t.wav");
+    ogg.DecodeToWav(target);
+    ASSERT_TRUE(errors.empty());
+    WavFileFormat format;
+    ASSERT_TRUE(ReadWavFileFormat(target, format));
+    EXPECT_EQ(format.Bits, 8);
+    EXPECT_EQ(format.DataStart, 44);
+    const std::vector<uint8_t> bytes = ReadAll(target);
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()), 44 + format.DataSize + (format.DataSize & 1));
+    EXPECT_EQ(wav::Get32(bytes, 4), bytes.size() - 8);
+    EXPECT_NEAR(static_cast<double>(format.DataSize), 2.0 * 11025, 2.0);
+
+    SmallDisk disk("16k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    ogg.DecodeToWav(disk.file("t.wav"));
+    EXPECT_EQ(errors, std::vector<std::string> {"Stream write error"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(disk.file("t.wav"))));
+    EXPECT_FALSE(ogg.GetDecoding());
+}
+
 TEST(OggWavInfo, OnlyPlainPcmAnswers)
 {
     TempDir dir;
-    std::vector<uint8_t> wav = PcmWavHeader(2, 22050, 16, 4);
-    wav.insert(wav.end(), 4, 0);
+    std::vector<uint8_t> wav = wav::PcmWav(wav::Bytes(4, 0), 2, 22050, 16);
     WriteAll(dir.file("a.wav"), wav);
     int32_t rate = -1, channels = -1, bits = -1;
     ASSERT_TRUE(TMvOggVorbis::WavInfo(dir.file("a.wav"), rate, channels, bits));

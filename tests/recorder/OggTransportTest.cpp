@@ -6,6 +6,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggJoinSeam.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
@@ -211,10 +212,10 @@ TEST_F(OggTransportTest, AnInsertInTheMiddleOfSectionTwoSurvivesSaveAndOpen)
     ASSERT_EQ(info.SectionsExtracted, 3);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), 3 * kRate);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 3)), 3 * kRate);
-    // Each of the two seams of the join may keep a block overlap the pieces' ends had trimmed.
+    // Each of the two seams of the join may keep the block overlap the pieces had trimmed.
     const int64_t joined = Frames(WorkingFiles::SectionFile(opened, 2));
     EXPECT_GE(joined, 7 * kRate);
-    EXPECT_LE(joined, 7 * kRate + 2 * 2048);
+    EXPECT_LE(joined, 7 * kRate + 2 * OggJoinSeamLimit(WorkingFiles::SectionFile(opened, 2)));
 
     // The silence inserted lies at the cut, the recorded noise around it.
     const std::vector<int16_t> pcm = Decoded(WorkingFiles::SectionFile(opened, 2));

@@ -4,6 +4,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
+#include "conversion/pipelines/SectionEncodePool.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char *EncodingErrorCaption = "KIV (encoding error)";
 constexpr const char *DecodingErrorCaption = "KIV (decoding error)";
-constexpr int64_t PieceSize = 4096;
 
 // Takes over the component's events for one job and gives the window's handlers back afterwards,
 // so the job sees its own progress and errors and nothing else reacts to them.
@@ -97,24 +97,6 @@ void WriteWholeFile(const std::string &name, const std::string &bytes)
 {
     TFileStream out(name, fmCreate);
     out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-// Frames of an Ogg Vorbis file at its own rate, with its channels; false when it is not one.
-bool StreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels)
-{
-    TMvOggVorbis probe;
-    probe.ConvertPCMOnDecode = false;
-    try {
-        if (!probe.PrepareDecode(file))
-            return false;
-    } catch (const std::exception &) {
-        return false;
-    }
-    frames = probe.TotalInPCMSamples();
-    rate = probe.SampleRate;
-    channels = probe.Channels;
-    probe.FinishDecode();
-    return channels > 0 && rate > 0;
 }
 
 std::string SectionText(const char *what, int32_t n) { return "Section " + std::to_string(n) + " " + what; }
@@ -199,7 +181,6 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
 
     const int32_t channels = FDoc.CassChannels;
     const int32_t bits = FDoc.CassBits;
-    const int64_t frameBytes = std::max(1, channels * bits / 8);
     FOgg.Compression = static_cast<float>(quality) * 0.1f;
     FOgg.SetBits(bits);
     FOgg.SetChannels(channels);
@@ -207,69 +188,60 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
     FOgg.SampleRate = FDoc.FSampleRate;
     FOgg.EncodeToSampleRate = rate;
     FOgg.Serial = SectionSerial;
-    TStringList comments;
-    for (const char *line : SectionComments)
-        comments.Add(line);
     FOgg.ConvertPCMOnEncode = true;
+    SectionEncodeSettings settings;
+    settings.Cassette = cassette;
+    settings.Compression = FOgg.Compression;
+    settings.Bits = bits;
+    settings.Channels = channels;
+    settings.SampleRate = FDoc.FSampleRate;
+    settings.EncodeToSampleRate = FOgg.EncodeToSampleRate;
+    settings.Serial = SectionSerial;
+    for (const char *line : SectionComments)
+        settings.Comments.Add(line);
 
+    // Each section is a stream of its own, so the sections are encoded side by side; progress
+    // and the end of each section come back here, the ends in section order.
+    NewFiles written;
+    std::vector<SectionEncodeJob> jobs;
+    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n) {
+        const int index = directory->IndexOfNumber(n);
+        if (index < 0)
+            continue; // no section of that number: nothing to encode
+        const TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
+        SectionEncodeJob job;
+        job.Number = n;
+        job.End = std::min<int64_t>(entry.End, audioEnd);
+        job.Start = std::min<int64_t>(entry.Start, job.End);
+        job.Target = FDoc.SectionTempFileName(n);
+        DeleteFile(job.Target); // an old longer file must not leave its tail behind
+        written.Add(job.Target);
+        jobs.push_back(job);
+    }
     auto progress = UserInterface::Current()->MakeProgress(FHost.DialogParent());
     progress->Begin("Compressing file...", audioEnd);
-    NewFiles written;
-    std::vector<uint8_t> piece(PieceSize);
     try {
-        TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
-        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n) {
-            const int index = directory->IndexOfNumber(n);
-            if (index < 0)
-                continue; // no section of that number: nothing to encode
-            TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
-            const int64_t end = std::min<int64_t>(entry.End, audioEnd);
-            const int64_t start = std::min<int64_t>(entry.Start, end);
-            const std::string target = FDoc.SectionTempFileName(n);
-            DeleteFile(target); // an old longer file must not leave its tail behind
-            written.Add(target);
-            FOgg.SetEncOffset(0);
-            FOgg.SetComments(comments); // the component forgets them at the end of each stream
-            if (!FOgg.PrepareEncode(target)) {
-                error = SectionText("could not be encoded.", n);
-                return false;
-            }
-            in.Seek(start, soBeginning);
-            int64_t position = start;
-            while (position < end && !FOgg.EncodeFailed()) {
-                const int64_t got = in.Read(piece.data(), std::min(PieceSize, end - position));
-                if (got <= 0)
-                    break;
-                FOgg.Encode(piece.data(), static_cast<int32_t>(got));
-                position += got;
-                progress->Advance(got);
-            }
-            FOgg.FinishEncode();
-            if (FOgg.EncodeFailed()) {
-                error = SectionText("could not be written.", n);
-                return false;
-            }
-            WorkingFiles::HideFile(target);
-            // The section must read back as Ogg Vorbis of the length given to it.
-            int64_t frames = 0;
-            int32_t streamRate = 0, streamChannels = 0;
-            const int64_t expected = (end - start) / frameBytes * FOgg.EncodeToSampleRate / std::max(1, FDoc.FSampleRate);
-            if (!StreamFrames(target, frames, streamRate, streamChannels)
-                || std::llabs(frames - expected) > std::max<int64_t>(64, streamRate / 100)) {
-                error = SectionText("could not be read back after encoding.", n);
-                return false;
-            }
-            entry.Start = 0;
-            entry.End = static_cast<uint32_t>(std::min<int64_t>(FileSizeOf(target), 0xFFFFFFFFLL));
-        }
+        const bool encoded = SectionEncodePool::Run(
+            settings, jobs, SectionEncodePool::WorkersFor(jobs.size()), [&](int64_t bytes) { progress->Advance(bytes); },
+            [&](size_t i, const SectionEncodeResult &result) {
+                if (!result.Ok) {
+                    error = result.Error;
+                    return false;
+                }
+                WorkingFiles::HideFile(jobs[i].Target);
+                TSectionEntry &entry = directory->Entries[static_cast<size_t>(directory->IndexOfNumber(jobs[i].Number))];
+                entry.Start = 0;
+                entry.End = static_cast<uint32_t>(std::min<int64_t>(FileSizeOf(jobs[i].Target), 0xFFFFFFFFLL));
+                return true;
+            });
+        if (!encoded)
+            return false;
         directory->FormatWord = MakeOggFormatWord(quality, static_cast<uint32_t>(FOgg.EncodeToSampleRate));
         const std::string footer = WorkingFiles::Footer(folder);
         written.Add(footer);
         WriteWholeFile(footer, directory->Bytes());
         WorkingFiles::HideFile(footer);
     } catch (const std::exception &e) {
-        if (FOgg.Encoding())
-            FOgg.FinishEncode();
         error = e.what();
         return false;
     }
@@ -320,7 +292,7 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
     {
         int64_t frames = 0;
         int32_t streamRate = 0;
-        if (!StreamFrames(FDoc.SectionTempFileName(sections.front()), frames, streamRate, channels)) {
+        if (!OggStreamFrames(FDoc.SectionTempFileName(sections.front()), frames, streamRate, channels)) {
             error = SectionText("is not a valid Ogg Vorbis file.", sections.front());
             return false;
         }

@@ -8,6 +8,8 @@
 // first, and only then are the old ones removed. On a failure the new files are removed again,
 // the document stays as it was and one error box is shown. The sections run in a loop, so the
 // stack does not grow with their number; each call returns when its job has ended, ok or failed.
+// Compress encodes the sections side by side on a few worker threads; progress and errors still
+// reach the window on the calling thread.
 #include <cstdint>
 #include <functional>
 #include <string>

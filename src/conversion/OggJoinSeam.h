@@ -1,0 +1,11 @@
+#pragma once
+// How many frames a join may add where it appends one file. A join copies packets and never
+// decodes, so where two streams meet the decoder keeps the end of the earlier stream's last block
+// (which that stream alone would have trimmed), overlaps it with the first block of the next
+// stream, and keeps what the next stream alone would have trimmed at its start (the second piece
+// of a cut starts with the packets around the cut). Each of these is at most half a long block.
+#include <cstdint>
+#include <string>
+
+// One and a half long blocks of the stream in file; 0 when it is no readable Ogg Vorbis file.
+int64_t OggJoinSeamLimit(const std::string &file);
