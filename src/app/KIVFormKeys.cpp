@@ -98,6 +98,7 @@ void TKIVForm::HKVolUpHotKey()
     HKTimer->start();
     FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) + 4000, 0, 65535);
     ShowOutVolume();
+    ApplyOutVolume();
 }
 
 void TKIVForm::HKVolDownHotKey()
@@ -107,6 +108,7 @@ void TKIVForm::HKVolDownHotKey()
     HKTimer->start();
     FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) - 4000, 0, 65535);
     ShowOutVolume();
+    ApplyOutVolume();
 }
 
 namespace {

@@ -296,6 +296,9 @@ public:
     void WMInDeviceChanged(int64_t level);
     // Shows FOutVolume on the volume gauge.
     void ShowOutVolume();
+    // Sends FOutVolume to the volume-control library: its device volume for "Master", else its
+    // wave volume. Without the library there is nothing to send it to.
+    void ApplyOutVolume();
     TVVolLibrary FVVolLib;
     int32_t FVVolContext[VVolContextWords] = {};
     bool FUseVVol = false;
