@@ -195,6 +195,9 @@ TProImage *MenuButton(TKIVForm &form, int button)
 
 void TKIVForm::MenuButtonMouseEnter(int button)
 {
+    // The window system reports the pointer entering again when a popup closes over the button.
+    if (FMenuClosedOnButton == button)
+        return;
     FActiveMenuButton = uint8_t(button);
     MenuTimer->start();
     ShowButtonPicture(MenuButton(*this, button), true);
@@ -202,12 +205,14 @@ void TKIVForm::MenuButtonMouseEnter(int button)
 
 void TKIVForm::MenuButtonMouseLeave(int button)
 {
+    FMenuClosedOnButton = -1;
     MenuTimer->stop();
     ShowButtonPicture(MenuButton(*this, button), false);
 }
 
 void TKIVForm::MenuButtonMouseDown(int button)
 {
+    FMenuClosedOnButton = -1;
     if (FActiveMenuButton != button)
         MenuButtonMouseEnter(button);
     PopupButtonMenu();
@@ -238,6 +243,7 @@ void TKIVForm::PopupButtonMenu()
     const int button = FActiveMenuButton;
     menu->exec(at);
     MenuButtonMouseLeave(button);
+    FMenuClosedOnButton = button;
 }
 
 // ---- settings, options, edit and section menus ----

@@ -582,6 +582,9 @@ public:
     TMainMenus FMenus;
     // The skinned menu button whose popup is due: 0 File, 1 Edit, 2 Options, 3 Help, 4 E-mail.
     uint8_t FActiveMenuButton = 0;
+    // The menu button whose popup just closed while the pointer may still rest on it: the
+    // pointer has to leave it before resting there opens the menu again.
+    int FMenuClosedOnButton = -1;
     QTimer *MenuTimer = nullptr; // 2 s one-shot: the mouse rested on a menu button
     QTimer *Timer9 = nullptr;    // 700 ms one-shot after the first paint: the start-up step
     bool FStartupInfoPending = true;

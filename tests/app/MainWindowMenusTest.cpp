@@ -96,6 +96,14 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
     EXPECT_FALSE(form->MenuTimer->isActive());
     const ShownMenu rested = MenuShownBy([&] { form->MenuTimerTimer(); });
     EXPECT_EQ(rested.menu, form->FMenus.OptionsMenu);
+    // The pointer still on the button when the menu closed does not open it again by resting;
+    // once it left, it does.
+    form->MenuButtonMouseEnter(2);
+    EXPECT_FALSE(form->MenuTimer->isActive());
+    form->MenuButtonMouseLeave(2);
+    form->MenuButtonMouseEnter(2);
+    EXPECT_TRUE(form->MenuTimer->isActive());
+    form->MenuButtonMouseLeave(2);
 
     // The settings menu from the keyboard opens at the settings button, not at the screen's corner.
     const ShownMenu settings = MenuShownBy([&] { QTest::keyClick(form.get(), Qt::Key_S, Qt::AltModifier); });
