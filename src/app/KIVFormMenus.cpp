@@ -338,33 +338,39 @@ void TKIVForm::ApplyOnTop()
 
 // ---- ticker speed and direction ----
 
+namespace {
+// Takes the chosen item's word into the field and the setting and checks that item alone;
+// false when the caption names none of the three.
+bool ChooseTickerSetting(TKIVForm &form, QAction *sender, const char *const (&words)[3],
+                         const char *const (&items)[3], int &field, const char *setting)
+{
+    const int chosen = WordIndex(words, StripAmpersands(sender->text().toStdString()));
+    if (chosen >= 0) {
+        field = chosen;
+        form.WriteSetting(setting, words[chosen]);
+    }
+    CheckOneOf(&form, items, std::clamp(field, 0, 2));
+    // A stopped ticker starts again.
+    if (form.mname && !form.mname->Active())
+        form.mname->SetActive(true);
+    return chosen >= 0;
+}
+} // namespace
+
 void TKIVForm::Slow1Click(QAction *sender)
 {
-    const int speed = WordIndex(kSpeedWords, StripAmpersands(sender->text().toStdString()));
-    if (speed >= 0) {
-        FTickerSpeed = speed;
+    if (ChooseTickerSetting(*this, sender, kSpeedWords, kSpeedItems, FTickerSpeed, "MSpeed"))
         ApplyTickerSpeed();
-        WriteSetting("MSpeed", kSpeedWords[speed]);
-    }
-    CheckOneOf(this, kSpeedItems, std::clamp(FTickerSpeed, 0, 2));
-    if (mname && !mname->Active())
-        mname->SetActive(true);
 }
 
 void TKIVForm::Left1Click(QAction *sender)
 {
-    const int direction = WordIndex(kDirectionWords, StripAmpersands(sender->text().toStdString()));
-    if (direction >= 0) {
-        FTickerDirection = direction;
-        ApplyTickerDirection();
-        WriteSetting("MDirection", kDirectionWords[direction]);
-        // Standing still, the ticker shows its text from the start.
-        if (direction == 2 && mname)
-            mname->SetText(mname->Text());
-    }
-    CheckOneOf(this, kDirectionItems, std::clamp(FTickerDirection, 0, 2));
-    if (mname && !mname->Active())
-        mname->SetActive(true);
+    if (!ChooseTickerSetting(*this, sender, kDirectionWords, kDirectionItems, FTickerDirection, "MDirection"))
+        return;
+    ApplyTickerDirection();
+    // Standing still, the ticker shows its text from the start.
+    if (FTickerDirection == 2 && mname)
+        mname->SetText(mname->Text());
 }
 
 // ---- looping ----
@@ -422,18 +428,18 @@ void TKIVForm::Timer9Timer()
     FStartupInfoPending = false;
 }
 
-void TKIVForm::AppActivate()
+namespace {
+// Which tray picture set shows: the active one while the program has the focus. Only a visible
+// window counts; going to or coming back from the tray sets it itself.
+void SetAppActive(TKIVForm &form, bool active)
 {
-    if (!isVisible())
+    if (!form.isVisible())
         return;
-    FAppActive = true;
-    UpdateTrayIcon();
+    form.FAppActive = active;
+    form.UpdateTrayIcon();
 }
+} // namespace
 
-void TKIVForm::AppDeactivate()
-{
-    if (!isVisible())
-        return;
-    FAppActive = false;
-    UpdateTrayIcon();
-}
+void TKIVForm::AppActivate() { SetAppActive(*this, true); }
+
+void TKIVForm::AppDeactivate() { SetAppActive(*this, false); }
