@@ -16,6 +16,8 @@
 
 #include "FormFolders.h"
 #include "controls/LrRichEdit.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
 #include "platform/Shell.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/Transport.h"
@@ -292,6 +294,29 @@ TEST_F(MainWindowMenus, VolumeAndPreRewindHotKeys)
     form->FRecording = true;
     EXPECT_FALSE(form->PreRewind());
     form->FRecording = false;
+}
+
+TEST_F(MainWindowMenus, PreRewindWhilePlayingGoesBackAtNormalSpeedAndPlaysOn)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    sections(1);
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    card.RunFor(500);
+    form->PlayFaster();
+    ASSERT_NE(form->TheTransport().Player.PlayRate, 0);
+    card.RunFor(200);
+    form->TheTransport().Player.Timer2Timer();
+    const int64_t before = form->TheTransport().CurrentPos();
+    ASSERT_TRUE(form->PreRewind());
+    EXPECT_EQ(form->TheTransport().Player.PlayRate, 0) << "back to normal speed";
+    EXPECT_EQ(form->GetCurrentPos(), std::max<int64_t>(form->GetMessageStart(), before - 3 * 176400 / 10));
+    EXPECT_TRUE(form->FPlaying);
+    card.RunFor(3000);
+    EXPECT_FALSE(form->FPlaying) << "plays on to the section end";
+    Audio::DeliverPending();
+    card.Reset();
 }
 
 TEST_F(MainWindowMenus, StartUpStepAppliesTheTopmostSettingOnce)
