@@ -6,11 +6,13 @@
 #include "app/HotKeySets.h"
 #include "app/KeyTable.h"
 #include "app/TrayRules.h"
+#include "recorder/PreRewindStep.h"
 #include "platform/GlobalHotKey.h"
 #include "recorder/Transport.h"
 #include "skins/ProControls.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 void TKIVForm::ApplyHotKeySettings()
 {
@@ -21,6 +23,9 @@ void TKIVForm::ApplyHotKeySettings()
         FHotKeys->HKPause->OnHotKey = [this](TGlobalHotKey &) { HKPauseHotKey(); };
         FHotKeys->HKStop->OnHotKey = [this](TGlobalHotKey &) { HKStopHotKey(); };
         FHotKeys->HKShow->OnHotKey = [this](TGlobalHotKey &) { HKShowHotKey(); };
+        FHotKeys->HKPreRew->OnHotKey = [this](TGlobalHotKey &) { HKPreRewHotKey(); };
+        FHotKeys->HKVolUp->OnHotKey = [this](TGlobalHotKey &) { HKVolUpHotKey(); };
+        FHotKeys->HKVolDown->OnHotKey = [this](TGlobalHotKey &) { HKVolDownHotKey(); };
         FHotKeys->HKRewind->OnHotKey = [this](TGlobalHotKey &) { HKRewindHotKey(); };
         FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
         FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
@@ -57,6 +62,57 @@ void TKIVForm::HKShowHotKey()
     }
 }
 
+void TKIVForm::HKPreRewHotKey()
+{
+    if (PreRewind())
+        UpdateTrayIcon();
+}
+
+bool TKIVForm::PreRewind()
+{
+    if (FBusy || FRecording || (FTransport && FTransport->Recorder.RecordPaused))
+        return false;
+    Transport &transport = TheTransport();
+    if (transport.Playing())
+        transport.Player.Timer2Timer(); // the position played so far
+    PreRewindInput in;
+    in.currentPos = transport.Playing() ? transport.CurrentPos() : GetCurrentPos();
+    in.messageStart = FMessageStart;
+    in.sampleRate = FSampleRate;
+    in.channels = CassChannels;
+    in.bits = CassBits;
+    in.vorbis = FDocument.FCassTypeIsVorbis;
+    in.vorbisOneSecondRawBytes = in.vorbis ? int64_t(VorbisOneSecondRawBytes()) : 0;
+    in.instantRewindTenths = FInstantRewindInterval;
+    const int64_t position = PreRewindStep::NewPosition(in);
+    // Playing, the pipeline reopens at the new place, at normal speed.
+    if (transport.Playing())
+        transport.Player.Jump(position, true);
+    transport.SetCurrentPos(position);
+    transport.ShowCounter(true);
+    return true;
+}
+
+void TKIVForm::HKVolUpHotKey()
+{
+    if (!Timer1)
+        BindHoldButtons();
+    HKTimer->start();
+    FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) + 4000, 0, 65535);
+    ShowOutVolume();
+    ApplyOutVolume();
+}
+
+void TKIVForm::HKVolDownHotKey()
+{
+    if (!Timer1)
+        BindHoldButtons();
+    HKTimer->start();
+    FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) - 4000, 0, 65535);
+    ShowOutVolume();
+    ApplyOutVolume();
+}
+
 namespace {
 KeyContext KeyContextOf(TKIVForm &form)
 {
@@ -65,6 +121,7 @@ KeyContext KeyContextOf(TKIVForm &form)
     c.recording = form.FRecording;
     c.busy = form.FBusy;
     c.sectionCount = form.FSectionCount;
+    c.senderIsRichEdit = form.FocusedNotesEdit() != nullptr;
     c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
     c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();
     c.rewindHeld = form.FHolds.Held(HoldButton::Rewind);
@@ -122,6 +179,13 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::TranscriptionForward: TranscriptionStepForward(); break;
     case KeyCommand::ExactTimePositioner: CountClick(); break;
     case KeyCommand::Shortcuts: Shortcuts1Click(); break;
+    case KeyCommand::Help: Help1Click(); break;
+    case KeyCommand::Bold: ToggleNotesStyle(FocusedNotesEdit(), fsBold); break;
+    case KeyCommand::Underline: ToggleNotesStyle(FocusedNotesEdit(), fsUnderline); break;
+    case KeyCommand::GoToSection: ListNotations1Click(); break;
+    case KeyCommand::DeleteSection: delMsgClick(); break;
+    case KeyCommand::DeleteAllSections: DeleteCassette1Click(); break;
+    case KeyCommand::SettingsMenu: ShowSettingsMenu(SettingsMenuPoint()); break;
     case KeyCommand::RewindPress: RewindPress(); break;
     case KeyCommand::RewindRelease: RewindRelease(); break;
     case KeyCommand::ForwardPress: ForwardPress(); break;

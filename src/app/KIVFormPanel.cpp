@@ -75,7 +75,10 @@ void TKIVForm::RunHoldSteps(const HoldSteps &steps)
         case HoldAction::SkipBackward: SkipBackward(); break;
         case HoldAction::PlayFaster: PlayFaster(); break;
         case HoldAction::PlaySlower: PlaySlower(); break;
-        case HoldAction::ApplyOutVolume: ShowOutVolume(); break;
+        case HoldAction::ApplyOutVolume:
+            ShowOutVolume();
+            ApplyOutVolume();
+            break;
         case HoldAction::WakeStream:
         case HoldAction::SleepStream: break; // the transport looks after the working audio
         }

@@ -2,6 +2,5 @@
 // subsystem's folder when that subsystem lands, and this file shrinks to nothing.
 #include "KIVMainForm.h"
 
-void TKIVForm::ApplyLoopMenu() {}
 // The formatting toolbar joins with its own work; until then nothing follows the caret.
 void TKIVForm::SyncFormatToolbar() {}

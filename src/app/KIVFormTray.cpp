@@ -32,10 +32,9 @@ TTrayIconEx &TKIVForm::TrayIcon()
     connect(MenuItem(PopupMenu1, "ShowMainWindow1"), &QAction::triggered, this, [this] { ShowMainForm(); });
     connect(MenuItem(PopupMenu1, "Record1"), &QAction::triggered, this, &TKIVForm::Record1Click);
     connect(MenuItem(PopupMenu1, "Play1"), &QAction::triggered, this, &TKIVForm::Play1Click);
-    connect(MenuItem(PopupMenu1, "Loop1"), &QAction::triggered, this, [this](bool on) { FLoopMessage = on; });
     connect(MenuItem(PopupMenu1, "TranscriptionMode2"), &QAction::triggered, this,
             [this] { SetTranscription(!FTranscription); });
-    connect(MenuItem(PopupMenu1, "Exit1"), &QAction::triggered, this, &TKIVForm::Exit1Click);
+    ConnectMenuItems(PopupMenu1);
     Timer4 = new QTimer(this);
     Timer4->setInterval(1000);
     Timer4->setSingleShot(true);
@@ -78,9 +77,10 @@ void TKIVForm::PopupMenu1Popup()
     transport.recording = FRecording;
     ApplyMenuItemStates(PopupMenu1, MenuRules::TrayMenu(transport));
     ApplyMenuItemStates(PopupMenu1, MenuRules::LoopChecks(FLoopMessage));
+    ApplyMenuItemStates(PopupMenu1, MenuRules::OnTopChecks(OnTopSetting()));
     MenuItem(PopupMenu1, "TranscriptionMode2")->setChecked(FTranscription);
     // Their commands are not part of the program yet.
-    for (const char *name : {"AlwaysonTop2", "Settings1", "Help1", "About1"})
+    for (const char *name : {"Settings1", "About1"})
         MenuItem(PopupMenu1, name)->setEnabled(false);
 }
 

@@ -73,6 +73,15 @@ void TKIVForm::ShowOutVolume()
         gauge->SetProgress(FOutVolume);
 }
 
+void TKIVForm::ApplyOutVolume()
+{
+    if (!FUseVVol || FOutVolume < 0)
+        return;
+    const TSetLevel set = FVolumeMaster ? FVVolLib.FSetDeviceOutVolume : FVVolLib.FSetVolume;
+    if (set)
+        set(float(FOutVolume) / 65535.0f);
+}
+
 void TKIVForm::ApplyVolumeHints()
 {
     // Which volume the two buttons change: the library's master or wave-out volume, or the

@@ -44,6 +44,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CreateNotesFields();
     BindTransportControls();
     BindHoldButtons();
+    CreateMenus();
 
     InitVolumeLibrary();
     SettingsVersionKey = AppVersion;
@@ -72,6 +73,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
         return;
     PlaceWindow();
     ApplyStartRecordMode();
+    ApplyOnTop();
 }
 
 void TKIVForm::PlaceWindow()
@@ -186,6 +188,9 @@ void TKIVForm::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     RestoreFocus();
+    // The start-up step runs once, a moment after the window was first drawn.
+    if (FStartupInfoPending && Timer9 && !Timer9->isActive())
+        Timer9->start();
 }
 
 std::string TKIVForm::HandleText() const

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainMenus.h"
 #include "app/VVolLibrary.h"
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
@@ -103,6 +104,15 @@ public:
     // Shows a hidden or minimised window and brings it to the front; hides a shown one into the
     // tray, or minimises it where no tray is in use.
     void HKShowHotKey();
+    void HKPreRewHotKey();
+    void HKVolUpHotKey();
+    void HKVolDownHotKey();
+    // Moves the position back by the instant-rewind distance; false when it may not act now.
+    bool PreRewind();
+    // Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
+    void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
+    // The digest or notes field when it has the focus, else none.
+    TLrRichEdit *FocusedNotesEdit() const;
     // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp) ----
     // Binds the mouse to the four seek buttons and the two volume buttons.
     void BindHoldButtons();
@@ -309,6 +319,9 @@ public:
     void WMInDeviceChanged(int64_t level);
     // Shows FOutVolume on the volume gauge.
     void ShowOutVolume();
+    // Sends FOutVolume to the volume-control library: its device volume for "Master", else its
+    // wave volume. Without the library there is nothing to send it to.
+    void ApplyOutVolume();
     TVVolLibrary FVVolLib;
     int32_t FVVolContext[VVolContextWords] = {};
     bool FUseVVol = false;
@@ -617,6 +630,50 @@ public:
     bool FKeepWorkingFiles = false;
     // Set once a signal asked the program to end.
     bool FEnding = false;
+    // ---- menus and window commands (app/KIVFormMenus.cpp) ----
+    // Makes the popup menus, connects their items and the skin's menu buttons (once).
+    void CreateMenus();
+    // Connects every item of a menu (and of its submenus) to the window command of its name.
+    void ConnectMenuItems(QMenu *menu);
+    TMainMenus FMenus;
+    // The skinned menu button whose popup is due: 0 File, 1 Edit, 2 Options, 3 Help, 4 E-mail.
+    uint8_t FActiveMenuButton = 0;
+    // The menu button whose popup just closed while the pointer may still rest on it: the
+    // pointer has to leave it before resting there opens the menu again.
+    int FMenuClosedOnButton = -1;
+    QTimer *MenuTimer = nullptr; // 2 s one-shot: the mouse rested on a menu button
+    QTimer *Timer9 = nullptr;    // 700 ms one-shot after the first paint: the start-up step
+    bool FStartupInfoPending = true;
+    void MenuButtonMouseEnter(int button);
+    void MenuButtonMouseLeave(int button);
+    void MenuButtonMouseDown(int button);
+    void MenuTimerTimer();
+    // Applies the enabling rules and returns the due button's menu with its place on the screen
+    // (under the button); PopupButtonMenu then runs it.
+    QMenu *PrepareButtonMenu(QPoint &at);
+    void PopupButtonMenu();
+    void PrepareSettingsMenu();
+    void ShowSettingsMenu(const QPoint &at);
+    // Where the settings menu opens for the keyboard: at the settings button, on the screen.
+    QPoint SettingsMenuPoint() const;
+    void moreButtonMouseDown();
+    void OptionsMenuPopup();
+    void EditMenuPopup();
+    void PrepareSectionMenu();
+    void mnameMouseDown(Qt::MouseButton button);
+    void mnameClick();
+    bool OnTopSetting() const;
+    void AlwaysonTop1Click();
+    void ApplyOnTop();
+    void Slow1Click(QAction *sender);
+    void Left1Click(QAction *sender);
+    void Loop1Click();
+    void SetLoopMessage(bool value);
+    void DeleteCassette1Click();
+    void Help1Click();
+    void Timer9Timer();
+    void AppActivate();
+    void AppDeactivate();
     // Tray: whether the window's icon is in a tray on this desktop, and hiding the window into
     // it (app/KIVFormTray.cpp). Without a visible icon the window is never hidden.
     bool TrayAvailable() const;

@@ -265,6 +265,14 @@ TEST_F(Notes, AltWithALetterTypesNothingAndChangesNothing)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     auto texts = [&] { return form->edSubject->text() + QLatin1Char('|') + form->reNotes->toPlainText(); };
+    // Alt+Shift+S opens the settings menu: it is closed again as soon as it shows.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    closer.start();
     for (QWidget *field : std::initializer_list<QWidget *>{form->edSubject, form->reNotes}) {
         SCOPED_TRACE(field->objectName().toStdString());
         field->setFocus();

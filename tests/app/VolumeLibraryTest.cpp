@@ -53,6 +53,23 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     EXPECT_EQ(form.FInVolume, 65535);
     EXPECT_EQ(form.FInDeviceName, u"Microphone \u00e9");
 
+    // The volume keys and the volume buttons' ramp send the level to the library: the device
+    // volume for "Master", else the wave volume.
+    auto readVolume = fake.Function<float (*)()>("GetVolume");
+    auto readOutVolume = fake.Function<float (*)()>("GetDeviceOutVolume");
+    form.FVolumeMaster = false;
+    form.FOutVolume = 30000;
+    form.HKVolUpHotKey();
+    EXPECT_NEAR(readVolume(), 34000.0f / 65535.0f, 1e-6);
+    form.FVolumeMaster = true;
+    form.HKVolDownHotKey();
+    EXPECT_NEAR(readOutVolume(), 30000.0f / 65535.0f, 1e-6);
+    form.PressHold(HoldButton::VolumeUp);
+    form.Timer1Timer();
+    form.ReleaseHold(HoldButton::VolumeUp);
+    EXPECT_NEAR(readOutVolume(), float(form.FOutVolume) / 65535.0f, 1e-6);
+    EXPECT_GT(form.FOutVolume, 30000);
+
     // The volume type names the library while it is in use.
     form.FVolumeMaster = false;
     form.SaveSettings();

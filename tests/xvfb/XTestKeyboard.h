@@ -1,6 +1,6 @@
 #pragma once
-// A second X client for the hot-key tests: it owns a focused window of its own, types through
-// the XTest extension and can grab keys the way another program would.
+// A second X client for the screen tests: it owns a focused window of its own, types and clicks
+// through the XTest extension and can grab keys the way another program would.
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -69,6 +69,16 @@ public:
             xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto it = codes.rbegin(); it != codes.rend(); ++it)
             xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        Sync();
+    }
+
+    // Moves the pointer to a screen position and clicks the left button there.
+    void Click(int x, int y)
+    {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, int16_t(x), int16_t(y), 0);
+        Sync();
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         Sync();
     }
 

@@ -38,6 +38,8 @@ __attribute__((visibility("default"))) void KillVVol(int32_t *context)
     context[0] = 0;
 }
 __attribute__((visibility("default"))) float GetVolume() { return volume; }
+__attribute__((visibility("default"))) void SetVolume(float level) { volume = level; }
+__attribute__((visibility("default"))) void SetDeviceOutVolume(float level) { outVolume = level; }
 __attribute__((visibility("default"))) float GetDeviceOutVolume() { return outVolume; }
 __attribute__((visibility("default"))) float GetDeviceInVolume() { return inVolume; }
 __attribute__((visibility("default"))) void GetSelectedOutDevName(char16_t *buffer)

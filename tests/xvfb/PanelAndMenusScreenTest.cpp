@@ -1,0 +1,118 @@
+// The main window driven as a person drives it, with real pointer events on an X server: the
+// skin's Record, Stop and Play buttons make and play a section, and "Save As ..." chosen from the
+// File menu (opened from its skin button) saves the document. On failure a screenshot is kept
+// in the test's working folder and its path printed.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+#include "XTestKeyboard.h"
+#include "app/FormFolders.h"
+#include "app/KIVMainForm.h"
+#include "base/SysUtils.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
+
+namespace {
+
+class PanelAndMenusScreen : public WindowInTestFolders {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            const QString shot = QDir::current().absoluteFilePath(QStringLiteral("PanelAndMenusScreen-failure.png"));
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            std::cout << "screenshot: " << shot.toStdString() << std::endl;
+        }
+        Audio::DeliverPending();
+        WindowInTestFolders::TearDown();
+        card.Reset();
+    }
+
+    // Clicks the middle of a control of the window with the X server's pointer.
+    void ClickControl(const char *name)
+    {
+        const QWidget *control = form->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        const QPoint at = control->mapToGlobal(control->rect().center());
+        x.Click(at.x(), at.y());
+        QTest::qWait(150);
+    }
+
+    // Waits until the condition holds, letting events run.
+    static bool WaitFor(const std::function<bool()> &condition, int ms = 3000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < ms)
+            QTest::qWait(20);
+        return condition();
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    XTestKeyboard x;
+};
+
+} // namespace
+
+TEST_F(PanelAndMenusScreen, RecordStopPlayAndSaveAsFromTheFileMenu)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Ok())
+        GTEST_SKIP() << "needs an X server with XTest";
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    QTest::qWait(200);
+
+    // Record a second and stop: one section.
+    ClickControl("recButton");
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(1000);
+    ClickControl("stopButton");
+    ASSERT_FALSE(form->FRecording);
+    ASSERT_EQ(form->FSectionCount, 1);
+    const int64_t bytes = form->GetMessageEnd() - form->GetMessageStart();
+    EXPECT_EQ(bytes, int64_t(form->FSampleRate) * form->CassChannels * form->CassBits / 8);
+
+    // Play it to its end.
+    card.Output.clear();
+    ClickControl("playButton");
+    ASSERT_TRUE(form->FPlaying);
+    card.RunFor(1500);
+    EXPECT_TRUE(WaitFor([&] { return !form->FPlaying; }));
+    EXPECT_EQ(static_cast<int64_t>(card.Output.size()), bytes);
+
+    // File menu from its button, then "Save As ..." clicked in it.
+    const std::string target = docs.path() + "/Clicked.kiv";
+    boxes->saveFile = [&](std::string &fileName) {
+        fileName = target;
+        return true;
+    };
+    QMenu *shown = nullptr;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || shown)
+            return;
+        shown = menu;
+        QAction *item = menu->findChild<QAction *>(QStringLiteral("SaveAs1"));
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(item).center());
+        x.Click(at.x(), at.y());
+    });
+    chooser.start();
+    ClickControl("fileButton");
+    EXPECT_TRUE(WaitFor([&] { return FileExists(target); }));
+    chooser.stop();
+    EXPECT_EQ(shown, form->FMenus.FileMenu);
+    EXPECT_FALSE(form->FModified);
+    EXPECT_EQ(form->CurrentKIVFile, target);
+}
