@@ -34,6 +34,8 @@ const ItemCommand kItemCommands[] = {
     {"Save1", [](TKIVForm &f, QAction *) { f.Save1Click(); }},
     {"SaveAs1", [](TKIVForm &f, QAction *) { f.SaveAs1Click(); }},
     {"Close1", [](TKIVForm &f, QAction *) { f.Close1Click(); }},
+    {"Export1", [](TKIVForm &f, QAction *) { f.Export1Click(); }},
+    {"Import1", [](TKIVForm &f, QAction *) { f.Import1Click(); }},
     {"Exit2", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     {"Exit1", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     // Edit
@@ -48,6 +50,9 @@ const ItemCommand kItemCommands[] = {
     {"AlwaysonTop3", [](TKIVForm &f, QAction *) { f.AlwaysonTop1Click(); }},
     {"Loop1", [](TKIVForm &f, QAction *) { f.Loop1Click(); }},
     {"Loop2", [](TKIVForm &f, QAction *) { f.Loop1Click(); }},
+    // The tray's "Transcription Mode" is bound with the tray menu.
+    {"TranscriptionMode1", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
+    {"TranscriptionSettings1", [](TKIVForm &f, QAction *) { f.TranscriptionSettings1Click(); }},
     // Help
     {"Help1", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help2", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
@@ -280,6 +285,7 @@ void TKIVForm::OptionsMenuPopup()
     ApplyMenuItemStates(this, MenuRules::OptionsMenu(transport, MenuDocumentState(*this)));
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(OnTopSetting()));
     ApplyMenuItemStates(this, MenuRules::LoopChecks(FLoopMessage));
+    ApplyMenuItemStates(this, {{"TranscriptionMode1", std::nullopt, std::nullopt, FTranscription}});
 }
 
 void TKIVForm::EditMenuPopup()

@@ -190,6 +190,14 @@ TEST_F(MainWindowMenus, TickerSpeedDirectionAndLoopItems)
     item("Loop1")->trigger();
     EXPECT_FALSE(form->FLoopMessage);
     EXPECT_FALSE(item("Loop2")->isChecked());
+
+    // So do the Options menu's and the tray's transcription items, each toggling once.
+    item("TranscriptionMode1")->trigger();
+    EXPECT_TRUE(form->GetTranscription());
+    EXPECT_TRUE(item("TranscriptionMode2")->isChecked());
+    item("TranscriptionMode2")->trigger();
+    EXPECT_FALSE(form->GetTranscription());
+    EXPECT_FALSE(item("TranscriptionMode1")->isChecked());
 }
 
 TEST_F(MainWindowMenus, SectionMenuAndDeleteAllSections)
