@@ -35,6 +35,9 @@ TSoundSelectionDialog::TSoundSelectionDialog(const FormatChooseRequest &request,
         }
     }
     FormatList->setCurrentRow(row);
+    // Wide enough for the longest description, so no format reads alike when cut off.
+    FormatList->setMinimumWidth(FormatList->sizeHintForColumn(0) + 2 * FormatList->frameWidth() + 24);
+    FormatList->scrollToItem(FormatList->currentItem());
     layout->addWidget(FormatList);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
