@@ -246,7 +246,11 @@ void TKIVForm::PopupButtonMenu()
     QPoint at;
     QMenu *menu = PrepareButtonMenu(at);
     const int button = FActiveMenuButton;
+    // The button rests again as soon as the menu goes, before a chosen command (which may open
+    // dialogs of its own) runs.
+    const auto rest = connect(menu, &QMenu::aboutToHide, this, [this, button] { MenuButtonMouseLeave(button); });
     menu->exec(at);
+    disconnect(rest);
     MenuButtonMouseLeave(button);
     FMenuClosedOnButton = button;
 }
