@@ -539,6 +539,8 @@ public:
     void MvOggVorbis1Progress(void *sender, int64_t size);
     void MvOggVorbis1ErrorMsg(void *sender, const std::string &errMsg);
     TChangeClothes *FOggProgressForm = nullptr;
+    // Fills the gauge, closes the progress window of an Ogg step or a conversion and frees it.
+    void CloseOggProgressForm();
     void ShowSectionTitle(const std::string &text);
     // Keep the ticker's text and the section label's caption and show them.
     void SetTickerText(const std::string &text);

@@ -61,7 +61,7 @@ void TKIVForm::MvOggVorbis1MergeBegin(void *, int64_t size)
     ShowNow(window);
 }
 
-void TKIVForm::MvOggVorbis1SplitEnd(void *)
+void TKIVForm::CloseOggProgressForm()
 {
     if (!FOggProgressForm)
         return;
@@ -70,6 +70,8 @@ void TKIVForm::MvOggVorbis1SplitEnd(void *)
     delete FOggProgressForm;
     FOggProgressForm = nullptr;
 }
+
+void TKIVForm::MvOggVorbis1SplitEnd(void *) { CloseOggProgressForm(); }
 
 void TKIVForm::MvOggVorbis1MergeEnd(void *sender) { MvOggVorbis1SplitEnd(sender); }
 

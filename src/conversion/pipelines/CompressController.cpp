@@ -4,6 +4,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
+#include "conversion/pipelines/OggComponentEvents.h"
 #include "conversion/pipelines/SectionEncodePool.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
@@ -22,45 +23,6 @@ namespace {
 
 constexpr const char *EncodingErrorCaption = "KIV (encoding error)";
 constexpr const char *DecodingErrorCaption = "KIV (decoding error)";
-
-// Takes over the component's events for one job and gives the window's handlers back afterwards,
-// so the job sees its own progress and errors and nothing else reacts to them.
-class ComponentEvents {
-public:
-    explicit ComponentEvents(TMvOggVorbis &ogg)
-        : FOgg(ogg), FEncodeBegin(ogg.OnEncodeBegin), FDecodeBegin(ogg.OnDecodeBegin), FProgress(ogg.OnProgress),
-          FEncodeEnd(ogg.OnEncodeEnd), FDecodeEnd(ogg.OnDecodeEnd), FError(ogg.OnErrorMsg)
-    {
-        ogg.OnEncodeBegin = nullptr;
-        ogg.OnDecodeBegin = nullptr;
-        ogg.OnProgress = nullptr;
-        ogg.OnEncodeEnd = nullptr;
-        ogg.OnDecodeEnd = nullptr;
-        ogg.OnErrorMsg = [this](void *, const std::string &message) {
-            if (Error.empty())
-                Error = message;
-        };
-    }
-    ~ComponentEvents()
-    {
-        FOgg.OnEncodeBegin = FEncodeBegin;
-        FOgg.OnDecodeBegin = FDecodeBegin;
-        FOgg.OnProgress = FProgress;
-        FOgg.OnEncodeEnd = FEncodeEnd;
-        FOgg.OnDecodeEnd = FDecodeEnd;
-        FOgg.OnErrorMsg = FError;
-    }
-    ComponentEvents(const ComponentEvents &) = delete;
-    ComponentEvents &operator=(const ComponentEvents &) = delete;
-
-    std::string Error; // the first message the component reported
-
-private:
-    TMvOggVorbis &FOgg;
-    TOggSizeEvent FEncodeBegin, FDecodeBegin, FProgress;
-    TNotifyEvent FEncodeEnd, FDecodeEnd;
-    TOggErrorEvent FError;
-};
 
 // Removes the files of a failed job unless it is committed.
 class NewFiles {
@@ -133,7 +95,7 @@ bool CompressController::RunJob(const std::function<bool(std::string &)> &job, c
     std::string error;
     bool ok = false;
     {
-        ComponentEvents events(FOgg);
+        OggComponentEvents events(FOgg);
         EndDecoding(FOgg);
         ok = job(error);
         if (!ok && !events.Error.empty())

@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
+#include "conversion/pipelines/OggComponentEvents.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 
@@ -18,31 +19,6 @@ namespace {
 
 constexpr int64_t CopyPiece = 0x10000;
 constexpr const char *Exporting = "Exporting...";
-
-// The component's events for one step, cleared again afterwards: the component is shared.
-class OggEvents {
-public:
-    explicit OggEvents(TMvOggVorbis &ogg, std::string &error) : FOgg(ogg)
-    {
-        FOgg.OnErrorMsg = [&error](void *, const std::string &text) {
-            if (error.empty())
-                error = text;
-        };
-    }
-    ~OggEvents()
-    {
-        FOgg.OnErrorMsg = nullptr;
-        FOgg.OnDecodeBegin = nullptr;
-        FOgg.OnMergeBegin = nullptr;
-        FOgg.OnMergeEnd = nullptr;
-        FOgg.OnProgress = nullptr;
-    }
-    OggEvents(const OggEvents &) = delete;
-    OggEvents &operator=(const OggEvents &) = delete;
-
-private:
-    TMvOggVorbis &FOgg;
-};
 
 // The channels of an Ogg Vorbis file (0 when it is none).
 int32_t StreamChannels(const std::string &file)
@@ -92,7 +68,7 @@ bool ExportController::MergeSections(const std::string &output, std::string &err
     for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
         list.Add(FDoc.SectionTempFileName(n));
     auto progress = UserInterface::Current()->MakeProgress(FParent);
-    OggEvents events(FOgg, error);
+    OggComponentEvents events(FOgg, &error);
     FOgg.OnMergeBegin = [&](void *, int64_t size) { progress->Begin("Merging Sections...", size); };
     FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
     FOgg.OnMergeEnd = [&](void *) { progress->End(); };
@@ -114,7 +90,7 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     const std::string part = ExportJobs::PartName(target);
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     {
-        OggEvents events(FOgg, error);
+        OggComponentEvents events(FOgg, &error);
         FOgg.OnDecodeBegin = [&](void *, int64_t size) { progress->Begin(caption, size); };
         FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
         FOgg.ConvertPCMOnDecode = true;

@@ -71,15 +71,7 @@ void TKIVForm::MVAConv1ConversionProgress(void *, int64_t progress)
     FOggProgressForm->Refresh();
 }
 
-void TKIVForm::MVAConv1ConversionEnd(void *)
-{
-    if (!FOggProgressForm)
-        return;
-    FOggProgressForm->Gauge->SetProgress(FOggProgressForm->Gauge->MaxValue);
-    FOggProgressForm->close();
-    delete FOggProgressForm;
-    FOggProgressForm = nullptr;
-}
+void TKIVForm::MVAConv1ConversionEnd(void *) { CloseOggProgressForm(); }
 
 void TKIVForm::Export1Click()
 {
