@@ -8,10 +8,7 @@ namespace {
 struct OggExport : ExportFixture {
     void SetUp() override
     {
-        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
-        OpenPcmDocument(doc, folder, 3);
-        doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
-        doc.FMessageNumber = 2;
+        OpenPhysicsDocument();
     }
     std::vector<std::string> Titles(const std::string &file)
     {

@@ -12,10 +12,7 @@ namespace {
 struct ConvertedExport : ExportFixture {
     void SetUp() override
     {
-        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
-        OpenPcmDocument(doc, folder, 3);
-        doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
-        doc.FMessageNumber = 2;
+        OpenPhysicsDocument();
         QDir().mkpath(QString::fromStdString(dir.file("work")));
         // What the window's progress handlers receive.
         conv.OnConversionBegin = [this](void *, int64_t, int64_t, int title, const std::string &subst, uint32_t) {

@@ -22,6 +22,15 @@ struct ExportFixture : ::testing::Test {
         return names;
     }
 
+    // The three titled sine sections of `seconds`, saved as "Physics 3.kiv", section 2 current.
+    void OpenPhysicsDocument()
+    {
+        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", "", "Waves"});
+        OpenPcmDocument(doc, folder, 3);
+        doc.CurrentKIVFile = "/lectures/Physics 3.kiv";
+        doc.FMessageNumber = 2;
+    }
+
     TempDir dir, outDir;
     std::string folder = dir.path() + "/";
     const std::vector<double> seconds {0.5, 0.25, 0.1};
