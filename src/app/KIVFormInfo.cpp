@@ -35,12 +35,20 @@ void TKIVForm::AvailableSpace1Click()
 
 void TKIVForm::ShowStartupInfo()
 {
-    RunModalBox([this] {
+    const bool skipBefore = FSkipNextKey;
+    bool shown = false;
+    RunModalBox([this, &shown] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto box = std::make_unique<TInfoRecForm>(*this);
         QApplication::restoreOverrideCursor();
         // The box opens by itself at start: through the services, so that a run without a person
         // at the screen never waits for it.
-        return UserInterface::Current()->RunModal(box->windowTitle().toStdString(), [&box] { return box->exec(); });
+        return UserInterface::Current()->RunModal(box->windowTitle().toStdString(), [&box, &shown] {
+            shown = true;
+            return box->exec();
+        });
     });
+    // A box that was not shown took no key from the window.
+    if (!shown)
+        FSkipNextKey = skipBefore;
 }

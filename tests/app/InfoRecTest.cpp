@@ -80,8 +80,11 @@ TEST_F(InfoRec, StartUpStepShowsTheBoxUnlessShowInfoIsOff)
         form->DeleteSetting("KIVX");
         boxes->modals.clear();
         form->FStartupInfoPending = true;
+        form->FSkipNextKey = false;
         form->Timer9Timer();
         EXPECT_FALSE(form->FStartupInfoPending);
+        // Nobody is at the screen here: the box is not shown and takes no key from the window.
+        EXPECT_FALSE(form->FSkipNextKey);
         EXPECT_EQ(boxes->modals, c.shown ? std::vector<std::string>{"Info"} : std::vector<std::string>{});
         // The settings are saved after the box only.
         EXPECT_EQ(!form->ReadSetting("KIVX").empty(), c.shown);
