@@ -119,6 +119,11 @@ FONT = {
     "5": [0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E], "+": [0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00],
     "-": [0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00], " ": [0] * 7, ".": [0, 0, 0, 0, 0, 0x0C, 0x0C],
     "?": [0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04],
+    "J": [0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C], "Z": [0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F],
+    "0": [0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E], "1": [0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E],
+    "2": [0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F], ":": [0, 0x0C, 0x0C, 0, 0x0C, 0x0C, 0],
+    ",": [0, 0, 0, 0, 0x0C, 0x04, 0x08], ";": [0, 0x0C, 0x0C, 0, 0x0C, 0x04, 0x08],
+    ">": [0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08],
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -333,11 +338,28 @@ def button(w, h, symbol, active):
     return c
 
 
-def background():
+def background_plate():
     c = Canvas(641, 461, (30, 38, 48))
     c.vgradient(0, 0, 641, 461, (66, 80, 100), (28, 34, 44))
     # Outline edge: a light rim just inside the shape.
     c.frame(1, 1, 639, 459, (110, 128, 150), (14, 18, 24))
+    return c
+
+
+def outside_outline(c):
+    """Everything outside the outline in the colour of the bottom-left corner."""
+    outside = c.px[460][0][:3]
+    inside = Canvas(641, 461, (0, 0, 0), 0)
+    inside.polygon(OUTLINE, (255, 255, 255))
+    for y in range(461):
+        for x in range(641):
+            if inside.px[y][x][3] == 0:
+                c.px[y][x] = outside + (255,)
+    return c
+
+
+def background():
+    c = background_plate()
     # Title bar strip.
     c.vgradient(8, 6, 625, 32, (80, 98, 124), (48, 60, 76))
     c.frame(8, 6, 625, 32, (120, 140, 165), (20, 26, 34))
@@ -352,15 +374,45 @@ def background():
     c.frame(8, 68, 298, 382, (20, 26, 34), (100, 118, 140))
     c.frame(310, 68, 322, 382, (20, 26, 34), (100, 118, 140))
     c.text(112, 254, "VOLUME", (150, 170, 195))
-    # Everything outside the outline in the colour of the bottom-left corner.
-    outside = c.px[460][0][:3]
-    inside = Canvas(641, 461, (0, 0, 0), 0)
-    inside.polygon(OUTLINE, (255, 255, 255))
-    for y in range(461):
-        for x in range(641):
-            if inside.px[y][x][3] == 0:
-                c.px[y][x] = outside + (255,)
-    return c
+    return outside_outline(c)
+
+
+# The start-up information box: the main window's size and outline, a short introduction, the
+# text of the check box that sits at (26, 418) and room for the OK button at (556, 414).
+INFO_LINES = [
+    ("WELCOME TO QUORVEL, THE LECTURE RECORDER.", (255, 230, 120)),
+    ("", None),
+    ("RECORD:   PRESS THE RED BUTTON. STOP FILES", INK),
+    ("          THE RECORDING AS A NEW SECTION.", INK),
+    ("PLAY:     PRESS PLAY. THE ARROW BUTTONS SEEK;", INK),
+    ("          HOLD THEM DOWN TO WIND ON.", INK),
+    ("NOTES:    TYPE INTO THE FIELDS ON THE RIGHT", INK),
+    ("          WHILE YOU RECORD OR LISTEN.", INK),
+    ("SECTIONS: RIGHT-CLICK THE TICKER TO NAME,", INK),
+    ("          FIND OR DELETE A SECTION.", INK),
+    ("KEYS:     F12 LISTS EVERY SHORTCUT,", INK),
+    ("          F1 OPENS THE HELP.", INK),
+    ("", None),
+    ("SEE THIS AGAIN: HELP > SHOW STARTUP DIALOG", (150, 170, 195)),
+]
+
+
+def info_box():
+    c = background_plate()
+    c.vgradient(8, 6, 625, 50, (80, 98, 124), (48, 60, 76))
+    c.frame(8, 6, 625, 50, (120, 140, 165), (20, 26, 34))
+    c.disc(40, 31, 14, (230, 60, 60))
+    c.disc(40, 31, 6, (255, 210, 210))
+    c.text(66, 17, "QUORVEL", (240, 240, 255), 4)
+    c.text(66 + text_width("QUORVEL", 4) + 24, 32, "LECTURE RECORDER", (150, 170, 195), 2)
+    c.recess(22, 72, 597, 326, (12, 18, 24))
+    y = 86
+    for line, colour in INFO_LINES:
+        if line:
+            c.text(36, y, line, colour, 2)
+        y += 22
+    c.text(48, 420, "DO NOT SHOW THIS AT START", INK, 2)
+    return outside_outline(c)
 
 
 def logo():
@@ -489,6 +541,7 @@ def main():
         write_bmp(os.path.join(SKIN, base + "A.bmp"), button(w, h, symbol, True))
     write_bmp(os.path.join(SKIN, "InfoOKM.bmp"), button(60, 24, "OK", False))
     write_bmp(os.path.join(SKIN, "InfoOKA.bmp"), button(60, 24, "OK", True))
+    write_bmp(os.path.join(SKIN, "InfoRec.bmp"), info_box())
     write_bmp(os.path.join(SKIN, "Logo.bmp"), logo())
     write_bmp(os.path.join(SKIN, "KIVA.bmp"), background())
     write_tga(os.path.join(SKIN, "Editor.tga"), editor())

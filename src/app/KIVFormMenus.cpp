@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -58,6 +57,8 @@ const ItemCommand kItemCommands[] = {
     {"Help2", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help3", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Shortcuts1", [](TKIVForm &f, QAction *) { f.Shortcuts1Click(); }},
+    {"AvailableSpace1", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
+    {"AvailableSpace2", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
     {"AvailableShortcuts1", [](TKIVForm &f, QAction *) { f.Shortcuts1Click(); }},
     // Sections and the ticker
     {"delMsg", [](TKIVForm &f, QAction *) { f.delMsgClick(); }},
@@ -336,13 +337,7 @@ void TKIVForm::ApplyOnTop()
 {
     const bool onTop = OnTopSetting();
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(onTop));
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-        // The window's own flags follow without re-creating it, and the window system is told
-        // directly: a re-created window would lose its place and its handle.
-        overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
-        if (QWindow *window = windowHandle())
-            window->setFlags(windowFlags());
-    }
+    SetTopmostBand(onTop);
     WriteSetting("KIVHandle", HandleText());
 }
 
@@ -425,18 +420,9 @@ void TKIVForm::DeleteCassette1Click()
     CloseCassetteStream();
 }
 
-// ---- help, start-up step, tray pictures ----
+// ---- help, tray pictures ----
 
 void TKIVForm::Help1Click() { Shell::Open(FProgramFolder + "Help/index.html"); }
-
-void TKIVForm::Timer9Timer()
-{
-    Timer9->stop();
-    if (!FStartupInfoPending)
-        return;
-    ApplyOnTop();
-    FStartupInfoPending = false;
-}
 
 namespace {
 // Which tray picture set shows: the active one while the program has the focus. Only a visible

@@ -47,6 +47,7 @@ class TTrayIconEx;
 class TAKSForm;
 class TMVAConv;
 class TTransSettingsForm;
+class TETPForm;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -674,6 +675,22 @@ public:
     void DeleteCassette1Click();
     void Help1Click();
     void Timer9Timer();
+    // ---- the start-up information box (app/KIVFormInfo.cpp) ----
+    // "Show Startup Dialog": the box, modally, then the settings saved.
+    void AvailableSpace1Click();
+    // Shows the start-up information box modally (the start-up step and the menu items).
+    void ShowStartupInfo();
+    // ---- around modal boxes (app/KIVFormModal.cpp) ----
+    // Puts the window into the topmost band or takes it out, without re-creating it.
+    void SetTopmostBand(bool onTop);
+    // Runs a modal box: with OnTop "ON" the window leaves the topmost band while run shows the
+    // box and returns to it afterwards; the key that closes the box is not taken again here.
+    int RunModalBox(const std::function<int()> &run);
+    // Runs the exact time positioner over the window: the window stays where it is while the
+    // positioner is open and is movable again a moment after it closed (MoveableTimer).
+    void RunPositioner(TETPForm &form);
+    void MoveableTimerTimer();
+    QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
     void AppActivate();
     void AppDeactivate();
     // Tray: whether the window's icon is in a tray on this desktop, and hiding the window into

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own user-interface services: QMessageBox for the message boxes, the progress
 // window for long operations, QFileDialog for the document files, the save error box and the
-// new-document dialog. Installed once at start-up.
+// new-document dialog; the windows that open by themselves are run. Installed once at start-up.
 #include "platform/UserInterface.h"
 
 class QtUserInterface : public UserInterfaceServices {
@@ -14,4 +14,5 @@ public:
     bool NewDocumentChoice(QWidget *parent) override;
     bool ImportAudioFile(QWidget *parent, const std::string &filter, const std::string &initialFolder,
                          std::string &fileName) override;
+    int RunModal(const std::string &, const std::function<int()> &run) override { return run(); }
 };

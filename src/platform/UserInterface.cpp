@@ -29,6 +29,11 @@ public:
     bool SaveDocumentFile(QWidget *, std::string &) override { return false; }
     TSaveErrorChoice SaveErrorChoice(QWidget *, const std::string &, const std::string &) override { return secClose; }
     bool NewDocumentChoice(QWidget *) override { return true; }
+    int RunModal(const std::string &caption, const std::function<int()> &) override
+    {
+        std::cerr << "[window not shown] " << caption << "\n";
+        return 0;
+    }
 };
 
 std::mutex servicesMutex;

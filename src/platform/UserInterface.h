@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,12 +51,18 @@ public:
     {
         return false;
     }
+    // Runs a window of the program's own that opens by itself (the start-up information box):
+    // run shows it modally and returns its result. The program's services run it; services
+    // without a person at the screen do not and return 0, so nothing waits for one. caption
+    // names the window.
+    virtual int RunModal(const std::string & /*caption*/, const std::function<int()> & /*run*/) { return 0; }
 };
 
 namespace UserInterface {
 // Installs the services used from now on; nullptr restores the unattended ones, which write each
 // message to the log and answer it with its first button, show no progress, cancel the file
-// dialogs, close after a failed save and take a new document as it is. Returns the old services.
+// dialogs, close after a failed save, take a new document as it is and run no window of their
+// own. Returns the old services.
 std::shared_ptr<UserInterfaceServices> Install(std::shared_ptr<UserInterfaceServices> services);
 // The services in use (never null).
 std::shared_ptr<UserInterfaceServices> Current();

@@ -296,6 +296,5 @@ void TKIVForm::CountClick()
     const auto place = PositionerModel::Place(at.x(), at.y(), countLabel ? countLabel->height() : 0, size.width(), size.height(),
                                               area.left(), area.top(), area.width(), area.height());
     form.move(place.Left, place.Top);
-    FSkipNextKey = true;
-    form.exec();
+    RunPositioner(form);
 }

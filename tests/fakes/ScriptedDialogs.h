@@ -2,7 +2,8 @@
 // User-interface services answered by a script: records every message box and answers from a
 // queue (mrOk / the default when it runs dry); the file dialogs, the save error choice and the
 // new-document choice are answered by the hooks a test sets (cancel, Close and OK without them);
-// progress is recorded unless a test makes its own.
+// progress is recorded unless a test makes its own; the windows that open by themselves are
+// recorded and shown only where a test asks.
 #include "platform/UserInterface.h"
 
 #include <deque>
@@ -40,7 +41,17 @@ public:
         return importFile && importFile(filter, initialFolder, fileName);
     }
 
+    int RunModal(const std::string &caption, const std::function<int()> &run) override
+    {
+        modals.push_back(caption);
+        return runModal ? runModal(run) : 0;
+    }
+
     std::vector<MessageRequest> shown;
+    // The windows that asked to be run, by caption; where runModal is set it runs them (it may
+    // call run, which shows the window modally), else they are not shown.
+    std::vector<std::string> modals;
+    std::function<int(const std::function<int()> &run)> runModal;
     std::deque<int> answers;
     int defaultAnswer = mrOk;
     std::function<bool(const std::string &initialFolder, std::string &fileName)> openFile;

@@ -1,0 +1,54 @@
+// The start-up information box of the main window: shown once, a moment after the window was
+// first drawn, unless the user asked not to see it again (ShowInfo "OFF"); and again whenever
+// "Show Startup Dialog" is chosen.
+#include "KIVMainForm.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+
+#include "app/InfoRecUnit.h"
+#include "platform/UserInterface.h"
+
+void TKIVForm::Timer9Timer()
+{
+    Timer9->stop();
+    if (!FStartupInfoPending)
+        return;
+    ApplyOnTop();
+    FStartupInfoPending = false;
+    const std::string showInfo = ReadSetting("ShowInfo");
+    if (!showInfo.empty() && showInfo != "ON")
+        return;
+    ShowStartupInfo();
+    SaveSettings();
+}
+
+void TKIVForm::AvailableSpace1Click()
+{
+    ShowStartupInfo();
+    SaveSettings();
+    // The box may have stayed open while a hot key started the transport: its stream stays.
+    if (!FPlaying && !FRecording)
+        CloseCassetteStream();
+}
+
+void TKIVForm::ShowStartupInfo()
+{
+    const bool skipBefore = FSkipNextKey;
+    bool shown = false;
+    RunModalBox([this, &shown] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto box = std::make_unique<TInfoRecForm>(*this);
+        QApplication::restoreOverrideCursor();
+        // The box opens by itself at start: through the services, so that a run without a person
+        // at the screen never waits for it.
+        return UserInterface::Current()->RunModal(box->windowTitle().toStdString(), [&box, &shown] {
+            shown = true;
+            return box->exec();
+        });
+    });
+    // A box that was not shown took no key from the window.
+    if (!shown)
+        FSkipNextKey = skipBefore;
+}
