@@ -97,6 +97,9 @@ TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindo
     const QPoint play = layout.playButton->pos();
     const QImage picture = skinBitmap(layout, "PlayM.bmp");
     ASSERT_FALSE(picture.isNull());
+    // A moment after the window is first drawn, the start-up box covers it in its outline.
+    const QImage infoBox = skinBitmap(layout, "InfoRec.bmp");
+    ASSERT_FALSE(infoBox.isNull());
 
     TempDir fresh;
     QProcess program;
@@ -120,7 +123,7 @@ TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindo
     while (!shown && waited.elapsed() < 20000 && program.state() == QProcess::Running) {
         QTest::qWait(200);
         shot = screen->grabWindow(0, 30, 30, 641, 461).toImage();
-        shown = matchingShare(shot, play, picture) > 0.9;
+        shown = matchingShare(shot, play, picture) > 0.9 || matchingShare(shot, QPoint(0, 0), infoBox) > 0.8;
     }
     program.kill();
     program.waitForFinished();
