@@ -3,6 +3,7 @@
 #include "Components/Uc/UcClasses.h"
 #include "base/Graphics.h"
 #include "Components/Uc/UcSystem.h"
+#include "platform/WindowImageX11.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 int liveWindows = 0;
@@ -117,6 +119,14 @@ void TChangeClothes::Refresh()
     FLastPaint = now;
     // Only this window paints: no event of any other kind is delivered inside the operation
     // (a timer, a posted message or a handed-over document could change the document under it).
-    if (isVisible())
+    if (!isVisible())
+        return;
+    const QWindow *window = windowHandle();
+    if (!window || window->isExposed() || !WindowImageX11::Available()) {
         repaint();
+        return;
+    }
+    // Shown inside the operation, the window has had no expose handled yet and the toolkit would
+    // keep its paint to itself: the window renders itself and hands the pixels to the X server.
+    WindowImageX11::Put(winId(), grab().toImage());
 }

@@ -47,8 +47,9 @@ public:
     QString Caption() const { return WideToQString(GetCaption()); }
     void ShowStatus(int index);
     void ShowStatusNumber(int index, const QString &text);
-    // Repaints the window at once, at most every 30 ms so that progress costs little in long
-    // loops. Nothing else runs: other events wait until the operation returns to the event loop.
+    // Repaints the window on the screen at once (also before the event loop has handled its first
+    // expose), at most every 30 ms so that progress costs little in long loops. Nothing else runs:
+    // other events wait until the operation returns to the event loop.
     void Refresh();
 
     TCGauge *Gauge = nullptr;

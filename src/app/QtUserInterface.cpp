@@ -24,6 +24,8 @@ public:
         FWindow->Gauge->SetProgress(0);
         FWindow->SetCaption(QString::fromStdString(caption));
         FWindow->show();
+        // On the screen at once, not only when the first units of work are reported.
+        FWindow->Refresh();
     }
     void Advance(int64_t units) override
     {
