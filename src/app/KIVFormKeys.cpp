@@ -215,6 +215,5 @@ void TKIVForm::Shortcuts1Click()
                                             {}},
                                this);
     AKSForm->SelectSheetFor(FPlaying, FRecording);
-    FSkipNextKey = true;
-    AKSForm->exec();
+    RunModalBox([this] { return AKSForm->exec(); });
 }

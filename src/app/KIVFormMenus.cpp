@@ -396,9 +396,10 @@ void TKIVForm::DeleteCassette1Click()
 {
     if (FPlaying || FRecording)
         return;
-    FSkipNextKey = true;
-    if (Dialogs::MessageBox(this, QStringLiteral("Delete All Sections in Current Lecture file?"),
-                            QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
+    if (RunModalBox([this] {
+            return Dialogs::MessageBox(this, QStringLiteral("Delete All Sections in Current Lecture file?"),
+                                       QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
+        }) != mrYes)
         return;
     CloseCassetteStream();
     // An empty document again; the header fields and notes stay.
