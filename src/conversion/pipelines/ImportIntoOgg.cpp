@@ -1,0 +1,192 @@
+// Import into an Ogg document: a WAV encoded, an Ogg file copied when it joins the document's
+// streams or transcoded otherwise, each as a new section file.
+#include "conversion/pipelines/ImportController.h"
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MVAConv.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/BusyGuard.h"
+#include "conversion/pipelines/ImportOggStream.h"
+#include "conversion/pipelines/ImportSteps.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+using namespace ImportSteps;
+
+bool ImportController::EncodeWav(const std::string &wav, const std::string &target, int32_t channels, std::string &error)
+{
+    TMvOggVorbis ogg;
+    ImportProgress progress(FHost.DialogParent());
+    int64_t sourceBytes = -1;
+    ogg.OnEncodeBegin = [&](void *, int64_t size) {
+        sourceBytes = size;
+        progress.Begin(size);
+    };
+    ogg.OnProgress = [&](void *, int64_t position) { progress.Position(position); };
+    ogg.OnErrorMsg = [&](void *, const std::string &message) {
+        if (error.empty())
+            error = message;
+    };
+    ogg.SetChannels(channels);
+    ogg.EncodeToSampleRate = FDoc.FSampleRate;
+    ogg.ConvertPCMOnEncode = true;
+    ogg.FileName = target;
+    ogg.SetEncOffset(0);
+    ogg.Serial = SectionSerial;
+    int32_t rate = 0, sourceChannels = 0, bits = 0;
+    if (!TMvOggVorbis::WavInfo(wav, rate, sourceChannels, bits)) {
+        error = ReplacePara(FConv.Messages[UnsupportedMessage], "%1", ExtractFileName(wav));
+        return false;
+    }
+    const bool encoded = ogg.WavEncode(wav, static_cast<float>(std::clamp(FDoc.FOggQuality, 0, 10)) * 0.1f);
+    progress.End();
+    // The section must read back as Ogg Vorbis at the document's rate, of the WAV file's length.
+    const TOggStreamFacts made = ReadOggStreamFacts(target);
+    const int64_t expected = sourceBytes / std::max(1, sourceChannels * bits / 8) * FDoc.FSampleRate / std::max(1, rate);
+    if (!encoded || ogg.EncodeFailed() || sourceBytes <= 0 || !made.Valid || made.Rate != FDoc.FSampleRate || made.Channels != channels
+        || std::llabs(made.Samples - expected) > std::max<int64_t>(64, made.Rate / 100)) {
+        if (error.empty())
+            error = "File " + wav + " could not be encoded.";
+        return false;
+    }
+    return true;
+}
+
+bool ImportController::CopyFile(const std::string &source, const std::string &target, std::string &error)
+{
+    try {
+        TFileStream in(source, fmOpenRead | fmShareDenyNone);
+        TFileStream out(target, fmCreate);
+        const int64_t size = in.GetSize();
+        ImportProgress progress(FHost.DialogParent());
+        progress.Begin(size);
+        std::vector<char> block(static_cast<size_t>(CopyBlock));
+        int64_t done = 0;
+        while (done < size) {
+            const int64_t got = in.Read(block.data(), std::min(CopyBlock, size - done));
+            if (got <= 0)
+                break;
+            out.WriteBuffer(block.data(), got);
+            done += got;
+            progress.Position(done);
+        }
+        progress.End();
+        if (done != size) {
+            error = "File " + source + " could not be read.";
+            return false;
+        }
+    } catch (const std::exception &e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool ImportController::AppendFooterEntry(int32_t n, const std::string &name, std::string &error)
+{
+    const std::string folder = FDoc.WorkingFolder();
+    const std::string footer = WorkingFiles::Footer(folder);
+    const std::string swap = folder + FooterSwapName;
+    try {
+        std::optional<SectionDirectory> directory;
+        if (FileExists(footer)) {
+            const std::string bytes = ReadBytes(footer, 0, FileSizeOf(footer));
+            directory = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+            if (!directory) {
+                error = "File " + ExtractFileName(FDoc.CurrentKIVFile) + " is corrupt. Select another Meeting file.";
+                return false;
+            }
+        } else {
+            directory.emplace();
+            directory->FormatWord = FDoc.DocumentFormatWord();
+        }
+        directory->Entries.push_back(
+            NewEntry(n, 0, std::min<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), MaxPcmOffset), SectionTitle(name)));
+        MarkTitleEnds(*directory);
+        // The footer is replaced whole, so a failure leaves the old one in place.
+        WriteWholeFile(swap, directory->Bytes());
+        if (!RenameFile(swap, footer)) {
+            DeleteFile(swap);
+            error = "Cannot open " + footer;
+            return false;
+        }
+        WorkingFiles::HideFile(footer);
+    } catch (const std::exception &e) {
+        DeleteFile(swap);
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+ImportController::TResult ImportController::ImportIntoOgg(const std::string &file, TImportKind kind)
+{
+    // The streams already in the document decide the format of the new one.
+    TOggStreamFacts reference;
+    for (int32_t n = 1; n <= FDoc.FSectionCount && !reference.Valid; ++n)
+        if (FileExists(FDoc.SectionTempFileName(n)))
+            reference = ReadOggStreamFacts(FDoc.SectionTempFileName(n));
+    TOggStreamFacts source;
+    if (kind == TImportKind::Ogg) {
+        source = ReadOggStreamFacts(file);
+        if (!source.Valid) {
+            ShowError(DecodingErrorCaption, "File " + file + " is not valid Ogg Vorbis file");
+            return TResult::Failed;
+        }
+    }
+    const int32_t channels = reference.Valid ? std::clamp(reference.Channels, 1, 2) : kind == TImportKind::Ogg
+                                                                                         ? std::clamp(source.Channels, 1, 2)
+                                                                                         : 1;
+    const int32_t number = FDoc.FSectionCount + 1;
+    const std::string target = FDoc.SectionTempFileName(number);
+    const std::string work = FDoc.InWorkingFolder(ImportWavName);
+    std::string error;
+    bool ok = false;
+    const char *caption = EncodingErrorCaption;
+    {
+        BusyGuard busy(FDoc);
+        FDoc.CloseCassetteStream();
+        DeleteFile(target); // a stray file of that name is no section of the document
+        if (kind == TImportKind::Wav) {
+            ok = EncodeWav(file, target, channels, error);
+        } else if (reference.Valid ? reference.Joinable(source)
+                                   : source.Links == 1 && source.Rate == FDoc.FSampleRate) {
+            ok = CopyFile(file, target, error);
+        } else {
+            // Another rate, channel count or set-up: decoded and encoded again in the document's.
+            TMvOggVorbis decoder;
+            ImportProgress progress(FHost.DialogParent());
+            int64_t expected = -1;
+            PrepareDecoder(decoder, file, {channels, FDoc.FSampleRate, 16}, progress, error, expected);
+            try {
+                decoder.DecodeToWav(work);
+            } catch (const std::exception &e) {
+                error = e.what();
+            }
+            progress.End();
+            caption = DecodingErrorCaption;
+            // The work file is a 44-byte header and the decoded audio.
+            if (error.empty() && expected > 0 && FileSizeOf(work) == WavHeaderSize + expected) {
+                caption = EncodingErrorCaption;
+                ok = EncodeWav(work, target, channels, error);
+            } else if (error.empty()) {
+                error = "File " + file + " could not be decoded to its full length.";
+            }
+            DeleteFile(work);
+        }
+        if (ok) {
+            WorkingFiles::HideFile(target);
+            ok = AppendFooterEntry(number, ImportedSectionName(false, "", file), error);
+        }
+        if (!ok)
+            DeleteFile(target);
+    }
+    return Finish(ok ? number : 0, file, caption, error);
+}

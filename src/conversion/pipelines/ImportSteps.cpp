@@ -1,0 +1,110 @@
+#include "conversion/pipelines/ImportSteps.h"
+
+#include "Components/Uc/UcSystem.h"
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "platform/AudioFormat.h"
+#include "platform/UserInterface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ImportSteps {
+
+std::string ReadBytes(const std::string &name, int64_t from, int64_t to)
+{
+    TFileStream in(name, fmOpenRead | fmShareDenyNone);
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(to - from, 0)), '\0');
+    in.Seek(from, soBeginning);
+    in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+void WriteWholeFile(const std::string &name, const std::string &bytes)
+{
+    TFileStream out(name, fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// Cuts the file at size and appends tail: puts a cassette's directory back after its audio.
+void PutTailBack(const std::string &name, int64_t size, const std::string &tail)
+{
+    TFileStream out(name, fmOpenReadWrite | fmShareExclusive);
+    out.SetSize(size);
+    out.Seek(size, soBeginning);
+    out.WriteBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+}
+
+// Every complete entry of a directory ends with the title end mark where its title has room for
+// it after the carriage return, as the readers of older documents expect.
+void MarkTitleEnds(SectionDirectory &directory)
+{
+    for (TSectionEntry &entry : directory.Entries) {
+        const void *cr = std::memchr(entry.Title, '\r', SECTION_TITLE_SIZE);
+        if (cr && static_cast<const char *>(cr) - entry.Title < SECTION_TITLE_SIZE - 4)
+            std::memset(entry.Title + SECTION_TITLE_SIZE - 4, 0xFC, 4);
+    }
+}
+
+TSectionEntry NewEntry(int32_t n, int64_t start, int64_t end, const std::string &title)
+{
+    TSectionEntry entry;
+    entry.Number = n;
+    entry.Start = static_cast<uint32_t>(start);
+    entry.End = static_cast<uint32_t>(end);
+    std::memcpy(entry.Title, title.data(), std::min<size_t>(title.size(), SECTION_TITLE_SIZE));
+    return entry;
+}
+
+// The text of a UTF-8 name in the 8-bit code page of section titles.
+std::string TitleName(const std::string &utf8) { return WideStringToStringEx(UTF8Decode(utf8), CP_ACP); }
+
+ImportProgress::ImportProgress(QWidget *parent) : FParent(parent) {}
+
+ImportProgress::~ImportProgress() = default;
+
+void ImportProgress::Begin(int64_t maximum)
+{
+    FProgress = UserInterface::Current()->MakeProgress(FParent);
+    FProgress->Begin(ImportingCaption, maximum);
+}
+
+void ImportProgress::Position(int64_t position)
+{
+    if (FProgress)
+        FProgress->SetPosition(position);
+}
+
+void ImportProgress::End()
+{
+    if (FProgress)
+        FProgress->End();
+    FProgress.reset();
+}
+
+// Sets ogg up to decode file into PCM of the given format, showing its progress and keeping its
+// first error message; expected receives the PCM bytes the decode is to give.
+void PrepareDecoder(TMvOggVorbis &ogg, const std::string &file, const TWaveFormat &format, ImportProgress &progress,
+                    std::string &error, int64_t &expected)
+{
+    ogg.FileName = file;
+    ogg.ConvertPCMOnDecode = true;
+    ogg.SampleRate = format.SampleRate;
+    ogg.Channels = format.Channels;
+    ogg.SetBits(format.Bits);
+    ogg.OnDecodeBegin = [&](void *, int64_t total) {
+        expected = total;
+        progress.Begin(total);
+    };
+    ogg.OnProgress = [&](void *, int64_t position) {
+        if (ogg.GetDecoding())
+            progress.Position(position);
+    };
+    ogg.OnErrorMsg = [&](void *, const std::string &message) {
+        if (error.empty())
+            error = message;
+    };
+}
+
+} // namespace ImportSteps

@@ -1,0 +1,61 @@
+#pragma once
+// What the import's steps share: their texts and limits, small whole-file helpers, the progress of
+// one job and the decoder set-up.
+#include "recorder/SectionDirectory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IProgress;
+class QWidget;
+class TMvOggVorbis;
+struct TWaveFormat;
+
+namespace ImportSteps {
+
+inline constexpr const char *ImportingCaption = "Importing...";
+inline constexpr const char *DecodingErrorCaption = "KIV (decoding error)";
+inline constexpr const char *EncodingErrorCaption = "KIV (encoding error)";
+inline constexpr const char *ConverterCaption = "Quorvel - MAC";
+inline constexpr int CompletionMessage = 16;  // "Conversion Done! File %1 imported!"
+inline constexpr int UnsupportedMessage = 20; // "File Format not Supported!"
+inline constexpr int64_t CopyBlock = 64 * 1024;
+inline constexpr int64_t WavHeaderSize = 44;
+// Section ranges of a PCM directory are 32-bit.
+inline constexpr int64_t MaxPcmOffset = 0xFFFFFFFFLL;
+// The work files of an import, in the working folder.
+inline constexpr const char *ImportWavName = "~$mvkiv_import.wav";
+inline constexpr const char *FooterSwapName = "~$mvkiv.xf.new";
+
+std::string ReadBytes(const std::string &name, int64_t from, int64_t to);
+void WriteWholeFile(const std::string &name, const std::string &bytes);
+// Cuts the file at size and appends tail: puts a cassette's directory back after its audio.
+void PutTailBack(const std::string &name, int64_t size, const std::string &tail);
+// Every complete entry of a directory ends with the title end mark where its title has room for
+// it after the carriage return, as the readers of older documents expect.
+void MarkTitleEnds(SectionDirectory &directory);
+TSectionEntry NewEntry(int32_t n, int64_t start, int64_t end, const std::string &title);
+// The text of a UTF-8 name in the 8-bit code page of section titles.
+std::string TitleName(const std::string &utf8);
+
+// Progress of one job through the user-interface services.
+class ImportProgress {
+public:
+    explicit ImportProgress(QWidget *parent);
+    ~ImportProgress();
+    void Begin(int64_t maximum);
+    void Position(int64_t position);
+    void End();
+
+private:
+    QWidget *FParent;
+    std::unique_ptr<IProgress> FProgress;
+};
+
+// Sets ogg up to decode file into PCM of the given format, showing its progress and keeping its
+// first error message; expected receives the PCM bytes the decode is to give.
+void PrepareDecoder(TMvOggVorbis &ogg, const std::string &file, const TWaveFormat &format, ImportProgress &progress,
+                    std::string &error, int64_t &expected);
+
+} // namespace ImportSteps
