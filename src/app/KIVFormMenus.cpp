@@ -49,8 +49,8 @@ const ItemCommand kItemCommands[] = {
     {"AlwaysonTop3", [](TKIVForm &f, QAction *) { f.AlwaysonTop1Click(); }},
     {"Loop1", [](TKIVForm &f, QAction *) { f.Loop1Click(); }},
     {"Loop2", [](TKIVForm &f, QAction *) { f.Loop1Click(); }},
-    // The tray's "Transcription Mode" is bound with the tray menu.
     {"TranscriptionMode1", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
+    {"TranscriptionMode2", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
     {"TranscriptionSettings1", [](TKIVForm &f, QAction *) { f.TranscriptionSettings1Click(); }},
     // Help
     {"Help1", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
@@ -60,6 +60,10 @@ const ItemCommand kItemCommands[] = {
     {"AvailableSpace1", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
     {"AvailableSpace2", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
     {"AvailableShortcuts1", [](TKIVForm &f, QAction *) { f.Shortcuts1Click(); }},
+    // The tray's own items
+    {"ShowMainWindow1", [](TKIVForm &f, QAction *) { f.ShowMainForm(); }},
+    {"Record1", [](TKIVForm &f, QAction *) { f.Record1Click(); }},
+    {"Play1", [](TKIVForm &f, QAction *) { f.Play1Click(); }},
     // Sections and the ticker
     {"delMsg", [](TKIVForm &f, QAction *) { f.delMsgClick(); }},
     {"DeleteCassette1", [](TKIVForm &f, QAction *) { f.DeleteCassette1Click(); }},

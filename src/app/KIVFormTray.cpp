@@ -29,11 +29,6 @@ TTrayIconEx &TKIVForm::TrayIcon()
     PopupMenu1 = CreateTrayMenu(this);
     SysTrayIcon->SetPopupMenu(PopupMenu1);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TKIVForm::PopupMenu1Popup);
-    connect(MenuItem(PopupMenu1, "ShowMainWindow1"), &QAction::triggered, this, [this] { ShowMainForm(); });
-    connect(MenuItem(PopupMenu1, "Record1"), &QAction::triggered, this, &TKIVForm::Record1Click);
-    connect(MenuItem(PopupMenu1, "Play1"), &QAction::triggered, this, &TKIVForm::Play1Click);
-    connect(MenuItem(PopupMenu1, "TranscriptionMode2"), &QAction::triggered, this,
-            [this] { SetTranscription(!FTranscription); });
     ConnectMenuItems(PopupMenu1);
     Timer4 = new QTimer(this);
     Timer4->setInterval(1000);
