@@ -9,6 +9,7 @@
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
@@ -45,14 +46,6 @@ void EndDecoding(TMvOggVorbis &ogg)
 {
     while (ogg.GetDecoding())
         ogg.FinishDecode();
-}
-
-std::string ReadWholeFile(const std::string &name)
-{
-    TFileStream in(name, fmOpenRead | fmShareDenyNone);
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(in.GetSize(), 0)), '\0');
-    in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
 }
 
 void WriteWholeFile(const std::string &name, const std::string &bytes)
@@ -201,7 +194,8 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         directory->FormatWord = MakeOggFormatWord(quality, static_cast<uint32_t>(FOgg.EncodeToSampleRate));
         const std::string footer = WorkingFiles::Footer(folder);
         written.Add(footer);
-        WriteWholeFile(footer, directory->Bytes());
+        if (!SectionFiles::WriteFooter(footer, *directory))
+            throw EWriteError("Cannot write " + footer);
         WorkingFiles::HideFile(footer);
     } catch (const std::exception &e) {
         error = e.what();
@@ -233,21 +227,15 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
 {
     const std::string folder = FDoc.WorkingFolder();
     const std::string footer = WorkingFiles::Footer(folder);
-    std::optional<SectionDirectory> directory;
-    try {
-        const std::string bytes = ReadWholeFile(footer);
-        directory = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    } catch (const std::exception &) {
-        return false;
-    }
-    if (!directory)
+    SectionDirectory directory;
+    if (!SectionFiles::ReadFooter(footer, directory))
         return false;
 
     // The PCM takes the channels of the streams (16-bit samples), not the format word's, which
     // does not carry them for an Ogg document.
     std::vector<int32_t> sections;
     for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
-        if (directory->IndexOfNumber(n) >= 0)
+        if (directory.IndexOfNumber(n) >= 0)
             sections.push_back(n);
     if (sections.empty())
         return false;
@@ -304,12 +292,12 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
                 error = SectionText("does not fit into the uncompressed document.", n);
                 return false;
             }
-            TSectionEntry &entry = directory->Entries[static_cast<size_t>(directory->IndexOfNumber(n))];
+            TSectionEntry &entry = directory.Entries[static_cast<size_t>(directory.IndexOfNumber(n))];
             entry.Start = static_cast<uint32_t>(start);
             entry.End = static_cast<uint32_t>(end);
         }
-        directory->FormatWord = MakePcmFormatWord(channels, 16, static_cast<uint32_t>(rate));
-        const std::string bytes = directory->Bytes();
+        directory.FormatWord = MakePcmFormatWord(channels, 16, static_cast<uint32_t>(rate));
+        const std::string bytes = directory.Bytes();
         TFileStream out(cassette, fmOpenReadWrite | fmShareExclusive);
         out.Seek(0, soEnd);
         out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));

@@ -11,6 +11,7 @@
 #include "conversion/pipelines/ImportSteps.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
@@ -91,38 +92,25 @@ bool ImportController::CopyFile(const std::string &source, const std::string &ta
 
 bool ImportController::AppendFooterEntry(int32_t n, const std::string &name, std::string &error)
 {
-    const std::string folder = FDoc.WorkingFolder();
-    const std::string footer = WorkingFiles::Footer(folder);
-    const std::string swap = folder + FooterSwapName;
-    try {
-        std::optional<SectionDirectory> directory;
-        if (FileExists(footer)) {
-            const std::string bytes = ReadBytes(footer, 0, FileSizeOf(footer));
-            directory = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-            if (!directory) {
-                error = "File " + ExtractFileName(FDoc.CurrentKIVFile) + " is corrupt. Select another Meeting file.";
-                return false;
-            }
-        } else {
-            directory.emplace();
-            directory->FormatWord = FDoc.DocumentFormatWord();
-        }
-        directory->Entries.push_back(
-            NewEntry(n, 0, std::min<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), MaxPcmOffset), SectionTitle(name)));
-        MarkTitleEnds(*directory);
-        // The footer is replaced whole, so a failure leaves the old one in place.
-        WriteWholeFile(swap, directory->Bytes());
-        if (!RenameFile(swap, footer)) {
-            DeleteFile(swap);
-            error = "Cannot open " + footer;
+    const std::string footer = WorkingFiles::Footer(FDoc.WorkingFolder());
+    SectionDirectory directory;
+    if (FileExists(footer)) {
+        if (!SectionFiles::ReadFooter(footer, directory)) {
+            error = "File " + ExtractFileName(FDoc.CurrentKIVFile) + " is corrupt. Select another Meeting file.";
             return false;
         }
-        WorkingFiles::HideFile(footer);
-    } catch (const std::exception &e) {
-        DeleteFile(swap);
-        error = e.what();
+    } else {
+        directory.FormatWord = FDoc.DocumentFormatWord();
+    }
+    directory.Entries.push_back(
+        NewEntry(n, 0, std::min<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), MaxPcmOffset), SectionTitle(name)));
+    MarkTitleEnds(directory);
+    // The footer is replaced whole, so a failure leaves the old one in place.
+    if (!SectionFiles::WriteFooter(footer, directory)) {
+        error = "Cannot open " + footer;
         return false;
     }
+    WorkingFiles::HideFile(footer);
     return true;
 }
 

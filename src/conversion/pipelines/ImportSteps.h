@@ -26,7 +26,6 @@ inline constexpr int64_t WavHeaderSize = 44;
 inline constexpr int64_t MaxPcmOffset = 0xFFFFFFFFLL;
 // The work files of an import, in the working folder.
 inline constexpr const char *ImportWavName = "~$mvkiv_import.wav";
-inline constexpr const char *FooterSwapName = "~$mvkiv.xf.new";
 
 std::string ReadBytes(const std::string &name, int64_t from, int64_t to);
 void WriteWholeFile(const std::string &name, const std::string &bytes);
