@@ -8,6 +8,7 @@
 #include "app/ShellUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "recorder/RecentFiles.h"
 #include "recorder/Transport.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -444,3 +445,31 @@ void SetAppActive(TKIVForm &form, bool active)
 void TKIVForm::AppActivate() { SetAppActive(*this, true); }
 
 void TKIVForm::AppDeactivate() { SetAppActive(*this, false); }
+
+// The recent files after the fixed items of the File menu.
+void TKIVForm::BuildRecentFilesMenu(QMenu *fileMenu)
+{
+    if (!fileMenu)
+        return;
+    const auto actions = fileMenu->actions();
+    for (int i = FileMenuFixedItems; i < actions.size(); ++i) {
+        fileMenu->removeAction(actions[i]);
+        if (actions[i]->parent() == fileMenu && actions[i]->property("recentFile").isValid())
+            actions[i]->deleteLater();
+    }
+    if (FPlaying || FRecording)
+        return;
+    const auto files = RecentMenuFiles();
+    if (files.empty())
+        return;
+    QAction *separator = fileMenu->addSeparator();
+    separator->setProperty("recentFile", QString());
+    separator->setParent(fileMenu);
+    for (size_t k = 0; k < files.size(); ++k) {
+        auto *item = new QAction(QString::fromStdString(RecentFiles::Caption(static_cast<int>(k + 1), files[k])), fileMenu);
+        item->setData(QString::fromStdString(files[k]));
+        item->setProperty("recentFile", QString::fromStdString(files[k]));
+        connect(item, &QAction::triggered, this, [this, item]() { RecentFileClick(item); });
+        fileMenu->addAction(item);
+    }
+}

@@ -16,32 +16,11 @@
 #include <QWheelEvent>
 
 #include "app/DateUnit.h"
+#include "notes/ApplicationKeys.h"
 #include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
 #include "notes/NotesFieldWatcher.h"
 #include "platform/Shell.h"
-
-namespace {
-
-// Hands every key pressed in the program to the main window's short cuts first.
-class ApplicationKeys : public QObject {
-public:
-    explicit ApplicationKeys(TKIVForm *form) : QObject(form), FForm(form) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Only keys bound for a widget: the window system's window sees the same key first.
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        return FForm->ApplicationShortCut(*static_cast<QKeyEvent *>(event));
-    }
-
-private:
-    TKIVForm *FForm;
-};
-
-} // namespace
 
 bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
 {
@@ -66,7 +45,7 @@ void TKIVForm::italicButtonClick()
 
 void TKIVForm::CreateNotesFields()
 {
-    new ApplicationKeys(this);
+    new ApplicationKeys(this, [this](const QKeyEvent &key) { return ApplicationShortCut(key); });
     edClass = new QLineEdit(this);
     edSubject = new QLineEdit(this);
     edDate = new QLineEdit(this);

@@ -502,33 +502,6 @@ std::vector<std::string> TKIVForm::RecentMenuFiles() const
     return recent.ExistingEntries();
 }
 
-void TKIVForm::BuildRecentFilesMenu(QMenu *fileMenu)
-{
-    if (!fileMenu)
-        return;
-    const auto actions = fileMenu->actions();
-    for (int i = 12; i < actions.size(); ++i) {
-        fileMenu->removeAction(actions[i]);
-        if (actions[i]->parent() == fileMenu && actions[i]->property("recentFile").isValid())
-            actions[i]->deleteLater();
-    }
-    if (FPlaying || FRecording)
-        return;
-    const auto files = RecentMenuFiles();
-    if (files.empty())
-        return;
-    QAction *separator = fileMenu->addSeparator();
-    separator->setProperty("recentFile", QString());
-    separator->setParent(fileMenu);
-    for (size_t k = 0; k < files.size(); ++k) {
-        auto *item = new QAction(QString::fromStdString(RecentFiles::Caption(static_cast<int>(k + 1), files[k])), fileMenu);
-        item->setData(QString::fromStdString(files[k]));
-        item->setProperty("recentFile", QString::fromStdString(files[k]));
-        connect(item, &QAction::triggered, this, [this, item]() { RecentFileClick(item); });
-        fileMenu->addAction(item);
-    }
-}
-
 void TKIVForm::RecentFileClick(QAction *item)
 {
     const std::string path = item ? item->data().toString().toStdString() : std::string();

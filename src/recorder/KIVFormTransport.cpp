@@ -8,80 +8,19 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QPolygon>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
 namespace {
-
-// Paints the level display into the window's paint box: the samples last recorded or played,
-// or a centre line at rest.
-class ScopePainter : public QObject {
-public:
-    explicit ScopePainter(QWidget *box) : QObject(box), FBox(box) { box->installEventFilter(this); }
-
-    void Show(const uint8_t *data, size_t size, int bits, bool recording, uint32_t background, uint32_t pen)
-    {
-        FSamples.assign(data, data + size);
-        FBits = bits;
-        FRecording = recording;
-        FBackground = background;
-        FPen = pen;
-        FBox->update();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != FBox || event->type() != QEvent::Paint)
-            return false;
-        QPainter p(FBox);
-        const int w = FBox->width(), h = FBox->height();
-        p.fillRect(FBox->rect(), ColorToQColor(FBackground));
-        p.setPen(ColorToQColor(FPen));
-        if (FSamples.empty() || w <= 0) {
-            p.drawLine(0, h / 2, w - 1, h / 2);
-            return true;
-        }
-        const size_t n = FSamples.size();
-        QPolygon line;
-        if (FBits == 8) {
-            const double step = static_cast<double>(n / static_cast<size_t>(w));
-            double at = 0;
-            for (int x = 0; x < w; ++x, at += step) {
-                const int v = FSamples[std::min(n - 1, static_cast<size_t>(at))];
-                line << QPoint(x, FRecording ? v * h / 255 : (v * h - 1) / 255);
-            }
-        } else {
-            const size_t samples = n / 2;
-            const double step = static_cast<double>(FRecording ? n / static_cast<size_t>(w) / 2 : samples / static_cast<size_t>(w));
-            double at = 0;
-            for (int x = 0; x < w && samples > 0; ++x, at += step) {
-                const size_t i = std::min(samples - 1, static_cast<size_t>(at));
-                const int v = static_cast<int16_t>(FSamples[2 * i] | (FSamples[2 * i + 1] << 8));
-                line << QPoint(x, (FRecording ? v * h : v * h - 1) / 65535 + h / 2);
-            }
-        }
-        p.drawPolyline(line);
-        return true;
-    }
-
-private:
-    QWidget *FBox;
-    std::vector<uint8_t> FSamples;
-    int FBits = 16;
-    bool FRecording = false;
-    uint32_t FBackground = 0, FPen = 0;
-};
 
 class FormTransportHost : public ITransportHost {
 public:
@@ -115,10 +54,9 @@ public:
         } else {
             FLastFrame = -1;
         }
-        if (!FScope)
-            FScope = new ScopePainter(box);
-        FScope->Show(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
-                     recording ? FForm->FGraphicAnalyserRecFGColor : FForm->FGraphicAnalyserPlFGColor);
+        if (auto *display = dynamic_cast<LevelDisplay *>(box))
+            display->ShowLevels(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
+                                recording ? FForm->FGraphicAnalyserRecFGColor : FForm->FGraphicAnalyserPlFGColor);
     }
     void SetStateLabel(const std::string &text) override
     {
@@ -189,7 +127,6 @@ private:
 
     TKIVForm *FForm;
     int64_t FLastFrame = -1;
-    QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
 };
 

@@ -1,6 +1,8 @@
 #include "LevelDisplay.h"
 
 #include <QPainter>
+#include <QPolygon>
+#include <algorithm>
 
 LevelDisplay::LevelDisplay(QWidget *parent) : QWidget(parent) {}
 
@@ -11,10 +13,50 @@ void LevelDisplay::SetColors(TColor background, TColor pen)
     update();
 }
 
+void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background,
+                              TColor pen)
+{
+    FShowsLevels = true;
+    if (data)
+        FSamples.assign(data, data + size);
+    else
+        FSamples.clear();
+    FBits = bits;
+    FRecording = recording;
+    FLevelBackground = background;
+    FLevelPen = pen;
+    update();
+}
+
 void LevelDisplay::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), ColorToQColor(FBackground));
-    painter.setPen(ColorToQColor(FPen));
-    painter.drawLine(0, height() / 2, width() - 1, height() / 2);
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), ColorToQColor(FShowsLevels ? FLevelBackground : FBackground));
+    p.setPen(ColorToQColor(FShowsLevels ? FLevelPen : FPen));
+    if (FSamples.empty() || w <= 0) {
+        p.drawLine(0, h / 2, w - 1, h / 2);
+        return;
+    }
+    const size_t n = FSamples.size();
+    QPolygon line;
+    if (FBits == 8) {
+        const double step = static_cast<double>(n / static_cast<size_t>(w));
+        double at = 0;
+        for (int x = 0; x < w; ++x, at += step) {
+            const int v = FSamples[std::min(n - 1, static_cast<size_t>(at))];
+            line << QPoint(x, FRecording ? v * h / 255 : (v * h - 1) / 255);
+        }
+    } else {
+        const size_t samples = n / 2;
+        const double step =
+            static_cast<double>(FRecording ? n / static_cast<size_t>(w) / 2 : samples / static_cast<size_t>(w));
+        double at = 0;
+        for (int x = 0; x < w && samples > 0; ++x, at += step) {
+            const size_t i = std::min(samples - 1, static_cast<size_t>(at));
+            const int v = static_cast<int16_t>(FSamples[2 * i] | (FSamples[2 * i + 1] << 8));
+            line << QPoint(x, (FRecording ? v * h : v * h - 1) / 65535 + h / 2);
+        }
+    }
+    p.drawPolyline(line);
 }
