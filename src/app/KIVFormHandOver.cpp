@@ -6,7 +6,7 @@
 
 void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
 {
-    if (FBusy) {
+    if (Doc().FBusy) {
         // A save, an open or another long operation is running: the document comes after it.
         QTimer::singleShot(200, this, [this, handedOver] { WMOpenHandedOverFile(handedOver); });
         return;
@@ -24,7 +24,7 @@ void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
         SetCurrentKIVFile(path);
         OpenCheckedDocument(path);
     }
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     ShowMainForm();
 }
 

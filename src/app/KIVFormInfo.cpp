@@ -30,7 +30,7 @@ void TKIVForm::AvailableSpace1Click()
     SaveSettings();
     // The box may have stayed open while a hot key started the transport: its stream stays.
     if (!FPlaying && !FRecording)
-        CloseCassetteStream();
+        Doc().CloseCassetteStream();
 }
 
 void TKIVForm::ShowStartupInfo()

@@ -70,19 +70,19 @@ void TKIVForm::HKPreRewHotKey()
 
 bool TKIVForm::PreRewind()
 {
-    if (FBusy || FRecording || (FTransport && FTransport->Recorder.RecordPaused))
+    if (Doc().FBusy || FRecording || (FTransport && FTransport->Recorder.RecordPaused))
         return false;
     Transport &transport = TheTransport();
     if (transport.Playing())
         transport.Player.Timer2Timer(); // the position played so far
     PreRewindInput in;
-    in.currentPos = transport.Playing() ? transport.CurrentPos() : GetCurrentPos();
-    in.messageStart = FMessageStart;
-    in.sampleRate = FSampleRate;
-    in.channels = CassChannels;
-    in.bits = CassBits;
+    in.currentPos = transport.Playing() ? transport.CurrentPos() : Doc().GetCurrentPos();
+    in.messageStart = Doc().FMessageStart;
+    in.sampleRate = Doc().FSampleRate;
+    in.channels = Doc().CassChannels;
+    in.bits = Doc().CassBits;
     in.vorbis = FDocument.FCassTypeIsVorbis;
-    in.vorbisOneSecondRawBytes = in.vorbis ? int64_t(VorbisOneSecondRawBytes()) : 0;
+    in.vorbisOneSecondRawBytes = in.vorbis ? int64_t(Doc().VorbisOneSecondRawBytes()) : 0;
     in.instantRewindTenths = FInstantRewindInterval;
     const int64_t position = PreRewindStep::NewPosition(in);
     // Playing, the pipeline reopens at the new place, at normal speed.
@@ -119,8 +119,8 @@ KeyContext KeyContextOf(TKIVForm &form)
     KeyContext c;
     c.playing = form.FPlaying;
     c.recording = form.FRecording;
-    c.busy = form.FBusy;
-    c.sectionCount = form.FSectionCount;
+    c.busy = form.Doc().FBusy;
+    c.sectionCount = form.Doc().FSectionCount;
     c.senderIsRichEdit = form.FocusedNotesEdit() != nullptr;
     c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
     c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();

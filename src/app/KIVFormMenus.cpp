@@ -183,12 +183,12 @@ TransportState MenuTransportState(const TKIVForm &form)
 DocumentState MenuDocumentState(const TKIVForm &form)
 {
     DocumentState d;
-    d.cassetteIn = form.FCassetteIn;
-    d.sectionCount = form.FSectionCount;
-    d.hasAudio = form.FCassetteIn && form.FSectionCount > 0;
+    d.cassetteIn = form.Doc().FCassetteIn;
+    d.sectionCount = form.Doc().FSectionCount;
+    d.hasAudio = form.Doc().FCassetteIn && form.Doc().FSectionCount > 0;
     d.hasText = !form.IsTextEmpty();
-    d.vorbis = form.FDocument.FCassTypeIsVorbis;
-    d.currentSectionEmpty = form.FMessageStart == form.FMessageEnd;
+    d.vorbis = form.Doc().FCassTypeIsVorbis;
+    d.currentSectionEmpty = form.Doc().FMessageStart == form.Doc().FMessageEnd;
     return d;
 }
 
@@ -283,7 +283,7 @@ QPoint TKIVForm::SettingsMenuPoint() const
 
 void TKIVForm::moreButtonMouseDown()
 {
-    if (FBusy)
+    if (Doc().FBusy)
         return;
     ShowSettingsMenu(QCursor::pos());
     ShowButtonPicture(moreButton, false);
@@ -321,7 +321,7 @@ void TKIVForm::mnameMouseDown(Qt::MouseButton button)
 
 void TKIVForm::mnameClick()
 {
-    if (FBusy || FPlaying || FRecording)
+    if (Doc().FBusy || FPlaying || FRecording)
         return;
     EnterNote1Click();
 }
@@ -406,7 +406,7 @@ void TKIVForm::DeleteCassette1Click()
                                        QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
         }) != mrYes)
         return;
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     // An empty document again; the header fields and notes stay.
     FClearNotesOnNew = false;
     InitEmptyCassette();
@@ -414,7 +414,7 @@ void TKIVForm::DeleteCassette1Click()
     if (FTransport)
         FTransport->DocumentChanged();
     FDocument.SetModified(true);
-    FVorbisRawBytesStale = true;
+    Doc().FVorbisRawBytesStale = true;
     MenuItemStates off;
     for (const char *name : {"delMsg", "DeleteCassette1", "ListNotations1", "RearrangeCassette1", "EnterNote1"})
         off.push_back({name, false, std::nullopt, std::nullopt});
@@ -423,7 +423,7 @@ void TKIVForm::DeleteCassette1Click()
         mname->SetActive(true);
         LoadTickerDirection();
     }
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
 }
 
 // ---- help, tray pictures ----

@@ -32,7 +32,7 @@ void TKIVForm::BindHoldButtons()
             continue;
         const HoldButton which = kHoldButtons[i];
         buttons[i]->OnMouseDown = [this, which](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            if (!FBusy)
+            if (!Doc().FBusy)
                 PressHold(which);
         };
         // A release always ends the hold, busy or not.
@@ -130,7 +130,7 @@ void RunHotKeyStep(TKIVForm &form, HoldSteps (*rule)(HoldButton, const HoldConte
 {
     if (!form.Timer1)
         form.BindHoldButtons();
-    const HoldSteps steps = rule(button, form.PanelHoldContext(), form.FBusy);
+    const HoldSteps steps = rule(button, form.PanelHoldContext(), form.Doc().FBusy);
     if (!steps.empty())
         form.HKTimer->start();
     form.RunHoldSteps(steps);

@@ -215,7 +215,7 @@ void TKIVForm::SaveSettings()
     WriteSetting("InstantRewindInterval", IntToStr(FInstantRewindInterval));
     WriteSetting("AutoRun", onOff(FAutoRun));
     ApplyAutoRun();
-    AddRecentFile(CurrentKIVFile);
+    AddRecentFile(Doc().CurrentKIVFile);
     WriteSetting("LoopMessage", yesNo(FLoopMessage));
     WriteSetting("DefaultFont.Name", FDefaultFontName);
     WriteSetting("DefaultFont.Size", IntToStr(FDefaultFontSize));

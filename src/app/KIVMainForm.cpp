@@ -48,16 +48,16 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     InitVolumeLibrary();
     SettingsVersionKey = AppVersion;
-    FModified = false;
+    Doc().FModified = false;
 
     FShapePointCount = DefaultOutlinePointCount;
     std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), FShapePoints);
 
     FDefaultFolder = DefaultDocumentFolder();
-    CassChannels = 1;
-    CassBits = 8;
-    FSampleRate = 44100;
-    FPlayRate = FSampleRate;
+    Doc().CassChannels = 1;
+    Doc().CassBits = 8;
+    Doc().FSampleRate = 44100;
+    Doc().FPlayRate = Doc().FSampleRate;
 
     CopyOldSettings();
     Registry::WriteString(Hive::CurrentUser, ProgramKeyPath(), "CurrentVersion", AppVersion);
@@ -110,7 +110,7 @@ void TKIVForm::FormDestroy()
     // stream is closed before the working files are deleted.
     StopRecordingForClose();
     ReleaseVolumeLibrary();
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     if (!FKeepWorkingFiles)
         DeleteSectionTempFiles();
 }
@@ -120,17 +120,17 @@ void TKIVForm::EndOnSignal()
     StopRecordingForClose();
     if (WriteRTFTimer)
         WriteRTFTimer->stop();
-    if (FCassetteIn)
+    if (Doc().FCassetteIn)
         SaveNotes();
     // Nobody may be there to answer the save question (a logout): what is not saved stays in
     // the working files, and the next start recovers it.
-    FKeepWorkingFiles = FModified;
+    FKeepWorkingFiles = Doc().FModified;
     FCloseWithoutQuery = true;
     // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
     // loop has returned, never from inside a loop that may still use it.
     FEnding = true;
     // No command starts any more.
-    FBusy = true;
+    Doc().FBusy = true;
     QCoreApplication::quit();
     // A dialog that is open ends as if cancelled, so that its loop returns too (before the main
     // loop runs, quitting alone would not end it).

@@ -175,23 +175,17 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
-    void CloseCassetteStream() { FDocument.CloseCassetteStream(); }
     void ClearScope();
     // ==== document block (recorder/KIVForm*.cpp): working files, directory, container, life cycle ====
     // Section directory
-    bool SeekFooterMagic(TStream &stream, uint32_t &word) { return FDocument.SeekFooterMagic(stream, word); }
     bool ReadCassetteFooter();
     void WriteFooterEntry(int32_t number, int64_t start, int64_t end);
     bool ReadFooterEntry(int32_t number, int64_t &start, int64_t &end);
-    uint32_t DocumentFormatWord() { return FDocument.DocumentFormatWord(); }
     // Working files and folder
-    std::string GetFTmpCassetteFileName() { return FDocument.GetFTmpCassetteFileName(); }
     std::string SectionFileName(const std::string &folder, int n) const;
-    std::string SectionTempFileName(int n) const { return FDocument.SectionTempFileName(n); }
     void HideFile(const std::string &path);
     std::string GetSystemTempFolder() const;
     bool IsCdRomFolder(const std::string &folder) const;
-    std::string InWorkingFolder(const std::string &name) const { return FDocument.InWorkingFolder(name); }
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
     // Container
@@ -220,7 +214,6 @@ public:
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);
     bool GetCassetteIn() const { return FDocument.FCassetteIn; }
-    bool GetSleep() const { return FDocument.GetSleep(); }
     void SetCurrentKIVFile(const std::string &path);
     void RefreshDocumentTicker(const std::string &name);
     void New1Click();
@@ -233,7 +226,6 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     // Gives up the open document and opens a file that passed CheckLectureFile.
     void OpenCheckedDocument(const std::string &path);
-    bool WorkingAudioPresent() { return FDocument.WorkingAudioPresent(); }
     // At start, with no other copy running: makes the working files a run that ended without
     // closing its document left behind into a lecture file, tells the user where it is and
     // returns its path (empty when nothing was left).
@@ -244,55 +236,13 @@ public:
     void RecentFileClick(QAction *item);
     std::vector<std::string> RecentMenuFiles() const;
     // Properties, positions and audio access
-    bool CassTypeIsVorbis() { return FDocument.CassTypeIsVorbis(); }
-    int64_t GetMessageStart() { return FDocument.GetMessageStart(); }
-    void SetMessageStart(int64_t value) { FDocument.SetMessageStart(value); }
-    int64_t GetMessageEnd() { return FDocument.GetMessageEnd(); }
-    void SetMessageEnd(int64_t value) { FDocument.SetMessageEnd(value); }
-    int64_t GetCurrentPos() const { return FDocument.GetCurrentPos(); }
-    void SetCurrentPos(int64_t value) { FDocument.SetCurrentPos(value); }
-    int64_t GetOpenCassPos() const { return FOpenCassPos; }
-    void SetOpenCassPos(int64_t value) { FDocument.SetOpenCassPos(value); }
-    int32_t OneSecondBytes() const { return FDocument.OneSecondBytes(); }
-    int64_t MessageDuration() { return FDocument.MessageDuration(); }
-    int64_t MessagePosition() { return FDocument.MessagePosition(); }
-    double VorbisOneSecondRawBytes() { return FDocument.VorbisOneSecondRawBytes(); }
-    double VorbisRawBytesToSeconds(int64_t raw) { return FDocument.VorbisRawBytesToSeconds(raw); }
-    int64_t PcmBytesToVorbisRawBytes(int64_t bytes) { return FDocument.PcmBytesToVorbisRawBytes(bytes); }
-    int64_t GetStreamPosition64(TStream &stream) const { return FDocument.GetStreamPosition64(stream); }
-    int64_t SeekStream64(TStream &stream, int origin, int64_t offset) const { return FDocument.SeekStream64(stream, origin, offset); }
-    int64_t GetStreamSize64(TStream &stream) const { return FDocument.GetStreamSize64(stream); }
-    bool OpenCassetteStream(const std::string &path, uint16_t mode) { return FDocument.OpenCassetteStream(path, mode); }
-    void OpenFooterStream() { FDocument.OpenFooterStream(); }
-    void OpenSectionStream() { FDocument.OpenSectionStream(); }
-    void WriteAudioData(const void *data, int64_t length) { FDocument.WriteAudioData(data, length); }
-    int64_t ReadAudioData(void *buffer, int64_t count) { return FDocument.ReadAudioData(buffer, count); }
-    void PrepareNextPlayBlock(bool reopenAtEnd) { FDocument.PrepareNextPlayBlock(reopenAtEnd); }
-    bool IsAudioEmpty() const { return FDocument.IsAudioEmpty(); }
+    int64_t GetOpenCassPos() const { return FDocument.FOpenCassPos; }
     bool IsTextEmpty() const;
     void WriteFormatSettings();
 
-    // The open document; the names below are its state as the window's methods use them.
+    // The open document: its state and its own operations.
     LectureDocument &Doc() { return FDocument; }
-    LectureDocument FDocument;
-    std::unique_ptr<TFileStream> &FCassetteStream = FDocument.FCassetteStream;
-    bool &FSleep = FDocument.FSleep, &FCassetteIn = FDocument.FCassetteIn, &FModified = FDocument.FModified;
-    bool &FBusy = FDocument.FBusy, &FCassetteLocked = FDocument.FCassetteLocked;
-    TCassType &FCassType = FDocument.FCassType;
-    bool &FCassTypeIsVorbis = FDocument.FCassTypeIsVorbis, &FVorbisRawBytesStale = FDocument.FVorbisRawBytesStale;
-    int32_t &FSectionCount = FDocument.FSectionCount, &FMessageNumber = FDocument.FMessageNumber;
-    int64_t &FMessageStart = FDocument.FMessageStart, &FMessageEnd = FDocument.FMessageEnd;
-    int64_t &FCurrentPosBase = FDocument.FCurrentPosBase, &FCurrentPosDelta = FDocument.FCurrentPosDelta;
-    int64_t &FOggReadPos = FDocument.FOggReadPos, &FOpenCassPos = FDocument.FOpenCassPos;
-    double &FOpenCassSeconds = FDocument.FOpenCassSeconds, &FVorbisOneSecondRawBytes = FDocument.FVorbisOneSecondRawBytes;
-    int32_t &FLastWaveOutPos = FDocument.FLastWaveOutPos, &FPlayBlockSize = FDocument.FPlayBlockSize;
-    int32_t &FSampleRate = FDocument.FSampleRate, &FPlayRate = FDocument.FPlayRate, &FOggQuality = FDocument.FOggQuality;
-    int32_t &CassChannels = FDocument.CassChannels, &CassBits = FDocument.CassBits;
-    std::string &FSectionName = FDocument.FSectionName, &CurrentKIVFile = FDocument.CurrentKIVFile;
-    std::string &FTickerDocText = FDocument.FTickerDocText, &FTempFolder = FDocument.FTempFolder;
-    std::string &FTmpCassetteFileName = FDocument.FTmpCassetteFileName;
-    std::string &FTmpFooterFileName = FDocument.FTmpFooterFileName, &FTmpRTFFileName = FDocument.FTmpRTFFileName;
-    std::string &FTmpInsertFileName = FDocument.FTmpInsertFileName;
+    const LectureDocument &Doc() const { return FDocument; }
     bool FClearNotesOnNew = true;
     bool FSkipNextKey = false;
     std::string FOpenFileName;
@@ -738,6 +688,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    LectureDocument FDocument;
     WindowHandle *FWindowHandle = nullptr;
 };
 

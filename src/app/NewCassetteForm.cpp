@@ -110,8 +110,8 @@ void TCassetteForm::FormShow()
             }
     const int quality = StrToIntDef(FMainForm->ReadSetting("RecQuality"), 3) & 0xFF;
     TapeFreq->setCurrentIndex(quality < 8 ? quality : 3);
-    (FMainForm->CassChannels == 1 ? rbMonoQ : rbStereoQ)->setChecked(true);
-    (FMainForm->CassBits == 8 ? rb8Q : rb16Q)->setChecked(true);
+    (FMainForm->Doc().CassChannels == 1 ? rbMonoQ : rbStereoQ)->setChecked(true);
+    (FMainForm->Doc().CassBits == 8 ? rb8Q : rb16Q)->setChecked(true);
     sldOggQuality->SetValue(StrToIntDef(FMainForm->ReadSetting("NewOggQuality"), 3));
     sldOggQualityChange();
     (FMainForm->ReadSetting("NewFileType") == "OGG" ? rbOGG : rbPCM)->setChecked(true);
@@ -127,13 +127,13 @@ void TCassetteForm::sldOggQualityChange() { labOggQuality->setText(QString::numb
 void TCassetteForm::btnOkClick()
 {
     const int index = TapeFreq->currentIndex();
-    FMainForm->FSampleRate = index >= 0 && index < 8 ? StandardSampleRates[index] : 44100;
-    FMainForm->FPlayRate = FMainForm->FSampleRate;
+    FMainForm->Doc().FSampleRate = index >= 0 && index < 8 ? StandardSampleRates[index] : 44100;
+    FMainForm->Doc().FPlayRate = FMainForm->Doc().FSampleRate;
     FMainForm->WriteSetting("RecQuality", IntToStr(index));
-    FMainForm->CassChannels = rbMonoQ->isChecked() ? 1 : 2;
-    FMainForm->CassBits = rb8Q->isChecked() ? 8 : 16;
-    FMainForm->WriteSetting("Channels", IntToStr(FMainForm->CassChannels));
-    FMainForm->WriteSetting("Bits", IntToStr(FMainForm->CassBits));
+    FMainForm->Doc().CassChannels = rbMonoQ->isChecked() ? 1 : 2;
+    FMainForm->Doc().CassBits = rb8Q->isChecked() ? 8 : 16;
+    FMainForm->WriteSetting("Channels", IntToStr(FMainForm->Doc().CassChannels));
+    FMainForm->WriteSetting("Bits", IntToStr(FMainForm->Doc().CassBits));
     FMainForm->FNewFileTypeOgg = rbOGG->isChecked();
     FMainForm->FNewOggQuality = sldOggQuality->GetValue();
     FMainForm->WriteSetting("NewFileType", FMainForm->FNewFileTypeOgg ? "OGG" : "PCM");

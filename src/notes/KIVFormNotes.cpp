@@ -38,7 +38,7 @@ bool writeChangedPart(const std::string &path, const std::string &bytes)
 
 void TKIVForm::GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile)
 {
-    const TNotePartNames names = NotePartNames(FTmpRTFFileName, n);
+    const TNotePartNames names = NotePartNames(Doc().FTmpRTFFileName, n);
     stringsFile = names.Strings;
     notesFile = names.Notes;
     digestFile = names.Digest;
@@ -52,7 +52,7 @@ void TKIVForm::ShowLectureDate()
 
 void TKIVForm::ClearNotes()
 {
-    if (!FCassetteIn)
+    if (!Doc().FCassetteIn)
         return;
     FLoadingTexts = true;
     edClass->clear();
@@ -70,9 +70,9 @@ void TKIVForm::ClearNotes()
 
 void TKIVForm::LoadNotes()
 {
-    if (!FCassetteIn)
+    if (!Doc().FCassetteIn)
         return;
-    const TNotePartNames names = partNames(FTmpRTFFileName);
+    const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     ClearNotes();
     FLoadingTexts = true;
     if (const auto bytes = ReadPartFile(names.Strings)) {
@@ -102,7 +102,7 @@ void TKIVForm::SaveNotes()
     // Each part is written to a temporary file and renamed into place, so a failed write (a
     // full disk, a locked folder) keeps the last good copy; failures stay silent and the next
     // tick tries again.
-    const TNotePartNames names = partNames(FTmpRTFFileName);
+    const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     const std::string strings =
         StringsPartBytes(AnsiFromQString(edClass->text()), FLectureDate, AnsiFromQString(edSubject->text()),
                          AnsiFromQString(edProfessor->text()));
@@ -122,7 +122,7 @@ void TKIVForm::SaveNotes()
 
 void TKIVForm::DeleteNotesFiles()
 {
-    const TNotePartNames names = partNames(FTmpRTFFileName);
+    const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     DeleteFile(names.Strings);
     DeleteFile(names.Digest);
     DeleteFile(names.Notes);
@@ -130,15 +130,15 @@ void TKIVForm::DeleteNotesFiles()
 
 void TKIVForm::DeleteNotesFilesIn(const std::string &folder)
 {
-    const std::string kept = FTmpRTFFileName;
-    FTmpRTFFileName = IncludeTrailingPathDelimiter(folder) + "~$mvkiv.rtf";
+    const std::string kept = Doc().FTmpRTFFileName;
+    Doc().FTmpRTFFileName = IncludeTrailingPathDelimiter(folder) + "~$mvkiv.rtf";
     DeleteNotesFiles();
-    FTmpRTFFileName = kept;
+    Doc().FTmpRTFFileName = kept;
 }
 
 void TKIVForm::MoveNotesFiles(const std::string &oldBaseName)
 {
-    const TNotePartNames from = partNames(oldBaseName), to = partNames(FTmpRTFFileName);
+    const TNotePartNames from = partNames(oldBaseName), to = partNames(Doc().FTmpRTFFileName);
     for (auto [source, target] : {std::pair{from.Strings, to.Strings}, std::pair{from.Digest, to.Digest},
                                   std::pair{from.Notes, to.Notes}}) {
         if (FileExists(source) && WorkingFiles::MoveFileVerified(source, target))
@@ -148,7 +148,7 @@ void TKIVForm::MoveNotesFiles(const std::string &oldBaseName)
 
 int32_t TKIVForm::GetNotesSize()
 {
-    const int64_t size = NotesSize(partNames(FTmpRTFFileName));
+    const int64_t size = NotesSize(partNames(Doc().FTmpRTFFileName));
     return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
@@ -158,7 +158,7 @@ void TKIVForm::SetrtfStat(TActiveRTF value)
         if (!WriteRTFTimer->isActive())
             WriteRTFTimer->start();
     } else {
-        if (FModified)
+        if (Doc().FModified)
             SaveNotes();
         WriteRTFTimer->stop();
     }
@@ -171,14 +171,14 @@ void TKIVForm::SetrtfStat(TActiveRTF value)
 void TKIVForm::WriteRTFTimerTimer()
 {
     // Never inside a save or an open; the next tick writes them.
-    if (!FBusy)
+    if (!Doc().FBusy)
         SaveNotes();
 }
 
 void TKIVForm::edClassChange()
 {
     if (!FLoadingTexts)
-        FModified = true;
+        Doc().FModified = true;
 }
 
-void TKIVForm::NotesKeyPress() { FModified = true; }
+void TKIVForm::NotesKeyPress() { Doc().FModified = true; }

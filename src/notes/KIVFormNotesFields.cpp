@@ -200,7 +200,7 @@ void TKIVForm::Cut1Click()
         line->cut();
     else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
         rich->cut();
-    FModified = true;
+    Doc().FModified = true;
 }
 
 void TKIVForm::Paste1Click()
@@ -214,7 +214,7 @@ void TKIVForm::Paste1Click()
         else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
             rich->paste();
     }
-    FModified = true;
+    Doc().FModified = true;
 }
 
 void TKIVForm::reDigestMouseDown(TLrRichEdit *sender, Qt::MouseButton button, const QPoint &position)
@@ -244,7 +244,7 @@ void TKIVForm::Undo1Click()
 {
     if (FRichEditMenuTarget) {
         FRichEditMenuTarget->undo();
-        FModified = true;
+        Doc().FModified = true;
     }
 }
 
@@ -252,7 +252,7 @@ void TKIVForm::Cut2Click()
 {
     if (FRichEditMenuTarget) {
         FRichEditMenuTarget->cut();
-        FModified = true;
+        Doc().FModified = true;
     }
 }
 
@@ -266,7 +266,7 @@ void TKIVForm::Paste2Click()
 {
     if (FRichEditMenuTarget) {
         FRichEditMenuTarget->paste();
-        FModified = true;
+        Doc().FModified = true;
     }
 }
 
@@ -274,7 +274,7 @@ void TKIVForm::Delete1Click()
 {
     if (FRichEditMenuTarget) {
         FRichEditMenuTarget->ClearSelection();
-        FModified = true;
+        Doc().FModified = true;
     }
 }
 
@@ -332,6 +332,6 @@ void TKIVForm::edDateDblClick()
     if (DateForm->exec() == 1) {
         FLectureDate = static_cast<int32_t>(DateForm->GetDate());
         ShowLectureDate();
-        FModified = true;
+        Doc().FModified = true;
     }
 }

@@ -16,7 +16,7 @@
 
 bool TKIVForm::IsTextEmpty() const
 {
-    if (!FCassetteIn)
+    if (!Doc().FCassetteIn)
         return true;
     // The texts in the controls; the date field does not count. Trailing blanks and control
     // characters are no text.
@@ -38,13 +38,13 @@ bool TKIVForm::IsTextEmpty() const
 void TKIVForm::RefreshDocumentTicker(const std::string &name)
 {
     const std::string prefix = mnameTextColor4 + name + "|";
-    if (FSectionCount <= 0) {
+    if (Doc().FSectionCount <= 0) {
         SetTickerText(prefix + mnameTextColor1 + " (empty)");
         return;
     }
-    const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectoryFile(CassTypeIsVorbis());
-    const int index = directory ? directory->IndexOfNumber(FMessageNumber) : -1;
+    const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis());
+    const int index = directory ? directory->IndexOfNumber(Doc().FMessageNumber) : -1;
     if (index >= 0)
-        SetTickerText(SectionTickerText(prefix, mnameTextColor3, FMessageNumber,
+        SetTickerText(SectionTickerText(prefix, mnameTextColor3, Doc().FMessageNumber,
                                         TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
 }

@@ -23,60 +23,60 @@ int64_t TKIVForm::GetFileSizeByName(const std::string &path) const
 
 int64_t TKIVForm::GetAudioPartSize()
 {
-    if (!CassTypeIsVorbis())
-        return GetFileSizeByName(WorkingFiles::Cassette(FTempFolder));
-    int64_t total = GetFileSizeByName(FTmpFooterFileName);
-    for (int n = 1; n <= FSectionCount; ++n)
-        total += GetFileSizeByName(SectionTempFileName(n));
+    if (!Doc().CassTypeIsVorbis())
+        return GetFileSizeByName(WorkingFiles::Cassette(Doc().FTempFolder));
+    int64_t total = GetFileSizeByName(Doc().FTmpFooterFileName);
+    for (int n = 1; n <= Doc().FSectionCount; ++n)
+        total += GetFileSizeByName(Doc().SectionTempFileName(n));
     return total;
 }
 
 bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
 {
-    for (int n = 1; n <= FSectionCount; ++n)
-        if (GetFileSizeByName(SectionTempFileName(n)) > freeBytes)
+    for (int n = 1; n <= Doc().FSectionCount; ++n)
+        if (GetFileSizeByName(Doc().SectionTempFileName(n)) > freeBytes)
             return false;
     return true;
 }
 
 int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 {
-    TBusyScope busy(FBusy);
+    TBusyScope busy(Doc().FBusy);
     SaveNotes();
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     TContainerSource source;
-    source.Ogg = CassTypeIsVorbis();
-    source.Cassette = WorkingFiles::Cassette(FTempFolder);
-    for (int n = 1; source.Ogg && n <= FSectionCount; ++n)
-        source.SectionFiles.push_back(SectionTempFileName(n));
-    source.Footer = FTmpFooterFileName;
-    source.FormatWord = DocumentFormatWord();
+    source.Ogg = Doc().CassTypeIsVorbis();
+    source.Cassette = WorkingFiles::Cassette(Doc().FTempFolder);
+    for (int n = 1; source.Ogg && n <= Doc().FSectionCount; ++n)
+        source.SectionFiles.push_back(Doc().SectionTempFileName(n));
+    source.Footer = Doc().FTmpFooterFileName;
+    source.FormatWord = Doc().DocumentFormatWord();
     source.NewEntryTitle = DefaultTitleText(mnameTextColor1, mnameTextColor2, Now());
     GetNotesFileNames(0, source.TextParts[0], source.TextParts[1], source.TextParts[2]);
     const auto progress = UserInterface::Current()->MakeProgress(this);
     const int result = LectureContainer::Write(source, path, mode, progress.get(), &FLastDocumentError);
     if (result == wrCopied || result == wrMoved) {
-        FModified = false;
-        FVorbisRawBytesStale = true;
+        Doc().FModified = false;
+        Doc().FVorbisRawBytesStale = true;
     }
     return result;
 }
 
 int TKIVForm::ReadContainer(const std::string &path)
 {
-    TBusyScope busy(FBusy);
-    CloseCassetteStream();
+    TBusyScope busy(Doc().FBusy);
+    Doc().CloseCassetteStream();
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
     LectureContainer::TReadInfo info;
     const auto progress = UserInterface::Current()->MakeProgress(this);
-    const int result = LectureContainer::Read(path, FTempFolder, parts, progress.get(), &info, &FLastDocumentError);
+    const int result = LectureContainer::Read(path, Doc().FTempFolder, parts, progress.get(), &info, &FLastDocumentError);
     if (result == rrDone) {
-        FCassType = info.Ogg ? ctOgg : ctPCM;
-        FCassTypeIsVorbis = info.Ogg;
-        FMessageNumber = info.SectionsExtracted > 0 ? 1 : 0;
-        FModified = false;
-        FVorbisRawBytesStale = true;
+        Doc().FCassType = info.Ogg ? ctOgg : ctPCM;
+        Doc().FCassTypeIsVorbis = info.Ogg;
+        Doc().FMessageNumber = info.SectionsExtracted > 0 ? 1 : 0;
+        Doc().FModified = false;
+        Doc().FVorbisRawBytesStale = true;
     }
     return result;
 }

@@ -11,13 +11,13 @@
 
 bool TKIVForm::ReadCassetteFooter()
 {
-    const bool ogg = CassTypeIsVorbis();
+    const bool ogg = Doc().CassTypeIsVorbis();
     if (ogg)
-        OpenFooterStream();
-    else if (!FCassetteStream)
-        OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
-    SetCurrentPos(0);
-    FCassetteLocked = false;
+        Doc().OpenFooterStream();
+    else if (!Doc().FCassetteStream)
+        Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+    Doc().SetCurrentPos(0);
+    Doc().FCassetteLocked = false;
 
     int64_t directoryPos = 0;
     const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectory(ogg, directoryPos);
@@ -25,13 +25,13 @@ bool TKIVForm::ReadCassetteFooter()
         // The working directory is damaged. The document goes on as an empty one, but under a
         // new default name, so that the next save cannot write over the lecture file it came from.
         Dialogs::MessageBox(this,
-                            QString::fromStdString("File " + ExtractFileName(CurrentKIVFile) +
+                            QString::fromStdString("File " + ExtractFileName(Doc().CurrentKIVFile) +
                                                    " is corrupt. Select another Lecture file."),
                             QString(), mbOK, TMsgDlgType::mtError);
-        CloseCassetteStream();
-        FSampleRate = FPlayRate = 44100;
+        Doc().CloseCassetteStream();
+        Doc().FSampleRate = Doc().FPlayRate = 44100;
         SetCurrentKIVFile(DefaultFileName());
-        FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
+        Doc().FTickerDocText = mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
         FClearNotesOnNew = false;
         InitEmptyCassette();
         FClearNotesOnNew = true;
@@ -43,26 +43,26 @@ bool TKIVForm::ReadCassetteFooter()
     SetCassetteIn(true);
     LoadNotes();
     if (first >= 0)
-        SetTickerText(SectionTickerText(FTickerDocText, mnameTextColor3, FMessageNumber,
+        SetTickerText(SectionTickerText(Doc().FTickerDocText, mnameTextColor3, Doc().FMessageNumber,
                                         TitleText(directory->Entries[static_cast<size_t>(first)].Title)));
     else
-        SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
-    ShowCounter(MessageDuration(), 0, true);
-    SetMessageCaption(std::to_string(FMessageNumber) + "/" + std::to_string(FSectionCount));
+        SetTickerText(Doc().FTickerDocText + mnameTextColor1 + " (empty)");
+    ShowCounter(Doc().MessageDuration(), 0, true);
+    SetMessageCaption(std::to_string(Doc().FMessageNumber) + "/" + std::to_string(Doc().FSectionCount));
     ShowTransportHints(false);
     if (ogg)
-        OpenSectionStream();
+        Doc().OpenSectionStream();
     WriteFormatSettings();
     return true;
 }
 
 void TKIVForm::WriteFooterEntry(int32_t number, int64_t start, int64_t end)
 {
-    WriteFooterFileEntry(FTmpFooterFileName, number, start, end, DocumentFormatWord(),
+    WriteFooterFileEntry(Doc().FTmpFooterFileName, number, start, end, Doc().DocumentFormatWord(),
                          DefaultTitleText(mnameTextColor1, mnameTextColor2, Now()));
 }
 
 bool TKIVForm::ReadFooterEntry(int32_t number, int64_t &start, int64_t &end)
 {
-    return ReadFooterFileEntry(FTmpFooterFileName, number, start, end);
+    return ReadFooterFileEntry(Doc().FTmpFooterFileName, number, start, end);
 }

@@ -42,18 +42,18 @@ void TKIVForm::SetCurrentKIVFile(const std::string &path)
 {
     if (!FileExists(path))
         SetCassetteIn(false);
-    CurrentKIVFile = path;
+    Doc().CurrentKIVFile = path;
 }
 
 void TKIVForm::SetCassetteIn(bool value)
 {
-    if (FCassetteIn == value)
+    if (Doc().FCassetteIn == value)
         return;
     if (!value) {
-        CloseCassetteStream();
-        CurrentKIVFile.clear();
+        Doc().CloseCassetteStream();
+        Doc().CurrentKIVFile.clear();
         AddRecentFile(std::string());
-        FModified = false;
+        Doc().FModified = false;
         // The notes go while the document still counts as open: clearing them is refused once
         // it is closed.
         ClearNotes();
@@ -64,7 +64,7 @@ void TKIVForm::SetCassetteIn(bool value)
             FLoadingTexts = loading;
         }
     }
-    FCassetteIn = value;
+    Doc().FCassetteIn = value;
     // The notes, the formatting toolbar, saving, printing, sending and the transport take input
     // only while a document is open.
     static const char *const controls[] = {
@@ -81,11 +81,11 @@ void TKIVForm::SetCassetteIn(bool value)
 
 void TKIVForm::WriteFormatSettings()
 {
-    const std::string quality = DocumentMath::RecQualityOf(FSampleRate);
+    const std::string quality = DocumentMath::RecQualityOf(Doc().FSampleRate);
     if (!quality.empty())
         WriteSetting("RecQuality", quality);
-    WriteSetting("Channels", IntToStr(CassChannels));
-    WriteSetting("Bits", IntToStr(CassBits));
+    WriteSetting("Channels", IntToStr(Doc().CassChannels));
+    WriteSetting("Bits", IntToStr(Doc().CassBits));
 }
 
 void TKIVForm::AddRecentFile(const std::string &path)
@@ -106,8 +106,8 @@ std::string TKIVForm::DefaultFileName()
 void TKIVForm::NewDefaultCassette()
 {
     SetCurrentKIVFile(DefaultFileName());
-    FTickerDocText = mnameTextColor4 + ExtractFileName(CurrentKIVFile) + "|";
-    NewCassette(CurrentKIVFile);
+    Doc().FTickerDocText = mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
+    NewCassette(Doc().CurrentKIVFile);
 }
 
 bool TKIVForm::NewCassette(const std::string &name)
@@ -116,8 +116,8 @@ bool TKIVForm::NewCassette(const std::string &name)
     SetCurrentKIVFile(name);
     SetCassetteIn(true);
     ClearNotes();
-    FModified = false;
-    FVorbisRawBytesStale = true;
+    Doc().FModified = false;
+    Doc().FVorbisRawBytesStale = true;
     InitEmptyCassette();
     return true;
 }
@@ -125,26 +125,26 @@ bool TKIVForm::NewCassette(const std::string &name)
 void TKIVForm::InitEmptyCassette()
 {
     FTickerHint = "Click to Enter Note";
-    FCassType = ctUnknown;
-    CloseCassetteStream();
+    Doc().FCassType = ctUnknown;
+    Doc().CloseCassetteStream();
     if (FNewFileTypeOgg) {
         InitEmptyOggCassette();
         return;
     }
-    FOggQuality = FNewOggQuality;
-    const std::string cassette = WorkingFiles::Cassette(FTempFolder);
-    FTmpCassetteFileName = cassette;
+    Doc().FOggQuality = FNewOggQuality;
+    const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
+    Doc().FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
     ResetToEmptyDocument();
     try {
-        FCassetteStream.reset(new TFileStream(cassette, fmCreate));
+        Doc().FCassetteStream.reset(new TFileStream(cassette, fmCreate));
         HideFile(cassette);
         const std::string header =
-            SectionDirectory{MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)), {}}.Bytes();
-        FCassetteStream->WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-        FSleep = false;
+            SectionDirectory{MakePcmFormatWord(Doc().CassChannels, Doc().CassBits, static_cast<uint32_t>(Doc().FSampleRate)), {}}.Bytes();
+        Doc().FCassetteStream->WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+        Doc().FSleep = false;
     } catch (const std::exception &e) {
-        CloseCassetteStream();
+        Doc().CloseCassetteStream();
         box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
     }
     ShowEmptyDocument();
@@ -159,8 +159,8 @@ void TKIVForm::ResetToEmptyDocument()
     }
     FDocument.ClearSections();
     // The directory's rate field holds only the five standard rates.
-    if (!IsAcceptedSampleRate(static_cast<uint32_t>(FSampleRate)))
-        FSampleRate = FPlayRate = 44100;
+    if (!IsAcceptedSampleRate(static_cast<uint32_t>(Doc().FSampleRate)))
+        Doc().FSampleRate = Doc().FPlayRate = 44100;
 }
 
 void TKIVForm::ShowEmptyDocument()
@@ -171,23 +171,23 @@ void TKIVForm::ShowEmptyDocument()
     FDocument.Buttons.Sectionless(false);
     ShowTransportHints(false);
     SetMessageCaption("0/0");
-    SetTickerText(FTickerDocText + mnameTextColor1 + " (empty)");
-    AddRecentFile(CurrentKIVFile);
+    SetTickerText(Doc().FTickerDocText + mnameTextColor1 + " (empty)");
+    AddRecentFile(Doc().CurrentKIVFile);
 }
 
 void TKIVForm::InitEmptyOggCassette()
 {
-    for (int n : WorkingFiles::SectionFileNumbers(FTempFolder))
-        DeleteFile(SectionTempFileName(n));
-    FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
-    DeleteFile(FTmpFooterFileName);
+    for (int n : WorkingFiles::SectionFileNumbers(Doc().FTempFolder))
+        DeleteFile(Doc().SectionTempFileName(n));
+    Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
+    DeleteFile(Doc().FTmpFooterFileName);
     ResetToEmptyDocument();
-    FCassTypeIsVorbis = true;
-    FOggQuality = FNewOggQuality;
+    Doc().FCassTypeIsVorbis = true;
+    Doc().FOggQuality = FNewOggQuality;
     try {
-        TFileStream footer(FTmpFooterFileName, fmCreate);
-        HideFile(FTmpFooterFileName);
-        const std::string header = SectionDirectory{MakeOggFormatWord(FOggQuality, static_cast<uint32_t>(FSampleRate)), {}}.Bytes();
+        TFileStream footer(Doc().FTmpFooterFileName, fmCreate);
+        HideFile(Doc().FTmpFooterFileName);
+        const std::string header = SectionDirectory{MakeOggFormatWord(Doc().FOggQuality, static_cast<uint32_t>(Doc().FSampleRate)), {}}.Bytes();
         footer.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
     } catch (const std::exception &e) {
         box(this, std::string("The working footer cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
@@ -232,29 +232,29 @@ bool TKIVForm::OpenCassette(const std::string &path)
         box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
-    const std::string remembered = CurrentKIVFile;
-    const TCassType rememberedType = FCassType;
-    CurrentKIVFile = path;
-    FCassType = ctUnknown;
+    const std::string remembered = Doc().CurrentKIVFile;
+    const TCassType rememberedType = Doc().FCassType;
+    Doc().CurrentKIVFile = path;
+    Doc().FCassType = ctUnknown;
     const int result = ReadContainer(path);
     if (result == rrDone) {
-        FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
-        CloseCassetteStream();
-        if (!OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
+        Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
+        Doc().CloseCassetteStream();
+        if (!Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
             box(this, "File is not available: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
-            CurrentKIVFile = remembered;
+            Doc().CurrentKIVFile = remembered;
             return false;
         }
         if (ReadCassetteFooter())
-            AddRecentFile(CurrentKIVFile);
+            AddRecentFile(Doc().CurrentKIVFile);
         return true;
     }
-    CurrentKIVFile = remembered;
-    FCassType = rememberedType;
+    Doc().CurrentKIVFile = remembered;
+    Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
         FSkipNextKey = true;
         box(this,
-            "Low disk free space on drive: " + FTempFolder +
+            "Low disk free space on drive: " + Doc().FTempFolder +
                 ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
             "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
     } else {
@@ -268,11 +268,11 @@ void TKIVForm::OpenCassetteOrNew(const std::string &path)
     if (OpenCassette(path))
         return;
     // A refused file touched nothing: the document that was open stays open.
-    if (FCassetteIn && WorkingAudioPresent()) {
-        if (!CassTypeIsVorbis())
-            OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
-        FTickerDocText = tickerDocText(mnameTextColor4, CurrentKIVFile);
-        RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
+    if (Doc().FCassetteIn && Doc().WorkingAudioPresent()) {
+        if (!Doc().CassTypeIsVorbis())
+            Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+        Doc().FTickerDocText = tickerDocText(mnameTextColor4, Doc().CurrentKIVFile);
+        RefreshDocumentTicker(ExtractFileName(Doc().CurrentKIVFile));
         return;
     }
     NewDefaultCassette();
@@ -283,7 +283,7 @@ void TKIVForm::OpenStartDocument(const std::string &path)
     if (path.empty()) {
         NewDefaultCassette();
     } else {
-        FTickerDocText = tickerDocText(mnameTextColor4, path);
+        Doc().FTickerDocText = tickerDocText(mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
     // The buttons were switched off while the window was built; opening the document, or
@@ -294,7 +294,7 @@ void TKIVForm::OpenStartDocument(const std::string &path)
 
 bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 {
-    TBusyScope busy(FBusy);
+    TBusyScope busy(Doc().FBusy);
     FSaveClosedDocument = false;
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
@@ -307,7 +307,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
     switch (result) {
     case wrCopied:
         if (mode != smTextOnly)
-            FCassType = ctUnknown;
+            Doc().FCassType = ctUnknown;
         return true;
     case wrMoved:
         FSkipNextKey = true;
@@ -327,14 +327,14 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             text = "Low disk free space on drive: " + folder + ".\r\n" +
                    "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
                    "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
-                   "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + FTempFolder +
+                   "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + Doc().FTempFolder +
                    "\r\n" +
                    "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
         else
             text = FLastDocumentError + "\r\nNo Lecture file was saved. " +
                    "You can close this dialog and try to save it on different drive.\r\n" +
                    "If problem persists You may Export Lecture file into OGG && RTF files to prevent loss of data.\r\n" +
-                   "File will be exported in:\r\n\t\t" + FTempFolder + "\r\n" +
+                   "File will be exported in:\r\n\t\t" + Doc().FTempFolder + "\r\n" +
                    "Note that Current file will be closed on Export. Note also that Export option is irreversible.\r\n";
         if (UserInterface::Current()->SaveErrorChoice(this, text, FProgramFolder) == secExport)
             ExportWorkingFiles();
@@ -355,7 +355,7 @@ void TKIVForm::ExportWorkingFiles()
         text += "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
     if (result.AudioMoved) {
-        FModified = false;
+        Doc().FModified = false;
         NewDefaultCassette();
     }
 }
@@ -365,14 +365,14 @@ bool TKIVForm::QuerySaveChanges()
     SaveSettings();
     // A running recording is filed first, so the question covers it.
     StopRecordingForClose();
-    if (!FModified)
+    if (!Doc().FModified)
         return true;
-    const int answer = box(this, "Do You want to save current file: " + CurrentKIVFile + "?", "Save Changes",
+    const int answer = box(this, "Do You want to save current file: " + Doc().CurrentKIVFile + "?", "Save Changes",
                            mbYesNoCancel, TMsgDlgType::mtConfirmation);
     if (answer == mrNo)
         return true;
     if (answer == mrYes)
-        return SaveDocument() && !FModified;
+        return SaveDocument() && !Doc().FModified;
     return false;
 }
 
@@ -386,9 +386,9 @@ bool TKIVForm::SaveDocument()
         Dialogs::ShowMessage(QStringLiteral("Save is not possible during Recording."), this);
         return false;
     }
-    if (!FileExists(CurrentKIVFile))
+    if (!FileExists(Doc().CurrentKIVFile))
         return SaveAsDocument();
-    return SaveCassette(CurrentKIVFile, smFull);
+    return SaveCassette(Doc().CurrentKIVFile, smFull);
 }
 
 bool TKIVForm::SaveAsDocument()
@@ -405,7 +405,7 @@ bool TKIVForm::SaveAsDocument()
         m.LoadFromFile(strings);
         course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
     }
-    std::string name = DocumentNames::ProposedSaveName(CurrentKIVFile, course);
+    std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
         return false;
     // The document is saved under the name it will carry.
@@ -423,9 +423,9 @@ bool TKIVForm::SaveAsDocument()
     FMoveTempFiles = true;
     SetCurrentFolder(ExtractFilePath(name));
     FMoveTempFiles = false;
-    FTickerDocText = tickerDocText(mnameTextColor4, name);
-    AddRecentFile(CurrentKIVFile);
-    RefreshDocumentTicker(ExtractFileName(CurrentKIVFile));
+    Doc().FTickerDocText = tickerDocText(mnameTextColor4, name);
+    AddRecentFile(Doc().CurrentKIVFile);
+    RefreshDocumentTicker(ExtractFileName(Doc().CurrentKIVFile));
     return true;
 }
 
@@ -433,18 +433,18 @@ bool TKIVForm::SaveAsDocument()
 
 void TKIVForm::New1Click()
 {
-    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+    if (Doc().FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
-    const std::string remembered = CurrentKIVFile;
+    const std::string remembered = Doc().CurrentKIVFile;
     SetCassetteIn(false);
     FSkipNextKey = true;
     const bool ok = UserInterface::Current()->NewDocumentChoice(this);
     if (ok) {
-        CloseCassetteStream();
+        Doc().CloseCassetteStream();
         ClearScope();
         NewDefaultCassette();
     } else if (!remembered.empty()) {
-        FTickerDocText = tickerDocText(mnameTextColor4, remembered);
+        Doc().FTickerDocText = tickerDocText(mnameTextColor4, remembered);
         if (FileExists(remembered))
             OpenCassetteOrNew(remembered);
         else
@@ -455,11 +455,11 @@ void TKIVForm::New1Click()
 
 void TKIVForm::Open2Click()
 {
-    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+    if (Doc().FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
     const TWaveFormat format = FDocument.Format();
     const std::string initial = FCurrentFolder.empty() ? FDefaultFolder : FCurrentFolder;
-    std::string name = ExtractFilePath(CurrentKIVFile) == initial ? CurrentKIVFile : std::string();
+    std::string name = ExtractFilePath(Doc().CurrentKIVFile) == initial ? Doc().CurrentKIVFile : std::string();
     // The file is checked before anything of the open document is given up.
     if (UserInterface::Current()->OpenDocumentFile(this, initial, name) && FileExists(name) && CheckLectureFile(name)) {
         update();
@@ -472,10 +472,10 @@ void TKIVForm::Open2Click()
 
 void TKIVForm::OpenCheckedDocument(const std::string &path)
 {
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     FOpenFileName = path;
     SetCurrentFolder(ExtractFilePath(path));
-    FTickerDocText = tickerDocText(mnameTextColor4, path);
+    Doc().FTickerDocText = tickerDocText(mnameTextColor4, path);
     ClearScope();
     OpenCassetteOrNew(path);
 }
@@ -486,9 +486,9 @@ void TKIVForm::SaveAs1Click() { SaveAsDocument(); }
 
 void TKIVForm::Close1Click()
 {
-    if (FBusy || FPlaying || FRecording || !QuerySaveChanges())
+    if (Doc().FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     ClearScope();
     NewDefaultCassette();
 }

@@ -34,9 +34,9 @@ void tell(QWidget *parent, const std::string &text)
 
 std::string TKIVForm::RecoverLeftWorkingFiles()
 {
-    if (FTempFolder.empty())
+    if (Doc().FTempFolder.empty())
         return {};
-    const std::string cassette = WorkingFiles::Cassette(FTempFolder);
+    const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     if (!FileExists(cassette))
         return {};
     // A recording filed now is titled, as every recording is, with the time it ended: the last
@@ -44,7 +44,7 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     const QDateTime ended = QFileInfo(QString::fromStdString(cassette)).lastModified();
     const std::string titleText = DefaultTitleText(mnameTextColor1, mnameTextColor2, toDateTime(ended));
     const TRecoveryResult recovered = RecordingRecovery::Recover(
-        FTempFolder, titleText, MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)));
+        Doc().FTempFolder, titleText, MakePcmFormatWord(Doc().CassChannels, Doc().CassBits, static_cast<uint32_t>(Doc().FSampleRate)));
     if (!recovered.HoldsAudio)
         return {};
     const std::string last = ReadSetting("CurrentKIVFile");
@@ -61,7 +61,7 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     source.Cassette = cassette;
     source.FormatWord = recovered.FormatWord;
     source.NewEntryTitle = titleText;
-    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(FTempFolder));
+    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(Doc().FTempFolder));
     const int result = LectureContainer::Write(source, target, smFull, nullptr, &FLastDocumentError);
     const std::string running = recovered.RecordingFiled
                                     ? "The recording that was running then is its section " +
@@ -70,7 +70,7 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
                                     : std::string();
     if (result == wrCopied || result == wrMoved) {
         // Everything is in the lecture file now; the working files would only be found again.
-        WorkingFiles::DeleteAll(FTempFolder);
+        WorkingFiles::DeleteAll(Doc().FTempFolder);
         AddRecentFile(target);
         tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
                        "The recovered Lecture file is saved as:\r\n\t" + target);
@@ -78,7 +78,7 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     }
     // The lecture file cannot be written: the audio is put where no new document will delete it.
     const std::string kept =
-        FTempFolder + "Quorvel recovered " + ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString() + ".cas";
+        Doc().FTempFolder + "Quorvel recovered " + ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString() + ".cas";
     const bool moved = WorkingFiles::MoveFileVerified(cassette, kept);
     tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
                    "The recovered Lecture file could not be saved as " + target + " (" + FLastDocumentError + ").\r\n" +

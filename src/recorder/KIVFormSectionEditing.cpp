@@ -54,29 +54,29 @@ TMessageNameForm &nameForm(const std::string &programFolder)
 bool TKIVForm::SectionCommandsAllowed()
 {
     const TTransportButtons &b = FDocument.Buttons;
-    return FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
+    return Doc().FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
            b.RecButtonState != sbsRunning;
 }
 
 void TKIVForm::SetSectionName(int n, const std::string &name)
 {
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     std::string stored, titleText;
-    if (CassTypeIsVorbis()) {
+    if (Doc().CassTypeIsVorbis()) {
         if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, mnameTextColor1, name, &stored, &titleText))
             return;
     } else {
-        const std::string cassette = GetFTmpCassetteFileName();
+        const std::string cassette = Doc().GetFTmpCassetteFileName();
         auto found = PcmCassette::ReadDirectory(cassette);
         if (!found || !SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
             return;
         PcmCassette::WriteDirectory(cassette, *found);
         titleText = TitleText(found->Directory.Entries[static_cast<size_t>(found->Directory.IndexOfNumber(n))].Title);
     }
-    if (n != FMessageNumber)
+    if (n != Doc().FMessageNumber)
         return;
-    FSectionName = stored;
-    FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n, titleText);
+    Doc().FSectionName = stored;
+    FSectionTickerText = SectionTickerText(Doc().FTickerDocText, mnameTextColor3, n, titleText);
     // The name flashes on the ticker, then the full text comes back, as on a section switch.
     ShowSectionTitle(mnameTextColor1 + stored);
     if (Timer3)
@@ -87,16 +87,16 @@ void TKIVForm::EnterNote1Click()
 {
     if (!SectionCommandsAllowed())
         return;
-    if (FSectionCount > 0) {
+    if (Doc().FSectionCount > 0) {
         FSkipNextKey = true;
         const QString text = nameForm(FProgramFolder).Ask(
-            QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Section #") + QString::number(FMessageNumber),
-            latin1(FSectionName));
+            QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Section #") + QString::number(Doc().FMessageNumber),
+            latin1(Doc().FSectionName));
         if (!text.isEmpty())
-            SetSectionName(FMessageNumber, text.toLatin1().toStdString());
+            SetSectionName(Doc().FMessageNumber, text.toLatin1().toStdString());
     }
     FDocument.SetModified(true);
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
 }
 
 void TKIVForm::DeleteSection(QWidget *owner)
@@ -105,26 +105,26 @@ void TKIVForm::DeleteSection(QWidget *owner)
     if (Dialogs::MessageBox(owner, QStringLiteral("Delete Section?"), QStringLiteral("Confirm Delete"), mbYesNo,
                             TMsgDlgType::mtConfirmation, mbNo) != mrYes)
         return;
-    if (FSectionCount == 0)
+    if (Doc().FSectionCount == 0)
         return;
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     SectionEditing::TDeleteResult result;
-    if (CassTypeIsVorbis()) {
+    if (Doc().CassTypeIsVorbis()) {
         // The footer entry, the section's file and the numbers of the later files.
-        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), FMessageNumber, FSectionCount);
+        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), Doc().FMessageNumber, Doc().FSectionCount);
         if (!result.Deleted)
             return;
     } else {
-        const std::string cassette = GetFTmpCassetteFileName();
+        const std::string cassette = Doc().GetFTmpCassetteFileName();
         auto found = PcmCassette::ReadDirectory(cassette);
         if (!found)
             return;
-        result = SectionEditing::DeleteSection(found->Directory, FMessageNumber, FSectionCount);
+        result = SectionEditing::DeleteSection(found->Directory, Doc().FMessageNumber, Doc().FSectionCount);
         if (!result.Deleted)
             return;
         PcmCassette::WriteDirectory(cassette, *found);
     }
-    FVorbisRawBytesStale = true;
+    Doc().FVorbisRawBytesStale = true;
     if (!CompactFooterFile() && FPackCassette == "YES")
         PackCassetteFile();
     // The directory as it is now; then the section to show.
@@ -132,7 +132,7 @@ void TKIVForm::DeleteSection(QWidget *owner)
     TheTransport().DocumentChanged();
     if (result.NewCount > 0)
         GoToSection(result.NextNumber);
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
 }
 
 void TKIVForm::delMsgClick()
@@ -146,19 +146,19 @@ void TKIVForm::delMsgClick()
 bool TKIVForm::CompactFooterFile()
 {
     // Compressed documents keep their directory in the footer file; PCM ones have none.
-    if (!CassTypeIsVorbis())
+    if (!Doc().CassTypeIsVorbis())
         return false;
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     SectionFiles::CompactFooter(FDocument.FTmpFooterFileName);
     return true;
 }
 
 void TKIVForm::PackCassetteFile()
 {
-    const int32_t current = FMessageNumber;
-    CloseCassetteStream();
+    const int32_t current = Doc().FMessageNumber;
+    Doc().CloseCassetteStream();
     std::unique_ptr<IProgress> progress = UserInterface::Current()->MakeProgress(this);
-    const auto packed = PcmCassette::Pack(GetFTmpCassetteFileName(), current, progress.get());
+    const auto packed = PcmCassette::Pack(Doc().GetFTmpCassetteFileName(), current, progress.get());
     progress.reset();
     if (packed.CurrentFound) {
         FDocument.SetSection(current, packed.Start, packed.End);
@@ -170,14 +170,14 @@ void TKIVForm::ListNotations1Click()
 {
     if (!SectionCommandsAllowed())
         return;
-    CloseCassetteStream();
-    const std::string cassette = GetFTmpCassetteFileName();
+    Doc().CloseCassetteStream();
+    const std::string cassette = Doc().GetFTmpCassetteFileName();
     if (!NoteMessage)
         NoteMessage = ownedDialog<TNoteMessage>(this, NoteMessage);
     NoteMessage->ProgramFolder = FProgramFolder;
     NoteMessage->NameForm = &nameForm(FProgramFolder);
     NoteMessage->ReadSections = [this, cassette] {
-        if (CassTypeIsVorbis()) {
+        if (Doc().CassTypeIsVorbis()) {
             SectionDirectory directory;
             if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
                 return std::vector<SectionEditing::TSectionListItem> {};
@@ -186,39 +186,39 @@ void TKIVForm::ListNotations1Click()
         const auto found = PcmCassette::ReadDirectory(cassette);
         if (!found)
             return std::vector<SectionEditing::TSectionListItem> {};
-        return SectionEditing::PcmSectionList(found->Directory, OneSecondBytes(), found->Offset);
+        return SectionEditing::PcmSectionList(found->Directory, Doc().OneSecondBytes(), found->Offset);
     };
     NoteMessage->DeleteSection = [this](int index, QWidget *owner) {
-        if (FSectionCount > 1)
+        if (Doc().FSectionCount > 1)
             GoToSection(index + 1);
         DeleteSection(owner);
         FDocument.SetModified(true);
-        return static_cast<int>(FSectionCount);
+        return static_cast<int>(Doc().FSectionCount);
     };
     NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name); };
     FSkipNextKey = true;
-    const int chosen = NoteMessage->Choose(FMessageNumber);
+    const int chosen = NoteMessage->Choose(Doc().FMessageNumber);
     if (chosen >= 0)
         GoToSection(chosen + 1);
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
 }
 
 void TKIVForm::RearrangeCassette1Click()
 {
-    if (!SectionCommandsAllowed() || FSectionCount < 2)
+    if (!SectionCommandsAllowed() || Doc().FSectionCount < 2)
         return;
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     RearrangeModel model;
-    if (CassTypeIsVorbis()) {
+    if (Doc().CassTypeIsVorbis()) {
         SectionDirectory directory;
         if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
             return;
         model = RearrangeModel::FromOggList(SectionFiles::SectionList(FDocument.WorkingFolder(), directory));
     } else {
-        const auto found = PcmCassette::ReadDirectory(GetFTmpCassetteFileName());
+        const auto found = PcmCassette::ReadDirectory(Doc().GetFTmpCassetteFileName());
         if (!found)
             return;
-        model = RearrangeModel::FromPcmDirectory(found->Directory, OneSecondBytes(), found->Offset);
+        model = RearrangeModel::FromPcmDirectory(found->Directory, Doc().OneSecondBytes(), found->Offset);
     }
     if (!RearrangeForm)
         RearrangeForm = ownedDialog<TRearrangeForm>(this, RearrangeForm);
@@ -227,7 +227,7 @@ void TKIVForm::RearrangeCassette1Click()
         return;
     form.ProgramFolder = FProgramFolder;
     form.NameForm = &nameForm(FProgramFolder);
-    form.DocumentPath = CurrentKIVFile;
+    form.DocumentPath = Doc().CurrentKIVFile;
     form.Colour1 = mnameTextColor1;
     form.Colour2 = mnameTextColor2;
     form.Now = [] { return Now(); };
@@ -254,27 +254,27 @@ void TKIVForm::RearrangeCassette1Click()
     form.Rearranged = [this] {
         ReadCassetteFooter();
         TheTransport().DocumentChanged();
-        CloseCassetteStream();
+        Doc().CloseCassetteStream();
     };
     FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);
-    FVorbisRawBytesStale = true;
-    CloseCassetteStream();
+    Doc().FVorbisRawBytesStale = true;
+    Doc().CloseCassetteStream();
 }
 
 void TKIVForm::CountClick()
 {
-    const bool changedSpeed = FPlayRate != FSampleRate;
-    const std::string counter = Transport::CounterText(MessageDuration(), MessagePosition(), true);
-    if (!PositionerModel::CanOpen(FBusy, TheTransport().Recording(), changedSpeed, counter))
+    const bool changedSpeed = Doc().FPlayRate != Doc().FSampleRate;
+    const std::string counter = Transport::CounterText(Doc().MessageDuration(), Doc().MessagePosition(), true);
+    if (!PositionerModel::CanOpen(Doc().FBusy, TheTransport().Recording(), changedSpeed, counter))
         return;
     if (!ETPForm)
         ETPForm = ownedDialog<TETPForm>(this, ETPForm);
     TETPForm &form = *ETPForm;
     form.MouseWheelStep = FMouseWheelStep;
-    form.OneStep = FPlayRate;
-    form.CounterText = [this] { return Transport::CounterText(MessageDuration(), MessagePosition(), true); };
+    form.OneStep = Doc().FPlayRate;
+    form.CounterText = [this] { return Transport::CounterText(Doc().MessageDuration(), Doc().MessagePosition(), true); };
     form.ApplyPosition = [this](int64_t position) {
         Transport &t = TheTransport();
         t.SetCurrentPos(position);
@@ -287,7 +287,7 @@ void TKIVForm::CountClick()
         t.ShowCounter(true);
     };
     // Compressed sections are measured in raw bytes of their file, which have no frames.
-    form.Prepare(GetMessageStart(), GetMessageEnd(), GetCurrentPos(), CassTypeIsVorbis() ? 1 : CassChannels * CassBits / 8);
+    form.Prepare(Doc().GetMessageStart(), Doc().GetMessageEnd(), Doc().GetCurrentPos(), Doc().CassTypeIsVorbis() ? 1 : Doc().CassChannels * Doc().CassBits / 8);
     const QPoint at = QCursor::pos();
     const QScreen *screen = QGuiApplication::screenAt(at) ? QGuiApplication::screenAt(at) : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);

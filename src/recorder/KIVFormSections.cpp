@@ -7,13 +7,13 @@
 
 #include <QTimer>
 
-void TKIVForm::NextSection() { GoToSection(FMessageNumber + 1); }
-void TKIVForm::PreviousSection() { GoToSection(FMessageNumber - 1); }
+void TKIVForm::NextSection() { GoToSection(Doc().FMessageNumber + 1); }
+void TKIVForm::PreviousSection() { GoToSection(Doc().FMessageNumber - 1); }
 
 void TKIVForm::GoToSection(int n)
 {
     // A switch to another section first keeps the notes safe in their working files.
-    if (n != FMessageNumber && n >= 1 && n <= FSectionCount)
+    if (n != Doc().FMessageNumber && n >= 1 && n <= Doc().FSectionCount)
         SaveNotes();
     ApplyTransportSettings();
     TheTransport().GoToSection(n);

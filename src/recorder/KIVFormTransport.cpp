@@ -77,7 +77,7 @@ public:
             FForm->Timer3->start();
     }
     void PlayLimitSound() override { FForm->PlayLimitSound(); }
-    void RecordingStarting() override { FForm->AddRecentFile(FForm->CurrentKIVFile); }
+    void RecordingStarting() override { FForm->AddRecentFile(FForm->Doc().CurrentKIVFile); }
     std::string NewSectionTitleText() override
     {
         return DefaultTitleText(FForm->mnameTextColor1, FForm->mnameTextColor2, Now());
@@ -154,8 +154,8 @@ void TKIVForm::ApplyTransportSettings()
     if (!t.Playing() && !t.Recording()) {
         // The player starts from the document's position; the transport opens the working
         // cassette itself, so the shared stream must not hold it.
-        t.SetCurrentPos(GetCurrentPos());
-        CloseCassetteStream();
+        t.SetCurrentPos(Doc().GetCurrentPos());
+        Doc().CloseCassetteStream();
     }
     t.VoiceOperated = RecordMode == rmVOR;
     t.MicSense = FMicSense;
@@ -182,7 +182,7 @@ void TKIVForm::pauseButtonClick()
 
 void TKIVForm::stopButtonClick()
 {
-    if (FBusy || FDocument.Buttons.StopButtonState != sbsEnabled)
+    if (Doc().FBusy || FDocument.Buttons.StopButtonState != sbsEnabled)
         return;
     // The pressed picture shows until Timer7 puts the normal one back.
     if (stopButton && !MainFormClosing) {
@@ -212,7 +212,7 @@ void TKIVForm::recButtonClick()
 
 void TKIVForm::SetVorMode()
 {
-    if (FBusy || TheTransport().Recording())
+    if (Doc().FBusy || TheTransport().Recording())
         return;
     RecordMode = rmVOR;
     ShowButtonPicture(vorButton, true);
@@ -222,7 +222,7 @@ void TKIVForm::SetVorMode()
 
 void TKIVForm::SetNorMode()
 {
-    if (FBusy || TheTransport().Recording())
+    if (Doc().FBusy || TheTransport().Recording())
         return;
     RecordMode = rmNOR;
     ShowButtonPicture(norButton, true);
@@ -329,8 +329,8 @@ void TKIVForm::Exit1Click()
     StopRecordingForClose();
     if (!QuerySaveChanges())
         return;
-    FModified = false;
-    CloseCassetteStream();
+    Doc().FModified = false;
+    Doc().CloseCassetteStream();
     SaveSettings();
     FCloseWithoutQuery = true;
     close();
@@ -358,7 +358,7 @@ void TKIVForm::BindTransportControls()
         recButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
             Transport &t = TheTransport();
             if (!t.Recording())
-                t.InsertRecording = (shift & Qt::ControlModifier) && FSectionCount > 0;
+                t.InsertRecording = (shift & Qt::ControlModifier) && Doc().FSectionCount > 0;
         };
     }
     if (vorButton)

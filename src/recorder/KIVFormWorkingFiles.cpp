@@ -26,15 +26,15 @@ bool TKIVForm::IsCdRomFolder(const std::string &folder) const
 
 std::string TKIVForm::DefaultDocumentFolder()
 {
-    return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), FTempFolder);
+    return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), Doc().FTempFolder);
 }
 
 void TKIVForm::DeleteSectionTempFiles()
 {
-    if (FTempFolder.empty())
+    if (Doc().FTempFolder.empty())
         return;
-    CloseCassetteStream();
-    WorkingFiles::DeleteAll(FTempFolder);
+    Doc().CloseCassetteStream();
+    WorkingFiles::DeleteAll(Doc().FTempFolder);
     DeleteNotesFiles();
 }
 
@@ -56,13 +56,13 @@ void TKIVForm::SetTempFolder(const std::string &value)
     if (!choice.Change || choice.Folder.empty())
         return;
     FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
-    if (choice.Folder == FTempFolder) {
+    if (choice.Folder == Doc().FTempFolder) {
         if (!carryOver)
             DeleteSectionTempFiles();
         return;
     }
-    const std::string oldFolder = FTempFolder;
-    const bool reopen = !GetSleep();
+    const std::string oldFolder = Doc().FTempFolder;
+    const bool reopen = !Doc().GetSleep();
     // The notes autosave pauses while the part files move, and resumes afterwards.
     struct AutosavePause {
         QTimer *timer;
@@ -75,11 +75,11 @@ void TKIVForm::SetTempFolder(const std::string &value)
     } pause{WriteRTFTimer, WriteRTFTimer && WriteRTFTimer->isActive()};
     if (WriteRTFTimer)
         WriteRTFTimer->stop();
-    CloseCassetteStream();
+    Doc().CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
         bool moved = false;
         {
-            TBusyScope busy(FBusy);
+            TBusyScope busy(Doc().FBusy);
             moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
         }
         if (!moved) {
@@ -88,18 +88,18 @@ void TKIVForm::SetTempFolder(const std::string &value)
                                 QString::fromStdString("The working files could not be moved to " + choice.Folder +
                                                        ". They stay in " + oldFolder + "."),
                                 QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
-            if (reopen && FileExists(GetFTmpCassetteFileName()))
-                OpenCassetteStream(FTmpCassetteFileName, fmOpenReadWrite | fmShareDenyWrite);
+            if (reopen && FileExists(Doc().GetFTmpCassetteFileName()))
+                Doc().OpenCassetteStream(Doc().FTmpCassetteFileName, fmOpenReadWrite | fmShareDenyWrite);
             return;
         }
     }
-    FTempFolder = choice.Folder;
+    Doc().FTempFolder = choice.Folder;
     FDocument.NameWorkingFiles();
     if (!oldFolder.empty())
         WorkingFiles::DeleteAll(oldFolder);
     if (reopen) {
-        const std::string cassette = GetFTmpCassetteFileName();
-        if (!FileExists(cassette) || !OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))
-            FSleep = true;
+        const std::string cassette = Doc().GetFTmpCassetteFileName();
+        if (!FileExists(cassette) || !Doc().OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))
+            Doc().FSleep = true;
     }
 }

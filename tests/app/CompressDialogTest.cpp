@@ -113,7 +113,7 @@ protected:
 TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
 {
     // Two sections of stereo 16-bit sine at 44100 Hz, 1 s and 2 s.
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     const oggtest::PcmFormat stereo {44100, 2, 16};
     const std::vector<uint8_t> one = oggtest::Generate(oggtest::Signal::Sine, stereo, 1);
     const std::vector<uint8_t> two = oggtest::Generate(oggtest::Signal::Sine, stereo, 2);
@@ -123,10 +123,10 @@ TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
     fixture::write(WorkingFiles::Cassette(folder()), audio + fixture::header(MakePcmFormatWord(2, 16, 44100))
                                                          + fixture::entry(1, 0, static_cast<uint32_t>(one.size()))
                                                          + fixture::entry(2, static_cast<uint32_t>(one.size()), size));
-    form->FCassType = ctPCM;
+    form->Doc().FCassType = ctPCM;
     ASSERT_TRUE(form->ReadCassetteFooter());
-    form->OpenCassetteStream(WorkingFiles::Cassette(folder()), fmOpenReadWrite | fmShareDenyWrite);
-    form->FModified = false;
+    form->Doc().OpenCassetteStream(WorkingFiles::Cassette(folder()), fmOpenReadWrite | fmShareDenyWrite);
+    form->Doc().FModified = false;
     boxes.dialogs->progressCaptions.clear();
 
     AnswerDialog([](TCompressDialog &dialog) {
@@ -138,8 +138,8 @@ TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
 
     EXPECT_TRUE(form->Doc().FCassTypeIsVorbis);
     EXPECT_EQ(form->Doc().FSampleRate, 22050);
-    EXPECT_TRUE(form->FModified);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_TRUE(form->Doc().FModified);
+    EXPECT_FALSE(form->Doc().FBusy);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(WorkingFiles::Cassette(folder()))));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(WorkingFiles::SectionFile(folder(), 2))));
     const auto footer = form->Doc().ReadWorkingDirectoryFile(true);
@@ -152,7 +152,7 @@ TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
     form->Compress1Click();
     EXPECT_TRUE(form->Doc().FCassTypeIsVorbis);
 
-    form->FModified = false;
+    form->Doc().FModified = false;
     AnswerDialog([](TCompressDialog &dialog) { dialog.btnOk->click(); });
     form->Compress1Click();
 
@@ -160,7 +160,7 @@ TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
     EXPECT_EQ(form->Doc().FSampleRate, 22050);
     EXPECT_EQ(form->Doc().CassChannels, 2);
     EXPECT_EQ(form->Doc().CassBits, 16);
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(WorkingFiles::SectionFile(folder(), 1))));
     const auto directory = form->Doc().ReadWorkingDirectoryFile(false);
     ASSERT_TRUE(directory);

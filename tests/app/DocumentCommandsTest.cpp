@@ -76,12 +76,12 @@ protected:
         form->FTempFolderSelection = tfmCustom;
         form->FTempFolderCustom = work.path();
         form->SetTempFolder(docs.path());
-        ASSERT_EQ(form->FTempFolder, folder());
+        ASSERT_EQ(form->Doc().FTempFolder, folder());
         form->OpenStartDocument(std::string());
     }
     void TearDown() override
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         form.reset();
     }
     std::string folder() const { return work.path() + "/"; }
@@ -92,13 +92,13 @@ protected:
     // Puts a recorded PCM document into the working cassette, as recording would leave it.
     void recordSections()
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         audio = fixture::audio(4000) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 1000) +
                 fixture::entry(DELETED_SECTION, 1000, 2000) + fixture::entry(2, 2000, 4000, "1%a|2%b|1%Second");
         fixture::write(cassette(), audio);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->FModified = true;
+        form->Doc().FModified = true;
     }
 
     TempDir work, docs;
@@ -114,9 +114,9 @@ protected:
 TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
 {
     EXPECT_TRUE(form->GetCassetteIn());
-    EXPECT_EQ(ExtractFilePath(form->CurrentKIVFile), docs.path() + "/");
-    EXPECT_EQ(ExtractFileName(form->CurrentKIVFile).rfind("Untitled ", 0), 0u);
-    form->CloseCassetteStream();
+    EXPECT_EQ(ExtractFilePath(form->Doc().CurrentKIVFile), docs.path() + "/");
+    EXPECT_EQ(ExtractFileName(form->Doc().CurrentKIVFile).rfind("Untitled ", 0), 0u);
+    form->Doc().CloseCassetteStream();
     // A first start records mono, 8 bits, 44100 Hz until the user chooses otherwise.
     EXPECT_EQ(fixture::read(cassette()), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
@@ -124,28 +124,28 @@ TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
     ASSERT_TRUE(form->message && form->mname);
     EXPECT_EQ(form->message->Caption(), "0/0");
     EXPECT_TRUE(form->mname->Text().contains("(empty)"));
-    EXPECT_TRUE(form->IsAudioEmpty());
+    EXPECT_TRUE(form->Doc().IsAudioEmpty());
 }
 
 TEST_F(DocumentCommands, DirectoryReadSetsSectionsAndLocks)
 {
     recordSections();
-    EXPECT_EQ(form->FSectionCount, 2);
-    EXPECT_EQ(form->FMessageNumber, 1);
-    EXPECT_EQ(form->GetMessageStart(), 0);
-    EXPECT_EQ(form->GetMessageEnd(), 1000);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    EXPECT_EQ(form->Doc().FMessageNumber, 1);
+    EXPECT_EQ(form->Doc().GetMessageStart(), 0);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 1000);
     EXPECT_EQ(form->FMessageCaption, "1/2");
     EXPECT_EQ(form->message->Caption(), "1/2");
     EXPECT_TRUE(form->mname->Text().contains("(Section: 1)"));
-    EXPECT_FALSE(form->FCassetteLocked);
-    EXPECT_EQ(form->OneSecondBytes(), 176400);
+    EXPECT_FALSE(form->Doc().FCassetteLocked);
+    EXPECT_EQ(form->Doc().OneSecondBytes(), 176400);
 
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) + fixture::entry(0x10000, 0, 100) +
                                    fixture::entry(1, 0, 100));
     ASSERT_TRUE(form->ReadCassetteFooter());
-    EXPECT_TRUE(form->FCassetteLocked);
-    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_TRUE(form->Doc().FCassetteLocked);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
 }
 
 TEST_F(DocumentCommands, DamagedWorkingDirectoryNeverKeepsTheLectureFileName)
@@ -155,13 +155,13 @@ TEST_F(DocumentCommands, DamagedWorkingDirectoryNeverKeepsTheLectureFileName)
     files->names = {saved};
     ASSERT_TRUE(form->SaveAsDocument());
     const std::string bytes = fixture::read(saved);
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     fixture::write(cassette(), fixture::audio(500)); // directory gone
     EXPECT_FALSE(form->ReadCassetteFooter());
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File lecture.kiv is corrupt. Select another Lecture file.");
-    EXPECT_NE(form->CurrentKIVFile, saved);
-    form->FModified = true;
+    EXPECT_NE(form->Doc().CurrentKIVFile, saved);
+    form->Doc().FModified = true;
     files->names = {""};
     form->SaveDocument();
     EXPECT_EQ(fixture::read(saved), bytes);
@@ -173,8 +173,8 @@ TEST_F(DocumentCommands, SaveAsThenOpenIsByteIdentical)
     files->names = {docs.file("physics")}; // no extension: saved as physics.kiv
     ASSERT_TRUE(form->SaveAsDocument());
     const std::string saved = docs.file("physics.kiv");
-    EXPECT_EQ(form->CurrentKIVFile, saved);
-    EXPECT_FALSE(form->FModified);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, saved);
+    EXPECT_FALSE(form->Doc().FModified);
     EXPECT_EQ(LiveProgressWindows(), 0);
     std::string strings, digest, notes;
     form->GetNotesFileNames(0, strings, digest, notes);
@@ -183,8 +183,8 @@ TEST_F(DocumentCommands, SaveAsThenOpenIsByteIdentical)
     // Open it again from the File menu and save under another name: the same bytes.
     files->names = {saved};
     form->Open2Click();
-    EXPECT_EQ(form->CurrentKIVFile, saved);
-    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, saved);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
     files->names = {docs.file("copy.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
     EXPECT_EQ(fixture::read(docs.file("copy.kiv")), fixture::read(saved));
@@ -196,9 +196,9 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
     recordSections();
     files->names = {docs.file("mine.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
-    form->FModified = false;
-    const std::string current = form->CurrentKIVFile;
-    form->CloseCassetteStream();
+    form->Doc().FModified = false;
+    const std::string current = form->Doc().CurrentKIVFile;
+    form->Doc().CloseCassetteStream();
     const std::string cassetteBefore = fixture::read(cassette());
 
     struct Case { std::string name; std::string bytes; std::string text; };
@@ -215,15 +215,15 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
         form->Open2Click();
         ASSERT_EQ(boxes->shown.size(), 1u);
         EXPECT_EQ(boxes->shown[0].text.toStdString().rfind(c.text, 0), 0u);
-        EXPECT_EQ(form->CurrentKIVFile, current);
-        EXPECT_EQ(form->FSectionCount, 2);
-        form->CloseCassetteStream();
+        EXPECT_EQ(form->Doc().CurrentKIVFile, current);
+        EXPECT_EQ(form->Doc().FSectionCount, 2);
+        form->Doc().CloseCassetteStream();
         EXPECT_EQ(fixture::read(cassette()), cassetteBefore);
     }
     // Through the open routine itself, a refused file keeps the open document too.
     fixture::write(docs.file("LECTURE.KIV"), fixture::audio(100));
     form->OpenCassetteOrNew(docs.file("LECTURE.KIV"));
-    EXPECT_EQ(form->CurrentKIVFile, current);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, current);
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
 }
 
@@ -233,20 +233,20 @@ TEST_F(DocumentCommands, SavePromptGoesOnOnlyForNoOrARealSave)
     struct Case { int answer; bool diskFull; bool goesOn; };
     for (const Case c : {Case{mrCancel, false, false}, Case{mrNo, false, true}, Case{mrYes, true, false}, Case{mrYes, false, true}}) {
         SCOPED_TRACE(c.answer);
-        form->FModified = true;
+        form->Doc().FModified = true;
         boxes->answers = {c.answer};
         files->names = {docs.file("prompt.kiv")};
         if (c.diskFull)
             DocumentIO::SetWriteGate([](int64_t) { return false; });
         boxes->shown.clear();
-        const std::string name = form->CurrentKIVFile;
+        const std::string name = form->Doc().CurrentKIVFile;
         EXPECT_EQ(form->QuerySaveChanges(), c.goesOn);
         DocumentIO::SetWriteGate(nullptr);
         ASSERT_FALSE(boxes->shown.empty());
         EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Save Changes");
         EXPECT_EQ(boxes->shown[0].text.toStdString(), "Do You want to save current file: " + name + "?");
         EXPECT_EQ(boxes->shown[0].buttons, unsigned(mbYesNoCancel));
-        EXPECT_EQ(form->FModified, !(c.answer == mrYes && !c.diskFull));
+        EXPECT_EQ(form->Doc().FModified, !(c.answer == mrYes && !c.diskFull));
     }
     EXPECT_EQ(saveErrors.size(), 1u);
     EXPECT_FALSE(FileExists(docs.file("~$prompt.kiv.tmp")));
@@ -259,16 +259,16 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
     files->names = {target};
     ASSERT_TRUE(form->SaveAsDocument());
     const std::string before = fixture::read(target);
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     fixture::write(cassette(), audio + fixture::entry(3, 4000, 4000)); // more audio
-    form->FModified = true;
+    form->Doc().FModified = true;
     DocumentIO::SetWriteGate([](int64_t) { return false; });
     EXPECT_FALSE(form->SaveDocument());
     DocumentIO::SetWriteGate(nullptr);
     ASSERT_EQ(saveErrors.size(), 1u);
     EXPECT_NE(saveErrors[0].find("No Lecture file was saved."), std::string::npos);
     EXPECT_EQ(fixture::read(target), before);
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
     EXPECT_EQ(fixture::read(cassette()), audio + fixture::entry(3, 4000, 4000));
 
     // Export from the failed save's box: the sections as WAV files and the notes as files of
@@ -284,10 +284,10 @@ TEST_F(DocumentCommands, FailedSaveKeepsThePreviousFileAndSaysSo)
     EXPECT_EQ(fixture::read(folder() + "Section_2.wav").substr(44), audio.substr(2000, 2000));
     EXPECT_TRUE(FileExists(folder() + "Strings.rtf"));
     EXPECT_NE(boxes->shown.back().text.toStdString().find("\t" + folder() + "Section_2.wav\r\n"), std::string::npos);
-    EXPECT_EQ(form->CurrentKIVFile, target);
-    EXPECT_EQ(form->FSectionCount, 2);
-    EXPECT_TRUE(form->FModified);
-    form->CloseCassetteStream();
+    EXPECT_EQ(form->Doc().CurrentKIVFile, target);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    EXPECT_TRUE(form->Doc().FModified);
+    form->Doc().CloseCassetteStream();
     EXPECT_EQ(fixture::read(cassette()), audio + fixture::entry(3, 4000, 4000));
 
     // No room at all for an Ogg-less move either: the read-only location is refused first.
@@ -319,7 +319,7 @@ TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
 {
     recordSections();
     form->edClass->setText(QStringLiteral("Physics"));
-    const std::string untitled = form->CurrentKIVFile;
+    const std::string untitled = form->Doc().CurrentKIVFile;
     fixture::write(docs.file("taken.kiv"), "someone's file");
     files->names = {docs.file("taken.kiv")};
     boxes->answers = {mrNo};
@@ -355,7 +355,7 @@ TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
     // Choosing one opens it.
     form->BuildRecentFilesMenu(&menu);
     form->RecentFileClick(menu.actions()[14]);
-    EXPECT_EQ(form->CurrentKIVFile, docs.file("a.kiv"));
+    EXPECT_EQ(form->Doc().CurrentKIVFile, docs.file("a.kiv"));
 
     // One deleted since the menu was built: nothing happens but the format settings.
     form->BuildRecentFilesMenu(&menu);
@@ -364,7 +364,7 @@ TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
     form->WriteSetting("RecQuality", "0");
     boxes->shown.clear();
     form->RecentFileClick(menu.actions()[14]);
-    EXPECT_EQ(form->CurrentKIVFile, docs.file("a.kiv"));
+    EXPECT_EQ(form->Doc().CurrentKIVFile, docs.file("a.kiv"));
     EXPECT_TRUE(boxes->shown.empty());
     EXPECT_EQ(form->ReadSetting("RecQuality"), "3");
 }
@@ -399,24 +399,24 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     fixture::write(path, fixture::lecture(s1 + s2 + footer, "", "", ""));
     files->names = {path};
     form->Open2Click();
-    ASSERT_EQ(form->CurrentKIVFile, path);
-    EXPECT_TRUE(form->CassTypeIsVorbis());
-    EXPECT_EQ(form->FSectionCount, 2);
-    EXPECT_EQ(form->FMessageNumber, 1);
-    EXPECT_EQ(form->FOggQuality, 4);
-    EXPECT_EQ(form->FSampleRate, 22050);
-    EXPECT_EQ(form->GetMessageStart(), 0);
-    EXPECT_EQ(form->GetMessageEnd(), 604);
+    ASSERT_EQ(form->Doc().CurrentKIVFile, path);
+    EXPECT_TRUE(form->Doc().CassTypeIsVorbis());
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    EXPECT_EQ(form->Doc().FMessageNumber, 1);
+    EXPECT_EQ(form->Doc().FOggQuality, 4);
+    EXPECT_EQ(form->Doc().FSampleRate, 22050);
+    EXPECT_EQ(form->Doc().GetMessageStart(), 0);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 604);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
     // Section files that do not decode have no length rather than a guessed one.
-    EXPECT_EQ(form->MessageDuration(), 0);
+    EXPECT_EQ(form->Doc().MessageDuration(), 0);
     EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
     EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
     EXPECT_EQ(Panel().MoreButtonState, sbsEnabled);
     // Saved again, the audio part and its directory are the same bytes; the text parts now hold
     // the (empty) notes of the window.
-    form->FModified = true;
+    form->Doc().FModified = true;
     ASSERT_TRUE(form->SaveDocument());
     const std::string saved = fixture::read(path);
     EXPECT_EQ(saved.substr(0, s1.size() + s2.size() + footer.size()), s1 + s2 + footer);
@@ -428,9 +428,9 @@ TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
     form->FNewFileTypeOgg = true;
     form->FNewOggQuality = 6;
     form->WriteSetting("NewFileType", "OGG");
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->New1Click();
-    EXPECT_TRUE(form->CassTypeIsVorbis());
+    EXPECT_TRUE(form->Doc().CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
@@ -445,12 +445,12 @@ TEST_F(DocumentCommands, CancelledNewReopensThePreviousFile)
     ASSERT_TRUE(form->SaveAsDocument());
     boxes->newDocument = [] { return false; };
     form->New1Click();
-    EXPECT_EQ(form->CurrentKIVFile, saved);
-    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, saved);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
     boxes->newDocument = [] { return true; };
     form->New1Click();
-    EXPECT_NE(form->CurrentKIVFile, saved);
-    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_NE(form->Doc().CurrentKIVFile, saved);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
 }
 
 TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
@@ -461,12 +461,12 @@ TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
     files->names = {other.file("moved.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
     const std::string moved = other.path() + "/";
-    EXPECT_EQ(form->FTempFolder, moved);
+    EXPECT_EQ(form->Doc().FTempFolder, moved);
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(moved)), audio);
     EXPECT_FALSE(FileExists(cassette()));
     // The stream stays closed after a save; whoever needs it next opens the moved cassette.
-    EXPECT_EQ(form->GetFTmpCassetteFileName(), WorkingFiles::Cassette(moved));
-    EXPECT_EQ(form->FTmpFooterFileName, WorkingFiles::Footer(moved));
+    EXPECT_EQ(form->Doc().GetFTmpCassetteFileName(), WorkingFiles::Cassette(moved));
+    EXPECT_EQ(form->Doc().FTmpFooterFileName, WorkingFiles::Footer(moved));
 }
 
 // What the panel offers after a document is set up: an empty one only records; one with
@@ -488,11 +488,11 @@ TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
     EXPECT_EQ(Panel().NextSectionState, sbsEnabled);
     EXPECT_EQ(Panel().PrevSectionState, sbsDisabled);
 
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     fixture::write(cassette(), fixture::audio(100) + fixture::header(fixture::pcmWord()) +
                                    fixture::entry(DELETED_SECTION, 0, 100));
     ASSERT_TRUE(form->ReadCassetteFooter());
-    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
@@ -509,10 +509,10 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
                                               "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
     files->names = {textOnly};
     form->Open2Click();
-    ASSERT_EQ(form->CurrentKIVFile, textOnly);
-    EXPECT_FALSE(form->CassTypeIsVorbis());
-    EXPECT_EQ(form->FSectionCount, 0);
-    EXPECT_EQ(form->FSampleRate, 22050);
+    ASSERT_EQ(form->Doc().CurrentKIVFile, textOnly);
+    EXPECT_FALSE(form->Doc().CassTypeIsVorbis());
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
+    EXPECT_EQ(form->Doc().FSampleRate, 22050);
     EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
     EXPECT_EQ(form->FLectureDate, 39146);
     EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
@@ -523,8 +523,8 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
     fixture::write(audioOnly, audioPart + fixture::trailer(n, n, n));
     files->names = {audioOnly};
     form->Open2Click();
-    ASSERT_EQ(form->CurrentKIVFile, audioOnly);
-    EXPECT_EQ(form->FSectionCount, 1);
+    ASSERT_EQ(form->Doc().CurrentKIVFile, audioOnly);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
     EXPECT_TRUE(form->edClass->text().isEmpty());
     EXPECT_TRUE(form->edProfessor->text().isEmpty());
     EXPECT_EQ(form->FLectureDate, static_cast<int32_t>(Date()));
@@ -570,17 +570,17 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     form->FTempFolderSelection = tfmSystem;
     form->FMoveTempFiles = true;
     form->SetTempFolder(docs.path());
-    ASSERT_EQ(form->FTempFolder, sysFolder);
+    ASSERT_EQ(form->Doc().FTempFolder, sysFolder);
     EXPECT_TRUE(FileExists(WorkingFiles::Cassette(sysFolder)));
 
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     const std::string audioA = fixture::audio(800) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 800);
     fixture::write(WorkingFiles::Cassette(sysFolder), audioA);
-    form->FCassType = ctPCM;
+    form->Doc().FCassType = ctPCM;
     ASSERT_TRUE(form->ReadCassetteFooter());
     files->names = {docs.file("a.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
-    EXPECT_EQ(form->FTempFolder, sysFolder);
+    EXPECT_EQ(form->Doc().FTempFolder, sysFolder);
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioA);
 
     const std::string audioB = fixture::audio(500, 2) + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 500);
@@ -588,9 +588,9 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     fixture::write(WorkingFiles::SectionFile(sysFolder, 3), "left over");
     files->names = {docs.file("b.kiv")};
     form->Open2Click();
-    EXPECT_EQ(form->CurrentKIVFile, docs.file("b.kiv"));
-    EXPECT_EQ(form->FTempFolder, sysFolder);
-    form->CloseCassetteStream();
+    EXPECT_EQ(form->Doc().CurrentKIVFile, docs.file("b.kiv"));
+    EXPECT_EQ(form->Doc().FTempFolder, sysFolder);
+    form->Doc().CloseCassetteStream();
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(sysFolder)), audioB);
     EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
     EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
@@ -609,7 +609,7 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     fixture::write(path, stored);
     files->names = {path};
     form->Open2Click();
-    ASSERT_EQ(form->FSectionCount, 2);
+    ASSERT_EQ(form->Doc().FSectionCount, 2);
 
     ScopedFakeDisk disk;
     disk->freeBytes = 300; // section 1 does not fit
@@ -617,7 +617,7 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
         saveErrors.push_back(text);
         return int(secExport);
     };
-    form->FModified = true;
+    form->Doc().FModified = true;
     boxes->shown.clear();
     EXPECT_FALSE(form->SaveDocument());
     EXPECT_EQ(fixture::read(path), stored);
@@ -635,8 +635,8 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().text.toStdString().rfind("Lecture file exported to:\r\n\t" + folder() + "Section_1.ogg\r\n", 0), 0u);
     // The document is closed: a new one stands in its place.
-    EXPECT_NE(form->CurrentKIVFile, path);
-    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_NE(form->Doc().CurrentKIVFile, path);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
 }
 
@@ -653,8 +653,8 @@ TEST_F(DocumentCommands, NothingElseRunsInsideASave)
     QTimer::singleShot(0, [&] { timerRan = true; });
     QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
     const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
-        ranInside = ranInside || timerRan || form->CurrentKIVFile == other;
-        busyInside = busyInside && form->FBusy;
+        ranInside = ranInside || timerRan || form->Doc().CurrentKIVFile == other;
+        busyInside = busyInside && form->Doc().FBusy;
         return true;
     });
     const std::string saved = docs.file("saved.kiv");
@@ -662,15 +662,15 @@ TEST_F(DocumentCommands, NothingElseRunsInsideASave)
     DocumentIO::SetWriteGate(previous);
     EXPECT_FALSE(ranInside) << "something ran inside the save";
     EXPECT_TRUE(busyInside);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->Doc().FBusy);
 
     // Afterwards all of it runs.
     QElapsedTimer t;
     t.start();
-    while ((!timerRan || form->CurrentKIVFile != other) && t.elapsed() < 5000)
+    while ((!timerRan || form->Doc().CurrentKIVFile != other) && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(timerRan);
-    EXPECT_EQ(form->CurrentKIVFile, other);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, other);
 }
 
 // A document handed over while the window is busy is opened once the window is free again.
@@ -680,17 +680,17 @@ TEST_F(DocumentCommands, AHandedOverDocumentWaitsWhileTheWindowIsBusy)
     fixture::write(other, fixture::lecture(fixture::audio(400, 3) + fixture::header(fixture::pcmWord()) +
                                                fixture::entry(1, 0, 400),
                                            "", "", ""));
-    const std::string before = form->CurrentKIVFile;
-    form->FBusy = true;
+    const std::string before = form->Doc().CurrentKIVFile;
+    form->Doc().FBusy = true;
     form->WMOpenHandedOverFile(other);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(form->CurrentKIVFile, before);
-    form->FBusy = false;
+    EXPECT_EQ(form->Doc().CurrentKIVFile, before);
+    form->Doc().FBusy = false;
     QElapsedTimer t;
     t.start();
-    while (form->CurrentKIVFile != other && t.elapsed() < 5000)
+    while (form->Doc().CurrentKIVFile != other && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(form->CurrentKIVFile, other);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, other);
 }
 
 // The working folder on the same nearly full disk: the audio moves into the lecture file. That
@@ -715,9 +715,9 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
         ASSERT_EQ(boxes->shown.size(), 1u);
         EXPECT_NE(boxes->shown[0].text.toStdString().find("Lecture file is saved"), std::string::npos);
         EXPECT_EQ(fixture::read(name).substr(0, audio.size()), audio);
-        EXPECT_NE(form->CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
-        EXPECT_FALSE(FileExists(form->CurrentKIVFile));
-        EXPECT_FALSE(form->FModified);
+        EXPECT_NE(form->Doc().CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
+        EXPECT_FALSE(FileExists(form->Doc().CurrentKIVFile));
+        EXPECT_FALSE(form->Doc().FModified);
     }
 }
 
@@ -730,46 +730,46 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
     form->FNewFileTypeOgg = true;
     form->FNewOggQuality = 3;
     form->WriteSetting("NewFileType", "OGG");
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->New1Click();
-    ASSERT_TRUE(form->CassTypeIsVorbis());
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
     card.RunFor(3000);
     form->stopButtonClick();
     ASSERT_FALSE(form->FRecording);
     EXPECT_TRUE(boxes->shown.empty());
-    EXPECT_EQ(form->FSectionCount, 1);
-    EXPECT_EQ(form->MessageDuration(), 3);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().MessageDuration(), 3);
     EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
 
     card.Output.clear();
-    form->SetCurrentPos(0);
+    form->Doc().SetCurrentPos(0);
     form->playButtonClick();
     ASSERT_TRUE(form->FPlaying);
     card.RunFor(4000);
     Audio::DeliverPending();
     EXPECT_FALSE(form->FPlaying);
-    EXPECT_EQ(static_cast<int64_t>(card.Output.size()), int64_t(3) * form->OneSecondBytes());
+    EXPECT_EQ(static_cast<int64_t>(card.Output.size()), int64_t(3) * form->Doc().OneSecondBytes());
 
     const std::string saved = docs.file("ogg lecture.kiv");
     files->names = {saved};
     ASSERT_TRUE(form->SaveAsDocument());
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->WriteSetting("NewFileType", "PCM");
     form->FNewFileTypeOgg = false;
     form->New1Click();
-    ASSERT_FALSE(form->CassTypeIsVorbis());
+    ASSERT_FALSE(form->Doc().CassTypeIsVorbis());
     files->names = {saved};
     form->Open2Click();
-    ASSERT_EQ(form->CurrentKIVFile, saved);
-    EXPECT_TRUE(form->CassTypeIsVorbis());
-    EXPECT_EQ(form->FSectionCount, 1);
-    EXPECT_EQ(form->MessageDuration(), 3);
-    form->CloseCassetteStream();
+    ASSERT_EQ(form->Doc().CurrentKIVFile, saved);
+    EXPECT_TRUE(form->Doc().CassTypeIsVorbis());
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().MessageDuration(), 3);
+    form->Doc().CloseCassetteStream();
     TMvOggVorbis reader;
     ASSERT_TRUE(reader.PrepareDecode(WorkingFiles::SectionFile(folder(), 1)));
-    EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->FSampleRate);
+    EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->Doc().FSampleRate);
     reader.FinishDecode();
     card.Reset();
 }

@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         form.reset();
     }
     void type()
@@ -65,8 +65,8 @@ TEST_F(DocumentState, ClosingTheDocumentEmptiesTheNotesAndDisablesItsControls)
     EXPECT_TRUE(form->edDate->text().isEmpty());
     EXPECT_TRUE(form->reDigest->toPlainText().isEmpty());
     EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
-    EXPECT_FALSE(form->FModified); // emptying the fields is no change of the document
-    EXPECT_TRUE(form->CurrentKIVFile.empty());
+    EXPECT_FALSE(form->Doc().FModified); // emptying the fields is no change of the document
+    EXPECT_TRUE(form->Doc().CurrentKIVFile.empty());
     for (QWidget *control : documentControls()) {
         ASSERT_NE(control, nullptr);
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
@@ -85,7 +85,7 @@ TEST_F(DocumentState, TheSkinnedSaveButtonSavesTheDocument)
     // A document whose file does not exist yet goes through Save As, which the test cannot
     // answer: give it a file first.
     ASSERT_TRUE(form->SaveCassette(target, smFull));
-    form->CurrentKIVFile = target;
+    form->Doc().CurrentKIVFile = target;
     const int64_t before = FileSizeOf(target);
     form->reNotes->setPlainText(QStringLiteral("more words in the notes"));
     form->SaveNotes();
@@ -98,7 +98,7 @@ TEST_F(DocumentState, TextIsEmptyFollowsTheControlsNotThePartFiles)
     EXPECT_TRUE(form->IsTextEmpty());
     // An empty rich edit still writes a rich-text header into its part file.
     form->SaveNotes();
-    ASSERT_GT(FileSizeOf(NotePartNames(form->FTmpRTFFileName, 0).Notes), 0);
+    ASSERT_GT(FileSizeOf(NotePartNames(form->Doc().FTmpRTFFileName, 0).Notes), 0);
     EXPECT_TRUE(form->IsTextEmpty());
 
     struct Case {

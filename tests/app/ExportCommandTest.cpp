@@ -43,7 +43,7 @@ protected:
     // Three sections of stereo 16-bit sine at 44100 Hz, of 0.5, 0.25 and 0.1 s.
     void RecordSections()
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         const oggtest::PcmFormat stereo {44100, 2, 16};
         std::string audio, entries;
         uint32_t n = 0;
@@ -54,9 +54,9 @@ protected:
             entries += fixture::entry(++n, start, static_cast<uint32_t>(audio.size()));
         }
         fixture::write(WorkingFiles::Cassette(folder()), audio + fixture::header(MakePcmFormatWord(2, 16, 44100)) + entries);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->OpenCassetteStream(WorkingFiles::Cassette(folder()), fmOpenReadWrite | fmShareDenyWrite);
+        form->Doc().OpenCassetteStream(WorkingFiles::Cassette(folder()), fmOpenReadWrite | fmShareDenyWrite);
     }
     const std::vector<double> seconds {0.5, 0.25, 0.1};
 };
@@ -104,8 +104,8 @@ TEST_F(ExportCommand, EverySectionToWavFromTheDialog)
     EXPECT_EQ(boxes.dialogs->shown[0].caption, "Quorvel - MAC");
     EXPECT_EQ(boxes.dialogs->shown[0].text.toStdString(),
               "Export Done! Files:\r\n  talk001.wav,\r\n  talk002.wav,\r\n  talk003.wav\r\ncreated!");
-    EXPECT_FALSE(form->FBusy);
-    EXPECT_FALSE(form->GetSleep()) << "the working cassette is open again";
+    EXPECT_FALSE(form->Doc().FBusy);
+    EXPECT_FALSE(form->Doc().GetSleep()) << "the working cassette is open again";
     EXPECT_EQ(form->FOggProgressForm, nullptr);
 }
 

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         form.reset();
     }
 

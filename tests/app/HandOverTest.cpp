@@ -137,31 +137,31 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     ScopedScriptedDialogs boxes;
     TKIVForm form;
     OpenInTestFolders(form, docs.path(), work.path());
-    const std::string untitled = form.CurrentKIVFile;
+    const std::string untitled = form.Doc().CurrentKIVFile;
     const std::string document = docs.file("Week.1.intro.kiv");
     writeLecture(document);
 
     form.FPlaying = true;
     form.WMOpenHandedOverFile(document);
-    EXPECT_EQ(form.CurrentKIVFile, untitled);
+    EXPECT_EQ(form.Doc().CurrentKIVFile, untitled);
     EXPECT_FALSE(form.isVisible());
     form.FPlaying = false;
 
     // The user cancels the save question: nothing is opened and the window stays hidden.
-    form.FModified = true;
+    form.Doc().FModified = true;
     boxes->answers = {mrCancel};
     form.WMOpenHandedOverFile(document);
-    EXPECT_EQ(form.CurrentKIVFile, untitled);
+    EXPECT_EQ(form.Doc().CurrentKIVFile, untitled);
     EXPECT_FALSE(form.isVisible());
-    form.FModified = false;
+    form.Doc().FModified = false;
 
     // Without a path in the message the stored one is used.
     Registry::WriteString(Hive::CurrentUser, Key, "NewKIVCassette", document);
     form.WMOpenHandedOverFile();
-    EXPECT_EQ(form.CurrentKIVFile, document);
+    EXPECT_EQ(form.Doc().CurrentKIVFile, document);
     EXPECT_EQ(form.FCurrentFolder, docs.path() + "/");
-    EXPECT_EQ(form.FTickerDocText, form.mnameTextColor4 + "Week.1.intro|");
-    EXPECT_EQ(form.FSectionCount, 1);
+    EXPECT_EQ(form.Doc().FTickerDocText, form.mnameTextColor4 + "Week.1.intro|");
+    EXPECT_EQ(form.Doc().FSectionCount, 1);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(boxes->shown.size(), 1u); // only the save question
 
@@ -169,5 +169,5 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     form.hide();
     form.WMShowMainWindow();
     EXPECT_TRUE(form.isVisible());
-    form.CloseCassetteStream();
+    form.Doc().CloseCassetteStream();
 }

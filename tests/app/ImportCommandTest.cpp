@@ -21,13 +21,13 @@ protected:
     std::string cassette() const { return WorkingFiles::Cassette(work.path() + "/"); }
     void twoSections()
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         const std::string all = fixture::audio(4000, 1) + fixture::audio(8000, 2);
         fixture::write(cassette(), all + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000)
                                        + fixture::entry(2, 4000, 12000));
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->FDocument.SetModified(false);
+        form->Doc().SetModified(false);
     }
     TempDir sources;
 };
@@ -50,15 +50,15 @@ TEST_F(ImportCommand, AddsTheChosenFileAsTheCurrentLastSection)
 
     form->Import1Click(); // a file that is not there: nothing happens
     EXPECT_TRUE(boxes->shown.empty());
-    EXPECT_FALSE(form->FModified);
+    EXPECT_FALSE(form->Doc().FModified);
 
     answer = wavFile;
     form->Import1Click();
-    EXPECT_EQ(form->FSectionCount, 3);
-    EXPECT_EQ(form->FMessageNumber, 3);
-    EXPECT_EQ(form->GetMessageEnd() - form->GetMessageStart(), 11025 * 2 * 4); // 0.5 s at 44100 Hz stereo
-    EXPECT_TRUE(form->FModified);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_EQ(form->Doc().FSectionCount, 3);
+    EXPECT_EQ(form->Doc().FMessageNumber, 3);
+    EXPECT_EQ(form->Doc().GetMessageEnd() - form->Doc().GetMessageStart(), 11025 * 2 * 4); // 0.5 s at 44100 Hz stereo
+    EXPECT_TRUE(form->Doc().FModified);
+    EXPECT_FALSE(form->Doc().FBusy);
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].text.toStdString(), "Conversion Done! File tone.wav imported!");
     EXPECT_EQ(LiveProgressWindows(), 0);
@@ -72,10 +72,10 @@ TEST_F(ImportCommand, AddsTheChosenFileAsTheCurrentLastSection)
     EXPECT_EQ(folders[2], sources.path() + "/") << "the dialog opens where the last file came from";
 
     // Refused while another file job runs.
-    form->FBusy = true;
+    form->Doc().FBusy = true;
     form->Import1Click();
     EXPECT_EQ(filters.size(), 3u);
-    form->FBusy = false;
+    form->Doc().FBusy = false;
 }
 
 TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
@@ -84,7 +84,7 @@ TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
     const std::string section = sources.file("section.ogg"), insert = sources.file("insert.ogg");
     EncodeFile(section, Generate(Signal::Sine, {22050, 1, 16}, 4.0), {22050, 1, 16});
     EncodeFile(insert, Generate(Signal::Sine, {22050, 1, 16}, 1.0), {22050, 1, 16});
-    form->FDocument.FMessageNumber = 2;
+    form->Doc().FMessageNumber = 2;
     form->BindOggInsertProgress();
     TMvOggVorbis cutter;
     ASSERT_TRUE(form->TheTransport().OggSession.OnCutter);

@@ -44,9 +44,9 @@ TEST(MainWindowHolds, VolumeButtonRampsTheGaugeValueWhileHeld)
     form.Timer1Timer();
     EXPECT_EQ(form.FOutVolume, 65535);
     // A busy window still ends the hold at the release.
-    form.FBusy = true;
+    form.Doc().FBusy = true;
     form.VolPlusButton->OnMouseUp(form.VolPlusButton, Qt::LeftButton, Qt::NoModifier, 1, 1);
-    form.FBusy = false;
+    form.Doc().FBusy = false;
     EXPECT_FALSE(form.FHolds.AnyHeld());
     EXPECT_FALSE(form.Timer1->isActive());
 }

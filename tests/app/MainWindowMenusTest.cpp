@@ -55,7 +55,7 @@ protected:
     // A document of n one-second sections in the working cassette.
     void sections(int n)
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         std::string all, entries;
         for (int i = 1; i <= n; ++i) {
             const auto start = static_cast<uint32_t>(all.size());
@@ -63,9 +63,9 @@ protected:
             entries += fixture::entry(i, start, static_cast<uint32_t>(all.size()));
         }
         fixture::write(WorkingFiles::Cassette(work.path() + "/"), all + fixture::header(fixture::pcmWord()) + entries);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
     }
 };
 
@@ -204,7 +204,7 @@ TEST_F(MainWindowMenus, SectionMenuAndDeleteAllSections)
 {
     sections(3);
     form->edSubject->setText(QStringLiteral("Optics"));
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->PrepareSectionMenu();
     EXPECT_TRUE(item("DeleteCassette1")->isEnabled());
     form->FPlaying = true;
@@ -220,13 +220,13 @@ TEST_F(MainWindowMenus, SectionMenuAndDeleteAllSections)
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().text, "Delete All Sections in Current Lecture file?");
     EXPECT_EQ(boxes->shown.back().caption, "Confirm Delete All");
-    EXPECT_EQ(form->FSectionCount, 3);
-    EXPECT_FALSE(form->FModified);
+    EXPECT_EQ(form->Doc().FSectionCount, 3);
+    EXPECT_FALSE(form->Doc().FModified);
     // Yes: the audio goes, the header fields stay, the document is modified.
     boxes->answers = {mrYes};
     form->DeleteCassette1Click();
-    EXPECT_EQ(form->FSectionCount, 0);
-    EXPECT_TRUE(form->FModified);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
+    EXPECT_TRUE(form->Doc().FModified);
     EXPECT_EQ(form->edSubject->text(), QStringLiteral("Optics"));
     EXPECT_FALSE(item("delMsg")->isEnabled());
 }
@@ -252,7 +252,7 @@ TEST_F(MainWindowMenus, KeysReachTheMenuCommands)
     QTest::keyClick(form.get(), Qt::Key_Delete, Qt::AltModifier);
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().text, "Delete Section?");
-    form->FDocument.FSectionCount = 0;
+    form->Doc().FSectionCount = 0;
     boxes->answers = {mrNo};
     QTest::keyClick(form.get(), Qt::Key_Delete, Qt::AltModifier);
     EXPECT_EQ(boxes->shown.back().text, "Delete All Sections in Current Lecture file?");
@@ -291,14 +291,14 @@ TEST_F(MainWindowMenus, VolumeAndPreRewindHotKeys)
     // 0.3 s back in whole frames, never before the section start.
     sections(2);
     form->GoToSection(2);
-    const int64_t start = form->GetMessageStart();
+    const int64_t start = form->Doc().GetMessageStart();
     const int64_t back = 3 * 176400 / 10; // 0.3 s of 44.1 kHz 16-bit stereo, a whole number of frames
     form->TheTransport().SetCurrentPos(start + 100000);
     EXPECT_TRUE(form->PreRewind());
-    EXPECT_EQ(form->GetCurrentPos(), start + 100000 - back);
+    EXPECT_EQ(form->Doc().GetCurrentPos(), start + 100000 - back);
     form->PreRewind();
     form->PreRewind();
-    EXPECT_EQ(form->GetCurrentPos(), start);
+    EXPECT_EQ(form->Doc().GetCurrentPos(), start);
     form->FRecording = true;
     EXPECT_FALSE(form->PreRewind());
     form->FRecording = false;
@@ -319,7 +319,7 @@ TEST_F(MainWindowMenus, PreRewindWhilePlayingGoesBackAtNormalSpeedAndPlaysOn)
     const int64_t before = form->TheTransport().CurrentPos();
     ASSERT_TRUE(form->PreRewind());
     EXPECT_EQ(form->TheTransport().Player.PlayRate, 0) << "back to normal speed";
-    EXPECT_EQ(form->GetCurrentPos(), std::max<int64_t>(form->GetMessageStart(), before - 3 * 176400 / 10));
+    EXPECT_EQ(form->Doc().GetCurrentPos(), std::max<int64_t>(form->Doc().GetMessageStart(), before - 3 * 176400 / 10));
     EXPECT_TRUE(form->FPlaying);
     card.RunFor(3000);
     EXPECT_FALSE(form->FPlaying) << "plays on to the section end";

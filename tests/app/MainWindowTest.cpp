@@ -106,7 +106,7 @@ TEST(MainWindow, TeardownRemovesTheWorkingFiles)
     {
         TKIVForm form;
         OpenInTestFolders(form, docs.path(), work.path());
-        folder = form.FTempFolder;
+        folder = form.Doc().FTempFolder;
         form.SaveNotes();
         ASSERT_TRUE(FileExists(WorkingFiles::Cassette(folder)));
         ASSERT_TRUE(FileExists(folder + "~$mvkiv_Strings_0.rtf"));
@@ -125,7 +125,7 @@ TEST(MainWindow, TeardownStopsARunningRecordingBeforeReleasingItsFiles)
     {
         TKIVForm form;
         OpenInTestFolders(form, docs.path(), work.path());
-        folder = form.FTempFolder;
+        folder = form.Doc().FTempFolder;
         form.recButtonClick();
         ASSERT_TRUE(form.FRecording);
         card.RunFor(500);

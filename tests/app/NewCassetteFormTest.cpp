@@ -43,10 +43,10 @@ TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
     dialog.sldOggQuality->SetValue(9);
     EXPECT_EQ(dialog.labOggQuality->text(), "9");
     dialog.btnOkClick();
-    EXPECT_EQ(form.FSampleRate, 11025);
-    EXPECT_EQ(form.FPlayRate, 11025);
-    EXPECT_EQ(form.CassChannels, 1);
-    EXPECT_EQ(form.CassBits, 8);
+    EXPECT_EQ(form.Doc().FSampleRate, 11025);
+    EXPECT_EQ(form.Doc().FPlayRate, 11025);
+    EXPECT_EQ(form.Doc().CassChannels, 1);
+    EXPECT_EQ(form.Doc().CassBits, 8);
     EXPECT_FALSE(form.FNewFileTypeOgg);
     EXPECT_EQ(form.FNewOggQuality, 9); // stored although PCM is chosen
     EXPECT_EQ(form.ReadSetting("RecQuality"), "0");
@@ -62,7 +62,7 @@ TEST(NewCassetteForm, CancelAndEscChangeNothing)
     TCassetteForm dialog(&form);
     form.WriteSetting("RecQuality", "3");
     form.WriteSetting("NewFileType", "PCM");
-    const int rate = form.FSampleRate, channels = form.CassChannels, bits = form.CassBits;
+    const int rate = form.Doc().FSampleRate, channels = form.Doc().CassChannels, bits = form.Doc().CassBits;
     for (int way = 0; way < 2; ++way) {
         dialog.open();
         dialog.TapeFreq->setCurrentIndex(0);
@@ -75,9 +75,9 @@ TEST(NewCassetteForm, CancelAndEscChangeNothing)
         }
         EXPECT_NE(dialog.result(), 1) << way;
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(form.FSampleRate, rate);
-        EXPECT_EQ(form.CassChannels, channels);
-        EXPECT_EQ(form.CassBits, bits);
+        EXPECT_EQ(form.Doc().FSampleRate, rate);
+        EXPECT_EQ(form.Doc().CassChannels, channels);
+        EXPECT_EQ(form.Doc().CassBits, bits);
         EXPECT_FALSE(form.FNewFileTypeOgg);
         EXPECT_EQ(form.ReadSetting("RecQuality"), "3");
         EXPECT_EQ(form.ReadSetting("NewFileType"), "PCM");

@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         form.reset();
     }
     void useWorkingFolder(const std::string &folder)
@@ -57,7 +57,7 @@ protected:
         form->FTempFolderCustom = folder;
         form->FMoveTempFiles = true;
         form->SetTempFolder(docs.path());
-        ASSERT_EQ(form->FTempFolder, folder + "/");
+        ASSERT_EQ(form->Doc().FTempFolder, folder + "/");
     }
     void type()
     {
@@ -78,7 +78,7 @@ protected:
         EXPECT_EQ(form->reDigest->toPlainText(), "Standing waves");
         EXPECT_EQ(form->reNotes->toPlainText(), "Read chapter 3");
     }
-    TNotePartNames parts() const { return NotePartNames(form->FTmpRTFFileName, 0); }
+    TNotePartNames parts() const { return NotePartNames(form->Doc().FTmpRTFFileName, 0); }
 
     TempDir work, docs;
     ScopedScriptedDialogs ui;
@@ -90,9 +90,9 @@ protected:
 
 TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
 {
-    form->FModified = false;
+    form->Doc().FModified = false;
     type();
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
     form->SetrtfStat(TKIVForm::arDigest);
     EXPECT_TRUE(form->WriteRTFTimer->isActive());
     EXPECT_EQ(form->WriteRTFTimer->interval(), 30000);
@@ -101,9 +101,9 @@ TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
               "Physik f\xfcr Anf\xe4nger\r\n36526\r\nWaves\r\nDr. Lee\r\n"); // the ANSI code page
     EXPECT_NE(ReadPartFile(parts().Digest).value_or("").find("Standing waves"), std::string::npos);
     // Clearing and loading by the program leaves the change flag alone.
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->LoadNotes();
-    EXPECT_FALSE(form->FModified);
+    EXPECT_FALSE(form->Doc().FModified);
     expectTyped();
     form->SetrtfStat(TKIVForm::arNon);
     EXPECT_FALSE(form->WriteRTFTimer->isActive());
@@ -147,7 +147,7 @@ TEST_F(Notes, NotesTravelInTheLectureFileAndComeBackOnOpen)
     EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
     files->names = {path};
     form->Open2Click();
-    ASSERT_EQ(form->CurrentKIVFile, path);
+    ASSERT_EQ(form->Doc().CurrentKIVFile, path);
     expectTyped();
 }
 
@@ -197,16 +197,16 @@ TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
 
 TEST_F(Notes, EditCommandsActOnTheActiveField)
 {
-    form->FModified = false;
+    form->Doc().FModified = false;
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     form->Cut1Click(); // no active field: nothing at all
     form->Paste1Click();
-    EXPECT_FALSE(form->FModified);
+    EXPECT_FALSE(form->Doc().FModified);
     const QString date = form->edDate->text();
     form->SetrtfStat(TKIVForm::arDate);
     form->Paste1Click(); // the date field takes nothing, yet the document counts as changed
     EXPECT_EQ(form->edDate->text(), date);
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
     form->SetrtfStat(TKIVForm::arSubject);
     form->Paste1Click();
     EXPECT_EQ(form->edSubject->text(), "pasted");
@@ -224,10 +224,10 @@ TEST_F(Notes, EditCommandsActOnTheActiveField)
     form->RichEditMenuPopup();
     EXPECT_TRUE(form->SelectAll1->isEnabled());
     EXPECT_TRUE(form->Cut2->isEnabled());
-    form->FModified = false;
+    form->Doc().FModified = false;
     form->Delete1Click();
     EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
 }
 
 TEST_F(Notes, TheWheelMovesTheCaretByLinesKeepingItsColumn)
@@ -276,14 +276,14 @@ TEST_F(Notes, AltWithALetterTypesNothingAndChangesNothing)
     for (QWidget *field : std::initializer_list<QWidget *>{form->edSubject, form->reNotes}) {
         SCOPED_TRACE(field->objectName().toStdString());
         field->setFocus();
-        form->FModified = false;
+        form->Doc().FModified = false;
         const QString before = texts();
         QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
         QTest::keyClick(field, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
         EXPECT_EQ(texts(), before);
-        EXPECT_FALSE(form->FModified);
+        EXPECT_FALSE(form->Doc().FModified);
         QTest::keyClick(field, Qt::Key_F);
-        EXPECT_TRUE(form->FModified);
+        EXPECT_TRUE(form->Doc().FModified);
     }
     EXPECT_EQ(texts(), "f|f");
 }

@@ -34,7 +34,7 @@ const std::string Strings = "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n";
 
 TEST_F(OpenLectureFile, FifoIsRefusedWithTheOpenErrorAndNeverBlocks)
 {
-    const std::string current = form->CurrentKIVFile;
+    const std::string current = form->Doc().CurrentKIVFile;
     const std::string fifo = docs.file("x.kiv");
     FifoWatchdog watchdog(fifo);
     ASSERT_TRUE(watchdog.Made());
@@ -45,7 +45,7 @@ TEST_F(OpenLectureFile, FifoIsRefusedWithTheOpenErrorAndNeverBlocks)
     EXPECT_EQ(lastBox(), "Cannot open specified file: " + fifo);
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
     EXPECT_TRUE(form->GetCassetteIn());
-    EXPECT_NE(form->CurrentKIVFile, fifo);
+    EXPECT_NE(form->Doc().CurrentKIVFile, fifo);
 
     boxes->shown.clear();
     EXPECT_FALSE(form->CheckLectureFile(fifo));
@@ -74,12 +74,12 @@ TEST_F(OpenLectureFile, UnusableDirectoryOpensAsCorruptWithTheNotes)
         ASSERT_EQ(boxes->shown.size(), 1u);
         EXPECT_EQ(lastBox(), "File lecture.kiv is corrupt. Select another Lecture file.");
         EXPECT_TRUE(form->GetCassetteIn());
-        EXPECT_EQ(form->FSectionCount, 0);
+        EXPECT_EQ(form->Doc().FSectionCount, 0);
         EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
         EXPECT_EQ(form->reNotes->toPlainText().toStdString(), "Read chapter 3");
         EXPECT_EQ(form->reDigest->toPlainText().toStdString(), "digest");
         // The lecture file itself is never the target of the next save.
-        EXPECT_NE(form->CurrentKIVFile, path);
+        EXPECT_NE(form->Doc().CurrentKIVFile, path);
     }
 }
 
@@ -92,6 +92,6 @@ TEST_F(OpenLectureFile, NotesWithUndecodableKoreanBytesOpen)
     fixture::write(path, fixture::lecture(audio, Strings, "", "{\\rtf1{\\fonttbl{\\f0\\fcharset129 x;}}\\f0\\'a2\\'e8}"));
     form->OpenCassetteOrNew(path);
     EXPECT_TRUE(boxes->shown.empty()) << lastBox();
-    EXPECT_EQ(form->CurrentKIVFile, path);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, path);
     EXPECT_EQ(form->reNotes->toPlainText(), QString(QChar(0xFFFD)));
 }

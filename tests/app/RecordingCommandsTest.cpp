@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         Audio::DeliverPending();
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         form.reset();
         card.Reset();
     }
@@ -87,17 +87,17 @@ TEST_F(RecordingCommands, ARecordingBecomesASectionAndPlaysBack)
     form->WriteSetting("CurrentKIVFile", "");
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
-    EXPECT_EQ(form->ReadSetting("CurrentKIVFile"), form->CurrentKIVFile) << "Record puts the document on top of the recent files";
+    EXPECT_EQ(form->ReadSetting("CurrentKIVFile"), form->Doc().CurrentKIVFile) << "Record puts the document on top of the recent files";
     card.RunFor(2000);
     form->stopButtonClick();
     ASSERT_FALSE(form->FRecording);
     EXPECT_TRUE(boxes->shown.empty());
-    const int64_t bytes = int64_t(2) * form->FSampleRate * form->CassChannels * form->CassBits / 8;
-    EXPECT_EQ(form->FSectionCount, 1);
-    EXPECT_EQ(form->FMessageNumber, 1);
-    EXPECT_EQ(form->GetMessageStart(), 0);
-    EXPECT_EQ(form->GetMessageEnd(), bytes);
-    EXPECT_TRUE(form->FModified);
+    const int64_t bytes = int64_t(2) * form->Doc().FSampleRate * form->Doc().CassChannels * form->Doc().CassBits / 8;
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().FMessageNumber, 1);
+    EXPECT_EQ(form->Doc().GetMessageStart(), 0);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), bytes);
+    EXPECT_TRUE(form->Doc().FModified);
 
     const auto cassette = Cassette();
     card.Output.clear();
@@ -116,14 +116,14 @@ TEST_F(RecordingCommands, WithoutASoundDeviceTheCommandsShowTheDeviceErrors)
     EXPECT_FALSE(form->FRecording);
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Error #07");
-    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
 
     // A section to play, recorded while the card was there.
     card.NoDevice = false;
     form->recButtonClick();
     card.RunFor(1000);
     form->stopButtonClick();
-    ASSERT_EQ(form->FSectionCount, 1);
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
     card.NoDevice = true;
     form->playButtonClick();
     EXPECT_FALSE(form->FPlaying);
@@ -140,7 +140,7 @@ TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQue
     form->show();
     EXPECT_FALSE(form->close()); // the user cancels the save question
     EXPECT_FALSE(form->FRecording);
-    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
     EXPECT_TRUE(form->isVisible());
@@ -154,7 +154,7 @@ TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
     card.RunFor(500);
     QTest::mouseClick(form->stopButton, Qt::LeftButton);
     EXPECT_FALSE(form->FRecording);
-    EXPECT_EQ(form->FSectionCount, 1);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
     QTest::mousePress(form->vorButton, Qt::LeftButton);
     EXPECT_EQ(RecordMode, rmVOR);
     EXPECT_EQ(form->ReadSetting("RecMode"), "VOR");
@@ -213,27 +213,27 @@ TEST_F(RecordingCommands, TheWheelOverThePanelMovesTheStoppedPosition)
     form->recButtonClick();
     card.RunFor(2000);
     form->stopButtonClick();
-    ASSERT_EQ(form->FSectionCount, 1);
-    const int64_t length = form->GetMessageEnd() - form->GetMessageStart();
-    ASSERT_EQ(form->GetCurrentPos(), form->GetMessageStart());
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    const int64_t length = form->Doc().GetMessageEnd() - form->Doc().GetMessageStart();
+    ASSERT_EQ(form->Doc().GetCurrentPos(), form->Doc().GetMessageStart());
     auto wheel = [&](QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWheelEvent event(at, form->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(form.get(), &event);
         EXPECT_TRUE(event.isAccepted());
     };
-    const int64_t frame = form->CassChannels * form->CassBits / 8;
+    const int64_t frame = form->Doc().CassChannels * form->Doc().CassBits / 8;
     wheel({100, 100}, 120);
-    EXPECT_EQ(form->GetCurrentPos(), length / 10 / frame * frame) << "a notch moves a tenth of the section";
+    EXPECT_EQ(form->Doc().GetCurrentPos(), length / 10 / frame * frame) << "a notch moves a tenth of the section";
     wheel({100, 100}, 60);
     wheel({100, 100}, 60, Qt::ShiftModifier);
-    EXPECT_EQ(form->GetCurrentPos(), (length / 10 + length / 100) / frame * frame) << "half notches add up; Shift is fine";
-    const int64_t here = form->GetCurrentPos();
+    EXPECT_EQ(form->Doc().GetCurrentPos(), (length / 10 + length / 100) / frame * frame) << "half notches add up; Shift is fine";
+    const int64_t here = form->Doc().GetCurrentPos();
     wheel({10, 100}, 120);
     wheel({100, 300}, 120);
-    EXPECT_EQ(form->GetCurrentPos(), here) << "outside the panel the wheel does nothing";
+    EXPECT_EQ(form->Doc().GetCurrentPos(), here) << "outside the panel the wheel does nothing";
     wheel({100, 100}, -3 * 120);
-    EXPECT_EQ(form->GetCurrentPos(), form->GetMessageStart());
+    EXPECT_EQ(form->Doc().GetCurrentPos(), form->Doc().GetMessageStart());
 }
 
 TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
@@ -243,13 +243,13 @@ TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
         card.RunFor(500);
         form->stopButtonClick();
     }
-    ASSERT_EQ(form->FSectionCount, 2);
+    ASSERT_EQ(form->Doc().FSectionCount, 2);
     ASSERT_NE(form->edSubject, nullptr);
     form->edSubject->setText("Optics");
     form->GoToSection(1);
-    EXPECT_EQ(form->FMessageNumber, 1);
+    EXPECT_EQ(form->Doc().FMessageNumber, 1);
     std::string parts;
-    for (const auto &file : WorkingFiles::NotesPartFiles(form->FTmpRTFFileName)) {
+    for (const auto &file : WorkingFiles::NotesPartFiles(form->Doc().FTmpRTFFileName)) {
         TMemoryStream m;
         if (FileExists(file))
             m.LoadFromFile(file);
@@ -308,8 +308,8 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
 
 TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFrame)
 {
-    form->CassChannels = 2;
-    form->CassBits = 16;
+    form->Doc().CassChannels = 2;
+    form->Doc().CassBits = 16;
     form->NewDefaultCassette();
     form->show();
     QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
@@ -337,9 +337,9 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
     card.RunFor(1000);
     form->stopButtonClick();
-    ASSERT_EQ(form->FSectionCount, 1) << "with no section yet Ctrl makes no difference";
-    const int64_t first = form->GetMessageEnd();
-    form->SetCurrentPos(first / 2);
+    ASSERT_EQ(form->Doc().FSectionCount, 1) << "with no section yet Ctrl makes no difference";
+    const int64_t first = form->Doc().GetMessageEnd();
+    form->Doc().SetCurrentPos(first / 2);
     QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(form->FRecording);
     EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
@@ -348,10 +348,10 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     form->stopButtonClick();
     EXPECT_EQ(shown.captions, std::vector<QString>{QStringLiteral("Inserting...")}) << "the splice shows its progress";
     EXPECT_EQ(LiveProgressWindows(), 0);
-    EXPECT_EQ(form->FSectionCount, 1);
-    EXPECT_EQ(form->GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
     QTest::mouseClick(form->recButton, Qt::LeftButton);
     card.RunFor(500);
     form->stopButtonClick();
-    EXPECT_EQ(form->FSectionCount, 2) << "without Ctrl the recording is a new section";
+    EXPECT_EQ(form->Doc().FSectionCount, 2) << "without Ctrl the recording is a new section";
 }

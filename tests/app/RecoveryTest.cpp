@@ -78,7 +78,7 @@ protected:
             child.waitForFinished();
         }
         if (form)
-            form->CloseCassetteStream();
+            form->Doc().CloseCassetteStream();
         form.reset();
     }
 
@@ -132,11 +132,11 @@ TEST_F(Recovery, KilledDuringARecordingTheNextStartSavesItAsALectureFile)
     EXPECT_FALSE(FileExists(WorkingFiles::Journal(work.path() + "/")));
 
     form->OpenStartDocument(recovered);
-    EXPECT_EQ(form->CurrentKIVFile, recovered);
-    EXPECT_EQ(form->FSectionCount, 1);
-    const int64_t second = int64_t(form->FSampleRate) * form->CassChannels * form->CassBits / 8;
+    EXPECT_EQ(form->Doc().CurrentKIVFile, recovered);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    const int64_t second = int64_t(form->Doc().FSampleRate) * form->Doc().CassChannels * form->Doc().CassBits / 8;
     // Every byte the recording had stored is there; the card still held less than a buffer.
-    const int64_t length = form->GetMessageEnd() - form->GetMessageStart();
+    const int64_t length = form->Doc().GetMessageEnd() - form->Doc().GetMessageStart();
     EXPECT_LE(length, kSeconds * second);
     EXPECT_GT(length, kSeconds * second - 1024);
     EXPECT_EQ(form->edClass->text(), QStringLiteral("Physics")) << "the notes come along";
@@ -170,8 +170,8 @@ TEST_F(Recovery, TerminateAndHangUpFileTheRecordingAndKeepItForTheNextStart)
         EXPECT_TRUE(FileExists(recovered));
         ASSERT_EQ(boxes->shown.size(), 1u);
         form->OpenStartDocument(recovered);
-        EXPECT_EQ(form->FSectionCount, 1);
-        form->CloseCassetteStream();
+        EXPECT_EQ(form->Doc().FSectionCount, 1);
+        form->Doc().CloseCassetteStream();
         form.reset();
         DeleteFile(recovered);
     }
@@ -215,6 +215,6 @@ TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
 
     form = std::make_unique<TKIVForm>();
     form->OpenCassetteOrNew(lecture);
-    EXPECT_EQ(form->FSectionCount, 1);
-    EXPECT_EQ(form->GetMessageEnd() - form->GetMessageStart(), 44100);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().GetMessageEnd() - form->Doc().GetMessageStart(), 44100);
 }

@@ -35,7 +35,7 @@ protected:
     // Sections 1..n of 1000, 2000, ... bytes of their own audio.
     void sections(int n)
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         std::string all, entries;
         audio.clear();
         for (int i = 1; i <= n; ++i) {
@@ -45,9 +45,9 @@ protected:
             entries += fixture::entry(i, start, static_cast<uint32_t>(all.size()), "1%0" + std::to_string(i) + ".01.2026|2%10:00:00");
         }
         fixture::write(cassette(), all + fixture::header(fixture::pcmWord()) + entries);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
     }
 
     std::vector<std::string> audio;
@@ -59,23 +59,23 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
 {
     sections(4);
     form->GoToSection(2);
-    ASSERT_EQ(form->FMessageNumber, 2);
+    ASSERT_EQ(form->Doc().FMessageNumber, 2);
     const std::string before = fixture::read(cassette());
     boxes->answers = {mrNo};
     form->delMsgClick();
     EXPECT_EQ(boxes->shown.back().text, "Delete Section?");
     EXPECT_EQ(boxes->shown.back().caption, "Confirm Delete");
     EXPECT_EQ(fixture::read(cassette()), before);
-    EXPECT_EQ(form->FSectionCount, 4);
+    EXPECT_EQ(form->Doc().FSectionCount, 4);
 
     boxes->answers = {mrYes};
     form->delMsgClick();
-    EXPECT_EQ(form->FSectionCount, 3);
-    EXPECT_EQ(form->FMessageNumber, 2); // the former third
-    EXPECT_EQ(form->GetMessageStart(), 1000);
-    EXPECT_EQ(form->GetMessageEnd(), 4000);
+    EXPECT_EQ(form->Doc().FSectionCount, 3);
+    EXPECT_EQ(form->Doc().FMessageNumber, 2); // the former third
+    EXPECT_EQ(form->Doc().GetMessageStart(), 1000);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 4000);
     EXPECT_EQ(form->message->Caption(), "2/3");
-    EXPECT_TRUE(form->FModified);
+    EXPECT_TRUE(form->Doc().FModified);
     bool found = false;
     const auto left = fixture::pcmSections(fixture::read(cassette()), found);
     ASSERT_EQ(left.size(), 3u); // packed: no deleted entry is left
@@ -86,8 +86,8 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
     form->GoToSection(3);
     boxes->answers = {mrYes};
     form->delMsgClick();
-    EXPECT_EQ(form->FSectionCount, 2);
-    EXPECT_EQ(form->FMessageNumber, 2);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    EXPECT_EQ(form->Doc().FMessageNumber, 2);
 }
 
 TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
@@ -95,8 +95,8 @@ TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
     sections(1);
     boxes->answers = {mrYes};
     form->delMsgClick();
-    EXPECT_EQ(form->FSectionCount, 0);
-    EXPECT_EQ(form->FMessageNumber, 0);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
+    EXPECT_EQ(form->Doc().FMessageNumber, 0);
     EXPECT_EQ(form->FMessageCaption, "0/0");
     EXPECT_TRUE(form->mname->Text().contains("(empty)"));
     EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
@@ -104,7 +104,7 @@ TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
     const size_t asked = boxes->shown.size();
     boxes->answers = {mrYes};
     form->delMsgClick();
-    EXPECT_EQ(form->FSectionCount, 0);
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_LE(boxes->shown.size(), asked + 1);
 }
 
@@ -112,9 +112,9 @@ TEST_F(SectionCommands, RenameStoresTheCleanedName)
 {
     sections(2);
     form->SetSectionName(1, "Intro|one");
-    EXPECT_EQ(form->FSectionName, "Intro one");
+    EXPECT_EQ(form->Doc().FSectionName, "Intro one");
     form->SetSectionName(2, "Second");
-    EXPECT_EQ(form->FSectionName, "Intro one"); // not the current section
+    EXPECT_EQ(form->Doc().FSectionName, "Intro one"); // not the current section
     bool found = false;
     const auto stored = fixture::pcmSections(fixture::read(cassette()), found);
     ASSERT_EQ(stored.size(), 2u);
@@ -136,7 +136,7 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
         list->gotomessageClick();
     });
     form->ListNotations1Click();
-    EXPECT_EQ(form->FMessageNumber, 3);
+    EXPECT_EQ(form->Doc().FMessageNumber, 3);
 
     // Rearrange: the third section first, saved.
     QTimer::singleShot(0, [] {
@@ -148,10 +148,10 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
         dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
-    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->CurrentKIVFile + " rearranged!");
-    EXPECT_EQ(form->FSectionCount, 3);
-    EXPECT_EQ(form->FMessageNumber, 1);
-    EXPECT_EQ(form->GetMessageEnd(), 3000); // the former third section
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
+    EXPECT_EQ(form->Doc().FSectionCount, 3);
+    EXPECT_EQ(form->Doc().FMessageNumber, 1);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 3000); // the former third section
     bool found = false;
     const auto order = fixture::pcmSections(fixture::read(cassette()), found);
     ASSERT_EQ(order.size(), 3u);
@@ -173,7 +173,7 @@ class OggSectionCommands : public SectionCommands {
 protected:
     void oggSections(int n)
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         const std::string folder = work.path() + "/";
         const uint32_t word = MakeOggFormatWord(3, 22050);
         std::string footer = fixture::header(word);
@@ -191,11 +191,11 @@ protected:
                                      "1%0" + std::to_string(i) + ".01.2026|2%10:00:00");
         }
         fixture::write(WorkingFiles::Footer(folder), footer);
-        form->FCassType = ctOgg;
-        form->FCassTypeIsVorbis = true;
+        form->Doc().FCassType = ctOgg;
+        form->Doc().FCassTypeIsVorbis = true;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        ASSERT_EQ(form->FSectionCount, n);
-        form->CloseCassetteStream();
+        ASSERT_EQ(form->Doc().FSectionCount, n);
+        form->Doc().CloseCassetteStream();
     }
     std::string file(int n) const { return fixture::read(WorkingFiles::SectionFile(work.path() + "/", n)); }
     std::vector<std::string> files;
@@ -207,17 +207,17 @@ TEST_F(OggSectionCommands, DeleteRenameListAndRearrangeWorkOnTheSectionFiles)
 {
     oggSections(3);
     form->GoToSection(2);
-    ASSERT_EQ(form->FMessageNumber, 2);
+    ASSERT_EQ(form->Doc().FMessageNumber, 2);
     boxes->answers = {mrYes};
     form->delMsgClick();
-    EXPECT_EQ(form->FSectionCount, 2);
-    EXPECT_EQ(form->FMessageNumber, 2);
-    EXPECT_EQ(form->GetMessageEnd(), static_cast<int64_t>(files[2].size())); // the former third
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    EXPECT_EQ(form->Doc().FMessageNumber, 2);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), static_cast<int64_t>(files[2].size())); // the former third
     EXPECT_EQ(WorkingFiles::SectionFileNumbers(work.path() + "/"), (std::vector<int> {1, 2}));
     EXPECT_EQ(file(2), files[2]);
 
     form->SetSectionName(2, "Last%");
-    EXPECT_EQ(form->FSectionName, "Last ");
+    EXPECT_EQ(form->Doc().FSectionName, "Last ");
 
     // The list shows the decoded lengths (0.5 s and 1.5 s).
     QTimer::singleShot(0, [] {
@@ -239,11 +239,11 @@ TEST_F(OggSectionCommands, DeleteRenameListAndRearrangeWorkOnTheSectionFiles)
         dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
-    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->CurrentKIVFile + " rearranged!");
-    EXPECT_EQ(form->FSectionCount, 2);
+    EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
     EXPECT_EQ(file(1), files[2]);
     EXPECT_EQ(file(2), files[0]);
-    EXPECT_EQ(form->FSectionName, "Last ");
+    EXPECT_EQ(form->Doc().FSectionName, "Last ");
 }
 
 // Too little room for the rearranged save: the notice offers another working folder; the working
@@ -309,12 +309,12 @@ TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
             form->Timer2Timer();
     }
     ASSERT_TRUE(form->FTranscriptionPausing);
-    const int64_t paused = form->GetCurrentPos();
-    const double second = form->VorbisOneSecondRawBytes();
+    const int64_t paused = form->Doc().GetCurrentPos();
+    const double second = form->Doc().VorbisOneSecondRawBytes();
     EXPECT_GT(paused, 0.6 * second);
     form->TranscriptionTimerTimer();
     EXPECT_TRUE(form->FPlaying);
-    EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.5 * second, 2);
+    EXPECT_NEAR(static_cast<double>(paused - form->Doc().GetCurrentPos()), 0.5 * second, 2);
     form->stopButtonClick();
     Audio::DeliverPending();
     card.Reset();

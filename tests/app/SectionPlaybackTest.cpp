@@ -37,9 +37,9 @@ protected:
         form->recButtonClick();
         card.RunFor(20000);
         form->stopButtonClick();
-        second = form->OneSecondBytes();
-        frame = form->CassChannels * form->CassBits / 8;
-        ASSERT_EQ(form->GetMessageEnd(), 20 * second);
+        second = form->Doc().OneSecondBytes();
+        frame = form->Doc().CassChannels * form->Doc().CassBits / 8;
+        ASSERT_EQ(form->Doc().GetMessageEnd(), 20 * second);
         form->GoToSection(1); // back to its start
         ASSERT_EQ(Position(), 0);
         form->SetTranscription(true);
@@ -67,7 +67,7 @@ protected:
         }
         return ms;
     }
-    int64_t Position() { return form->GetCurrentPos(); }
+    int64_t Position() { return form->Doc().GetCurrentPos(); }
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     ScopedFakeDisk disk;

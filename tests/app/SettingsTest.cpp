@@ -374,9 +374,9 @@ TEST(SettingsStart, AFirstStartWritesTheStoreOnce)
     EXPECT_EQ(writes, 1);
     // Everything the start wrote is there.
     EXPECT_EQ(stored("KIVVer"), "4.5");
-    EXPECT_EQ(stored("CurrentKIVFile"), form->CurrentKIVFile);
+    EXPECT_EQ(stored("CurrentKIVFile"), form->Doc().CurrentKIVFile);
     EXPECT_EQ(stored("MDirection"), "Left");
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     delete form;
 }
 

@@ -78,9 +78,9 @@ TEST_F(PanelAndMenusScreen, RecordStopPlayAndSaveAsFromTheFileMenu)
     card.RunFor(1000);
     ClickControl("stopButton");
     ASSERT_FALSE(form->FRecording);
-    ASSERT_EQ(form->FSectionCount, 1);
-    const int64_t bytes = form->GetMessageEnd() - form->GetMessageStart();
-    EXPECT_EQ(bytes, int64_t(form->FSampleRate) * form->CassChannels * form->CassBits / 8);
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    const int64_t bytes = form->Doc().GetMessageEnd() - form->Doc().GetMessageStart();
+    EXPECT_EQ(bytes, int64_t(form->Doc().FSampleRate) * form->Doc().CassChannels * form->Doc().CassBits / 8);
 
     // Play it to its end.
     card.Output.clear();
@@ -113,6 +113,6 @@ TEST_F(PanelAndMenusScreen, RecordStopPlayAndSaveAsFromTheFileMenu)
     EXPECT_TRUE(WaitFor([&] { return FileExists(target); }));
     chooser.stop();
     EXPECT_EQ(shown, form->FMenus.FileMenu);
-    EXPECT_FALSE(form->FModified);
-    EXPECT_EQ(form->CurrentKIVFile, target);
+    EXPECT_FALSE(form->Doc().FModified);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, target);
 }

@@ -36,7 +36,7 @@ bool TKIVForm::DecompressCassette(int32_t rate)
 
 void TKIVForm::Compress1Click()
 {
-    if (FBusy)
+    if (Doc().FBusy)
         return;
     const int32_t rate = FDocument.FSampleRate;
     bool done = false;

@@ -75,9 +75,9 @@ void TKIVForm::MVAConv1ConversionEnd(void *) { CloseOggProgressForm(); }
 
 void TKIVForm::Export1Click()
 {
-    if (FBusy || FPlaying || FRecording)
+    if (Doc().FBusy || FPlaying || FRecording)
         return;
-    const bool hasText = !IsTextEmpty(), hasAudio = !IsAudioEmpty();
+    const bool hasText = !IsTextEmpty(), hasAudio = !Doc().IsAudioEmpty();
     if (!hasText && !hasAudio)
         return;
     if (!ExportForm) {
@@ -90,10 +90,10 @@ void TKIVForm::Export1Click()
     }
     TExportForm &form = *ExportForm;
     form.ProgramFolder = FProgramFolder;
-    form.CassChannels = CassChannels;
-    form.CassBits = CassBits;
-    form.FSampleRate = FSampleRate;
-    form.Prepare(CassTypeIsVorbis(), hasText, hasAudio, FSectionCount, FSampleRate);
+    form.CassChannels = Doc().CassChannels;
+    form.CassBits = Doc().CassBits;
+    form.FSampleRate = Doc().FSampleRate;
+    form.Prepare(Doc().CassTypeIsVorbis(), hasText, hasAudio, Doc().FSectionCount, Doc().FSampleRate);
     if (form.exec() != QDialog::Accepted)
         return;
 
@@ -121,9 +121,9 @@ bool TKIVForm::ExportText(std::string &textFile)
                TMsgDlgType::mtConfirmation, mbCancel) != mrOk)
         return false;
     // The text is composed from the document as saved.
-    if (!SaveCassette(CurrentKIVFile, smFull))
+    if (!SaveCassette(Doc().CurrentKIVFile, smFull))
         return false;
-    if (ExportLectureText::Write(CurrentKIVFile, textFile))
+    if (ExportLectureText::Write(Doc().CurrentKIVFile, textFile))
         return true;
     Box(this, "Cannot open " + textFile, "");
     return false;
@@ -135,7 +135,7 @@ void TKIVForm::ExportAudio(const std::string &textFile)
     TExportOptions options;
     options.Type = form.ChosenType();
     options.Scope = form.ChosenScope();
-    options.Rate = form.ChosenRate(FSampleRate);
+    options.Rate = form.ChosenRate(Doc().FSampleRate);
     options.Channels = form.cbStereo->isChecked() ? 2 : 1;
     options.Quality = form.sedQuality->value();
     options.TextFile = textFile;

@@ -32,7 +32,7 @@ void TKIVForm::Import1Click()
 {
     // An import while another file job runs, or while the transport writes or reads the working
     // audio, would write into a cassette that is in use.
-    if (FBusy || FRecording || FPlaying)
+    if (Doc().FBusy || FRecording || FPlaying)
         return;
     const bool ogg = FDocument.CassTypeIsVorbis();
     std::string file;
