@@ -116,3 +116,24 @@ TEST_F(CommandLineDocument, ASaveRemovesPartialFilesThatKilledWritesLeft)
     EXPECT_TRUE(FileExists(mine));
     EXPECT_TRUE(FileExists(folder + "Lecture.kiv"));
 }
+
+// At start-up the folder of the last document is cleared of partial files that killed saves left.
+TEST_F(CommandLineDocument, StartUpRemovesStalePartialFilesInTheLastDocumentsFolder)
+{
+    const std::string folder = docs.path() + "/";
+    const std::string stale = folder + "~$Lecture.kiv.tmp";
+    TFileStream(stale, fmCreate).WriteBuffer(std::string(1 << 20, 'x').data(), 1 << 20);
+    const std::string kept = folder + "~$Lecture.kiv.moved.tmp";
+    TFileStream(kept, fmCreate).WriteBuffer("abc", 3);
+    form->WriteSetting("CurrentKIVFile", folder + "Lecture.kiv");
+    form->CloseCassetteStream();
+    form.reset();
+    TKIVForm *started = OpenMainWindow(std::string(), true);
+    ASSERT_NE(started, nullptr);
+    EXPECT_FALSE(FileExists(stale));
+    EXPECT_TRUE(FileExists(kept)) << "a partial file that holds working audio stays";
+    started->CloseCassetteStream();
+    delete started;
+    form = std::make_unique<TKIVForm>();
+    OpenInTestFolders(*form, docs.path(), work.path());
+}
