@@ -20,7 +20,7 @@ void TKIVForm::WMOpenHandedOverFile(const std::string &handedOver)
     const std::string path = handedOver.empty() ? ReadSetting("NewKIVCassette") : handedOver;
     // The file is checked before anything of the open document is given up: a damaged or
     // foreign file gets its message and the current document stays.
-    if (!path.empty() && CheckLectureFile(path)) {
+    if (FileExists(path) && CheckLectureFile(path)) {
         SetCurrentKIVFile(path);
         OpenCheckedDocument(path);
     }

@@ -56,7 +56,10 @@ std::string DocumentArgument(const std::vector<std::string> &arguments)
 int HandOverToRunningInstance(const std::vector<std::string> &arguments)
 {
     const std::string key = SettingsKeyPath(AppVersion);
-    const std::string document = DocumentArgument(arguments);
+    // Only an existing document is handed over; otherwise the running copy just comes forward.
+    std::string document = DocumentArgument(arguments);
+    if (!FileExists(document))
+        document.clear();
     int message = WM_SHOWMAINWINDOW;
     if (!document.empty()) {
         Registry::WriteString(Hive::CurrentUser, key, "NewKIVCassette", document);
