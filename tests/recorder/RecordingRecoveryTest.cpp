@@ -1,6 +1,7 @@
 // A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
 // next start from the journal it kept; leftover working audio is never thrown away.
 #include "recorder/DocumentIO.h"
+#include "recorder/LectureContainer.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingEngineSession.h"
 #include "recorder/RecordingJournal.h"
@@ -335,4 +336,42 @@ TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
     EXPECT_EQ(end, static_cast<int64_t>(lastPage));
     // Nothing is filed twice.
     EXPECT_FALSE(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).RecordingFiled);
+}
+
+// A compressed document saved after its last change holds nothing the saved file does not: the
+// next start recovers nothing from it. Any changed stream makes it unsaved again.
+TEST(LostOggRecording, SavedCompressedAudioIsRecognised)
+{
+    TempDir dir, docs;
+    const std::string folder = dir.path() + "/";
+    fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 44100)));
+    for (int section = 1; section <= 2; ++section) {
+        OggRecordingSession session;
+        OggRecordingSession::TSetup setup;
+        setup.Folder = folder;
+        setup.Channels = section; // a mono section and a stereo one
+        ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
+        std::vector<uint8_t> audio(44100 * 2 * section, 0);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = static_cast<uint8_t>(i * 7);
+        ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+        ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
+    }
+    const std::string lecture = docs.file("Lecture.kiv");
+    EXPECT_FALSE(RecordingRecovery::SavedInOgg(folder, lecture));
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles = {WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2)};
+    source.Footer = WorkingFiles::Footer(folder);
+    ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+    EXPECT_TRUE(RecordingRecovery::SavedInOgg(folder, lecture));
+    const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3);
+    EXPECT_TRUE(result.HoldsAudio);
+    EXPECT_FALSE(result.RecordingFiled);
+    EXPECT_EQ(result.SectionCount, 2);
+
+    std::string second = fixture::read(WorkingFiles::SectionFile(folder, 2));
+    second[second.size() / 2] ^= 1;
+    fixture::write(WorkingFiles::SectionFile(folder, 2), second);
+    EXPECT_FALSE(RecordingRecovery::SavedInOgg(folder, lecture));
 }
