@@ -31,8 +31,8 @@ TInfoRecForm::TInfoRecForm(TKIVForm &mainForm, QWidget *parent)
     Skin1 = new TSkin(this);
     Skin1->setObjectName(QStringLiteral("Skin1"));
     Skin1->CalculateRegion = false;
-    const int points = std::clamp(mainForm.FShapePointCount, 0, TSkin::MaxRegPoints);
-    std::copy(mainForm.FShapePoints, mainForm.FShapePoints + points, Skin1->RegPoints.begin());
+    const int points = std::clamp(mainForm.Window.FShapePointCount, 0, TSkin::MaxRegPoints);
+    std::copy(mainForm.Window.FShapePoints, mainForm.Window.FShapePoints + points, Skin1->RegPoints.begin());
     LoadSkinPicture(Skin1->Picture(), PictureFile);
     Skin1->SetRegPointsCount(points);
 

@@ -13,10 +13,10 @@
 void TKIVForm::Timer9Timer()
 {
     Timer9->stop();
-    if (!FStartupInfoPending)
+    if (!Window.FStartupInfoPending)
         return;
     ApplyOnTop();
-    FStartupInfoPending = false;
+    Window.FStartupInfoPending = false;
     const std::string showInfo = ReadSetting("ShowInfo");
     if (!showInfo.empty() && showInfo != "ON")
         return;
@@ -24,6 +24,7 @@ void TKIVForm::Timer9Timer()
     SaveSettings();
 }
 
+// "Show Startup Dialog": the box, modally, then the settings saved.
 void TKIVForm::AvailableSpace1Click()
 {
     ShowStartupInfo();
@@ -33,9 +34,10 @@ void TKIVForm::AvailableSpace1Click()
         Doc().CloseCassetteStream();
 }
 
+// Shows the start-up information box modally (the start-up step and the menu items).
 void TKIVForm::ShowStartupInfo()
 {
-    const bool skipBefore = FSkipNextKey;
+    const bool skipBefore = Keys.FSkipNextKey;
     bool shown = false;
     RunModalBox([this, &shown] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -50,5 +52,5 @@ void TKIVForm::ShowStartupInfo()
     });
     // A box that was not shown took no key from the window.
     if (!shown)
-        FSkipNextKey = skipBefore;
+        Keys.FSkipNextKey = skipBefore;
 }

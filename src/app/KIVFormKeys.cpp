@@ -16,25 +16,25 @@
 
 void TKIVForm::ApplyHotKeySettings()
 {
-    if (!FHotKeys) {
-        FHotKeys = new TKIVHotKeys(this);
-        FHotKeys->HKEnter->OnHotKey = [this](TGlobalHotKey &) { HKEnterHotKey(); };
-        FHotKeys->HKRec->OnHotKey = [this](TGlobalHotKey &) { HKRecHotKey(); };
-        FHotKeys->HKPause->OnHotKey = [this](TGlobalHotKey &) { HKPauseHotKey(); };
-        FHotKeys->HKStop->OnHotKey = [this](TGlobalHotKey &) { HKStopHotKey(); };
-        FHotKeys->HKShow->OnHotKey = [this](TGlobalHotKey &) { HKShowHotKey(); };
-        FHotKeys->HKPreRew->OnHotKey = [this](TGlobalHotKey &) { HKPreRewHotKey(); };
-        FHotKeys->HKVolUp->OnHotKey = [this](TGlobalHotKey &) { HKVolUpHotKey(); };
-        FHotKeys->HKVolDown->OnHotKey = [this](TGlobalHotKey &) { HKVolDownHotKey(); };
-        FHotKeys->HKRewind->OnHotKey = [this](TGlobalHotKey &) { HKRewindHotKey(); };
-        FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
-        FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
-        FHotKeys->HKSlow->OnHotKey = [this](TGlobalHotKey &) { HKSlowHotKey(); };
-        FHotKeys->HKTransRew->OnHotKey = [this](TGlobalHotKey &) { HKTransRewHotKey(); };
-        FHotKeys->HKTransFwd->OnHotKey = [this](TGlobalHotKey &) { HKTransFwdHotKey(); };
+    if (!Keys.FHotKeys) {
+        Keys.FHotKeys = new TKIVHotKeys(this);
+        Keys.FHotKeys->HKEnter->OnHotKey = [this](TGlobalHotKey &) { HKEnterHotKey(); };
+        Keys.FHotKeys->HKRec->OnHotKey = [this](TGlobalHotKey &) { HKRecHotKey(); };
+        Keys.FHotKeys->HKPause->OnHotKey = [this](TGlobalHotKey &) { HKPauseHotKey(); };
+        Keys.FHotKeys->HKStop->OnHotKey = [this](TGlobalHotKey &) { HKStopHotKey(); };
+        Keys.FHotKeys->HKShow->OnHotKey = [this](TGlobalHotKey &) { HKShowHotKey(); };
+        Keys.FHotKeys->HKPreRew->OnHotKey = [this](TGlobalHotKey &) { HKPreRewHotKey(); };
+        Keys.FHotKeys->HKVolUp->OnHotKey = [this](TGlobalHotKey &) { HKVolUpHotKey(); };
+        Keys.FHotKeys->HKVolDown->OnHotKey = [this](TGlobalHotKey &) { HKVolDownHotKey(); };
+        Keys.FHotKeys->HKRewind->OnHotKey = [this](TGlobalHotKey &) { HKRewindHotKey(); };
+        Keys.FHotKeys->HKForward->OnHotKey = [this](TGlobalHotKey &) { HKForwardHotKey(); };
+        Keys.FHotKeys->HKFast->OnHotKey = [this](TGlobalHotKey &) { HKFastHotKey(); };
+        Keys.FHotKeys->HKSlow->OnHotKey = [this](TGlobalHotKey &) { HKSlowHotKey(); };
+        Keys.FHotKeys->HKTransRew->OnHotKey = [this](TGlobalHotKey &) { HKTransRewHotKey(); };
+        Keys.FHotKeys->HKTransFwd->OnHotKey = [this](TGlobalHotKey &) { HKTransFwdHotKey(); };
     }
-    FHotKeys->MainSet().Reapply(FOFFShortcuts, FOFFShortcutsEnabled);
-    FHotKeys->ExtendedSet().Reapply(FOFFShortcutsEx, FOFFShortcutsExEnabled);
+    Keys.FHotKeys->MainSet().Reapply(Settings.FOFFShortcuts, Settings.FOFFShortcutsEnabled);
+    Keys.FHotKeys->ExtendedSet().Reapply(Settings.FOFFShortcutsEx, Settings.FOFFShortcutsExEnabled);
 }
 
 void TKIVForm::HKEnterHotKey() { playButtonClick(); }
@@ -53,9 +53,11 @@ void TKIVForm::HKStopHotKey()
         stopButtonClick();
 }
 
+// Shows a hidden or minimised window and brings it to the front; hides a shown one into the
+// tray, or minimises it where no tray is in use.
 void TKIVForm::HKShowHotKey()
 {
-    switch (TrayRules::ShowHideFor(isVisible(), isMinimized(), TrayRules::TrayInUse(FNoTray, TrayAvailable()))) {
+    switch (TrayRules::ShowHideFor(isVisible(), isMinimized(), TrayRules::TrayInUse(Settings.FNoTray, TrayAvailable()))) {
     case TrayRules::ShowHideAction::ShowAndRaise: ShowMainForm(); break;
     case TrayRules::ShowHideAction::HideToTray: HideMainForm(); break;
     case TrayRules::ShowHideAction::Minimize: showMinimized(); break;
@@ -68,9 +70,10 @@ void TKIVForm::HKPreRewHotKey()
         UpdateTrayIcon();
 }
 
+// Moves the position back by the instant-rewind distance; false when it may not act now.
 bool TKIVForm::PreRewind()
 {
-    if (Doc().FBusy || FRecording || (FTransport && FTransport->Recorder.RecordPaused))
+    if (Doc().FBusy || FRecording || (View.FTransport && View.FTransport->Recorder.RecordPaused))
         return false;
     Transport &transport = TheTransport();
     if (transport.Playing())
@@ -83,7 +86,7 @@ bool TKIVForm::PreRewind()
     in.bits = Doc().CassBits;
     in.vorbis = FDocument.FCassTypeIsVorbis;
     in.vorbisOneSecondRawBytes = in.vorbis ? int64_t(Doc().VorbisOneSecondRawBytes()) : 0;
-    in.instantRewindTenths = FInstantRewindInterval;
+    in.instantRewindTenths = Settings.FInstantRewindInterval;
     const int64_t position = PreRewindStep::NewPosition(in);
     // Playing, the pipeline reopens at the new place, at normal speed.
     if (transport.Playing())
@@ -95,20 +98,20 @@ bool TKIVForm::PreRewind()
 
 void TKIVForm::HKVolUpHotKey()
 {
-    if (!Timer1)
+    if (!Keys.Timer1)
         BindHoldButtons();
-    HKTimer->start();
-    FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) + 4000, 0, 65535);
+    Keys.HKTimer->start();
+    Volume.FOutVolume = std::clamp((Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume) + 4000, 0, 65535);
     ShowOutVolume();
     ApplyOutVolume();
 }
 
 void TKIVForm::HKVolDownHotKey()
 {
-    if (!Timer1)
+    if (!Keys.Timer1)
         BindHoldButtons();
-    HKTimer->start();
-    FOutVolume = std::clamp((FOutVolume < 0 ? 0 : FOutVolume) - 4000, 0, 65535);
+    Keys.HKTimer->start();
+    Volume.FOutVolume = std::clamp((Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume) - 4000, 0, 65535);
     ShowOutVolume();
     ApplyOutVolume();
 }
@@ -122,17 +125,17 @@ KeyContext KeyContextOf(TKIVForm &form)
     c.busy = form.Doc().FBusy;
     c.sectionCount = form.Doc().FSectionCount;
     c.senderIsRichEdit = form.FocusedNotesEdit() != nullptr;
-    c.volPlusVisible = form.VolPlusButton && form.VolPlusButton->isVisible();
-    c.volMinusVisible = form.VolMinusButton && form.VolMinusButton->isVisible();
-    c.rewindHeld = form.FHolds.Held(HoldButton::Rewind);
-    c.forwardHeld = form.FHolds.Held(HoldButton::Forward);
-    c.fastBackwardHeld = form.FHolds.Held(HoldButton::FastBackward);
-    c.fastForwardHeld = form.FHolds.Held(HoldButton::FastForward);
-    c.volumeUpHeld = form.FHolds.Held(HoldButton::VolumeUp);
-    c.volumeDownHeld = form.FHolds.Held(HoldButton::VolumeDown);
-    if (form.FHotKeys) {
-        c.transRewHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransRew);
-        c.transFwdHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.FHotKeys->HKTransFwd);
+    c.volPlusVisible = form.Panel.VolPlusButton && form.Panel.VolPlusButton->isVisible();
+    c.volMinusVisible = form.Panel.VolMinusButton && form.Panel.VolMinusButton->isVisible();
+    c.rewindHeld = form.Keys.FHolds.Held(HoldButton::Rewind);
+    c.forwardHeld = form.Keys.FHolds.Held(HoldButton::Forward);
+    c.fastBackwardHeld = form.Keys.FHolds.Held(HoldButton::FastBackward);
+    c.fastForwardHeld = form.Keys.FHolds.Held(HoldButton::FastForward);
+    c.volumeUpHeld = form.Keys.FHolds.Held(HoldButton::VolumeUp);
+    c.volumeDownHeld = form.Keys.FHolds.Held(HoldButton::VolumeDown);
+    if (form.Keys.FHotKeys) {
+        c.transRewHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.Keys.FHotKeys->HKTransRew);
+        c.transFwdHoldsCtrlAlt = HoldsExactlyCtrlAlt(*form.Keys.FHotKeys->HKTransFwd);
     }
     return c;
 }
@@ -140,14 +143,14 @@ KeyContext KeyContextOf(TKIVForm &form)
 
 void TKIVForm::keyPressEvent(QKeyEvent *event)
 {
-    if (TakeKeyEvent(FSkipNextKey, false, event->isAutoRepeat()))
+    if (TakeKeyEvent(Keys.FSkipNextKey, false, event->isAutoRepeat()))
         FormKeyDown(*event);
     QWidget::keyPressEvent(event);
 }
 
 void TKIVForm::keyReleaseEvent(QKeyEvent *event)
 {
-    if (TakeKeyEvent(FSkipNextKey, true, event->isAutoRepeat()))
+    if (TakeKeyEvent(Keys.FSkipNextKey, true, event->isAutoRepeat()))
         FormKeyUp(*event);
     QWidget::keyReleaseEvent(event);
 }
@@ -164,6 +167,7 @@ void TKIVForm::FormKeyUp(const QKeyEvent &event)
         RunKeyCommand(int(command));
 }
 
+// Runs one command of the key tables.
 void TKIVForm::RunKeyCommand(int command)
 {
     switch (KeyCommand(command)) {
@@ -174,7 +178,7 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::Pause: pauseButtonClick(); break;
     case KeyCommand::ExitButton: exitButtonClick(); break;
     case KeyCommand::Exit: Exit1Click(); break;
-    case KeyCommand::ToggleTranscription: SetTranscription(!FTranscription); break;
+    case KeyCommand::ToggleTranscription: SetTranscription(!Settings.FTranscription); break;
     case KeyCommand::TranscriptionBack: TranscriptionStepBack(); break;
     case KeyCommand::TranscriptionForward: TranscriptionStepForward(); break;
     case KeyCommand::ExactTimePositioner: CountClick(); break;
@@ -202,18 +206,19 @@ void TKIVForm::RunKeyCommand(int command)
     }
 }
 
+// "Available Keyboard Shortcuts", made on first use and kept.
 void TKIVForm::Shortcuts1Click()
 {
-    if (!FHotKeys)
+    if (!Keys.FHotKeys)
         ApplyHotKeySettings();
-    if (!AKSForm)
-        AKSForm = new TAKSForm(TAKSBindings{FOFFShortcuts, FOFFShortcutsEx, FOFFShortcutsEnabled, FOFFShortcutsExEnabled,
-                                            FHotKeys->MainSet(), FHotKeys->ExtendedSet(),
+    if (!Keys.AKSForm)
+        Keys.AKSForm = new TAKSForm(TAKSBindings{Settings.FOFFShortcuts, Settings.FOFFShortcutsEx, Settings.FOFFShortcutsEnabled, Settings.FOFFShortcutsExEnabled,
+                                            Keys.FHotKeys->MainSet(), Keys.FHotKeys->ExtendedSet(),
                                             [this](const std::string &name, const std::string &value) {
                                                 return WriteSetting(name, value);
                                             },
                                             {}},
                                this);
-    AKSForm->SelectSheetFor(FPlaying, FRecording);
-    RunModalBox([this] { return AKSForm->exec(); });
+    Keys.AKSForm->SelectSheetFor(FPlaying, FRecording);
+    RunModalBox([this] { return Keys.AKSForm->exec(); });
 }

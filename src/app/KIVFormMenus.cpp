@@ -103,15 +103,16 @@ int WordIndex(const char *const (&words)[3], const std::string &word)
 
 } // namespace
 
+// Makes the popup menus, connects their items and the skin's menu buttons (once).
 void TKIVForm::CreateMenus()
 {
     if (FMenus.FileMenu)
         return;
     FMenus = CreateMainMenus(this);
-    MenuTimer = new QTimer(this);
-    MenuTimer->setInterval(2000);
-    MenuTimer->setSingleShot(true);
-    connect(MenuTimer, &QTimer::timeout, this, &TKIVForm::MenuTimerTimer);
+    FMenus.MenuTimer = new QTimer(this);
+    FMenus.MenuTimer->setInterval(2000);
+    FMenus.MenuTimer->setSingleShot(true);
+    connect(FMenus.MenuTimer, &QTimer::timeout, this, &TKIVForm::MenuTimerTimer);
     Timer9 = new QTimer(this);
     Timer9->setInterval(700);
     Timer9->setSingleShot(true);
@@ -124,7 +125,7 @@ void TKIVForm::CreateMenus()
     connect(FMenus.OptionsMenu, &QMenu::aboutToShow, this, &TKIVForm::OptionsMenuPopup);
     connect(FMenus.EditMenu, &QMenu::aboutToShow, this, &TKIVForm::EditMenuPopup);
 
-    TProImage *buttons[] = {fileButton, editButton, optionsButton, helpButton};
+    TProImage *buttons[] = {Panel.fileButton, Panel.editButton, Panel.optionsButton, Panel.helpButton};
     for (int i = 0; i < 4; ++i) {
         if (!buttons[i])
             continue;
@@ -134,22 +135,22 @@ void TKIVForm::CreateMenus()
             MenuButtonMouseDown(i);
         };
     }
-    if (sendButton)
-        sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            FActiveMenuButton = 4;
+    if (Panel.sendButton)
+        Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            FMenus.FActiveMenuButton = 4;
             PopupButtonMenu();
         };
-    if (moreButton)
-        moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    if (Panel.moreButton)
+        Panel.moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             moreButtonMouseDown();
         };
-    if (mname) {
+    if (Panel.mname) {
         // The window's section menu replaces the ticker's own.
-        mname->setContextMenuPolicy(Qt::PreventContextMenu);
-        mname->OnMouseDown = [this](QObject *, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+        Panel.mname->setContextMenuPolicy(Qt::PreventContextMenu);
+        Panel.mname->OnMouseDown = [this](QObject *, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
             mnameMouseDown(button);
         };
-        mname->OnClick = [this](QObject *) { mnameClick(); };
+        Panel.mname->OnClick = [this](QObject *) { mnameClick(); };
     }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -159,6 +160,7 @@ void TKIVForm::CreateMenus()
     });
 }
 
+// Connects every item of a menu (and of its submenus) to the window command of its name.
 void TKIVForm::ConnectMenuItems(QMenu *menu)
 {
     for (const ItemCommand &command : kItemCommands)
@@ -173,9 +175,9 @@ TransportState MenuTransportState(const TKIVForm &form)
     TransportState t;
     t.playing = form.FPlaying;
     t.recording = form.FRecording;
-    if (form.FTransport) {
-        t.playPaused = form.FTransport->Player.PlayPaused;
-        t.recordPaused = form.FTransport->Recorder.RecordPaused;
+    if (form.View.FTransport) {
+        t.playPaused = form.View.FTransport->Player.PlayPaused;
+        t.recordPaused = form.View.FTransport->Recorder.RecordPaused;
     }
     return t;
 }
@@ -199,7 +201,7 @@ DocumentState MenuDocumentState(const TKIVForm &form)
 namespace {
 TProImage *MenuButton(TKIVForm &form, int button)
 {
-    TProImage *buttons[] = {form.fileButton, form.editButton, form.optionsButton, form.helpButton, form.sendButton};
+    TProImage *buttons[] = {form.Panel.fileButton, form.Panel.editButton, form.Panel.optionsButton, form.Panel.helpButton, form.Panel.sendButton};
     return button >= 0 && button < 5 ? buttons[button] : nullptr;
 }
 } // namespace
@@ -207,36 +209,38 @@ TProImage *MenuButton(TKIVForm &form, int button)
 void TKIVForm::MenuButtonMouseEnter(int button)
 {
     // The window system reports the pointer entering again when a popup closes over the button.
-    if (FMenuClosedOnButton == button)
+    if (FMenus.FMenuClosedOnButton == button)
         return;
-    FActiveMenuButton = uint8_t(button);
-    MenuTimer->start();
+    FMenus.FActiveMenuButton = uint8_t(button);
+    FMenus.MenuTimer->start();
     ShowButtonPicture(MenuButton(*this, button), true);
 }
 
 void TKIVForm::MenuButtonMouseLeave(int button)
 {
-    FMenuClosedOnButton = -1;
-    MenuTimer->stop();
+    FMenus.FMenuClosedOnButton = -1;
+    FMenus.MenuTimer->stop();
     ShowButtonPicture(MenuButton(*this, button), false);
 }
 
 void TKIVForm::MenuButtonMouseDown(int button)
 {
-    FMenuClosedOnButton = -1;
-    if (FActiveMenuButton != button)
+    FMenus.FMenuClosedOnButton = -1;
+    if (FMenus.FActiveMenuButton != button)
         MenuButtonMouseEnter(button);
     PopupButtonMenu();
 }
 
 void TKIVForm::MenuTimerTimer() { PopupButtonMenu(); }
 
+// Applies the enabling rules and returns the due button's menu with its place on the screen
+// (under the button); PopupButtonMenu then runs it.
 QMenu *TKIVForm::PrepareButtonMenu(QPoint &at)
 {
     ApplyMenuItemStates(this, MenuRules::FileMenu(MenuTransportState(*this), MenuDocumentState(*this)));
-    MenuTimer->stop();
+    FMenus.MenuTimer->stop();
     QMenu *menus[] = {FMenus.FileMenu, FMenus.EditMenu, FMenus.OptionsMenu, FMenus.HelpMenu, FMenus.EMailMenu};
-    const int index = FActiveMenuButton < 5 ? FActiveMenuButton : 0;
+    const int index = FMenus.FActiveMenuButton < 5 ? FMenus.FActiveMenuButton : 0;
     if (index == 0)
         BuildRecentFilesMenu(FMenus.FileMenu);
     // Under the button: its bottom-left corner on the screen.
@@ -251,21 +255,21 @@ void TKIVForm::PopupButtonMenu()
 {
     QPoint at;
     QMenu *menu = PrepareButtonMenu(at);
-    const int button = FActiveMenuButton;
+    const int button = FMenus.FActiveMenuButton;
     // The button rests again as soon as the menu goes, before a chosen command (which may open
     // dialogs of its own) runs.
     const auto rest = connect(menu, &QMenu::aboutToHide, this, [this, button] { MenuButtonMouseLeave(button); });
     menu->exec(at);
     disconnect(rest);
     MenuButtonMouseLeave(button);
-    FMenuClosedOnButton = button;
+    FMenus.FMenuClosedOnButton = button;
 }
 
 // ---- settings, options, edit and section menus ----
 
 void TKIVForm::PrepareSettingsMenu()
 {
-    ShowButtonPicture(moreButton, false);
+    ShowButtonPicture(Panel.moreButton, false);
     ApplyMenuItemStates(this, MenuRules::SettingsMenu(MenuTransportState(*this), MenuDocumentState(*this)));
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(OnTopSetting()));
 }
@@ -276,9 +280,10 @@ void TKIVForm::ShowSettingsMenu(const QPoint &at)
     FMenus.PopupMenu2->exec(at);
 }
 
+// Where the settings menu opens for the keyboard: at the settings button, on the screen.
 QPoint TKIVForm::SettingsMenuPoint() const
 {
-    return moreButton ? moreButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+    return Panel.moreButton ? Panel.moreButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
 }
 
 void TKIVForm::moreButtonMouseDown()
@@ -286,7 +291,7 @@ void TKIVForm::moreButtonMouseDown()
     if (Doc().FBusy)
         return;
     ShowSettingsMenu(QCursor::pos());
-    ShowButtonPicture(moreButton, false);
+    ShowButtonPicture(Panel.moreButton, false);
 }
 
 void TKIVForm::OptionsMenuPopup()
@@ -294,8 +299,8 @@ void TKIVForm::OptionsMenuPopup()
     const TransportState transport = MenuTransportState(*this);
     ApplyMenuItemStates(this, MenuRules::OptionsMenu(transport, MenuDocumentState(*this)));
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(OnTopSetting()));
-    ApplyMenuItemStates(this, MenuRules::LoopChecks(FLoopMessage));
-    ApplyMenuItemStates(this, {{"TranscriptionMode1", std::nullopt, std::nullopt, FTranscription}});
+    ApplyMenuItemStates(this, MenuRules::LoopChecks(Settings.FLoopMessage));
+    ApplyMenuItemStates(this, {{"TranscriptionMode1", std::nullopt, std::nullopt, Settings.FTranscription}});
 }
 
 void TKIVForm::EditMenuPopup()
@@ -306,8 +311,8 @@ void TKIVForm::EditMenuPopup()
 void TKIVForm::PrepareSectionMenu()
 {
     ApplyMenuItemStates(this, MenuRules::SectionMenu(MenuTransportState(*this), MenuDocumentState(*this)));
-    CheckOneOf(this, kSpeedItems, std::clamp(FTickerSpeed, 0, 2));
-    CheckOneOf(this, kDirectionItems, std::clamp(FTickerDirection, 0, 2));
+    CheckOneOf(this, kSpeedItems, std::clamp(Settings.FTickerSpeed, 0, 2));
+    CheckOneOf(this, kDirectionItems, std::clamp(Settings.FTickerDirection, 0, 2));
 }
 
 void TKIVForm::mnameMouseDown(Qt::MouseButton button)
@@ -361,39 +366,39 @@ bool ChooseTickerSetting(TKIVForm &form, QAction *sender, const char *const (&wo
     }
     CheckOneOf(&form, items, std::clamp(field, 0, 2));
     // A stopped ticker starts again.
-    if (form.mname && !form.mname->Active())
-        form.mname->SetActive(true);
+    if (form.Panel.mname && !form.Panel.mname->Active())
+        form.Panel.mname->SetActive(true);
     return chosen >= 0;
 }
 } // namespace
 
 void TKIVForm::Slow1Click(QAction *sender)
 {
-    if (ChooseTickerSetting(*this, sender, kSpeedWords, kSpeedItems, FTickerSpeed, "MSpeed"))
+    if (ChooseTickerSetting(*this, sender, kSpeedWords, kSpeedItems, Settings.FTickerSpeed, "MSpeed"))
         ApplyTickerSpeed();
 }
 
 void TKIVForm::Left1Click(QAction *sender)
 {
-    if (!ChooseTickerSetting(*this, sender, kDirectionWords, kDirectionItems, FTickerDirection, "MDirection"))
+    if (!ChooseTickerSetting(*this, sender, kDirectionWords, kDirectionItems, Settings.FTickerDirection, "MDirection"))
         return;
     ApplyTickerDirection();
     // Standing still, the ticker shows its text from the start.
-    if (FTickerDirection == 2 && mname)
-        mname->SetText(mname->Text());
+    if (Settings.FTickerDirection == 2 && Panel.mname)
+        Panel.mname->SetText(Panel.mname->Text());
 }
 
 // ---- looping ----
 
-void TKIVForm::Loop1Click() { SetLoopMessage(!FLoopMessage); }
+void TKIVForm::Loop1Click() { SetLoopMessage(!Settings.FLoopMessage); }
 
 void TKIVForm::SetLoopMessage(bool value)
 {
-    FLoopMessage = value;
+    Settings.FLoopMessage = value;
     ApplyLoopMenu();
 }
 
-void TKIVForm::ApplyLoopMenu() { ApplyMenuItemStates(this, MenuRules::LoopChecks(FLoopMessage)); }
+void TKIVForm::ApplyLoopMenu() { ApplyMenuItemStates(this, MenuRules::LoopChecks(Settings.FLoopMessage)); }
 
 // ---- delete all sections ----
 
@@ -408,19 +413,19 @@ void TKIVForm::DeleteCassette1Click()
         return;
     Doc().CloseCassetteStream();
     // An empty document again; the header fields and notes stay.
-    FClearNotesOnNew = false;
+    Settings.FClearNotesOnNew = false;
     InitEmptyCassette();
-    FClearNotesOnNew = true;
-    if (FTransport)
-        FTransport->DocumentChanged();
+    Settings.FClearNotesOnNew = true;
+    if (View.FTransport)
+        View.FTransport->DocumentChanged();
     FDocument.SetModified(true);
     Doc().FVorbisRawBytesStale = true;
     MenuItemStates off;
     for (const char *name : {"delMsg", "DeleteCassette1", "ListNotations1", "RearrangeCassette1", "EnterNote1"})
         off.push_back({name, false, std::nullopt, std::nullopt});
     ApplyMenuItemStates(this, off);
-    if (mname && !mname->Active()) {
-        mname->SetActive(true);
+    if (Panel.mname && !Panel.mname->Active()) {
+        Panel.mname->SetActive(true);
         LoadTickerDirection();
     }
     Doc().CloseCassetteStream();
@@ -437,7 +442,7 @@ void SetAppActive(TKIVForm &form, bool active)
 {
     if (!form.isVisible())
         return;
-    form.FAppActive = active;
+    form.Window.FAppActive = active;
     form.UpdateTrayIcon();
 }
 } // namespace

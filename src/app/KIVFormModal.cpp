@@ -9,6 +9,7 @@
 #include "app/ETPUnit1.h"
 #include "skins/Skin.h"
 
+// Puts the window into the topmost band or takes it out, without re-creating it.
 void TKIVForm::SetTopmostBand(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
@@ -20,9 +21,11 @@ void TKIVForm::SetTopmostBand(bool onTop)
         window->setFlags(windowFlags());
 }
 
+// Runs a modal box: with OnTop "ON" the window leaves the topmost band while run shows the
+// box and returns to it afterwards; the key that closes the box is not taken again here.
 int TKIVForm::RunModalBox(const std::function<int()> &run)
 {
-    FSkipNextKey = true;
+    Keys.FSkipNextKey = true;
     const bool onTop = OnTopSetting();
     if (onTop)
         SetTopmostBand(false);
@@ -32,11 +35,13 @@ int TKIVForm::RunModalBox(const std::function<int()> &run)
     return result;
 }
 
+// Runs the exact time positioner over the window: the window stays where it is while the
+// positioner is open and is movable again a moment after it closed (MoveableTimer).
 void TKIVForm::RunPositioner(TETPForm &form)
 {
     // The press on the counter that opened the positioner must not drag the window.
-    if (RbShapedForm1)
-        RbShapedForm1->Moveable = false;
+    if (Panel.RbShapedForm1)
+        Panel.RbShapedForm1->Moveable = false;
     RunModalBox([&form] { return form.exec(); });
     if (!MoveableTimer) {
         MoveableTimer = new QTimer(this);
@@ -50,6 +55,6 @@ void TKIVForm::RunPositioner(TETPForm &form)
 void TKIVForm::MoveableTimerTimer()
 {
     MoveableTimer->stop();
-    if (RbShapedForm1)
-        RbShapedForm1->Moveable = true;
+    if (Panel.RbShapedForm1)
+        Panel.RbShapedForm1->Moveable = true;
 }

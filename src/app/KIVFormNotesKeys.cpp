@@ -4,14 +4,16 @@
 
 #include "controls/LrRichEdit.h"
 
+// The digest or notes field when it has the focus, else none.
 TLrRichEdit *TKIVForm::FocusedNotesEdit() const
 {
     QWidget *focused = focusWidget();
-    if (focused && (focused == reDigest || focused == reNotes))
+    if (focused && (focused == Notes.reDigest || focused == Notes.reNotes))
         return static_cast<TLrRichEdit *>(focused);
     return nullptr;
 }
 
+// Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
 void TKIVForm::ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style)
 {
     if (!edit || !edit->isEnabled())

@@ -15,18 +15,19 @@ constexpr HoldButton kHoldButtons[] = {HoldButton::Forward,     HoldButton::Rewi
                                        HoldButton::FastForward, HoldButton::VolumeUp, HoldButton::VolumeDown};
 }
 
+// Binds the mouse to the four seek buttons and the two volume buttons.
 void TKIVForm::BindHoldButtons()
 {
-    if (!Timer1) {
-        Timer1 = new QTimer(this);
-        Timer1->setInterval(TPanelHolds::Timer1Interval);
-        connect(Timer1, &QTimer::timeout, this, &TKIVForm::Timer1Timer);
-        HKTimer = new QTimer(this);
-        HKTimer->setInterval(TPanelHolds::HKTimerInterval);
-        HKTimer->setSingleShot(true);
-        connect(HKTimer, &QTimer::timeout, this, &TKIVForm::HKTimerTimer);
+    if (!Keys.Timer1) {
+        Keys.Timer1 = new QTimer(this);
+        Keys.Timer1->setInterval(TPanelHolds::Timer1Interval);
+        connect(Keys.Timer1, &QTimer::timeout, this, &TKIVForm::Timer1Timer);
+        Keys.HKTimer = new QTimer(this);
+        Keys.HKTimer->setInterval(TPanelHolds::HKTimerInterval);
+        Keys.HKTimer->setSingleShot(true);
+        connect(Keys.HKTimer, &QTimer::timeout, this, &TKIVForm::HKTimerTimer);
     }
-    TProImage *buttons[] = {forwButton, rewButton, rewSButton, forwEButton, VolPlusButton, VolMinusButton};
+    TProImage *buttons[] = {Panel.forwButton, Panel.rewButton, Panel.rewSButton, Panel.forwEButton, Panel.VolPlusButton, Panel.VolMinusButton};
     for (int i = 0; i < 6; ++i) {
         if (!buttons[i])
             continue;
@@ -42,14 +43,15 @@ void TKIVForm::BindHoldButtons()
     }
 }
 
+// The state the hold rules look at, and carrying out their steps.
 HoldContext TKIVForm::PanelHoldContext() const
 {
     HoldContext c;
     c.playing = FPlaying;
     c.recording = FRecording;
-    if (FTransport) {
-        c.playPaused = FTransport->Player.PlayPaused;
-        c.recordPaused = FTransport->Recorder.RecordPaused;
+    if (View.FTransport) {
+        c.playPaused = View.FTransport->Player.PlayPaused;
+        c.recordPaused = View.FTransport->Recorder.RecordPaused;
     }
     // The transport opens the working audio itself when it moves the position.
     c.streamAsleep = false;
@@ -64,7 +66,7 @@ HoldContext TKIVForm::PanelHoldContext() const
 void TKIVForm::RunHoldSteps(const HoldSteps &steps)
 {
     for (const HoldStep &step : steps) {
-        TProImage *button[] = {forwButton, rewButton, rewSButton, forwEButton, VolPlusButton, VolMinusButton};
+        TProImage *button[] = {Panel.forwButton, Panel.rewButton, Panel.rewSButton, Panel.forwEButton, Panel.VolPlusButton, Panel.VolMinusButton};
         TProImage *picture = button[int(step.button)];
         switch (step.action) {
         case HoldAction::ActivePicture: ShowButtonPicture(picture, true); break;
@@ -83,22 +85,22 @@ void TKIVForm::RunHoldSteps(const HoldSteps &steps)
         case HoldAction::SleepStream: break; // the transport looks after the working audio
         }
     }
-    if (Timer1) {
-        if (FHolds.Timer1Enabled() && !Timer1->isActive())
-            Timer1->start();
-        else if (!FHolds.Timer1Enabled())
-            Timer1->stop();
+    if (Keys.Timer1) {
+        if (Keys.FHolds.Timer1Enabled() && !Keys.Timer1->isActive())
+            Keys.Timer1->start();
+        else if (!Keys.FHolds.Timer1Enabled())
+            Keys.Timer1->stop();
     }
 }
 
 void TKIVForm::PressHold(HoldButton button)
 {
-    if (!Timer1)
+    if (!Keys.Timer1)
         BindHoldButtons();
-    RunHoldSteps(FHolds.Press(button, PanelHoldContext()));
+    RunHoldSteps(Keys.FHolds.Press(button, PanelHoldContext()));
 }
 
-void TKIVForm::ReleaseHold(HoldButton button) { RunHoldSteps(FHolds.Release(button, PanelHoldContext())); }
+void TKIVForm::ReleaseHold(HoldButton button) { RunHoldSteps(Keys.FHolds.Release(button, PanelHoldContext())); }
 
 void TKIVForm::RewindPress() { PressHold(HoldButton::Rewind); }
 void TKIVForm::RewindRelease() { ReleaseHold(HoldButton::Rewind); }
@@ -111,16 +113,16 @@ void TKIVForm::FastForwardRelease() { ReleaseHold(HoldButton::FastForward); }
 
 void TKIVForm::Timer1Timer()
 {
-    int32_t volume = FOutVolume < 0 ? 0 : FOutVolume;
-    const HoldSteps steps = FHolds.Tick(PanelHoldContext(), volume);
-    if (FHolds.Held(HoldButton::VolumeUp) || FHolds.Held(HoldButton::VolumeDown))
-        FOutVolume = volume;
+    int32_t volume = Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume;
+    const HoldSteps steps = Keys.FHolds.Tick(PanelHoldContext(), volume);
+    if (Keys.FHolds.Held(HoldButton::VolumeUp) || Keys.FHolds.Held(HoldButton::VolumeDown))
+        Volume.FOutVolume = volume;
     RunHoldSteps(steps);
 }
 
 void TKIVForm::HKTimerTimer()
 {
-    HKTimer->stop();
+    Keys.HKTimer->stop();
     RunHoldSteps(TPanelHolds::HotKeyTimerTick(PanelHoldContext()));
 }
 
@@ -128,11 +130,11 @@ namespace {
 // A hot key's single step: its pictures go back when HKTimer ends.
 void RunHotKeyStep(TKIVForm &form, HoldSteps (*rule)(HoldButton, const HoldContext &, bool), HoldButton button)
 {
-    if (!form.Timer1)
+    if (!form.Keys.Timer1)
         form.BindHoldButtons();
     const HoldSteps steps = rule(button, form.PanelHoldContext(), form.Doc().FBusy);
     if (!steps.empty())
-        form.HKTimer->start();
+        form.Keys.HKTimer->start();
     form.RunHoldSteps(steps);
 }
 } // namespace

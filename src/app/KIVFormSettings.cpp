@@ -92,18 +92,18 @@ bool TKIVForm::DeleteSetting(const std::string &name) const
 
 void TKIVForm::LoadSettings()
 {
-    FSkinName = ReadSetting("CurrentSkin");
-    if (FSkinName.empty())
-        FSkinName = "Default";
-    FSkinFile = FSkinName + ".set";
+    Settings.FSkinName = ReadSetting("CurrentSkin");
+    if (Settings.FSkinName.empty())
+        Settings.FSkinName = "Default";
+    Settings.FSkinFile = Settings.FSkinName + ".set";
 
     const std::string speed = ReadSetting("MSpeed");
     if (speed.empty() || speed == "Slow")
-        FTickerSpeed = 0;
+        Settings.FTickerSpeed = 0;
     else if (speed == "Medium")
-        FTickerSpeed = 1;
+        Settings.FTickerSpeed = 1;
     else if (speed == "Fast")
-        FTickerSpeed = 2;
+        Settings.FTickerSpeed = 2;
     ApplyTickerSpeed();
 
     LoadTickerDirection();
@@ -124,124 +124,124 @@ void TKIVForm::LoadSettings()
         }
     }
 
-    FVolumeMaster = ReadSetting("VolumeType") == "Master";
+    Settings.FVolumeMaster = ReadSetting("VolumeType") == "Master";
     ApplyVolumeHints();
 
     // A modifier code other than 0..2 is kept as stored: the hot keys then keep the modifiers
     // they have.
-    FOFFShortcuts = number(ReadSetting("OFFShortcuts"), 0);
+    Settings.FOFFShortcuts = number(ReadSetting("OFFShortcuts"), 0);
     const std::string shortcutsOn = ReadSetting("OFFShortcutsEnabled");
-    FOFFShortcutsEnabled = !shortcutsOn.empty() && shortcutsOn != "OFF";
-    FOFFShortcutsEx = number(ReadSetting("OFFShortcutsEx"), 0);
+    Settings.FOFFShortcutsEnabled = !shortcutsOn.empty() && shortcutsOn != "OFF";
+    Settings.FOFFShortcutsEx = number(ReadSetting("OFFShortcutsEx"), 0);
     const std::string shortcutsExOn = ReadSetting("OFFShortcutsExEnabled");
-    FOFFShortcutsExEnabled = !shortcutsExOn.empty() && shortcutsExOn != "OFF";
+    Settings.FOFFShortcutsExEnabled = !shortcutsExOn.empty() && shortcutsExOn != "OFF";
     ApplyHotKeySettings();
 
     ReadSetting("AutoCreate");
-    FAutoCreate = false;
+    Settings.FAutoCreate = false;
 
     const std::string autoRun = ReadSetting("AutoRun");
-    FAutoRun = autoRun.empty() || autoRun == "ON";
+    Settings.FAutoRun = autoRun.empty() || autoRun == "ON";
 
     // Values outside what the dialogs allow are taken as their defaults: a negative rewind
     // interval would jump forward, a wild wheel step would seek out of the section.
-    FMicSense = number(ReadSetting("MicSense"), 1);
-    FMouseWheelStep = bounded(ReadSetting("MouseWheelStep"), 10, 0, 100);
-    if (FMouseWheelStep == 0)
-        FMouseWheelStep = 10;
-    FOpenQxForm = ReadSetting("OpenQxForm") != "OFF";
-    FPackCassette = ReadSetting("PackCassette") == "NO" ? "NO" : "YES";
+    Settings.FMicSense = number(ReadSetting("MicSense"), 1);
+    Settings.FMouseWheelStep = bounded(ReadSetting("MouseWheelStep"), 10, 0, 100);
+    if (Settings.FMouseWheelStep == 0)
+        Settings.FMouseWheelStep = 10;
+    Settings.FOpenQxForm = ReadSetting("OpenQxForm") != "OFF";
+    Settings.FPackCassette = ReadSetting("PackCassette") == "NO" ? "NO" : "YES";
     SetNoTray(ReadSetting("NoTray") == "YES");
     const std::string rewind = ReadSetting("AutoRewindOnStop");
-    FAutoRewindOnStop = rewind == "ON" || rewind.empty();
-    FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);
-    FLoopMessage = ReadSetting("LoopMessage") == "YES";
+    Settings.FAutoRewindOnStop = rewind == "ON" || rewind.empty();
+    Settings.FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);
+    Settings.FLoopMessage = ReadSetting("LoopMessage") == "YES";
     ApplyLoopMenu();
 
-    FDefaultFontName = ReadSetting("DefaultFont.Name");
-    if (FDefaultFontName.empty())
-        FDefaultFontName = "Arial";
-    *FDefaultFontStyle = FontStyleFromText(ReadSetting("DefaultFont.Style"));
-    FDefaultFontSize = bounded(ReadSetting("DefaultFont.Size"), 8, 1, 1638);
-    FDefaultFontCharset = static_cast<uint8_t>(bounded(ReadSetting("DefaultFont.Charset"), 255, 0, 255));
-    FDefaultFontColor = static_cast<uint32_t>(number(ReadSetting("DefaultFont.Color"), 0));
+    Settings.FDefaultFontName = ReadSetting("DefaultFont.Name");
+    if (Settings.FDefaultFontName.empty())
+        Settings.FDefaultFontName = "Arial";
+    *Settings.FDefaultFontStyle = FontStyleFromText(ReadSetting("DefaultFont.Style"));
+    Settings.FDefaultFontSize = bounded(ReadSetting("DefaultFont.Size"), 8, 1, 1638);
+    Settings.FDefaultFontCharset = static_cast<uint8_t>(bounded(ReadSetting("DefaultFont.Charset"), 255, 0, 255));
+    Settings.FDefaultFontColor = static_cast<uint32_t>(number(ReadSetting("DefaultFont.Color"), 0));
     ApplyNotesFont();
 
-    FNewFileTypeOgg = ReadSetting("NewFileType") == "OGG";
-    FNewOggQuality = bounded(ReadSetting("NewOggQuality"), 3, 0, 10);
+    Settings.FNewFileTypeOgg = ReadSetting("NewFileType") == "OGG";
+    Settings.FNewOggQuality = bounded(ReadSetting("NewOggQuality"), 3, 0, 10);
 
     const std::string selection = ReadSetting("TempFolderSelection");
-    FTempFolderSelection = selection == "SYS" ? tfmSystem : selection == "USR" ? tfmCustom : tfmCurrent;
-    FTempFolderCustom = ReadSetting("TempFolderCustom");
-    if (!DirectoryExists(FTempFolderCustom)) {
-        FTempFolderCustom.clear();
-        if (FTempFolderSelection == tfmCustom)
-            FTempFolderSelection = tfmCurrent;
+    Settings.FTempFolderSelection = selection == "SYS" ? tfmSystem : selection == "USR" ? tfmCustom : tfmCurrent;
+    Settings.FTempFolderCustom = ReadSetting("TempFolderCustom");
+    if (!DirectoryExists(Settings.FTempFolderCustom)) {
+        Settings.FTempFolderCustom.clear();
+        if (Settings.FTempFolderSelection == tfmCustom)
+            Settings.FTempFolderSelection = tfmCurrent;
     }
-    FMoveTempFiles = true;
+    Settings.FMoveTempFiles = true;
     SetTempFolder(FCurrentFolder);
 
     SetTranscription(ReadSetting("Transcription") == "YES");
-    FTranscriptionLength = bounded(ReadSetting("TranscriptionLength"), 5, 1, 99);
-    FTranscriptionPause = bounded(ReadSetting("TranscriptionPause"), 12, 1, 99);
-    FTranscriptionRewind = static_cast<float>(bounded(ReadSetting("TranscriptionRewind"), 10, 0, 99) * 0.1);
+    Settings.FTranscriptionLength = bounded(ReadSetting("TranscriptionLength"), 5, 1, 99);
+    Settings.FTranscriptionPause = bounded(ReadSetting("TranscriptionPause"), 12, 1, 99);
+    Settings.FTranscriptionRewind = static_cast<float>(bounded(ReadSetting("TranscriptionRewind"), 10, 0, 99) * 0.1);
 }
 
 void TKIVForm::SaveSettings()
 {
     // Every option in one write of the store.
     Registry::Batch batch;
-    WriteSetting("MicSense", IntToStr(FMicSense));
-    WriteSetting("PackCassette", FPackCassette);
+    WriteSetting("MicSense", IntToStr(Settings.FMicSense));
+    WriteSetting("PackCassette", Settings.FPackCassette);
     WriteSetting("KIVX", IntToStr(x()));
     WriteSetting("KIVY", IntToStr(y()));
-    WriteSetting("MouseWheelStep", IntToStr(FMouseWheelStep));
-    WriteSetting("OFFShortcuts", IntToStr(FOFFShortcuts));
-    WriteSetting("OFFShortcutsEx", IntToStr(FOFFShortcutsEx));
+    WriteSetting("MouseWheelStep", IntToStr(Settings.FMouseWheelStep));
+    WriteSetting("OFFShortcuts", IntToStr(Settings.FOFFShortcuts));
+    WriteSetting("OFFShortcutsEx", IntToStr(Settings.FOFFShortcutsEx));
     WriteSetting("KIVPath", FProgramFolder);
     if (FCurrentFolder.empty())
         SetCurrentFolder(FDefaultFolder);
     WriteSetting("CurrentFolder", FCurrentFolder);
-    WriteSetting("OFFShortcutsEnabled", onOff(FOFFShortcutsEnabled));
-    WriteSetting("OFFShortcutsExEnabled", onOff(FOFFShortcutsExEnabled));
-    WriteSetting("Logo", FLogo);
-    WriteSetting("UserURL", FUserURL);
+    WriteSetting("OFFShortcutsEnabled", onOff(Settings.FOFFShortcutsEnabled));
+    WriteSetting("OFFShortcutsExEnabled", onOff(Settings.FOFFShortcutsExEnabled));
+    WriteSetting("Logo", Settings.FLogo);
+    WriteSetting("UserURL", Settings.FUserURL);
     WriteSetting("RecMode", RecordMode == rmVOR ? "VOR" : "NOR");
-    WriteSetting("AutoCreate", onOff(FAutoCreate));
-    WriteSetting("VolumeType", FVolumeMaster ? "Master" : FUseVVol ? "KIV" : "WaveOut");
-    WriteSetting("OpenQxForm", onOff(FOpenQxForm));
-    WriteSetting("NoTray", yesNo(FNoTray));
-    WriteSetting("AutoRewindOnStop", onOff(FAutoRewindOnStop));
-    WriteSetting("InstantRewindInterval", IntToStr(FInstantRewindInterval));
-    WriteSetting("AutoRun", onOff(FAutoRun));
+    WriteSetting("AutoCreate", onOff(Settings.FAutoCreate));
+    WriteSetting("VolumeType", Settings.FVolumeMaster ? "Master" : Volume.FUseVVol ? "KIV" : "WaveOut");
+    WriteSetting("OpenQxForm", onOff(Settings.FOpenQxForm));
+    WriteSetting("NoTray", yesNo(Settings.FNoTray));
+    WriteSetting("AutoRewindOnStop", onOff(Settings.FAutoRewindOnStop));
+    WriteSetting("InstantRewindInterval", IntToStr(Settings.FInstantRewindInterval));
+    WriteSetting("AutoRun", onOff(Settings.FAutoRun));
     ApplyAutoRun();
     AddRecentFile(Doc().CurrentKIVFile);
-    WriteSetting("LoopMessage", yesNo(FLoopMessage));
-    WriteSetting("DefaultFont.Name", FDefaultFontName);
-    WriteSetting("DefaultFont.Size", IntToStr(FDefaultFontSize));
-    WriteSetting("DefaultFont.Charset", IntToStr(FDefaultFontCharset));
-    WriteSetting("DefaultFont.Color", IntToStr(static_cast<int32_t>(FDefaultFontColor)));
-    WriteSetting("DefaultFont.Style", FontStyleText(*FDefaultFontStyle));
+    WriteSetting("LoopMessage", yesNo(Settings.FLoopMessage));
+    WriteSetting("DefaultFont.Name", Settings.FDefaultFontName);
+    WriteSetting("DefaultFont.Size", IntToStr(Settings.FDefaultFontSize));
+    WriteSetting("DefaultFont.Charset", IntToStr(Settings.FDefaultFontCharset));
+    WriteSetting("DefaultFont.Color", IntToStr(static_cast<int32_t>(Settings.FDefaultFontColor)));
+    WriteSetting("DefaultFont.Style", FontStyleText(*Settings.FDefaultFontStyle));
     static const char *selections[] = {"CUR", "SYS", "USR"};
-    WriteSetting("TempFolderSelection", selections[FTempFolderSelection <= tfmCustom ? FTempFolderSelection : 0]);
-    WriteSetting("TempFolderCustom", FTempFolderCustom);
-    WriteSetting("Transcription", yesNo(FTranscription));
-    WriteSetting("TranscriptionLength", IntToStr(FTranscriptionLength));
-    WriteSetting("TranscriptionPause", IntToStr(FTranscriptionPause));
-    WriteSetting("TranscriptionRewind", IntToStr(std::lround(FTranscriptionRewind * 10.0)));
+    WriteSetting("TempFolderSelection", selections[Settings.FTempFolderSelection <= tfmCustom ? Settings.FTempFolderSelection : 0]);
+    WriteSetting("TempFolderCustom", Settings.FTempFolderCustom);
+    WriteSetting("Transcription", yesNo(Settings.FTranscription));
+    WriteSetting("TranscriptionLength", IntToStr(Settings.FTranscriptionLength));
+    WriteSetting("TranscriptionPause", IntToStr(Settings.FTranscriptionPause));
+    WriteSetting("TranscriptionRewind", IntToStr(std::lround(Settings.FTranscriptionRewind * 10.0)));
 }
 
 void TKIVForm::LoadTickerDirection()
 {
     const std::string direction = ReadSetting("MDirection");
     if (direction.empty() || direction == "Left") {
-        FTickerDirection = 0;
+        Settings.FTickerDirection = 0;
         WriteSetting("MDirection", "Left");
     } else if (direction == "Right") {
-        FTickerDirection = 1;
+        Settings.FTickerDirection = 1;
         WriteSetting("MDirection", "Right");
     } else if (direction == "None") {
-        FTickerDirection = 2;
+        Settings.FTickerDirection = 2;
         WriteSetting("MDirection", "None");
     } else {
         return;
@@ -269,11 +269,11 @@ void TKIVForm::CopyOldSettings()
 void TKIVForm::ApplyAutoRun()
 {
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    if (FAutoRun)
+    if (Settings.FAutoRun)
         Registry::WriteString(Hive::CurrentUser, RunKeyPath, RunValueName, executable);
     else
         Registry::DeleteValue(Hive::CurrentUser, RunKeyPath, RunValueName);
-    DesktopIntegration::SetAutostart(FAutoRun, executable);
+    DesktopIntegration::SetAutostart(Settings.FAutoRun, executable);
 }
 
 bool TKIVForm::RegisterFileType(const std::string &key, const std::string &text)
@@ -308,14 +308,14 @@ void TKIVForm::RegisterDocumentType()
 
 void TKIVForm::SetNoTray(bool value)
 {
-    FNoTray = value;
+    Settings.FNoTray = value;
     TrayIcon().SetIconVisible(!value);
     UpdateTrayIcon();
     // Without a tray icon the window must stay reachable.
-    if (value && isHidden() && !MainFormClosing && FShownOnce)
+    if (value && isHidden() && !Window.MainFormClosing && Window.FShownOnce)
         ShowMainForm();
-    if (exitButton)
-        exitButton->setToolTip(QString::fromLatin1(value ? "Close" : "Minimize to SysTray"));
+    if (Panel.exitButton)
+        Panel.exitButton->setToolTip(QString::fromLatin1(value ? "Close" : "Minimize to SysTray"));
 }
 
 

@@ -11,47 +11,47 @@
 void TKIVForm::FormShow()
 {
     ClearScope();
-    if (mname)
-        mname->SetActive(true);
+    if (Panel.mname)
+        Panel.mname->SetActive(true);
     ApplyTickerDirection();
     LoadNotes();
 }
 
 void TKIVForm::FormHide()
 {
-    if (WriteRTFTimer)
-        WriteRTFTimer->stop();
+    if (Notes.WriteRTFTimer)
+        Notes.WriteRTFTimer->stop();
     SaveNotes();
-    if (mname)
-        mname->SetActive(false);
+    if (Panel.mname)
+        Panel.mname->SetActive(false);
     QWidget *focused = focusWidget();
     if (!focused)
         return;
-    FSavedActiveControl = focused;
+    Window.FSavedActiveControl = focused;
     if (auto *edit = qobject_cast<QLineEdit *>(focused)) {
         const bool selected = edit->hasSelectedText();
-        FSavedSelStart = selected ? edit->selectionStart() : edit->cursorPosition();
-        FSavedSelLength = selected ? edit->selectionLength() : 0;
+        Window.FSavedSelStart = selected ? edit->selectionStart() : edit->cursorPosition();
+        Window.FSavedSelLength = selected ? edit->selectionLength() : 0;
     } else if (auto *rich = qobject_cast<TLrRichEdit *>(focused)) {
-        FSavedSelStart = rich->GetSelStart();
-        FSavedSelLength = rich->GetSelLength();
+        Window.FSavedSelStart = rich->GetSelStart();
+        Window.FSavedSelLength = rich->GetSelLength();
     }
-    FRestoreFocus = true;
+    Window.FRestoreFocus = true;
 }
 
 void TKIVForm::RestoreFocus()
 {
-    if (!FRestoreFocus)
+    if (!Window.FRestoreFocus)
         return;
-    FRestoreFocus = false;
-    QWidget *control = FSavedActiveControl;
+    Window.FRestoreFocus = false;
+    QWidget *control = Window.FSavedActiveControl;
     if (!control || !control->isEnabled() || !control->isVisibleTo(this))
         return;
     if (auto *edit = qobject_cast<QLineEdit *>(control))
-        edit->setSelection(FSavedSelStart, FSavedSelLength);
+        edit->setSelection(Window.FSavedSelStart, Window.FSavedSelLength);
     else if (auto *rich = qobject_cast<TLrRichEdit *>(control)) {
-        rich->SetSelStart(FSavedSelStart);
-        rich->SetSelLength(FSavedSelLength);
+        rich->SetSelStart(Window.FSavedSelStart);
+        rich->SetSelLength(Window.FSavedSelLength);
     }
     control->setFocus(Qt::OtherFocusReason);
 }

@@ -18,47 +18,50 @@ namespace {
 QAction *MenuItem(QMenu *menu, const char *name) { return menu->findChild<QAction *>(QString::fromLatin1(name)); }
 } // namespace
 
+// The tray icon and its menu, made on first use.
 TTrayIconEx &TKIVForm::TrayIcon()
 {
-    if (SysTrayIcon)
-        return *SysTrayIcon;
-    SysTrayIcon = new TTrayIconEx(this);
-    SysTrayIcon->SetHint(QStringLiteral("Quorvel"));
-    SysTrayIcon->OnClick = [this](TTrayIconEx &) { SysTrayIconClick(); };
-    SysTrayIcon->OnDblClick = [this](TTrayIconEx &) { SysTrayIconDblClick(); };
-    PopupMenu1 = CreateTrayMenu(this);
-    SysTrayIcon->SetPopupMenu(PopupMenu1);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TKIVForm::PopupMenu1Popup);
-    ConnectMenuItems(PopupMenu1);
-    Timer4 = new QTimer(this);
-    Timer4->setInterval(1000);
-    Timer4->setSingleShot(true);
-    connect(Timer4, &QTimer::timeout, this, &TKIVForm::Timer4Timer);
-    return *SysTrayIcon;
+    if (Tray.SysTrayIcon)
+        return *Tray.SysTrayIcon;
+    Tray.SysTrayIcon = new TTrayIconEx(this);
+    Tray.SysTrayIcon->SetHint(QStringLiteral("Quorvel"));
+    Tray.SysTrayIcon->OnClick = [this](TTrayIconEx &) { SysTrayIconClick(); };
+    Tray.SysTrayIcon->OnDblClick = [this](TTrayIconEx &) { SysTrayIconDblClick(); };
+    Tray.PopupMenu1 = CreateTrayMenu(this);
+    Tray.SysTrayIcon->SetPopupMenu(Tray.PopupMenu1);
+    connect(Tray.PopupMenu1, &QMenu::aboutToShow, this, &TKIVForm::PopupMenu1Popup);
+    ConnectMenuItems(Tray.PopupMenu1);
+    Tray.Timer4 = new QTimer(this);
+    Tray.Timer4->setInterval(1000);
+    Tray.Timer4->setSingleShot(true);
+    connect(Tray.Timer4, &QTimer::timeout, this, &TKIVForm::Timer4Timer);
+    return *Tray.SysTrayIcon;
 }
 
-bool TKIVForm::TrayAvailable() const { return SysTrayIcon && SysTrayIcon->IconVisible() && TTrayIconEx::Available(); }
+bool TKIVForm::TrayAvailable() const { return Tray.SysTrayIcon && Tray.SysTrayIcon->IconVisible() && TTrayIconEx::Available(); }
 
+// Restores and shows the main window (the tray's "show" action).
 void TKIVForm::ShowMainForm() { TrayIcon().ShowMainForm(); }
 
 void TKIVForm::HideMainForm() { TrayIcon().HideMainForm(); }
 
+// The tray picture and hint for the recorder's state.
 void TKIVForm::UpdateTrayIcon()
 {
-    if (!SysTrayIcon || MainFormClosing)
+    if (!Tray.SysTrayIcon || Window.MainFormClosing)
         return;
     TrayState state;
-    state.appActive = FAppActive;
+    state.appActive = Window.FAppActive;
     state.playing = FPlaying;
     state.recording = FRecording;
-    if (FTransport) {
-        state.playPaused = FTransport->Player.PlayPaused;
-        state.recordPaused = FTransport->Recorder.RecordPaused;
+    if (View.FTransport) {
+        state.playPaused = View.FTransport->Player.PlayPaused;
+        state.recordPaused = View.FTransport->Recorder.RecordPaused;
     }
     state.recordModeVor = RecordMode == rmVOR;
     const TrayPicture picture = TrayRules::PictureFor(state);
-    SysTrayIcon->LoadIcon(QString::fromStdString(FProgramFolder + picture.iconFile));
-    SysTrayIcon->SetHint(QString::fromStdString(picture.hint));
+    Tray.SysTrayIcon->LoadIcon(QString::fromStdString(FProgramFolder + picture.iconFile));
+    Tray.SysTrayIcon->SetHint(QString::fromStdString(picture.hint));
 }
 
 void TKIVForm::SysTrayIconClick() {}
@@ -70,20 +73,20 @@ void TKIVForm::PopupMenu1Popup()
     TransportState transport;
     transport.playing = FPlaying;
     transport.recording = FRecording;
-    ApplyMenuItemStates(PopupMenu1, MenuRules::TrayMenu(transport));
-    ApplyMenuItemStates(PopupMenu1, MenuRules::LoopChecks(FLoopMessage));
-    ApplyMenuItemStates(PopupMenu1, MenuRules::OnTopChecks(OnTopSetting()));
-    MenuItem(PopupMenu1, "TranscriptionMode2")->setChecked(FTranscription);
+    ApplyMenuItemStates(Tray.PopupMenu1, MenuRules::TrayMenu(transport));
+    ApplyMenuItemStates(Tray.PopupMenu1, MenuRules::LoopChecks(Settings.FLoopMessage));
+    ApplyMenuItemStates(Tray.PopupMenu1, MenuRules::OnTopChecks(OnTopSetting()));
+    MenuItem(Tray.PopupMenu1, "TranscriptionMode2")->setChecked(Settings.FTranscription);
     // Their commands are not part of the program yet.
     for (const char *name : {"Settings1", "About1"})
-        MenuItem(PopupMenu1, name)->setEnabled(false);
+        MenuItem(Tray.PopupMenu1, name)->setEnabled(false);
 }
 
 void TKIVForm::Record1Click()
 {
-    if (StripAmpersands(MenuItem(PopupMenu1, "Record1")->text().toStdString()) == "Start Recording") {
-        FTimer4Tag = 1;
-        Timer4->start();
+    if (StripAmpersands(MenuItem(Tray.PopupMenu1, "Record1")->text().toStdString()) == "Start Recording") {
+        Tray.FTimer4Tag = 1;
+        Tray.Timer4->start();
     } else {
         stopButtonClick();
     }
@@ -95,15 +98,15 @@ void TKIVForm::Play1Click()
         stopButtonClick();
         return;
     }
-    FTimer4Tag = 2;
-    Timer4->start();
+    Tray.FTimer4Tag = 2;
+    Tray.Timer4->start();
 }
 
 void TKIVForm::Timer4Timer()
 {
-    Timer4->stop();
-    if (FTimer4Tag == 1)
+    Tray.Timer4->stop();
+    if (Tray.FTimer4Tag == 1)
         recButtonClick();
-    else if (FTimer4Tag == 2)
+    else if (Tray.FTimer4Tag == 2)
         playButtonClick();
 }

@@ -7,88 +7,91 @@
 
 void TKIVForm::InitVolumeLibrary(const std::string &path)
 {
-    std::fill(std::begin(FVVolContext), std::end(FVVolContext), 0);
-    FUseVVol = false;
+    std::fill(std::begin(Volume.FVVolContext), std::end(Volume.FVVolContext), 0);
+    Volume.FUseVVol = false;
     bool loaded = false;
     if (!path.empty())
-        loaded = FVVolLib.Load(path);
+        loaded = Volume.FVVolLib.Load(path);
     else
-        loaded = (FileExists(FProgramFolder + "libMvVVol.so") && FVVolLib.Load(FProgramFolder + "libMvVVol.so")) ||
-                 FVVolLib.Load("libMvVVol.so");
-    if (!loaded || !FVVolLib.FInitVVol)
+        loaded = (FileExists(FProgramFolder + "libMvVVol.so") && Volume.FVVolLib.Load(FProgramFolder + "libMvVVol.so")) ||
+                 Volume.FVVolLib.Load("libMvVVol.so");
+    if (!loaded || !Volume.FVVolLib.FInitVVol)
         return;
     const uint64_t window = StrToInt64Def(HandleText(), 0);
     try {
-        FUseVVol = FVVolLib.FInitVVol(window, FVVolContext, WM_VOLUMECHANGED, WM_OUTDEVICECHANGED, WM_INDEVICECHANGED) != 0;
+        Volume.FUseVVol = Volume.FVVolLib.FInitVVol(window, Volume.FVVolContext, WM_VOLUMECHANGED, WM_OUTDEVICECHANGED, WM_INDEVICECHANGED) != 0;
     } catch (...) {
-        FUseVVol = false;
+        Volume.FUseVVol = false;
     }
-    if (!FUseVVol)
+    if (!Volume.FUseVVol)
         return;
     // The output volume arrives with the library's first notification; the input volume is
     // asked for once now (a negative level leaves it unknown).
-    FOutVolume = 0;
-    if (FVVolLib.FGetDeviceInVolume)
-        FInVolume = LevelToVolume(FVVolLib.FGetDeviceInVolume());
+    Volume.FOutVolume = 0;
+    if (Volume.FVVolLib.FGetDeviceInVolume)
+        Volume.FInVolume = LevelToVolume(Volume.FVVolLib.FGetDeviceInVolume());
 }
 
 void TKIVForm::ReleaseVolumeLibrary()
 {
-    if (FVVolContext[0] != 0 && FVVolLib.FKillVVol)
-        FVVolLib.FKillVVol(FVVolContext);
-    FVVolLib.Unload();
-    FUseVVol = false;
+    if (Volume.FVVolContext[0] != 0 && Volume.FVVolLib.FKillVVol)
+        Volume.FVVolLib.FKillVVol(Volume.FVVolContext);
+    Volume.FVVolLib.Unload();
+    Volume.FUseVVol = false;
 }
 
 void TKIVForm::WMVolumeChanged()
 {
-    if (!FUseVVol || FVolumeMaster || !FVVolLib.FGetVolume)
+    if (!Volume.FUseVVol || Settings.FVolumeMaster || !Volume.FVVolLib.FGetVolume)
         return;
-    FOutVolume = LevelToVolume(FVVolLib.FGetVolume());
+    Volume.FOutVolume = LevelToVolume(Volume.FVVolLib.FGetVolume());
     ShowOutVolume();
 }
 
 void TKIVForm::WMOutDeviceChanged()
 {
-    if (!FUseVVol || !FVolumeMaster)
+    if (!Volume.FUseVVol || !Settings.FVolumeMaster)
         return;
-    if (FVVolLib.FGetDeviceOutVolume) {
-        FOutVolume = LevelToVolume(FVVolLib.FGetDeviceOutVolume());
+    if (Volume.FVVolLib.FGetDeviceOutVolume) {
+        Volume.FOutVolume = LevelToVolume(Volume.FVVolLib.FGetDeviceOutVolume());
         ShowOutVolume();
     }
-    FOutDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedOutDevName);
+    Volume.FOutDeviceName = TVVolLibrary::DeviceText(Volume.FVVolLib.FGetSelectedOutDevName);
 }
 
 void TKIVForm::WMInDeviceChanged(int64_t level)
 {
-    if (!FUseVVol)
+    if (!Volume.FUseVVol)
         return;
-    FInVolume = InputLevelToVolume(level);
-    FInDeviceName = TVVolLibrary::DeviceText(FVVolLib.FGetSelectedInDevName);
+    Volume.FInVolume = InputLevelToVolume(level);
+    Volume.FInDeviceName = TVVolLibrary::DeviceText(Volume.FVVolLib.FGetSelectedInDevName);
 }
 
+// Shows FOutVolume on the volume gauge.
 void TKIVForm::ShowOutVolume()
 {
     if (auto *gauge = dynamic_cast<VolumeGauge *>(findChild<QWidget *>(QStringLiteral("CGauge1"))))
-        gauge->SetProgress(FOutVolume);
+        gauge->SetProgress(Volume.FOutVolume);
 }
 
+// Sends FOutVolume to the volume-control library: its device volume for "Master", else its
+// wave volume. Without the library there is nothing to send it to.
 void TKIVForm::ApplyOutVolume()
 {
-    if (!FUseVVol || FOutVolume < 0)
+    if (!Volume.FUseVVol || Volume.FOutVolume < 0)
         return;
-    const TSetLevel set = FVolumeMaster ? FVVolLib.FSetDeviceOutVolume : FVVolLib.FSetVolume;
+    const TSetLevel set = Settings.FVolumeMaster ? Volume.FVVolLib.FSetDeviceOutVolume : Volume.FVVolLib.FSetVolume;
     if (set)
-        set(float(FOutVolume) / 65535.0f);
+        set(float(Volume.FOutVolume) / 65535.0f);
 }
 
 void TKIVForm::ApplyVolumeHints()
 {
     // Which volume the two buttons change: the library's master or wave-out volume, or the
     // mixer's device or wave line.
-    const char *what = FUseVVol ? (FVolumeMaster ? "Master" : "WaveOut") : (FVolumeMaster ? "Device" : "MMR");
-    if (VolPlusButton)
-        VolPlusButton->setToolTip(QStringLiteral("Increase %1 Volume").arg(QLatin1String(what)));
-    if (VolMinusButton)
-        VolMinusButton->setToolTip(QStringLiteral("Decrease %1 Volume").arg(QLatin1String(what)));
+    const char *what = Volume.FUseVVol ? (Settings.FVolumeMaster ? "Master" : "WaveOut") : (Settings.FVolumeMaster ? "Device" : "MMR");
+    if (Panel.VolPlusButton)
+        Panel.VolPlusButton->setToolTip(QStringLiteral("Increase %1 Volume").arg(QLatin1String(what)));
+    if (Panel.VolMinusButton)
+        Panel.VolMinusButton->setToolTip(QStringLiteral("Decrease %1 Volume").arg(QLatin1String(what)));
 }

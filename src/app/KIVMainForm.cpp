@@ -29,7 +29,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     KIVForm = this;
     // A document without a lecture file takes the kind and quality the settings choose.
     FDocument.NewDocumentIsOgg = [this] { return ReadSetting("NewFileType") == "OGG"; };
-    FDocument.NewOggQuality = [this] { return FNewOggQuality; };
+    FDocument.NewOggQuality = [this] { return Settings.FNewOggQuality; };
     setWindowTitle(QStringLiteral(" Quorvel"));
     resize(388, 322);
     // The handle other processes address this window by; the window's final flags are set above,
@@ -50,8 +50,8 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     SettingsVersionKey = AppVersion;
     Doc().FModified = false;
 
-    FShapePointCount = DefaultOutlinePointCount;
-    std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), FShapePoints);
+    Window.FShapePointCount = DefaultOutlinePointCount;
+    std::copy(DefaultWindowOutline.begin(), DefaultWindowOutline.end(), Window.FShapePoints);
 
     FDefaultFolder = DefaultDocumentFolder();
     Doc().CassChannels = 1;
@@ -66,7 +66,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     WriteSetting("KIVVer", SettingsVersionKey);
 
     LoadSettings();
-    FShowAtStart = FNoTray || FOpenQxForm;
+    Window.FShowAtStart = Settings.FNoTray || Settings.FOpenQxForm;
     RegisterDocumentType();
 
     if (!LoadStartSkin())
@@ -76,6 +76,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     ApplyOnTop();
 }
 
+// Positions the window from KIVX / KIVY.
 void TKIVForm::PlaceWindow()
 {
     // Both values numbers: that position; KIVX missing (or not a number): 30, 30; only KIVY
@@ -101,34 +102,38 @@ TKIVForm::~TKIVForm()
         KIVForm = nullptr;
 }
 
+// Teardown: stops a recording, releases the volume library, closes and deletes working files.
 void TKIVForm::FormDestroy()
 {
-    if (MainFormClosing)
+    if (Window.MainFormClosing)
         return;
-    MainFormClosing = true;
+    Window.MainFormClosing = true;
     // A running recording is stopped before anything it uses is released, and the working
     // stream is closed before the working files are deleted.
     StopRecordingForClose();
     ReleaseVolumeLibrary();
     Doc().CloseCassetteStream();
-    if (!FKeepWorkingFiles)
+    if (!Window.FKeepWorkingFiles)
         DeleteSectionTempFiles();
 }
 
+// The session ends or the program is told to terminate: a running recording is filed, the
+// notes are written, and the program ends without asking; unsaved work stays in the working
+// files, where the next start recovers it.
 void TKIVForm::EndOnSignal()
 {
     StopRecordingForClose();
-    if (WriteRTFTimer)
-        WriteRTFTimer->stop();
+    if (Notes.WriteRTFTimer)
+        Notes.WriteRTFTimer->stop();
     if (Doc().FCassetteIn)
         SaveNotes();
     // Nobody may be there to answer the save question (a logout): what is not saved stays in
     // the working files, and the next start recovers it.
-    FKeepWorkingFiles = Doc().FModified;
-    FCloseWithoutQuery = true;
+    Window.FKeepWorkingFiles = Doc().FModified;
+    Window.FCloseWithoutQuery = true;
     // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
     // loop has returned, never from inside a loop that may still use it.
-    FEnding = true;
+    Window.FEnding = true;
     // No command starts any more.
     Doc().FBusy = true;
     QCoreApplication::quit();
@@ -147,7 +152,7 @@ void TKIVForm::EndOnSignal()
 void TKIVForm::closeEvent(QCloseEvent *event)
 {
     // FormCloseQuery: the window closes only when the save prompt lets it.
-    if (FCloseWithoutQuery || QuerySaveChanges())
+    if (Window.FCloseWithoutQuery || QuerySaveChanges())
         event->accept();
     else
         event->ignore();
@@ -158,12 +163,12 @@ void TKIVForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // With the focus gone no key release would come: every hold ends.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        RunHoldSteps(FHolds.ReleaseAll(PanelHoldContext()));
+        RunHoldSteps(Keys.FHolds.ReleaseAll(PanelHoldContext()));
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Minimizing with a tray icon in use hides the window into the tray; restoring brings it
     // back to the front.
-    if ((windowState() & Qt::WindowMinimized) && !FNoTray && TrayAvailable())
+    if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && TrayAvailable())
         QTimer::singleShot(0, this, [this] { HideMainForm(); });
 }
 
@@ -172,14 +177,14 @@ void TKIVForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    FShownOnce = true;
+    Window.FShownOnce = true;
     FormShow();
 }
 
 void TKIVForm::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous() || MainFormClosing)
+    if (event->spontaneous() || Window.MainFormClosing)
         return;
     FormHide();
 }
@@ -189,10 +194,11 @@ void TKIVForm::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     RestoreFocus();
     // The start-up step runs once, a moment after the window was first drawn.
-    if (FStartupInfoPending && Timer9 && !Timer9->isActive())
+    if (Window.FStartupInfoPending && Timer9 && !Timer9->isActive())
         Timer9->start();
 }
 
+// The main window's handle as other processes address it, in decimal.
 std::string TKIVForm::HandleText() const
 {
     return FWindowHandle && FWindowHandle->Listening() ? std::to_string(FWindowHandle->Handle()) : std::string();

@@ -134,10 +134,10 @@ void TCassetteForm::btnOkClick()
     FMainForm->Doc().CassBits = rb8Q->isChecked() ? 8 : 16;
     FMainForm->WriteSetting("Channels", IntToStr(FMainForm->Doc().CassChannels));
     FMainForm->WriteSetting("Bits", IntToStr(FMainForm->Doc().CassBits));
-    FMainForm->FNewFileTypeOgg = rbOGG->isChecked();
-    FMainForm->FNewOggQuality = sldOggQuality->GetValue();
-    FMainForm->WriteSetting("NewFileType", FMainForm->FNewFileTypeOgg ? "OGG" : "PCM");
-    FMainForm->WriteSetting("NewOggQuality", IntToStr(FMainForm->FNewOggQuality));
+    FMainForm->Settings.FNewFileTypeOgg = rbOGG->isChecked();
+    FMainForm->Settings.FNewOggQuality = sldOggQuality->GetValue();
+    FMainForm->WriteSetting("NewFileType", FMainForm->Settings.FNewFileTypeOgg ? "OGG" : "PCM");
+    FMainForm->WriteSetting("NewOggQuality", IntToStr(FMainForm->Settings.FNewOggQuality));
 }
 
 void TCassetteForm::keyReleaseEvent(QKeyEvent *event)

@@ -93,7 +93,7 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
     Registry::Batch batch;
     auto *form = new TKIVForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    if (form->FStartFailed) {
+    if (form->Window.FStartFailed) {
         delete form;
         return nullptr;
     }
@@ -110,7 +110,7 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
         if (!last.empty())
             PartialFiles::RemoveStale(ExtractFilePath(last));
     }
-    if (!form->FEnding)
+    if (!form->Window.FEnding)
         form->OpenStartDocument(document.empty() ? recovered : document);
     return form;
 }
@@ -139,11 +139,11 @@ int WinMain(int argc, char **argv)
         if (!form)
             return 0;
         const QPointer<TKIVForm> alive(form);
-        if (!form->FEnding) {
+        if (!form->Window.FEnding) {
             // A window left in the tray needs a tray to come back from.
-            if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
+            if (form->Window.FShowAtStart || !document.empty() || !form->TrayAvailable())
                 form->show();
-            if (!form->FEnding)
+            if (!form->Window.FEnding)
                 QApplication::exec();
         }
         // A signal ended the loop without closing the window: its teardown runs here.

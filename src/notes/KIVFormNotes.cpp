@@ -44,28 +44,29 @@ void TKIVForm::GetNotesFileNames(int n, std::string &stringsFile, std::string &d
     digestFile = names.Digest;
 }
 
+// The date field shows the lecture day in the short date form.
 void TKIVForm::ShowLectureDate()
 {
-    if (edDate)
-        edDate->setText(shortDate(FLectureDate));
+    if (Notes.edDate)
+        Notes.edDate->setText(shortDate(Notes.FLectureDate));
 }
 
 void TKIVForm::ClearNotes()
 {
     if (!Doc().FCassetteIn)
         return;
-    FLoadingTexts = true;
-    edClass->clear();
-    FLectureDate = static_cast<int32_t>(Date());
+    Notes.FLoadingTexts = true;
+    Notes.edClass->clear();
+    Notes.FLectureDate = static_cast<int32_t>(Date());
     ShowLectureDate();
-    edSubject->clear();
-    edProfessor->clear();
-    reDigest->Lines.Clear();
-    reNotes->Lines.Clear();
+    Notes.edSubject->clear();
+    Notes.edProfessor->clear();
+    Notes.reDigest->Lines.Clear();
+    Notes.reNotes->Lines.Clear();
     ApplyNotesFont();
-    reDigest->Paragraph.SetAlignment(paLeftJustify);
-    reNotes->Paragraph.SetAlignment(paLeftJustify);
-    FLoadingTexts = false;
+    Notes.reDigest->Paragraph.SetAlignment(paLeftJustify);
+    Notes.reNotes->Paragraph.SetAlignment(paLeftJustify);
+    Notes.FLoadingTexts = false;
 }
 
 void TKIVForm::LoadNotes()
@@ -74,18 +75,18 @@ void TKIVForm::LoadNotes()
         return;
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     ClearNotes();
-    FLoadingTexts = true;
+    Notes.FLoadingTexts = true;
     if (const auto bytes = ReadPartFile(names.Strings)) {
         if (const auto part = ParseStringsPart(*bytes)) {
-            edClass->setText(QStringFromAnsi(part->Course));
-            FLectureDate = part->LectureDate.value_or(static_cast<int32_t>(Date()));
+            Notes.edClass->setText(QStringFromAnsi(part->Course));
+            Notes.FLectureDate = part->LectureDate.value_or(static_cast<int32_t>(Date()));
             ShowLectureDate();
-            edSubject->setText(QStringFromAnsi(part->Subject));
-            edProfessor->setText(QStringFromAnsi(part->Lecturer));
+            Notes.edSubject->setText(QStringFromAnsi(part->Subject));
+            Notes.edProfessor->setText(QStringFromAnsi(part->Lecturer));
         }
     }
     // A damaged rich-text part leaves its field empty and the other parts loaded.
-    for (auto [edit, path] : {std::pair{reDigest, names.Digest}, std::pair{reNotes, names.Notes}}) {
+    for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
         if (!FileExists(path))
             continue;
         try {
@@ -94,7 +95,7 @@ void TKIVForm::LoadNotes()
             edit->Lines.Clear();
         }
     }
-    FLoadingTexts = false;
+    Notes.FLoadingTexts = false;
 }
 
 void TKIVForm::SaveNotes()
@@ -104,11 +105,11 @@ void TKIVForm::SaveNotes()
     // tick tries again.
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     const std::string strings =
-        StringsPartBytes(AnsiFromQString(edClass->text()), FLectureDate, AnsiFromQString(edSubject->text()),
-                         AnsiFromQString(edProfessor->text()));
+        StringsPartBytes(AnsiFromQString(Notes.edClass->text()), Notes.FLectureDate, AnsiFromQString(Notes.edSubject->text()),
+                         AnsiFromQString(Notes.edProfessor->text()));
     if (writeChangedPart(names.Strings, strings))
         HideFile(names.Strings);
-    for (auto [edit, path] : {std::pair{reDigest, names.Digest}, std::pair{reNotes, names.Notes}}) {
+    for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
         try {
             TMemoryStream rtf;
             edit->Lines.SaveToStream(rtf);
@@ -155,16 +156,16 @@ int32_t TKIVForm::GetNotesSize()
 void TKIVForm::SetrtfStat(TActiveRTF value)
 {
     if (value != arNon) {
-        if (!WriteRTFTimer->isActive())
-            WriteRTFTimer->start();
+        if (!Notes.WriteRTFTimer->isActive())
+            Notes.WriteRTFTimer->start();
     } else {
         if (Doc().FModified)
             SaveNotes();
-        WriteRTFTimer->stop();
+        Notes.WriteRTFTimer->stop();
     }
-    FrtfStat = value;
-    reDigest->SetHideSelection(value != arDigest);
-    reNotes->SetHideSelection(value != arNotes);
+    Notes.FrtfStat = value;
+    Notes.reDigest->SetHideSelection(value != arDigest);
+    Notes.reNotes->SetHideSelection(value != arNotes);
     SyncFormatToolbar();
 }
 
@@ -177,7 +178,7 @@ void TKIVForm::WriteRTFTimerTimer()
 
 void TKIVForm::edClassChange()
 {
-    if (!FLoadingTexts)
+    if (!Notes.FLoadingTexts)
         Doc().FModified = true;
 }
 

@@ -22,6 +22,8 @@
 #include "notes/NotesFieldWatcher.h"
 #include "platform/Shell.h"
 
+// Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
+// the notes. True when the key was taken.
 bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
 {
     // Ctrl and Alt as the keyboard holds them now.
@@ -33,9 +35,10 @@ bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
     return false;
 }
 
+// Italic on or off for the selection of the active rich-text field.
 void TKIVForm::italicButtonClick()
 {
-    TLrRichEdit *edit = FrtfStat == arDigest ? reDigest : FrtfStat == arNotes ? reNotes : nullptr;
+    TLrRichEdit *edit = Notes.FrtfStat == arDigest ? Notes.reDigest : Notes.FrtfStat == arNotes ? Notes.reNotes : nullptr;
     if (!edit || !edit->isEnabled())
         return;
     const TFontStyles style = edit->SelAttributes.GetStyle();
@@ -43,78 +46,38 @@ void TKIVForm::italicButtonClick()
     SyncFormatToolbar();
 }
 
+// Creates the six fields, the autosave timer and the rich-text context menu.
 void TKIVForm::CreateNotesFields()
 {
     new ApplicationKeys(this, [this](const QKeyEvent &key) { return ApplicationShortCut(key); });
-    edClass = new QLineEdit(this);
-    edSubject = new QLineEdit(this);
-    edDate = new QLineEdit(this);
-    edDate->setReadOnly(true);
-    edProfessor = new QLineEdit(this);
-    reDigest = new TLrRichEdit(this);
-    reNotes = new TLrRichEdit(this);
-    const std::pair<QWidget *, const char *> names[] = {
-        {edClass, "edClass"},         {edSubject, "edSubject"}, {edDate, "edDate"},
-        {edProfessor, "edProfessor"}, {reDigest, "reDigest"},   {reNotes, "reNotes"}};
-    for (const auto &[field, name] : names)
-        field->setObjectName(QLatin1String(name));
-    // The formatting toolbar's two boxes: the font families, and the sizes with "9" chosen.
-    auto *fontName = new TMvFontComboBox(this);
-    fontName->setObjectName(QStringLiteral("cmFontName"));
-    fontName->UseFonts = true;
-    fontName->SetListWidth(200);
-    auto *fontSize = new QComboBox(this);
-    fontSize->setObjectName(QStringLiteral("cmFontSize"));
-    fontSize->setEditable(true);
-    for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
-        fontSize->addItem(QLatin1String(size));
-    fontSize->setCurrentIndex(1);
-
-    QWidget::setTabOrder(edClass, edSubject);
-    QWidget::setTabOrder(edSubject, edDate);
-    QWidget::setTabOrder(edDate, edProfessor);
-    QWidget::setTabOrder(edProfessor, reDigest);
-    QWidget::setTabOrder(reDigest, reNotes);
-    for (TLrRichEdit *edit : {reDigest, reNotes}) {
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setContextMenuPolicy(Qt::NoContextMenu); // the mouse-down handler shows the menu
+    Notes.Create(this);
+    for (TLrRichEdit *edit : {Notes.reDigest, Notes.reNotes}) {
         edit->OnChange = [this](TLrCustomRichEdit *) { edClassChange(); };
         edit->OnURLClick = [this](TLrCustomRichEdit *, const QString &url, TMouseButton) { reDigestURLClick(url); };
     }
-    for (QLineEdit *edit : {edClass, edSubject, edDate, edProfessor})
+    for (QLineEdit *edit : {Notes.edClass, Notes.edSubject, Notes.edDate, Notes.edProfessor})
         connect(edit, &QLineEdit::textChanged, this, [this] { edClassChange(); });
+    connect(Notes.WriteRTFTimer, &QTimer::timeout, this, &TKIVForm::WriteRTFTimerTimer);
+    connect(Notes.Undo1, &QAction::triggered, this, &TKIVForm::Undo1Click);
+    connect(Notes.Cut2, &QAction::triggered, this, &TKIVForm::Cut2Click);
+    connect(Notes.Copy2, &QAction::triggered, this, &TKIVForm::Copy2Click);
+    connect(Notes.Paste2, &QAction::triggered, this, &TKIVForm::Paste2Click);
+    connect(Notes.Delete1, &QAction::triggered, this, &TKIVForm::Delete1Click);
+    connect(Notes.SelectAll1, &QAction::triggered, this, &TKIVForm::SelectAll1Click);
+    connect(Notes.RichEditMenu, &QMenu::aboutToShow, this, &TKIVForm::RichEditMenuPopup);
 
-    WriteRTFTimer = new QTimer(this);
-    WriteRTFTimer->setInterval(30000);
-    connect(WriteRTFTimer, &QTimer::timeout, this, &TKIVForm::WriteRTFTimerTimer);
-
-    RichEditMenu = new QMenu(this);
-    Undo1 = RichEditMenu->addAction(QStringLiteral("&Undo"), this, &TKIVForm::Undo1Click);
-    RichEditMenu->addSeparator();
-    Cut2 = RichEditMenu->addAction(QStringLiteral("Cu&t"), this, &TKIVForm::Cut2Click);
-    Copy2 = RichEditMenu->addAction(QStringLiteral("&Copy"), this, &TKIVForm::Copy2Click);
-    Paste2 = RichEditMenu->addAction(QStringLiteral("&Paste"), this, &TKIVForm::Paste2Click);
-    Delete1 = RichEditMenu->addAction(QStringLiteral("&Delete"), this, &TKIVForm::Delete1Click);
-    RichEditMenu->addSeparator();
-    SelectAll1 = RichEditMenu->addAction(QStringLiteral("Select &All"), this, &TKIVForm::SelectAll1Click);
-    connect(RichEditMenu, &QMenu::aboutToShow, this, &TKIVForm::RichEditMenuPopup);
-
-    const struct { QWidget *field; TActiveRTF stat; } fields[] = {
-        {edClass, arClass}, {edSubject, arSubject}, {edProfessor, arProfessor},
-        {edDate, arDate},   {reDigest, arDigest},   {reNotes, arNotes},
-    };
-    for (const auto &f : fields) {
-        auto *watcher = new NotesFieldWatcher(f.field);
-        const TActiveRTF stat = f.stat;
-        QWidget *field = f.field;
+    for (const TNotesPanel::Field &f : Notes.Fields) {
+        NotesFieldWatcher *watcher = f.Watcher;
+        const TActiveRTF stat = f.Stat;
+        QWidget *field = f.Widget;
         watcher->OnEnter = [this, stat, field] {
             SetrtfStat(stat);
             if (auto *rich = qobject_cast<TLrRichEdit *>(field)) {
-                rich->SelAttributes.SetCharset(FDefaultFontCharset);
-                rich->SelAttributes.SetColor(FDefaultFontColor);
+                rich->SelAttributes.SetCharset(Settings.FDefaultFontCharset);
+                rich->SelAttributes.SetColor(Settings.FDefaultFontColor);
             } else {
                 QPalette palette = field->palette();
-                palette.setColor(QPalette::Text, ColorToQColor(FDefaultFontColor));
+                palette.setColor(QPalette::Text, ColorToQColor(Settings.FDefaultFontColor));
                 field->setPalette(palette);
             }
         };
@@ -142,41 +105,41 @@ void TKIVForm::CreateNotesFields()
 
 void TKIVForm::ApplyNotesFont()
 {
-    if (!edClass)
+    if (!Notes.edClass)
         return;
-    QFont font(QString::fromStdString(FDefaultFontName));
-    font.setPointSize(std::max(1, FDefaultFontSize));
-    font.setBold(*FDefaultFontStyle & fsBold);
-    font.setItalic(*FDefaultFontStyle & fsItalic);
-    font.setUnderline(*FDefaultFontStyle & fsUnderline);
-    font.setStrikeOut(*FDefaultFontStyle & fsStrikeOut);
-    for (QLineEdit *edit : {edClass, edDate, edSubject, edProfessor}) {
+    QFont font(QString::fromStdString(Settings.FDefaultFontName));
+    font.setPointSize(std::max(1, Settings.FDefaultFontSize));
+    font.setBold(*Settings.FDefaultFontStyle & fsBold);
+    font.setItalic(*Settings.FDefaultFontStyle & fsItalic);
+    font.setUnderline(*Settings.FDefaultFontStyle & fsUnderline);
+    font.setStrikeOut(*Settings.FDefaultFontStyle & fsStrikeOut);
+    for (QLineEdit *edit : {Notes.edClass, Notes.edDate, Notes.edSubject, Notes.edProfessor}) {
         edit->setFont(font);
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, ColorToQColor(FDefaultFontColor));
+        palette.setColor(QPalette::Text, ColorToQColor(Settings.FDefaultFontColor));
         edit->setPalette(palette);
     }
-    for (TLrRichEdit *edit : {reDigest, reNotes}) {
-        edit->DefAttributes.SetName(QString::fromStdString(FDefaultFontName));
-        edit->DefAttributes.SetSize(FDefaultFontSize);
-        edit->DefAttributes.SetStyle(*FDefaultFontStyle);
-        edit->DefAttributes.SetCharset(FDefaultFontCharset);
-        edit->DefAttributes.SetColor(FDefaultFontColor);
-        edit->SelAttributes.SetCharset(FDefaultFontCharset);
-        edit->SelAttributes.SetColor(FDefaultFontColor);
+    for (TLrRichEdit *edit : {Notes.reDigest, Notes.reNotes}) {
+        edit->DefAttributes.SetName(QString::fromStdString(Settings.FDefaultFontName));
+        edit->DefAttributes.SetSize(Settings.FDefaultFontSize);
+        edit->DefAttributes.SetStyle(*Settings.FDefaultFontStyle);
+        edit->DefAttributes.SetCharset(Settings.FDefaultFontCharset);
+        edit->DefAttributes.SetColor(Settings.FDefaultFontColor);
+        edit->SelAttributes.SetCharset(Settings.FDefaultFontCharset);
+        edit->SelAttributes.SetColor(Settings.FDefaultFontColor);
     }
 }
 
 namespace {
 QWidget *activeField(TKIVForm &form)
 {
-    switch (form.FrtfStat) {
-    case TKIVForm::arClass: return form.edClass;
-    case TKIVForm::arSubject: return form.edSubject;
-    case TKIVForm::arProfessor: return form.edProfessor;
-    case TKIVForm::arDate: return form.edDate;
-    case TKIVForm::arDigest: return form.reDigest;
-    case TKIVForm::arNotes: return form.reNotes;
+    switch (form.Notes.FrtfStat) {
+    case TKIVForm::arClass: return form.Notes.edClass;
+    case TKIVForm::arSubject: return form.Notes.edSubject;
+    case TKIVForm::arProfessor: return form.Notes.edProfessor;
+    case TKIVForm::arDate: return form.Notes.edDate;
+    case TKIVForm::arDigest: return form.Notes.reDigest;
+    case TKIVForm::arNotes: return form.Notes.reNotes;
     default: return nullptr;
     }
 }
@@ -208,7 +171,7 @@ void TKIVForm::Paste1Click()
     QWidget *field = activeField(*this);
     if (!field)
         return;
-    if (field != edDate) {
+    if (field != Notes.edDate) {
         if (auto *line = qobject_cast<QLineEdit *>(field))
             line->paste();
         else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
@@ -222,68 +185,69 @@ void TKIVForm::reDigestMouseDown(TLrRichEdit *sender, Qt::MouseButton button, co
     SyncFormatToolbar();
     if (button != Qt::RightButton)
         return;
-    FRichEditMenuTarget = sender;
-    RichEditMenu->popup(sender->mapToGlobal(position));
+    Notes.FRichEditMenuTarget = sender;
+    Notes.RichEditMenu->popup(sender->mapToGlobal(position));
 }
 
 void TKIVForm::RichEditMenuPopup()
 {
-    TLrRichEdit *edit = FRichEditMenuTarget;
+    TLrRichEdit *edit = Notes.FRichEditMenuTarget;
     if (!edit)
         return;
     const bool selected = edit->GetSelLength() > 0;
-    Undo1->setEnabled(edit->document()->isUndoAvailable());
-    Cut2->setEnabled(selected);
-    Copy2->setEnabled(selected);
-    Delete1->setEnabled(selected);
-    SelectAll1->setEnabled(!edit->toPlainText().trimmed().isEmpty());
-    Paste2->setEnabled(true);
+    Notes.Undo1->setEnabled(edit->document()->isUndoAvailable());
+    Notes.Cut2->setEnabled(selected);
+    Notes.Copy2->setEnabled(selected);
+    Notes.Delete1->setEnabled(selected);
+    Notes.SelectAll1->setEnabled(!edit->toPlainText().trimmed().isEmpty());
+    Notes.Paste2->setEnabled(true);
 }
 
 void TKIVForm::Undo1Click()
 {
-    if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->undo();
+    if (Notes.FRichEditMenuTarget) {
+        Notes.FRichEditMenuTarget->undo();
         Doc().FModified = true;
     }
 }
 
 void TKIVForm::Cut2Click()
 {
-    if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->cut();
+    if (Notes.FRichEditMenuTarget) {
+        Notes.FRichEditMenuTarget->cut();
         Doc().FModified = true;
     }
 }
 
 void TKIVForm::Copy2Click()
 {
-    if (FRichEditMenuTarget)
-        FRichEditMenuTarget->copy();
+    if (Notes.FRichEditMenuTarget)
+        Notes.FRichEditMenuTarget->copy();
 }
 
 void TKIVForm::Paste2Click()
 {
-    if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->paste();
+    if (Notes.FRichEditMenuTarget) {
+        Notes.FRichEditMenuTarget->paste();
         Doc().FModified = true;
     }
 }
 
 void TKIVForm::Delete1Click()
 {
-    if (FRichEditMenuTarget) {
-        FRichEditMenuTarget->ClearSelection();
+    if (Notes.FRichEditMenuTarget) {
+        Notes.FRichEditMenuTarget->ClearSelection();
         Doc().FModified = true;
     }
 }
 
 void TKIVForm::SelectAll1Click()
 {
-    if (FRichEditMenuTarget)
-        FRichEditMenuTarget->selectAll();
+    if (Notes.FRichEditMenuTarget)
+        Notes.FRichEditMenuTarget->selectAll();
 }
 
+// Moves the caret of a rich edit by the wheel; false when the event is left to the control.
 bool TKIVForm::reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &screenPosition)
 {
     // The level display area of the window keeps the wheel for seeking.
@@ -323,14 +287,14 @@ void TKIVForm::edDateDblClick()
         DateForm = new TDateForm(nullptr);
     // Below the date field, or above it when the screen ends first.
     const QPoint origin = mapToGlobal(QPoint(0, 0));
-    int top = origin.y() + edDate->y() + edDate->height();
+    int top = origin.y() + Notes.edDate->y() + Notes.edDate->height();
     const QScreen *screen = this->screen();
     if (screen && screen->geometry().height() < top + DateForm->height())
-        top = origin.y() + edDate->y() - DateForm->height();
-    DateForm->move(origin.x() + edDate->x(), top);
-    DateForm->SetDate(FLectureDate);
+        top = origin.y() + Notes.edDate->y() - DateForm->height();
+    DateForm->move(origin.x() + Notes.edDate->x(), top);
+    DateForm->SetDate(Notes.FLectureDate);
     if (DateForm->exec() == 1) {
-        FLectureDate = static_cast<int32_t>(DateForm->GetDate());
+        Notes.FLectureDate = static_cast<int32_t>(DateForm->GetDate());
         ShowLectureDate();
         Doc().FModified = true;
     }

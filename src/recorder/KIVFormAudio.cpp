@@ -26,10 +26,10 @@ bool TKIVForm::IsTextEmpty() const
                 return false;
         return true;
     };
-    for (const QLineEdit *field : {edClass, edSubject, edProfessor})
+    for (const QLineEdit *field : {Notes.edClass, Notes.edSubject, Notes.edProfessor})
         if (field && !blank(field->text()))
             return false;
-    for (const TLrRichEdit *edit : {reDigest, reNotes})
+    for (const TLrRichEdit *edit : {Notes.reDigest, Notes.reNotes})
         if (edit && !blank(edit->toPlainText()))
             return false;
     return true;
@@ -37,14 +37,14 @@ bool TKIVForm::IsTextEmpty() const
 
 void TKIVForm::RefreshDocumentTicker(const std::string &name)
 {
-    const std::string prefix = mnameTextColor4 + name + "|";
+    const std::string prefix = Settings.mnameTextColor4 + name + "|";
     if (Doc().FSectionCount <= 0) {
-        SetTickerText(prefix + mnameTextColor1 + " (empty)");
+        SetTickerText(prefix + Settings.mnameTextColor1 + " (empty)");
         return;
     }
     const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis());
     const int index = directory ? directory->IndexOfNumber(Doc().FMessageNumber) : -1;
     if (index >= 0)
-        SetTickerText(SectionTickerText(prefix, mnameTextColor3, Doc().FMessageNumber,
+        SetTickerText(SectionTickerText(prefix, Settings.mnameTextColor3, Doc().FMessageNumber,
                                         TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
 }

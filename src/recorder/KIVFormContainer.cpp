@@ -51,7 +51,7 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
         source.SectionFiles.push_back(Doc().SectionTempFileName(n));
     source.Footer = Doc().FTmpFooterFileName;
     source.FormatWord = Doc().DocumentFormatWord();
-    source.NewEntryTitle = DefaultTitleText(mnameTextColor1, mnameTextColor2, Now());
+    source.NewEntryTitle = DefaultTitleText(Settings.mnameTextColor1, Settings.mnameTextColor2, Now());
     GetNotesFileNames(0, source.TextParts[0], source.TextParts[1], source.TextParts[2]);
     const auto progress = UserInterface::Current()->MakeProgress(this);
     const int result = LectureContainer::Write(source, path, mode, progress.get(), &FLastDocumentError);

@@ -31,22 +31,22 @@ bool TKIVForm::ReadCassetteFooter()
         Doc().CloseCassetteStream();
         Doc().FSampleRate = Doc().FPlayRate = 44100;
         SetCurrentKIVFile(DefaultFileName());
-        Doc().FTickerDocText = mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
-        FClearNotesOnNew = false;
+        Doc().FTickerDocText = Settings.mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
+        Settings.FClearNotesOnNew = false;
         InitEmptyCassette();
-        FClearNotesOnNew = true;
+        Settings.FClearNotesOnNew = true;
         LoadNotes();
         return false;
     }
 
-    const int first = FDocument.TakeDirectory(*directory, ogg, directoryPos, FNewOggQuality);
+    const int first = FDocument.TakeDirectory(*directory, ogg, directoryPos, Settings.FNewOggQuality);
     SetCassetteIn(true);
     LoadNotes();
     if (first >= 0)
-        SetTickerText(SectionTickerText(Doc().FTickerDocText, mnameTextColor3, Doc().FMessageNumber,
+        SetTickerText(SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, Doc().FMessageNumber,
                                         TitleText(directory->Entries[static_cast<size_t>(first)].Title)));
     else
-        SetTickerText(Doc().FTickerDocText + mnameTextColor1 + " (empty)");
+        SetTickerText(Doc().FTickerDocText + Settings.mnameTextColor1 + " (empty)");
     ShowCounter(Doc().MessageDuration(), 0, true);
     SetMessageCaption(std::to_string(Doc().FMessageNumber) + "/" + std::to_string(Doc().FSectionCount));
     ShowTransportHints(false);
@@ -59,7 +59,7 @@ bool TKIVForm::ReadCassetteFooter()
 void TKIVForm::WriteFooterEntry(int32_t number, int64_t start, int64_t end)
 {
     WriteFooterFileEntry(Doc().FTmpFooterFileName, number, start, end, Doc().DocumentFormatWord(),
-                         DefaultTitleText(mnameTextColor1, mnameTextColor2, Now()));
+                         DefaultTitleText(Settings.mnameTextColor1, Settings.mnameTextColor2, Now()));
 }
 
 bool TKIVForm::ReadFooterEntry(int32_t number, int64_t &start, int64_t &end)

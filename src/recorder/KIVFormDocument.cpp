@@ -57,11 +57,11 @@ void TKIVForm::SetCassetteIn(bool value)
         // The notes go while the document still counts as open: clearing them is refused once
         // it is closed.
         ClearNotes();
-        if (edDate) {
-            const bool loading = FLoadingTexts;
-            FLoadingTexts = true;
-            edDate->clear();
-            FLoadingTexts = loading;
+        if (Notes.edDate) {
+            const bool loading = Notes.FLoadingTexts;
+            Notes.FLoadingTexts = true;
+            Notes.edDate->clear();
+            Notes.FLoadingTexts = loading;
         }
     }
     Doc().FCassetteIn = value;
@@ -76,7 +76,7 @@ void TKIVForm::SetCassetteIn(bool value)
         if (QWidget *control = findChild<QWidget *>(QLatin1String(name)))
             control->setEnabled(value);
     if (!value)
-        SetTickerText(mnameTextColor1 + " (open file)");
+        SetTickerText(Settings.mnameTextColor1 + " (open file)");
 }
 
 void TKIVForm::WriteFormatSettings()
@@ -103,10 +103,11 @@ std::string TKIVForm::DefaultFileName()
     return DocumentNames::DefaultFileName(FDefaultFolder, Now(), [](const std::string &p) { return FileExists(p); });
 }
 
+// A new empty document under the next default name, with its ticker item.
 void TKIVForm::NewDefaultCassette()
 {
     SetCurrentKIVFile(DefaultFileName());
-    Doc().FTickerDocText = mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
+    Doc().FTickerDocText = Settings.mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
     NewCassette(Doc().CurrentKIVFile);
 }
 
@@ -124,14 +125,14 @@ bool TKIVForm::NewCassette(const std::string &name)
 
 void TKIVForm::InitEmptyCassette()
 {
-    FTickerHint = "Click to Enter Note";
+    View.FTickerHint = "Click to Enter Note";
     Doc().FCassType = ctUnknown;
     Doc().CloseCassetteStream();
-    if (FNewFileTypeOgg) {
+    if (Settings.FNewFileTypeOgg) {
         InitEmptyOggCassette();
         return;
     }
-    Doc().FOggQuality = FNewOggQuality;
+    Doc().FOggQuality = Settings.FNewOggQuality;
     const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     Doc().FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
@@ -151,9 +152,11 @@ void TKIVForm::InitEmptyCassette()
     WriteFormatSettings();
 }
 
+// The parts both kinds of empty document share: the state reset before the working file is
+// made, and the captions and recent-file entry after it.
 void TKIVForm::ResetToEmptyDocument()
 {
-    if (FClearNotesOnNew) {
+    if (Settings.FClearNotesOnNew) {
         ClearNotes();
         DeleteNotesFiles();
     }
@@ -171,7 +174,7 @@ void TKIVForm::ShowEmptyDocument()
     FDocument.Buttons.Sectionless(false);
     ShowTransportHints(false);
     SetMessageCaption("0/0");
-    SetTickerText(Doc().FTickerDocText + mnameTextColor1 + " (empty)");
+    SetTickerText(Doc().FTickerDocText + Settings.mnameTextColor1 + " (empty)");
     AddRecentFile(Doc().CurrentKIVFile);
 }
 
@@ -183,7 +186,7 @@ void TKIVForm::InitEmptyOggCassette()
     DeleteFile(Doc().FTmpFooterFileName);
     ResetToEmptyDocument();
     Doc().FCassTypeIsVorbis = true;
-    Doc().FOggQuality = FNewOggQuality;
+    Doc().FOggQuality = Settings.FNewOggQuality;
     try {
         TFileStream footer(Doc().FTmpFooterFileName, fmCreate);
         HideFile(Doc().FTmpFooterFileName);
@@ -232,7 +235,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
             TMsgDlgType::mtWarning);
         return false;
     }
-    FTickerHint = "Click to Edit Section";
+    View.FTickerHint = "Click to Edit Section";
     if (!FileExists(path)) {
         box(this, "Cannot find specified file: " + path, "Quorvel - File doesn't exist", mbOK, TMsgDlgType::mtWarning);
         return false;
@@ -262,7 +265,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().CurrentKIVFile = remembered;
     Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
-        FSkipNextKey = true;
+        Keys.FSkipNextKey = true;
         box(this,
             "Low disk free space on drive: " + Doc().FTempFolder +
                 ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
@@ -281,19 +284,20 @@ void TKIVForm::OpenCassetteOrNew(const std::string &path)
     if (Doc().FCassetteIn && Doc().WorkingAudioPresent()) {
         if (!Doc().CassTypeIsVorbis())
             Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
-        Doc().FTickerDocText = tickerDocText(mnameTextColor4, Doc().CurrentKIVFile);
+        Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, Doc().CurrentKIVFile);
         RefreshDocumentTicker(ExtractFileName(Doc().CurrentKIVFile));
         return;
     }
     NewDefaultCassette();
 }
 
+// Opens the document named on the command line, or a new empty one.
 void TKIVForm::OpenStartDocument(const std::string &path)
 {
     if (path.empty()) {
         NewDefaultCassette();
     } else {
-        Doc().FTickerDocText = tickerDocText(mnameTextColor4, path);
+        Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
     // The buttons were switched off while the window was built; opening the document, or
@@ -308,7 +312,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
     FSaveClosedDocument = false;
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
-        FSkipNextKey = true;
+        Keys.FSkipNextKey = true;
         box(this, "Unable to Save on a read-only device. Select different location.", "Cannot save Lecture file!", mbOK,
             TMsgDlgType::mtError);
         return false;
@@ -320,7 +324,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             Doc().FCassType = ctUnknown;
         return true;
     case wrMoved:
-        FSkipNextKey = true;
+        Keys.FSkipNextKey = true;
         box(this,
             "Low disk free space on drive: " + folder +
                 ".\r\nLecture file is saved, but cannot be opened until more free space is available.",
@@ -421,7 +425,7 @@ bool TKIVForm::SaveAsDocument()
     // The document is saved under the name it will carry.
     name = DocumentNames::WithKivExtension(name);
     if (FileExists(name)) {
-        FSkipNextKey = true;
+        Keys.FSkipNextKey = true;
         if (box(this, "Overwrite Existing File?", "Confirm Overwriting", mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
             return false;
     }
@@ -430,10 +434,10 @@ bool TKIVForm::SaveAsDocument()
     if (FSaveClosedDocument)
         return true;
     SetCurrentKIVFile(name);
-    FMoveTempFiles = true;
+    Settings.FMoveTempFiles = true;
     SetCurrentFolder(ExtractFilePath(name));
-    FMoveTempFiles = false;
-    Doc().FTickerDocText = tickerDocText(mnameTextColor4, name);
+    Settings.FMoveTempFiles = false;
+    Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, name);
     AddRecentFile(Doc().CurrentKIVFile);
     RefreshDocumentTicker(ExtractFileName(Doc().CurrentKIVFile));
     return true;
@@ -447,14 +451,14 @@ void TKIVForm::New1Click()
         return;
     const std::string remembered = Doc().CurrentKIVFile;
     SetCassetteIn(false);
-    FSkipNextKey = true;
+    Keys.FSkipNextKey = true;
     const bool ok = UserInterface::Current()->NewDocumentChoice(this);
     if (ok) {
         Doc().CloseCassetteStream();
         ClearScope();
         NewDefaultCassette();
     } else if (!remembered.empty()) {
-        Doc().FTickerDocText = tickerDocText(mnameTextColor4, remembered);
+        Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, remembered);
         if (FileExists(remembered))
             OpenCassetteOrNew(remembered);
         else
@@ -480,12 +484,13 @@ void TKIVForm::Open2Click()
     WriteFormatSettings();
 }
 
+// Gives up the open document and opens a file that passed CheckLectureFile.
 void TKIVForm::OpenCheckedDocument(const std::string &path)
 {
     Doc().CloseCassetteStream();
     FOpenFileName = path;
     SetCurrentFolder(ExtractFilePath(path));
-    Doc().FTickerDocText = tickerDocText(mnameTextColor4, path);
+    Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
     ClearScope();
     OpenCassetteOrNew(path);
 }

@@ -29,13 +29,13 @@ namespace {
 // The window of a cut or join of size bytes, made when there is none, with its gauge at 0.
 TChangeClothes &OggProgressWindow(TKIVForm &form, int64_t size)
 {
-    if (!form.FOggProgressForm)
-        form.FOggProgressForm = new TChangeClothes(&form);
-    TCGauge &gauge = *form.FOggProgressForm->Gauge;
+    if (!form.Conversion.FOggProgressForm)
+        form.Conversion.FOggProgressForm = new TChangeClothes(&form);
+    TCGauge &gauge = *form.Conversion.FOggProgressForm->Gauge;
     gauge.MinValue = 0;
     gauge.MaxValue = size;
     gauge.SetProgress(0);
-    return *form.FOggProgressForm;
+    return *form.Conversion.FOggProgressForm;
 }
 
 void ShowNow(TChangeClothes &window)
@@ -61,14 +61,15 @@ void TKIVForm::MvOggVorbis1MergeBegin(void *, int64_t size)
     ShowNow(window);
 }
 
+// Fills the gauge, closes the progress window of an Ogg step or a conversion and frees it.
 void TKIVForm::CloseOggProgressForm()
 {
-    if (!FOggProgressForm)
+    if (!Conversion.FOggProgressForm)
         return;
-    FOggProgressForm->Gauge->SetProgress(FOggProgressForm->Gauge->MaxValue);
-    FOggProgressForm->close();
-    delete FOggProgressForm;
-    FOggProgressForm = nullptr;
+    Conversion.FOggProgressForm->Gauge->SetProgress(Conversion.FOggProgressForm->Gauge->MaxValue);
+    Conversion.FOggProgressForm->close();
+    delete Conversion.FOggProgressForm;
+    Conversion.FOggProgressForm = nullptr;
 }
 
 void TKIVForm::MvOggVorbis1SplitEnd(void *) { CloseOggProgressForm(); }
@@ -78,10 +79,10 @@ void TKIVForm::MvOggVorbis1MergeEnd(void *sender) { MvOggVorbis1SplitEnd(sender)
 void TKIVForm::MvOggVorbis1Progress(void *sender, int64_t size)
 {
     const auto *cutter = static_cast<TMvOggVorbis *>(sender);
-    if (!FOggProgressForm || !cutter || !(cutter->Splitting() || cutter->Merging()))
+    if (!Conversion.FOggProgressForm || !cutter || !(cutter->Splitting() || cutter->Merging()))
         return;
-    FOggProgressForm->Gauge->SetProgress(size);
-    FOggProgressForm->Refresh();
+    Conversion.FOggProgressForm->Gauge->SetProgress(size);
+    Conversion.FOggProgressForm->Refresh();
 }
 
 void TKIVForm::MvOggVorbis1ErrorMsg(void *sender, const std::string &errMsg)

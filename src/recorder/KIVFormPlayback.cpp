@@ -24,8 +24,8 @@ void TKIVForm::PlaySlower()
 
 void TKIVForm::Timer2Timer()
 {
-    if (FTransport && FTransport->Player.TimerEnabled) {
-        FTransport->Timer2Timer();
+    if (View.FTransport && View.FTransport->Player.TimerEnabled) {
+        View.FTransport->Timer2Timer();
         TranscriptionTick();
     }
 }

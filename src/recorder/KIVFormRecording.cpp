@@ -16,15 +16,15 @@ void TKIVForm::StartRecording()
 void TKIVForm::StopRecording()
 {
     TheTransport().StopRecording();
-    if (Timer7)
-        Timer7->start();
+    if (View.Timer7)
+        View.Timer7->start();
 }
 
 void TKIVForm::StopRecordingForClose()
 {
     // A running recording is filed as a section before anything it uses goes away.
-    if (FTransport && (FTransport->Recording() || FTransport->Playing())) {
-        FTransport->StopRecording();
+    if (View.FTransport && (View.FTransport->Recording() || View.FTransport->Playing())) {
+        View.FTransport->StopRecording();
         Audio::DeliverPending();
     }
 }

@@ -32,6 +32,9 @@ void tell(QWidget *parent, const std::string &text)
 
 } // namespace
 
+// At start, with no other copy running: makes the working files a run that ended without
+// closing its document left behind into a lecture file, tells the user where it is and
+// returns its path (empty when nothing was left).
 std::string TKIVForm::RecoverLeftWorkingFiles()
 {
     if (Doc().FTempFolder.empty())
@@ -58,9 +61,9 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     }
     if (!ended.isValid())
         ended = QDateTime::currentDateTime();
-    const std::string titleText = DefaultTitleText(mnameTextColor1, mnameTextColor2, toDateTime(ended));
+    const std::string titleText = DefaultTitleText(Settings.mnameTextColor1, Settings.mnameTextColor2, toDateTime(ended));
     const TRecoveryResult recovered =
-        ogg ? RecordingRecovery::RecoverOgg(Doc().FTempFolder, titleText, FNewOggQuality)
+        ogg ? RecordingRecovery::RecoverOgg(Doc().FTempFolder, titleText, Settings.FNewOggQuality)
             : RecordingRecovery::Recover(Doc().FTempFolder, titleText,
                                          MakePcmFormatWord(Doc().CassChannels, Doc().CassBits, static_cast<uint32_t>(Doc().FSampleRate)));
     if (!recovered.HoldsAudio)

@@ -58,17 +58,18 @@ bool TKIVForm::SectionCommandsAllowed()
            b.RecButtonState != sbsRunning;
 }
 
+// Stores name as the name of section n.
 void TKIVForm::SetSectionName(int n, const std::string &name)
 {
     Doc().CloseCassetteStream();
     std::string stored, titleText;
     if (Doc().CassTypeIsVorbis()) {
-        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, mnameTextColor1, name, &stored, &titleText))
+        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, Settings.mnameTextColor1, name, &stored, &titleText))
             return;
     } else {
         const std::string cassette = Doc().GetFTmpCassetteFileName();
         auto found = PcmCassette::ReadDirectory(cassette);
-        if (!found || !SectionEditing::SetSectionName(found->Directory, n, mnameTextColor1, name, &stored))
+        if (!found || !SectionEditing::SetSectionName(found->Directory, n, Settings.mnameTextColor1, name, &stored))
             return;
         PcmCassette::WriteDirectory(cassette, *found);
         titleText = TitleText(found->Directory.Entries[static_cast<size_t>(found->Directory.IndexOfNumber(n))].Title);
@@ -76,19 +77,20 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
     if (n != Doc().FMessageNumber)
         return;
     Doc().FSectionName = stored;
-    FSectionTickerText = SectionTickerText(Doc().FTickerDocText, mnameTextColor3, n, titleText);
+    View.FSectionTickerText = SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, n, titleText);
     // The name flashes on the ticker, then the full text comes back, as on a section switch.
-    ShowSectionTitle(mnameTextColor1 + stored);
-    if (Timer3)
-        Timer3->start();
+    ShowSectionTitle(Settings.mnameTextColor1 + stored);
+    if (View.Timer3)
+        View.Timer3->start();
 }
 
+// "Edit Section Name ...": asks for a name for the current section.
 void TKIVForm::EnterNote1Click()
 {
     if (!SectionCommandsAllowed())
         return;
     if (Doc().FSectionCount > 0) {
-        FSkipNextKey = true;
+        Keys.FSkipNextKey = true;
         const QString text = nameForm(FProgramFolder).Ask(
             QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Section #") + QString::number(Doc().FMessageNumber),
             latin1(Doc().FSectionName));
@@ -99,9 +101,12 @@ void TKIVForm::EnterNote1Click()
     Doc().CloseCassetteStream();
 }
 
+// "Delete Section": deletes the current section after asking (owner owns the question), then
+// packs the working cassette when PackCassette is "YES". delMsgClick marks the document
+// modified as every caller of DeleteSection does.
 void TKIVForm::DeleteSection(QWidget *owner)
 {
-    FSkipNextKey = true;
+    Keys.FSkipNextKey = true;
     if (Dialogs::MessageBox(owner, QStringLiteral("Delete Section?"), QStringLiteral("Confirm Delete"), mbYesNo,
                             TMsgDlgType::mtConfirmation, mbNo) != mrYes)
         return;
@@ -125,7 +130,7 @@ void TKIVForm::DeleteSection(QWidget *owner)
         PcmCassette::WriteDirectory(cassette, *found);
     }
     Doc().FVorbisRawBytesStale = true;
-    if (!CompactFooterFile() && FPackCassette == "YES")
+    if (!CompactFooterFile() && Settings.FPackCassette == "YES")
         PackCassetteFile();
     // The directory as it is now; then the section to show.
     ReadCassetteFooter();
@@ -166,6 +171,7 @@ void TKIVForm::PackCassetteFile()
     }
 }
 
+// "Go To Section ...": the Sections list.
 void TKIVForm::ListNotations1Click()
 {
     if (!SectionCommandsAllowed())
@@ -196,13 +202,14 @@ void TKIVForm::ListNotations1Click()
         return static_cast<int>(Doc().FSectionCount);
     };
     NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name); };
-    FSkipNextKey = true;
+    Keys.FSkipNextKey = true;
     const int chosen = NoteMessage->Choose(Doc().FMessageNumber);
     if (chosen >= 0)
         GoToSection(chosen + 1);
     Doc().CloseCassetteStream();
 }
 
+// "Rearrange Sections ...".
 void TKIVForm::RearrangeCassette1Click()
 {
     if (!SectionCommandsAllowed() || Doc().FSectionCount < 2)
@@ -228,8 +235,8 @@ void TKIVForm::RearrangeCassette1Click()
     form.ProgramFolder = FProgramFolder;
     form.NameForm = &nameForm(FProgramFolder);
     form.DocumentPath = Doc().CurrentKIVFile;
-    form.Colour1 = mnameTextColor1;
-    form.Colour2 = mnameTextColor2;
+    form.Colour1 = Settings.mnameTextColor1;
+    form.Colour2 = Settings.mnameTextColor2;
     form.Now = [] { return Now(); };
     form.WorkingFolder = [this] { return FDocument.WorkingFolder(); };
     form.MakeProgress = [this] { return UserInterface::Current()->MakeProgress(this).release(); };
@@ -246,9 +253,9 @@ void TKIVForm::RearrangeCassette1Click()
             folder = picker.Folder();
         if (!DirectoryExists(folder) || ::access(folder.c_str(), W_OK) != 0)
             return;
-        FTempFolderSelection = tfmCustom;
-        FTempFolderCustom = folder;
-        FMoveTempFiles = true;
+        Settings.FTempFolderSelection = tfmCustom;
+        Settings.FTempFolderCustom = folder;
+        Settings.FMoveTempFiles = true;
         SetTempFolder(folder);
     };
     form.Rearranged = [this] {
@@ -256,13 +263,14 @@ void TKIVForm::RearrangeCassette1Click()
         TheTransport().DocumentChanged();
         Doc().CloseCassetteStream();
     };
-    FSkipNextKey = true;
+    Keys.FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);
     Doc().FVorbisRawBytesStale = true;
     Doc().CloseCassetteStream();
 }
 
+// A click on the counter: the exact time positioner.
 void TKIVForm::CountClick()
 {
     const bool changedSpeed = Doc().FPlayRate != Doc().FSampleRate;
@@ -272,7 +280,7 @@ void TKIVForm::CountClick()
     if (!ETPForm)
         ETPForm = ownedDialog<TETPForm>(this, ETPForm);
     TETPForm &form = *ETPForm;
-    form.MouseWheelStep = FMouseWheelStep;
+    form.MouseWheelStep = Settings.FMouseWheelStep;
     form.OneStep = Doc().FPlayRate;
     form.CounterText = [this] { return Transport::CounterText(Doc().MessageDuration(), Doc().MessagePosition(), true); };
     form.ApplyPosition = [this](int64_t position) {

@@ -21,33 +21,34 @@ void TKIVForm::GoToSection(int n)
 
 void TKIVForm::ShowSectionTitle(const std::string &text)
 {
-    if (!mname)
+    if (!Panel.mname)
         return;
     const TTickerDisplay d =
-        SectionTitleDisplay(text, mnameTextColor1, mnameTextColor2, mnameTextColor3, mnameTextColor4);
-    mname->setToolTip(QString::fromLatin1(d.Hint.data(), static_cast<int>(d.Hint.size())));
-    mname->SetText(QString::fromLatin1(d.Text.data(), static_cast<int>(d.Text.size())));
-    mname->update();
-    mname->SetActive(true);
+        SectionTitleDisplay(text, Settings.mnameTextColor1, Settings.mnameTextColor2, Settings.mnameTextColor3, Settings.mnameTextColor4);
+    Panel.mname->setToolTip(QString::fromLatin1(d.Hint.data(), static_cast<int>(d.Hint.size())));
+    Panel.mname->SetText(QString::fromLatin1(d.Text.data(), static_cast<int>(d.Text.size())));
+    Panel.mname->update();
+    Panel.mname->SetActive(true);
     LoadTickerDirection();
 }
 
+// Keep the ticker's text and the section label's caption and show them.
 void TKIVForm::SetTickerText(const std::string &text)
 {
-    FTickerText = text;
+    View.FTickerText = text;
     ShowSectionTitle(text);
 }
 
 void TKIVForm::SetMessageCaption(const std::string &text)
 {
-    FMessageCaption = text;
-    if (message)
-        message->SetCaption(QString::fromStdString(text));
+    View.FMessageCaption = text;
+    if (Panel.message)
+        Panel.message->SetCaption(QString::fromStdString(text));
 }
 
 void TKIVForm::Timer3Timer()
 {
-    if (Timer3)
-        Timer3->stop();
-    ShowSectionTitle(FSectionTickerText);
+    if (View.Timer3)
+        View.Timer3->stop();
+    ShowSectionTitle(View.FSectionTickerText);
 }

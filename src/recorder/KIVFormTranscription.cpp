@@ -30,15 +30,15 @@ void prepareCycle(TranscriptionCycle &cycle, LectureDocument &doc, int32_t lengt
 
 void TKIVForm::SetTranscription(bool value)
 {
-    if (FTranscription && !value && FTranscriptionPausing) {
+    if (Settings.FTranscription && !value && View.FTranscriptionPausing) {
         // Leaving the mode during an automatic pause resumes playback at once.
-        if (TranscriptionTimer)
-            TranscriptionTimer->stop();
-        FTranscriptionPausing = false;
-        FTransCycle.CancelPause();
+        if (View.TranscriptionTimer)
+            View.TranscriptionTimer->stop();
+        View.FTranscriptionPausing = false;
+        View.FTransCycle.CancelPause();
         TheTransport().pauseButtonClick();
     }
-    FTranscription = value;
+    Settings.FTranscription = value;
     for (const char *name : {"TranscriptionMode1", "TranscriptionMode2"})
         for (QAction *item : findChildren<QAction *>(QLatin1String(name)))
             item->setChecked(value);
@@ -46,34 +46,36 @@ void TKIVForm::SetTranscription(bool value)
         mark->setVisible(value && !FRecording);
 }
 
-void TKIVForm::TranscriptionMode1Click() { SetTranscription(!FTranscription); }
+void TKIVForm::TranscriptionMode1Click() { SetTranscription(!Settings.FTranscription); }
 
+// Playback started or ended, recording started or ended.
 void TKIVForm::TranscriptionPlaybackChanged()
 {
     Transport &t = TheTransport();
     if (auto *mark = findChild<QWidget *>(QStringLiteral("TransMarkImage")))
-        mark->setVisible(FTranscription && !t.Recording());
-    if (t.Playing() && !FTransCycle.Playing) {
+        mark->setVisible(Settings.FTranscription && !t.Recording());
+    if (t.Playing() && !View.FTransCycle.Playing) {
         // A new playback: its first segment starts where it starts.
-        FTransCycle.PlayStarted(t.Player.CurrentPos());
-        FTranscriptionPausing = false;
+        View.FTransCycle.PlayStarted(t.Player.CurrentPos());
+        View.FTranscriptionPausing = false;
     }
-    FTransCycle.Playing = t.Playing();
+    View.FTransCycle.Playing = t.Playing();
     if (!t.Playing()) {
-        if (TranscriptionTimer)
-            TranscriptionTimer->stop();
-        FTranscriptionPausing = false;
-        FTransCycle.CancelPause();
+        if (View.TranscriptionTimer)
+            View.TranscriptionTimer->stop();
+        View.FTranscriptionPausing = false;
+        View.FTransCycle.CancelPause();
         // The settings dialog's test playback has ended.
-        if (FTransSettingsForm)
-            FTransSettingsForm->btnStopClick();
+        if (View.FTransSettingsForm)
+            View.FTransSettingsForm->btnStopClick();
     }
 }
 
+// After each position tick: ends the segment when it has played long enough.
 void TKIVForm::TranscriptionTick()
 {
     Transport &t = TheTransport();
-    if (!FTranscription || FTranscriptionPausing || !t.Playing() || t.Player.PlayPaused || t.Player.isChangedCassPos)
+    if (!Settings.FTranscription || View.FTranscriptionPausing || !t.Playing() || t.Player.PlayPaused || t.Player.isChangedCassPos)
         return;
     // Seconds played since the output device was (re)opened, at the rate it runs.
     const TWaveFormat &f = t.Player.Format;
@@ -81,33 +83,33 @@ void TKIVForm::TranscriptionTick()
     const double perSecond = static_cast<double>(f.BlockAlign()) * rate;
     if (perSecond <= 0)
         return;
-    FTransCycle.Length = FTranscriptionLength;
-    if (!FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().PositionBytes()) / perSecond))
+    View.FTransCycle.Length = Settings.FTranscriptionLength;
+    if (!View.FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().PositionBytes()) / perSecond))
         return;
-    FTranscriptionPausing = true;
-    if (!TranscriptionTimer) {
-        TranscriptionTimer = new QTimer(this);
-        TranscriptionTimer->setObjectName(QStringLiteral("TranscriptionTimer"));
-        TranscriptionTimer->setSingleShot(true);
-        connect(TranscriptionTimer, &QTimer::timeout, this, [this] { TranscriptionTimerTimer(); });
+    View.FTranscriptionPausing = true;
+    if (!View.TranscriptionTimer) {
+        View.TranscriptionTimer = new QTimer(this);
+        View.TranscriptionTimer->setObjectName(QStringLiteral("TranscriptionTimer"));
+        View.TranscriptionTimer->setSingleShot(true);
+        connect(View.TranscriptionTimer, &QTimer::timeout, this, [this] { TranscriptionTimerTimer(); });
     }
-    TranscriptionTimer->setInterval(FTranscriptionPause * 1000);
-    TranscriptionTimer->start();
+    View.TranscriptionTimer->setInterval(Settings.FTranscriptionPause * 1000);
+    View.TranscriptionTimer->start();
     t.pauseButtonClick();
 }
 
 void TKIVForm::TranscriptionTimerTimer()
 {
-    if (TranscriptionTimer)
-        TranscriptionTimer->stop();
-    if (!FTranscriptionPausing)
+    if (View.TranscriptionTimer)
+        View.TranscriptionTimer->stop();
+    if (!View.FTranscriptionPausing)
         return;
     Transport &t = TheTransport();
-    prepareCycle(FTransCycle, FDocument, FTranscriptionLength, FTranscriptionPause, FTranscriptionRewind);
+    prepareCycle(View.FTransCycle, FDocument, Settings.FTranscriptionLength, Settings.FTranscriptionPause, Settings.FTranscriptionRewind);
     // Back by the rewind (not before the section start); the output reopens there and counts
     // the next segment from zero.
-    const int64_t at = FTransCycle.ResumePosition(t.Player.CurrentPos());
-    FTranscriptionPausing = false;
+    const int64_t at = View.FTransCycle.ResumePosition(t.Player.CurrentPos());
+    View.FTranscriptionPausing = false;
     t.pauseButtonClick();
     if (t.Playing()) {
         t.SetCurrentPos(at);
@@ -116,15 +118,16 @@ void TKIVForm::TranscriptionTimerTimer()
     t.ShowCounter(true);
 }
 
+// A Pause command during an automatic pause makes it an ordinary one; true when it did.
 bool TKIVForm::TranscriptionTakesPause()
 {
-    if (!FTranscriptionPausing)
+    if (!View.FTranscriptionPausing)
         return false;
     // The pause stays, but the timer no longer ends it.
-    if (TranscriptionTimer)
-        TranscriptionTimer->stop();
-    FTranscriptionPausing = false;
-    FTransCycle.CancelPause();
+    if (View.TranscriptionTimer)
+        View.TranscriptionTimer->stop();
+    View.FTranscriptionPausing = false;
+    View.FTransCycle.CancelPause();
     return true;
 }
 
@@ -141,57 +144,57 @@ void moveTo(Transport &t, int64_t n)
 
 void TKIVForm::TranscriptionStepBack()
 {
-    if (!FTranscription)
+    if (!Settings.FTranscription)
         return;
     ApplyTransportSettings();
     Transport &t = TheTransport();
-    prepareCycle(FTransCycle, FDocument, FTranscriptionLength, FTranscriptionPause, FTranscriptionRewind);
-    if (FTranscriptionPausing) {
-        if (TranscriptionTimer)
-            TranscriptionTimer->stop();
-        FTranscriptionPausing = false;
-        FTransCycle.CancelPause();
+    prepareCycle(View.FTransCycle, FDocument, Settings.FTranscriptionLength, Settings.FTranscriptionPause, Settings.FTranscriptionRewind);
+    if (View.FTranscriptionPausing) {
+        if (View.TranscriptionTimer)
+            View.TranscriptionTimer->stop();
+        View.FTranscriptionPausing = false;
+        View.FTransCycle.CancelPause();
         t.pauseButtonClick();
     }
-    moveTo(t, FTransCycle.StepBack(t.Player.CurrentPos()));
+    moveTo(t, View.FTransCycle.StepBack(t.Player.CurrentPos()));
 }
 
 void TKIVForm::TranscriptionStepForward()
 {
-    if (!FTranscription)
+    if (!Settings.FTranscription)
         return;
-    if (FTranscriptionPausing) {
+    if (View.FTranscriptionPausing) {
         // Only the pause ends.
         TranscriptionTimerTimer();
         return;
     }
     ApplyTransportSettings();
     Transport &t = TheTransport();
-    prepareCycle(FTransCycle, FDocument, FTranscriptionLength, FTranscriptionPause, FTranscriptionRewind);
+    prepareCycle(View.FTransCycle, FDocument, Settings.FTranscriptionLength, Settings.FTranscriptionPause, Settings.FTranscriptionRewind);
     bool resumeOnly = false;
-    moveTo(t, FTransCycle.StepForward(t.Player.CurrentPos(), resumeOnly));
+    moveTo(t, View.FTransCycle.StepForward(t.Player.CurrentPos(), resumeOnly));
 }
 
 void TKIVForm::TranscriptionSettings1Click()
 {
     SaveSettings();
-    TTransSettingsForm form(this, FTranscriptionLength, FTranscriptionPause, FTranscriptionRewind);
-    form.GetTranscription = [this] { return FTranscription; };
+    TTransSettingsForm form(this, Settings.FTranscriptionLength, Settings.FTranscriptionPause, Settings.FTranscriptionRewind);
+    form.GetTranscription = [this] { return Settings.FTranscription; };
     form.SetTranscription = [this](bool on) { SetTranscription(on); };
     form.Playing = [this] { return TheTransport().Playing(); };
     form.Play = [this] { playButtonClick(); };
     form.Stop = [this] { stopButtonClick(); };
-    FTransSettingsForm = &form;
+    View.FTransSettingsForm = &form;
     const int result = form.exec();
-    FTransSettingsForm = nullptr;
+    View.FTransSettingsForm = nullptr;
     if (result == 1) {
-        WriteSetting("TranscriptionLength", IntToStr(FTranscriptionLength));
-        WriteSetting("TranscriptionPause", IntToStr(FTranscriptionPause));
-        WriteSetting("TranscriptionRewind", IntToStr(std::lround(FTranscriptionRewind * 10.0)));
+        WriteSetting("TranscriptionLength", IntToStr(Settings.FTranscriptionLength));
+        WriteSetting("TranscriptionPause", IntToStr(Settings.FTranscriptionPause));
+        WriteSetting("TranscriptionRewind", IntToStr(std::lround(Settings.FTranscriptionRewind * 10.0)));
     } else {
         // The dialog changed the fields as the user typed; the stored values come back.
-        FTranscriptionLength = StrToIntDef(ReadSetting("TranscriptionLength"), 15);
-        FTranscriptionPause = StrToIntDef(ReadSetting("TranscriptionPause"), 20);
-        FTranscriptionRewind = static_cast<float>(StrToIntDef(ReadSetting("TranscriptionRewind"), 10) / 10.0);
+        Settings.FTranscriptionLength = StrToIntDef(ReadSetting("TranscriptionLength"), 15);
+        Settings.FTranscriptionPause = StrToIntDef(ReadSetting("TranscriptionPause"), 20);
+        Settings.FTranscriptionRewind = static_cast<float>(StrToIntDef(ReadSetting("TranscriptionRewind"), 10) / 10.0);
     }
 }

@@ -47,7 +47,7 @@ public:
         // Buffers arrive far more often than the screen shows a new picture: the display takes
         // one at most once a frame. The display at rest is always shown.
         if (data && size > 0) {
-            const int64_t now = FForm->FFrameClock();
+            const int64_t now = FForm->View.FFrameClock();
             if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
                 return;
             FLastFrame = now;
@@ -55,52 +55,52 @@ public:
             FLastFrame = -1;
         }
         if (auto *display = dynamic_cast<LevelDisplay *>(box))
-            display->ShowLevels(data, size, bits, recording, FForm->FGraphicAnalyserBGColor,
-                                recording ? FForm->FGraphicAnalyserRecFGColor : FForm->FGraphicAnalyserPlFGColor);
+            display->ShowLevels(data, size, bits, recording, FForm->Panel.FGraphicAnalyserBGColor,
+                                recording ? FForm->Panel.FGraphicAnalyserRecFGColor : FForm->Panel.FGraphicAnalyserPlFGColor);
     }
     void SetStateLabel(const std::string &text) override
     {
-        if (FForm->message)
-            FForm->message->SetCaption(QString::fromStdString(text));
+        if (FForm->Panel.message)
+            FForm->Panel.message->SetCaption(QString::fromStdString(text));
     }
     void ShowTicker(const std::string &text) override { FForm->SetTickerText(text); }
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
-        FForm->FSectionTickerText = sectionText;
+        FForm->View.FSectionTickerText = sectionText;
         // The name stands still for its second; Timer3 brings back the configured direction.
-        if (FForm->mname) {
-            FForm->mname->Direction = tdNone;
-            FForm->mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
-            FForm->mname->update();
+        if (FForm->Panel.mname) {
+            FForm->Panel.mname->Direction = tdNone;
+            FForm->Panel.mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+            FForm->Panel.mname->update();
         }
-        if (FForm->Timer3)
-            FForm->Timer3->start();
+        if (FForm->View.Timer3)
+            FForm->View.Timer3->start();
     }
     void PlayLimitSound() override { FForm->PlayLimitSound(); }
     void RecordingStarting() override { FForm->AddRecentFile(FForm->Doc().CurrentKIVFile); }
     std::string NewSectionTitleText() override
     {
-        return DefaultTitleText(FForm->mnameTextColor1, FForm->mnameTextColor2, Now());
+        return DefaultTitleText(FForm->Settings.mnameTextColor1, FForm->Settings.mnameTextColor2, Now());
     }
     void TransportChanged() override
     {
-        Transport &t = *FForm->FTransport;
+        Transport &t = *FForm->View.FTransport;
         FForm->FRecording = t.Recording();
         FForm->FPlaying = t.Playing();
-        if (FForm->Timer2) {
+        if (FForm->View.Timer2) {
             if (t.Playing() && !t.Player.PlayPaused)
-                FForm->Timer2->start();
+                FForm->View.Timer2->start();
             else
-                FForm->Timer2->stop();
+                FForm->View.Timer2->stop();
         }
         // Pictures of the transport buttons follow the states.
         FForm->ShowTransportHints(t.Playing());
-        if (!FForm->MainFormClosing) {
-            FForm->ShowButtonPicture(FForm->playButton, t.Playing());
-            FForm->ShowButtonPicture(FForm->recButton, t.Recording());
-            FForm->ShowButtonPicture(FForm->PauseButton, t.Player.PlayPaused || t.Recorder.RecordPaused);
+        if (!FForm->Window.MainFormClosing) {
+            FForm->ShowButtonPicture(FForm->Panel.playButton, t.Playing());
+            FForm->ShowButtonPicture(FForm->Panel.recButton, t.Recording());
+            FForm->ShowButtonPicture(FForm->Panel.PauseButton, t.Player.PlayPaused || t.Recorder.RecordPaused);
         }
-        for (TProImage *button : {FForm->playButton, FForm->recButton, FForm->PauseButton})
+        for (TProImage *button : {FForm->Panel.playButton, FForm->Panel.recButton, FForm->Panel.PauseButton})
             if (button)
                 button->update();
         FForm->UpdateTrayIcon();
@@ -132,22 +132,25 @@ private:
 
 } // namespace
 
+// The transport with the recording and playback engines over the open document, made on
+// first use.
 Transport &TKIVForm::TheTransport()
 {
-    if (!FTransport) {
-        FTransportHost = std::make_shared<FormTransportHost>(this);
-        FTransport = std::make_shared<Transport>(*FTransportHost, FDocument);
-        Timer2 = new QTimer(this);
-        Timer2->setInterval(50);
-        connect(Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
-        Timer3 = new QTimer(this);
-        Timer3->setInterval(1000);
-        Timer3->setSingleShot(true);
-        connect(Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
+    if (!View.FTransport) {
+        View.FTransportHost = std::make_shared<FormTransportHost>(this);
+        View.FTransport = std::make_shared<Transport>(*View.FTransportHost, FDocument);
+        View.Timer2 = new QTimer(this);
+        View.Timer2->setInterval(50);
+        connect(View.Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
+        View.Timer3 = new QTimer(this);
+        View.Timer3->setInterval(1000);
+        View.Timer3->setSingleShot(true);
+        connect(View.Timer3, &QTimer::timeout, this, [this]() { Timer3Timer(); });
     }
-    return *FTransport;
+    return *View.FTransport;
 }
 
+// Carries the settings the transport uses over to it.
 void TKIVForm::ApplyTransportSettings()
 {
     Transport &t = TheTransport();
@@ -158,12 +161,12 @@ void TKIVForm::ApplyTransportSettings()
         Doc().CloseCassetteStream();
     }
     t.VoiceOperated = RecordMode == rmVOR;
-    t.MicSense = FMicSense;
-    t.MouseWheelStep = FMouseWheelStep;
-    t.Player.LoopMessage = FLoopMessage;
-    t.Player.AutoRewindOnStop = FAutoRewindOnStop;
-    t.Colour1 = mnameTextColor1;
-    t.Colour3 = mnameTextColor3;
+    t.MicSense = Settings.FMicSense;
+    t.MouseWheelStep = Settings.FMouseWheelStep;
+    t.Player.LoopMessage = Settings.FLoopMessage;
+    t.Player.AutoRewindOnStop = Settings.FAutoRewindOnStop;
+    t.Colour1 = Settings.mnameTextColor1;
+    t.Colour3 = Settings.mnameTextColor3;
 }
 
 void TKIVForm::playButtonClick()
@@ -185,23 +188,23 @@ void TKIVForm::stopButtonClick()
     if (Doc().FBusy || FDocument.Buttons.StopButtonState != sbsEnabled)
         return;
     // The pressed picture shows until Timer7 puts the normal one back.
-    if (stopButton && !MainFormClosing) {
-        ShowButtonPicture(stopButton, true);
-        stopButton->update();
+    if (Panel.stopButton && !Window.MainFormClosing) {
+        ShowButtonPicture(Panel.stopButton, true);
+        Panel.stopButton->update();
     }
     ApplyTransportSettings();
     TheTransport().stopButtonClick();
-    if (Timer7)
-        Timer7->start();
+    if (View.Timer7)
+        View.Timer7->start();
 }
 
 void TKIVForm::Timer7Timer()
 {
-    Timer7->stop();
-    if (MainFormClosing || !stopButton)
+    View.Timer7->stop();
+    if (Window.MainFormClosing || !Panel.stopButton)
         return;
-    ShowButtonPicture(stopButton, false);
-    stopButton->update();
+    ShowButtonPicture(Panel.stopButton, false);
+    Panel.stopButton->update();
 }
 
 void TKIVForm::recButtonClick()
@@ -215,8 +218,8 @@ void TKIVForm::SetVorMode()
     if (Doc().FBusy || TheTransport().Recording())
         return;
     RecordMode = rmVOR;
-    ShowButtonPicture(vorButton, true);
-    ShowButtonPicture(norButton, false);
+    ShowButtonPicture(Panel.vorButton, true);
+    ShowButtonPicture(Panel.norButton, false);
     WriteSetting("RecMode", "VOR");
 }
 
@@ -225,8 +228,8 @@ void TKIVForm::SetNorMode()
     if (Doc().FBusy || TheTransport().Recording())
         return;
     RecordMode = rmNOR;
-    ShowButtonPicture(norButton, true);
-    ShowButtonPicture(vorButton, false);
+    ShowButtonPicture(Panel.norButton, true);
+    ShowButtonPicture(Panel.vorButton, false);
     WriteSetting("RecMode", "NOR");
 }
 
@@ -244,6 +247,7 @@ void TKIVForm::StepBackward()
 void TKIVForm::SkipForward() { TheTransport().SkipForward(); }
 void TKIVForm::SkipBackward() { TheTransport().SkipBackward(); }
 
+// A wheel notch at a position in window coordinates; fine: Shift or Ctrl held.
 void TKIVForm::FormMouseWheel(int delta, bool fine, const QPoint &windowPos)
 {
     // Only over the control panel.
@@ -257,11 +261,11 @@ void TKIVForm::wheelEvent(QWheelEvent *event)
 {
     // The wheel message is always taken; a notch is 120 units, finer wheels add up to one.
     event->accept();
-    FWheelDelta += event->angleDelta().y();
+    View.FWheelDelta += event->angleDelta().y();
     const bool fine = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    while (FWheelDelta >= 120 || FWheelDelta <= -120) {
-        const int notch = FWheelDelta > 0 ? 120 : -120;
-        FWheelDelta -= notch;
+    while (View.FWheelDelta >= 120 || View.FWheelDelta <= -120) {
+        const int notch = View.FWheelDelta > 0 ? 120 : -120;
+        View.FWheelDelta -= notch;
         FormMouseWheel(notch, fine, event->position().toPoint());
     }
 }
@@ -269,44 +273,45 @@ void TKIVForm::wheelEvent(QWheelEvent *event)
 void TKIVForm::ShowCounter(int64_t lengthSeconds, int64_t positionSeconds, bool full)
 {
     TheTransport();
-    FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
+    View.FTransportHost->SetCounterText(Transport::CounterText(lengthSeconds, positionSeconds, full));
 }
 
 void TKIVForm::DisableAllButtons() { FDocument.Buttons.DisableAll(); }
 
+// The hints of the play and section buttons; the section buttons change speed while playing.
 void TKIVForm::ShowTransportHints(bool playing)
 {
-    if (playButton)
-        playButton->setToolTip(QStringLiteral("Play (Ctrl-Alt-Play for Go To Section)"));
-    if (rewSButton)
-        rewSButton->setToolTip(playing ? QStringLiteral("Slow Play") : QStringLiteral("Previous Section"));
-    if (forwEButton)
-        forwEButton->setToolTip(playing ? QStringLiteral("Fast Play") : QStringLiteral("Next Section"));
+    if (Panel.playButton)
+        Panel.playButton->setToolTip(QStringLiteral("Play (Ctrl-Alt-Play for Go To Section)"));
+    if (Panel.rewSButton)
+        Panel.rewSButton->setToolTip(playing ? QStringLiteral("Slow Play") : QStringLiteral("Previous Section"));
+    if (Panel.forwEButton)
+        Panel.forwEButton->setToolTip(playing ? QStringLiteral("Fast Play") : QStringLiteral("Next Section"));
 }
 
 void TKIVForm::PlayLimitSound()
 {
-    if (!FLimitSound)
-        FLimitSound = std::make_shared<SoundOnce>();
-    FLimitSound->Play(FProgramFolder + "limit.wav");
+    if (!View.FLimitSound)
+        View.FLimitSound = std::make_shared<SoundOnce>();
+    View.FLimitSound->Play(FProgramFolder + "limit.wav");
 }
 
 void TKIVForm::moreButtonMouseEnter()
 {
-    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !Panel.moreButton)
         return;
-    ShowButtonPicture(moreButton, true);
-    moreButton->update();
-    FMoreButtonHot = true;
+    ShowButtonPicture(Panel.moreButton, true);
+    Panel.moreButton->update();
+    View.FMoreButtonHot = true;
 }
 
 void TKIVForm::moreButtonMouseLeave()
 {
-    if (FDocument.Buttons.MoreButtonState == sbsRunning || !moreButton)
+    if (FDocument.Buttons.MoreButtonState == sbsRunning || !Panel.moreButton)
         return;
-    ShowButtonPicture(moreButton, false);
-    moreButton->update();
-    FMoreButtonHot = false;
+    ShowButtonPicture(Panel.moreButton, false);
+    Panel.moreButton->update();
+    View.FMoreButtonHot = false;
 }
 
 void TKIVForm::exitButtonClick()
@@ -332,57 +337,59 @@ void TKIVForm::Exit1Click()
     Doc().FModified = false;
     Doc().CloseCassetteStream();
     SaveSettings();
-    FCloseWithoutQuery = true;
+    Window.FCloseWithoutQuery = true;
     close();
 }
 
+// Connects the panel's transport, record-mode, settings and exit buttons to their commands.
 void TKIVForm::BindTransportControls()
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    FFrameClock = [clock] { return clock->elapsed(); };
-    Timer7 = new QTimer(this);
-    Timer7->setInterval(150);
-    Timer7->setSingleShot(true);
-    connect(Timer7, &QTimer::timeout, this, [this]() { Timer7Timer(); });
-    if (playButton)
-        playButton->OnClick = [this](void *) { playButtonClick(); };
-    if (PauseButton)
-        PauseButton->OnClick = [this](void *) { pauseButtonClick(); };
-    if (stopButton)
-        stopButton->OnClick = [this](void *) { stopButtonClick(); };
-    if (recButton) {
-        recButton->OnClick = [this](void *) { recButtonClick(); };
+    View.FFrameClock = [clock] { return clock->elapsed(); };
+    View.Timer7 = new QTimer(this);
+    View.Timer7->setInterval(150);
+    View.Timer7->setSingleShot(true);
+    connect(View.Timer7, &QTimer::timeout, this, [this]() { Timer7Timer(); });
+    if (Panel.playButton)
+        Panel.playButton->OnClick = [this](void *) { playButtonClick(); };
+    if (Panel.PauseButton)
+        Panel.PauseButton->OnClick = [this](void *) { pauseButtonClick(); };
+    if (Panel.stopButton)
+        Panel.stopButton->OnClick = [this](void *) { stopButtonClick(); };
+    if (Panel.recButton) {
+        Panel.recButton->OnClick = [this](void *) { recButtonClick(); };
         // Ctrl held at the press asks for an insert recording into the current section; a press
         // without it takes back a request that was never clicked through.
-        recButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
+        Panel.recButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
             Transport &t = TheTransport();
             if (!t.Recording())
                 t.InsertRecording = (shift & Qt::ControlModifier) && Doc().FSectionCount > 0;
         };
     }
-    if (vorButton)
-        vorButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetVorMode(); };
-    if (norButton)
-        norButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetNorMode(); };
-    if (moreButton) {
-        moreButton->OnMouseEnter = [this](void *) { moreButtonMouseEnter(); };
-        moreButton->OnMouseLeave = [this](void *) { moreButtonMouseLeave(); };
+    if (Panel.vorButton)
+        Panel.vorButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetVorMode(); };
+    if (Panel.norButton)
+        Panel.norButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SetNorMode(); };
+    if (Panel.moreButton) {
+        Panel.moreButton->OnMouseEnter = [this](void *) { moreButtonMouseEnter(); };
+        Panel.moreButton->OnMouseLeave = [this](void *) { moreButtonMouseLeave(); };
     }
-    if (exitButton)
-        exitButton->OnClick = [this](void *) { exitButtonClick(); };
-    if (saveButton)
-        saveButton->OnClick = [this](void *) { Save1Click(); };
+    if (Panel.exitButton)
+        Panel.exitButton->OnClick = [this](void *) { exitButtonClick(); };
+    if (Panel.saveButton)
+        Panel.saveButton->OnClick = [this](void *) { Save1Click(); };
     // The counter opens the exact time positioner; the section label and the transcription
     // mark open the Sections list.
     if (auto *count = findChild<TProLabel *>(QStringLiteral("Count")))
         count->OnClick = [this](void *) { CountClick(); };
-    if (message)
-        message->OnClick = [this](void *) { ListNotations1Click(); };
+    if (Panel.message)
+        Panel.message->OnClick = [this](void *) { ListNotations1Click(); };
     if (auto *mark = findChild<TProImage *>(QStringLiteral("TransMarkImage")))
         mark->OnClick = [this](void *) { ListNotations1Click(); };
 }
 
+// The record mode of the last session (RecMode), then every transport button at rest.
 void TKIVForm::ApplyStartRecordMode()
 {
     const std::string mode = ReadSetting("RecMode");

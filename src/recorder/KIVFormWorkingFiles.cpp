@@ -42,20 +42,20 @@ void TKIVForm::SetCurrentFolder(const std::string &folder)
 {
     FCurrentFolder = folder;
     SetTempFolder(folder);
-    FMoveTempFiles = false;
+    Settings.FMoveTempFiles = false;
     WriteSetting("CurrentFolder", folder);
 }
 
 void TKIVForm::SetTempFolder(const std::string &value)
 {
-    const bool carryOver = FMoveTempFiles;
-    FMoveTempFiles = false;
-    const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(FTempFolderSelection), value,
-                                                   FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
+    const bool carryOver = Settings.FMoveTempFiles;
+    Settings.FMoveTempFiles = false;
+    const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(Settings.FTempFolderSelection), value,
+                                                   Settings.FTempFolderCustom, FCurrentFolder, GetSystemTempFolder());
     // No folder at all (no private folder could be made): the working files stay where they are.
     if (!choice.Change || choice.Folder.empty())
         return;
-    FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
+    Settings.FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
     if (choice.Folder == Doc().FTempFolder) {
         if (!carryOver)
             DeleteSectionTempFiles();
@@ -72,9 +72,9 @@ void TKIVForm::SetTempFolder(const std::string &value)
             if (timer && wasActive)
                 timer->start();
         }
-    } pause{WriteRTFTimer, WriteRTFTimer && WriteRTFTimer->isActive()};
-    if (WriteRTFTimer)
-        WriteRTFTimer->stop();
+    } pause{Notes.WriteRTFTimer, Notes.WriteRTFTimer && Notes.WriteRTFTimer->isActive()};
+    if (Notes.WriteRTFTimer)
+        Notes.WriteRTFTimer->stop();
     Doc().CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
         bool moved = false;

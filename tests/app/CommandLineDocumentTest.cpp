@@ -20,7 +20,7 @@ protected:
     // A saved lecture file with one line of notes, under the given name in the documents folder.
     std::string SavedDocument(const std::string &name)
     {
-        form->edClass->setText(QStringLiteral("Optics"));
+        form->Notes.edClass->setText(QStringLiteral("Optics"));
         form->SaveNotes();
         const std::string plain = docs.file("plain.kiv");
         boxes->saveFile = [plain](std::string &fileName) {
@@ -30,9 +30,9 @@ protected:
         EXPECT_TRUE(form->SaveAsDocument());
         const std::string path = docs.path() + "/" + name;
         EXPECT_EQ(std::rename(plain.c_str(), path.c_str()), 0);
-        form->FModified = false;
+        form->Doc().FModified = false;
         form->New1Click();
-        form->edClass->setText(QString());
+        form->Notes.edClass->setText(QString());
         return path;
     }
     std::vector<std::string> Boxes()
@@ -59,8 +59,8 @@ TEST_F(CommandLineDocument, ANameThatIsNotUtf8OpensAsItsBytes)
     boxes->shown.clear();
     form->OpenStartDocument(argument);
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    EXPECT_EQ(form->CurrentKIVFile, path);
-    EXPECT_EQ(form->edClass->text(), QStringLiteral("Optics"));
+    EXPECT_EQ(form->Doc().CurrentKIVFile, path);
+    EXPECT_EQ(form->Notes.edClass->text(), QStringLiteral("Optics"));
 }
 
 TEST_F(CommandLineDocument, WhatCannotBeOpenedIsNamedInABox)
@@ -126,13 +126,13 @@ TEST_F(CommandLineDocument, StartUpRemovesStalePartialFilesInTheLastDocumentsFol
     const std::string kept = folder + "~$Lecture.kiv.moved.tmp";
     TFileStream(kept, fmCreate).WriteBuffer("abc", 3);
     form->WriteSetting("CurrentKIVFile", folder + "Lecture.kiv");
-    form->CloseCassetteStream();
+    form->Doc().CloseCassetteStream();
     form.reset();
     TKIVForm *started = OpenMainWindow(std::string(), true);
     ASSERT_NE(started, nullptr);
     EXPECT_FALSE(FileExists(stale));
     EXPECT_TRUE(FileExists(kept)) << "a partial file that holds working audio stays";
-    started->CloseCassetteStream();
+    started->Doc().CloseCassetteStream();
     delete started;
     form = std::make_unique<TKIVForm>();
     OpenInTestFolders(*form, docs.path(), work.path());

@@ -73,8 +73,8 @@ protected:
             return mrOk;
         };
         form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
+        form->Settings.FTempFolderSelection = tfmCustom;
+        form->Settings.FTempFolderCustom = work.path();
         form->SetTempFolder(docs.path());
         ASSERT_EQ(form->Doc().FTempFolder, folder());
         form->OpenStartDocument(std::string());
@@ -119,11 +119,11 @@ TEST_F(DocumentCommands, NewDocumentIsAnEightByteCassetteUnderADefaultName)
     form->Doc().CloseCassetteStream();
     // A first start records mono, 8 bits, 44100 Hz until the user chooses otherwise.
     EXPECT_EQ(fixture::read(cassette()), fixture::header(MakePcmFormatWord(1, 8, 44100)));
-    EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_EQ(form->View.FMessageCaption, "0/0");
     // The label and the ticker show what the fields hold.
-    ASSERT_TRUE(form->message && form->mname);
-    EXPECT_EQ(form->message->Caption(), "0/0");
-    EXPECT_TRUE(form->mname->Text().contains("(empty)"));
+    ASSERT_TRUE(form->Panel.message && form->Panel.mname);
+    EXPECT_EQ(form->Panel.message->Caption(), "0/0");
+    EXPECT_TRUE(form->Panel.mname->Text().contains("(empty)"));
     EXPECT_TRUE(form->Doc().IsAudioEmpty());
 }
 
@@ -134,9 +134,9 @@ TEST_F(DocumentCommands, DirectoryReadSetsSectionsAndLocks)
     EXPECT_EQ(form->Doc().FMessageNumber, 1);
     EXPECT_EQ(form->Doc().GetMessageStart(), 0);
     EXPECT_EQ(form->Doc().GetMessageEnd(), 1000);
-    EXPECT_EQ(form->FMessageCaption, "1/2");
-    EXPECT_EQ(form->message->Caption(), "1/2");
-    EXPECT_TRUE(form->mname->Text().contains("(Section: 1)"));
+    EXPECT_EQ(form->View.FMessageCaption, "1/2");
+    EXPECT_EQ(form->Panel.message->Caption(), "1/2");
+    EXPECT_TRUE(form->Panel.mname->Text().contains("(Section: 1)"));
     EXPECT_FALSE(form->Doc().FCassetteLocked);
     EXPECT_EQ(form->Doc().OneSecondBytes(), 176400);
 
@@ -318,7 +318,7 @@ TEST_F(DocumentCommands, SaveIsRefusedWhilePlayingOrRecording)
 TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
 {
     recordSections();
-    form->edClass->setText(QStringLiteral("Physics"));
+    form->Notes.edClass->setText(QStringLiteral("Physics"));
     const std::string untitled = form->Doc().CurrentKIVFile;
     fixture::write(docs.file("taken.kiv"), "someone's file");
     files->names = {docs.file("taken.kiv")};
@@ -425,14 +425,14 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
 
 TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
 {
-    form->FNewFileTypeOgg = true;
-    form->FNewOggQuality = 6;
+    form->Settings.FNewFileTypeOgg = true;
+    form->Settings.FNewOggQuality = 6;
     form->WriteSetting("NewFileType", "OGG");
     form->Doc().FModified = false;
     form->New1Click();
     EXPECT_TRUE(form->Doc().CassTypeIsVorbis());
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(6, 44100)));
-    EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_EQ(form->View.FMessageCaption, "0/0");
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
     form->WriteSetting("NewFileType", "PCM");
 }
@@ -456,7 +456,7 @@ TEST_F(DocumentCommands, CancelledNewReopensThePreviousFile)
 TEST_F(DocumentCommands, SaveAsCarriesTheWorkingFilesToTheDocumentFolder)
 {
     recordSections();
-    form->FTempFolderSelection = tfmCurrent;
+    form->Settings.FTempFolderSelection = tfmCurrent;
     TempDir other;
     files->names = {other.file("moved.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
@@ -493,7 +493,7 @@ TEST_F(DocumentCommands, PanelButtonsFollowTheDocument)
                                    fixture::entry(DELETED_SECTION, 0, 100));
     ASSERT_TRUE(form->ReadCassetteFooter());
     EXPECT_EQ(form->Doc().FSectionCount, 0);
-    EXPECT_EQ(form->FMessageCaption, "0/0");
+    EXPECT_EQ(form->View.FMessageCaption, "0/0");
     EXPECT_EQ(Panel().PlayButtonState, sbsEnabled);
     EXPECT_EQ(Panel().RecButtonState, sbsEnabled);
     EXPECT_EQ(Panel().ForwButtonState, sbsDisabled);
@@ -513,8 +513,8 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
     EXPECT_FALSE(form->Doc().CassTypeIsVorbis());
     EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_EQ(form->Doc().FSampleRate, 22050);
-    EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
-    EXPECT_EQ(form->FLectureDate, 39146);
+    EXPECT_EQ(form->Notes.edClass->text().toStdString(), "Physics");
+    EXPECT_EQ(form->Notes.FLectureDate, 39146);
     EXPECT_EQ(Panel().PlayButtonState, sbsDisabled);
 
     const std::string audioOnly = docs.file("audio.kiv");
@@ -525,9 +525,9 @@ TEST_F(DocumentCommands, ReducedFilesOpenAsTheirLayoutSays)
     form->Open2Click();
     ASSERT_EQ(form->Doc().CurrentKIVFile, audioOnly);
     EXPECT_EQ(form->Doc().FSectionCount, 1);
-    EXPECT_TRUE(form->edClass->text().isEmpty());
-    EXPECT_TRUE(form->edProfessor->text().isEmpty());
-    EXPECT_EQ(form->FLectureDate, static_cast<int32_t>(Date()));
+    EXPECT_TRUE(form->Notes.edClass->text().isEmpty());
+    EXPECT_TRUE(form->Notes.edProfessor->text().isEmpty());
+    EXPECT_EQ(form->Notes.FLectureDate, static_cast<int32_t>(Date()));
     EXPECT_TRUE(form->IsTextEmpty());
 }
 
@@ -567,8 +567,8 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(sys.path()));
     const std::string sysFolder = sys.path() + "/Quorvel/";
-    form->FTempFolderSelection = tfmSystem;
-    form->FMoveTempFiles = true;
+    form->Settings.FTempFolderSelection = tfmSystem;
+    form->Settings.FMoveTempFiles = true;
     form->SetTempFolder(docs.path());
     ASSERT_EQ(form->Doc().FTempFolder, sysFolder);
     EXPECT_TRUE(FileExists(WorkingFiles::Cassette(sysFolder)));
@@ -727,8 +727,8 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
 {
     auto &card = VirtualSoundCard::Instance();
     card.Reset();
-    form->FNewFileTypeOgg = true;
-    form->FNewOggQuality = 3;
+    form->Settings.FNewFileTypeOgg = true;
+    form->Settings.FNewOggQuality = 3;
     form->WriteSetting("NewFileType", "OGG");
     form->Doc().FModified = false;
     form->New1Click();
@@ -757,7 +757,7 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
     ASSERT_TRUE(form->SaveAsDocument());
     form->Doc().FModified = false;
     form->WriteSetting("NewFileType", "PCM");
-    form->FNewFileTypeOgg = false;
+    form->Settings.FNewFileTypeOgg = false;
     form->New1Click();
     ASSERT_FALSE(form->Doc().CassTypeIsVorbis());
     files->names = {saved};

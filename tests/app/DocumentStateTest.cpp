@@ -30,11 +30,11 @@ protected:
     }
     void type()
     {
-        form->edClass->setText(QStringLiteral("Physics"));
-        form->edSubject->setText(QStringLiteral("Waves"));
-        form->edProfessor->setText(QStringLiteral("Dr. Lee"));
-        form->reDigest->setPlainText(QStringLiteral("Standing waves"));
-        form->reNotes->setPlainText(QStringLiteral("Read chapter 3"));
+        form->Notes.edClass->setText(QStringLiteral("Physics"));
+        form->Notes.edSubject->setText(QStringLiteral("Waves"));
+        form->Notes.edProfessor->setText(QStringLiteral("Dr. Lee"));
+        form->Notes.reDigest->setPlainText(QStringLiteral("Standing waves"));
+        form->Notes.reNotes->setPlainText(QStringLiteral("Read chapter 3"));
     }
     // Everything that takes input only while a document is open.
     std::vector<QWidget *> documentControls() const
@@ -59,12 +59,12 @@ TEST_F(DocumentState, ClosingTheDocumentEmptiesTheNotesAndDisablesItsControls)
 {
     type();
     form->SetCassetteIn(false);
-    EXPECT_TRUE(form->edClass->text().isEmpty());
-    EXPECT_TRUE(form->edSubject->text().isEmpty());
-    EXPECT_TRUE(form->edProfessor->text().isEmpty());
-    EXPECT_TRUE(form->edDate->text().isEmpty());
-    EXPECT_TRUE(form->reDigest->toPlainText().isEmpty());
-    EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Notes.edClass->text().isEmpty());
+    EXPECT_TRUE(form->Notes.edSubject->text().isEmpty());
+    EXPECT_TRUE(form->Notes.edProfessor->text().isEmpty());
+    EXPECT_TRUE(form->Notes.edDate->text().isEmpty());
+    EXPECT_TRUE(form->Notes.reDigest->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Notes.reNotes->toPlainText().isEmpty());
     EXPECT_FALSE(form->Doc().FModified); // emptying the fields is no change of the document
     EXPECT_TRUE(form->Doc().CurrentKIVFile.empty());
     for (QWidget *control : documentControls()) {
@@ -87,7 +87,7 @@ TEST_F(DocumentState, TheSkinnedSaveButtonSavesTheDocument)
     ASSERT_TRUE(form->SaveCassette(target, smFull));
     form->Doc().CurrentKIVFile = target;
     const int64_t before = FileSizeOf(target);
-    form->reNotes->setPlainText(QStringLiteral("more words in the notes"));
+    form->Notes.reNotes->setPlainText(QStringLiteral("more words in the notes"));
     form->SaveNotes();
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_GT(FileSizeOf(target), before);
@@ -107,13 +107,13 @@ TEST_F(DocumentState, TextIsEmptyFollowsTheControlsNotThePartFiles)
         bool empty;
     };
     const Case cases[] = {
-        {"blanks and line ends in the notes", [](TKIVForm &f) { f.reNotes->setPlainText(QStringLiteral(" \t\n\n ")); }, true},
-        {"a date only", [](TKIVForm &f) { f.FLectureDate = 36526; f.ShowLectureDate(); }, true},
-        {"a course", [](TKIVForm &f) { f.edClass->setText(QStringLiteral("Physics")); }, false},
-        {"a subject", [](TKIVForm &f) { f.edSubject->setText(QStringLiteral(" x ")); }, false},
-        {"a lecturer", [](TKIVForm &f) { f.edProfessor->setText(QStringLiteral("Lee")); }, false},
-        {"a digest", [](TKIVForm &f) { f.reDigest->setPlainText(QStringLiteral("\nword")); }, false},
-        {"notes", [](TKIVForm &f) { f.reNotes->setPlainText(QStringLiteral("word")); }, false},
+        {"blanks and line ends in the notes", [](TKIVForm &f) { f.Notes.reNotes->setPlainText(QStringLiteral(" \t\n\n ")); }, true},
+        {"a date only", [](TKIVForm &f) { f.Notes.FLectureDate = 36526; f.ShowLectureDate(); }, true},
+        {"a course", [](TKIVForm &f) { f.Notes.edClass->setText(QStringLiteral("Physics")); }, false},
+        {"a subject", [](TKIVForm &f) { f.Notes.edSubject->setText(QStringLiteral(" x ")); }, false},
+        {"a lecturer", [](TKIVForm &f) { f.Notes.edProfessor->setText(QStringLiteral("Lee")); }, false},
+        {"a digest", [](TKIVForm &f) { f.Notes.reDigest->setPlainText(QStringLiteral("\nword")); }, false},
+        {"notes", [](TKIVForm &f) { f.Notes.reNotes->setPlainText(QStringLiteral("word")); }, false},
     };
     for (const Case &c : cases) {
         form->ClearNotes();
@@ -123,7 +123,7 @@ TEST_F(DocumentState, TextIsEmptyFollowsTheControlsNotThePartFiles)
         form->ClearNotes();
         EXPECT_TRUE(form->IsTextEmpty()) << c.what;
     }
-    form->edClass->setText(QStringLiteral("Physics"));
+    form->Notes.edClass->setText(QStringLiteral("Physics"));
     form->SetCassetteIn(false);
     EXPECT_TRUE(form->IsTextEmpty());
 }

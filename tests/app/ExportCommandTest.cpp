@@ -84,7 +84,7 @@ TEST_F(ExportCommand, EverySectionToWavFromTheDialog)
     conv.OnConversionBegin = [&, begin = conv.OnConversionBegin](void *sender, int64_t min, int64_t max, int title,
                                                                    const std::string &subst, uint32_t colour) {
         begin(sender, min, max, title, subst, colour);
-        progress.emplace_back(form->FOggProgressForm->Caption(), form->FOggProgressForm->Gauge->ForeColor);
+        progress.emplace_back(form->Conversion.FOggProgressForm->Caption(), form->Conversion.FOggProgressForm->Gauge->ForeColor);
     };
     form->Export1Click();
 
@@ -106,13 +106,13 @@ TEST_F(ExportCommand, EverySectionToWavFromTheDialog)
               "Export Done! Files:\r\n  talk001.wav,\r\n  talk002.wav,\r\n  talk003.wav\r\ncreated!");
     EXPECT_FALSE(form->Doc().FBusy);
     EXPECT_FALSE(form->Doc().GetSleep()) << "the working cassette is open again";
-    EXPECT_EQ(form->FOggProgressForm, nullptr);
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
 }
 
 TEST_F(ExportCommand, TextOnlyDocumentWritesTheRtfAndSaysSo)
 {
-    form->edClass->setText("Physics");
-    form->edSubject->setText("Lenses");
+    form->Notes.edClass->setText("Physics");
+    form->Notes.edSubject->setText("Lenses");
     const std::string target = docs.file("notes.rtf");
     bool audioEnabled = true;
     AnswerDialog([&](TExportForm &dialog) {
@@ -124,7 +124,7 @@ TEST_F(ExportCommand, TextOnlyDocumentWritesTheRtfAndSaysSo)
     form->Export1Click();
 
     EXPECT_FALSE(audioEnabled) << "the document has no audio";
-    EXPECT_TRUE(form->FTextExported);
+    EXPECT_TRUE(form->Conversion.FTextExported);
     const std::vector<uint8_t> rtf = oggtest::ReadAll(target);
     const std::string text(rtf.begin(), rtf.end());
     EXPECT_EQ(text.rfind("{\\rtf1", 0), 0u);

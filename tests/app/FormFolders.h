@@ -13,8 +13,8 @@
 inline void OpenInTestFolders(TKIVForm &form, const std::string &docs, const std::string &work)
 {
     form.FDefaultFolder = docs + "/";
-    form.FTempFolderSelection = tfmCustom;
-    form.FTempFolderCustom = work;
+    form.Settings.FTempFolderSelection = tfmCustom;
+    form.Settings.FTempFolderCustom = work;
     form.SetTempFolder(docs);
     form.OpenStartDocument(std::string());
 }

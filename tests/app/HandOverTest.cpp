@@ -160,7 +160,7 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     form.WMOpenHandedOverFile();
     EXPECT_EQ(form.Doc().CurrentKIVFile, document);
     EXPECT_EQ(form.FCurrentFolder, docs.path() + "/");
-    EXPECT_EQ(form.Doc().FTickerDocText, form.mnameTextColor4 + "Week.1.intro|");
+    EXPECT_EQ(form.Doc().FTickerDocText, form.Settings.mnameTextColor4 + "Week.1.intro|");
     EXPECT_EQ(form.Doc().FSectionCount, 1);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(boxes->shown.size(), 1u); // only the save question

@@ -99,19 +99,19 @@ TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
     const auto shown = cutter.OnProgress;
     cutter.OnProgress = [&](void *sender, int64_t size) {
         shown(sender, size);
-        if (form->FOggProgressForm && (seen.empty() || seen.back().caption != form->FOggProgressForm->Caption()))
-            seen.push_back({form->FOggProgressForm->Caption(), form->FOggProgressForm->Gauge->ForeColor,
-                            form->FOggProgressForm->Gauge->MaxValue});
+        if (form->Conversion.FOggProgressForm && (seen.empty() || seen.back().caption != form->Conversion.FOggProgressForm->Caption()))
+            seen.push_back({form->Conversion.FOggProgressForm->Caption(), form->Conversion.FOggProgressForm->Gauge->ForeColor,
+                            form->Conversion.FOggProgressForm->Gauge->MaxValue});
     };
 
     cutter.FileName = section;
     ASSERT_TRUE(cutter.FileSplit(section, sources.file("a.ogg"), sources.file("b.ogg"), 22050 * 2, cutPCMSamples));
-    EXPECT_EQ(form->FOggProgressForm, nullptr);
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
     TStringList list;
     for (const char *name : {"a.ogg", "insert.ogg", "b.ogg"})
         list.Add(sources.file(name));
     ASSERT_TRUE(cutter.Merge(list, sources.file("joined.ogg")));
-    EXPECT_EQ(form->FOggProgressForm, nullptr);
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
     EXPECT_EQ(LiveProgressWindows(), 0);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].caption, "Splitting Section #2");
@@ -129,5 +129,5 @@ TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].caption, "KIV (merging error)");
     EXPECT_NE(boxes->shown[0].text.indexOf("Processing failed"), -1);
-    EXPECT_EQ(form->FOggProgressForm, nullptr);
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
 }

@@ -79,12 +79,12 @@ TEST_F(InfoRec, StartUpStepShowsTheBoxUnlessShowInfoIsOff)
             form->DeleteSetting("ShowInfo");
         form->DeleteSetting("KIVX");
         boxes->modals.clear();
-        form->FStartupInfoPending = true;
-        form->FSkipNextKey = false;
+        form->Window.FStartupInfoPending = true;
+        form->Keys.FSkipNextKey = false;
         form->Timer9Timer();
-        EXPECT_FALSE(form->FStartupInfoPending);
+        EXPECT_FALSE(form->Window.FStartupInfoPending);
         // Nobody is at the screen here: the box is not shown and takes no key from the window.
-        EXPECT_FALSE(form->FSkipNextKey);
+        EXPECT_FALSE(form->Keys.FSkipNextKey);
         EXPECT_EQ(boxes->modals, c.shown ? std::vector<std::string>{"Info"} : std::vector<std::string>{});
         // The settings are saved after the box only.
         EXPECT_EQ(!form->ReadSetting("KIVX").empty(), c.shown);
@@ -107,8 +107,8 @@ TEST_F(InfoRec, BoxLiesOverTheMainWindowInItsOutlineAndEnterClosesIt)
         EXPECT_EQ(box.size(), form->size());
         // The picture fills the box, cut to the main window's outline.
         EXPECT_EQ(box.Skin1->Picture().Image().size(), box.size());
-        EXPECT_EQ(box.Skin1->RegPointsCount(), form->FShapePointCount);
-        EXPECT_EQ(box.mask(), form->RbShapedForm1->Region());
+        EXPECT_EQ(box.Skin1->RegPointsCount(), form->Window.FShapePointCount);
+        EXPECT_EQ(box.mask(), form->Panel.RbShapedForm1->Region());
         EXPECT_FALSE(box.mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(box.mask().contains(QPoint(320, 230)));
         checked = box.showagain->isChecked();
@@ -123,14 +123,14 @@ TEST_F(InfoRec, BoxLiesOverTheMainWindowInItsOutlineAndEnterClosesIt)
         EXPECT_FALSE(box.isVisible());
         EXPECT_EQ(Shown(box.infoOKButton), SkinImage("InfoOKM.bmp"));
     });
-    form->FSkipNextKey = false;
+    form->Keys.FSkipNextKey = false;
     form->AvailableSpace1Click();
     EXPECT_EQ(boxes->modals, std::vector<std::string>{"Info"});
     EXPECT_FALSE(checked);
     // The window left the topmost band while the box was open and is back in it.
     EXPECT_FALSE(mainOnTopWhileOpen);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(form->FSkipNextKey);
+    EXPECT_TRUE(form->Keys.FSkipNextKey);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -156,7 +156,7 @@ TEST_F(InfoRec, CheckBoxWritesShowInfoAtOnceAndTheNextStartShowsNoBox)
 
     // The next start: no box. Chosen from the menu it opens anyway, its box ticked.
     boxes->modals.clear();
-    form->FStartupInfoPending = true;
+    form->Window.FStartupInfoPending = true;
     form->Timer9Timer();
     EXPECT_TRUE(boxes->modals.empty());
     bool checked = false;
@@ -214,21 +214,21 @@ TEST_F(InfoRec, PositionerLiftsTheTopmostBandAndHoldsTheWindowStill)
             auto *etp = qobject_cast<TETPForm *>(QApplication::activeModalWidget());
             ASSERT_NE(etp, nullptr);
             topmostWhileOpen = form->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            moveableWhileOpen = form->RbShapedForm1->Moveable;
+            moveableWhileOpen = form->Panel.RbShapedForm1->Moveable;
             etp->done(0);
         });
         form->CountClick();
         EXPECT_FALSE(topmostWhileOpen);
         EXPECT_FALSE(moveableWhileOpen);
         EXPECT_EQ(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), std::string(onTop) == "ON");
-        EXPECT_TRUE(form->FSkipNextKey);
+        EXPECT_TRUE(form->Keys.FSkipNextKey);
         // Movable again 100 ms after the positioner closed.
-        EXPECT_FALSE(form->RbShapedForm1->Moveable);
+        EXPECT_FALSE(form->Panel.RbShapedForm1->Moveable);
         ASSERT_NE(form->MoveableTimer, nullptr);
         EXPECT_TRUE(form->MoveableTimer->isActive());
         EXPECT_EQ(form->MoveableTimer->interval(), 100);
         QTest::qWait(150);
-        EXPECT_TRUE(form->RbShapedForm1->Moveable);
+        EXPECT_TRUE(form->Panel.RbShapedForm1->Moveable);
     }
     card.Reset();
 }

@@ -12,19 +12,19 @@ TEST(MainWindowHotKeys, SettingsDecideWhichSetsAreRegisteredAndWithWhichModifier
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
-    form.FOFFShortcuts = 1;
-    form.FOFFShortcutsEnabled = true;
-    form.FOFFShortcutsEx = 0;
-    form.FOFFShortcutsExEnabled = false;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    form.Settings.FOFFShortcuts = 1;
+    form.Settings.FOFFShortcutsEnabled = true;
+    form.Settings.FOFFShortcutsEx = 0;
+    form.Settings.FOFFShortcutsExEnabled = false;
     form.ApplyHotKeySettings();
     EXPECT_TRUE(desktop.fake->Holds(XK_Return, hkControl | hkShift));
     EXPECT_TRUE(desktop.fake->Holds(XK_Up, hkControl | hkShift));
     EXPECT_FALSE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt));
     EXPECT_EQ(desktop.fake->grabs.size(), 8u);
 
-    form.FOFFShortcuts = 2;
-    form.FOFFShortcutsExEnabled = true;
+    form.Settings.FOFFShortcuts = 2;
+    form.Settings.FOFFShortcutsExEnabled = true;
     form.ApplyHotKeySettings();
     EXPECT_TRUE(desktop.fake->Holds(XK_Return, hkControl | hkAlt | hkShift));
     EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt));
@@ -35,9 +35,9 @@ TEST(MainWindowHotKeys, ShowKeyShowsAndHidesTheWindowAndNeverLosesIt)
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
-    form.FOFFShortcuts = 0;
-    form.FOFFShortcutsEnabled = true;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    form.Settings.FOFFShortcuts = 0;
+    form.Settings.FOFFShortcutsEnabled = true;
     form.ApplyHotKeySettings();
     form.hide();
     ASSERT_TRUE(desktop.fake->Press(XK_Up, hkControl | hkAlt));
@@ -55,8 +55,8 @@ TEST(MainWindowHotKeys, StopKeyActsOnlyWhilePlayingOrRecording)
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
-    form.FOFFShortcutsEnabled = true;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    form.Settings.FOFFShortcutsEnabled = true;
     form.ApplyHotKeySettings();
     ASSERT_TRUE(desktop.fake->Press(XK_BackSpace, hkControl | hkAlt)); // stopped: nothing happens
     EXPECT_FALSE(form.FPlaying);
@@ -67,18 +67,18 @@ TEST(MainWindowHotKeys, KeypadSeekKeysStepOnceAndLightTheButtonUntilHKTimerEnds)
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
-    form.FOFFShortcutsEx = 0;
-    form.FOFFShortcutsExEnabled = true;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    form.Settings.FOFFShortcutsEx = 0;
+    form.Settings.FOFFShortcutsExEnabled = true;
     form.ApplyHotKeySettings();
     ASSERT_TRUE(desktop.fake->Press(XK_KP_4, hkControl | hkAlt));
-    ASSERT_NE(form.HKTimer, nullptr);
-    EXPECT_TRUE(form.HKTimer->isActive());
-    EXPECT_EQ(form.HKTimer->interval(), 100);
-    EXPECT_FALSE(form.FHolds.AnyHeld()) << "a hot key steps once; its own repeat steps again";
+    ASSERT_NE(form.Keys.HKTimer, nullptr);
+    EXPECT_TRUE(form.Keys.HKTimer->isActive());
+    EXPECT_EQ(form.Keys.HKTimer->interval(), 100);
+    EXPECT_FALSE(form.Keys.FHolds.AnyHeld()) << "a hot key steps once; its own repeat steps again";
     form.HKTimerTimer();
-    EXPECT_FALSE(form.HKTimer->isActive());
+    EXPECT_FALSE(form.Keys.HKTimer->isActive());
     // The speed keys act only while playing.
     ASSERT_TRUE(desktop.fake->Press(XK_KP_9, hkControl | hkAlt));
-    EXPECT_FALSE(form.HKTimer->isActive());
+    EXPECT_FALSE(form.Keys.HKTimer->isActive());
 }

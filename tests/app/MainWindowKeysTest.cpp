@@ -21,38 +21,38 @@ void Release(TKIVForm &form, Qt::Key key, Qt::KeyboardModifiers mods, bool autoR
 TEST(MainWindowKeys, AltTTogglesTranscriptionUnlessTheKeyClosedADialog)
 {
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
-    const bool before = form.FTranscription;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    const bool before = form.Settings.FTranscription;
     Release(form, Qt::Key_T, Qt::AltModifier);
-    EXPECT_NE(form.FTranscription, before);
+    EXPECT_NE(form.Settings.FTranscription, before);
 
-    form.FSkipNextKey = true;
+    form.Keys.FSkipNextKey = true;
     Release(form, Qt::Key_T, Qt::AltModifier, true); // a held key's repeat: no key-up at all
-    EXPECT_TRUE(form.FSkipNextKey);
+    EXPECT_TRUE(form.Keys.FSkipNextKey);
     Release(form, Qt::Key_T, Qt::AltModifier);
-    EXPECT_FALSE(form.FSkipNextKey);
-    EXPECT_NE(form.FTranscription, before) << "swallowed";
+    EXPECT_FALSE(form.Keys.FSkipNextKey);
+    EXPECT_NE(form.Settings.FTranscription, before) << "swallowed";
     for (int repeat = 0; repeat < 3; ++repeat)
         Release(form, Qt::Key_T, Qt::AltModifier, true);
-    EXPECT_NE(form.FTranscription, before) << "auto-repeat releases toggle nothing";
+    EXPECT_NE(form.Settings.FTranscription, before) << "auto-repeat releases toggle nothing";
     Release(form, Qt::Key_T, Qt::AltModifier);
-    EXPECT_EQ(form.FTranscription, before);
+    EXPECT_EQ(form.Settings.FTranscription, before);
 }
 
 TEST(MainWindowKeys, F12OpensTheShortcutDialogOnTheSheetOfTheMode)
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     QWidget *shownSheet = nullptr;
     QTimer::singleShot(0, [&] {
-        ASSERT_NE(form.AKSForm, nullptr);
-        shownSheet = form.AKSForm->ShortcutPage->currentWidget();
-        form.AKSForm->close();
+        ASSERT_NE(form.Keys.AKSForm, nullptr);
+        shownSheet = form.Keys.AKSForm->ShortcutPage->currentWidget();
+        form.Keys.AKSForm->close();
     });
     Release(form, Qt::Key_F12, Qt::NoModifier);
-    ASSERT_NE(form.AKSForm, nullptr);
-    EXPECT_EQ(shownSheet, form.AKSForm->tStop);
-    EXPECT_FALSE(form.AKSForm->isVisible());
-    EXPECT_TRUE(form.FSkipNextKey) << "the key that closes the dialog does not act on the window";
+    ASSERT_NE(form.Keys.AKSForm, nullptr);
+    EXPECT_EQ(shownSheet, form.Keys.AKSForm->tStop);
+    EXPECT_FALSE(form.Keys.AKSForm->isVisible());
+    EXPECT_TRUE(form.Keys.FSkipNextKey) << "the key that closes the dialog does not act on the window";
 }

@@ -87,24 +87,24 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
         const ShownMenu shown = MenuShownBy([&] { QTest::mousePress(button, Qt::LeftButton, {}, QPoint(2, 2)); });
         EXPECT_EQ(shown.menu, c.menu);
         EXPECT_EQ(shown.pos, button->mapToGlobal(QPoint(0, button->height())));
-        EXPECT_FALSE(form->MenuTimer->isActive());
+        EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     }
     // Resting on a button starts the two-second timer; leaving it stops it.
     form->MenuButtonMouseEnter(2);
-    EXPECT_TRUE(form->MenuTimer->isActive());
-    EXPECT_EQ(form->MenuTimer->interval(), 2000);
-    EXPECT_EQ(form->FActiveMenuButton, 2);
+    EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
+    EXPECT_EQ(form->FMenus.MenuTimer->interval(), 2000);
+    EXPECT_EQ(form->FMenus.FActiveMenuButton, 2);
     form->MenuButtonMouseLeave(2);
-    EXPECT_FALSE(form->MenuTimer->isActive());
+    EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     const ShownMenu rested = MenuShownBy([&] { form->MenuTimerTimer(); });
     EXPECT_EQ(rested.menu, form->FMenus.OptionsMenu);
     // The pointer still on the button when the menu closed does not open it again by resting;
     // once it left, it does.
     form->MenuButtonMouseEnter(2);
-    EXPECT_FALSE(form->MenuTimer->isActive());
+    EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     form->MenuButtonMouseLeave(2);
     form->MenuButtonMouseEnter(2);
-    EXPECT_TRUE(form->MenuTimer->isActive());
+    EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
     form->MenuButtonMouseLeave(2);
 
     // The settings menu from the keyboard opens at the settings button, not at the screen's corner.
@@ -121,7 +121,7 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
 TEST_F(MainWindowMenus, FileMenuFollowsTheRecorderWhenItOpens)
 {
     QPoint at;
-    form->FActiveMenuButton = 0;
+    form->FMenus.FActiveMenuButton = 0;
     form->PrepareButtonMenu(at);
     for (const char *name : {"New1", "Open2", "Save1", "SaveAs1", "Close1", "Print1"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
@@ -171,24 +171,24 @@ TEST_F(MainWindowMenus, TickerSpeedDirectionAndLoopItems)
     form->TrayIcon();
     item("Fast1")->trigger();
     EXPECT_EQ(form->ReadSetting("MSpeed"), "Fast");
-    EXPECT_EQ(form->mname->Speed(), tsFast);
+    EXPECT_EQ(form->Panel.mname->Speed(), tsFast);
     EXPECT_TRUE(item("Fast1")->isChecked());
     EXPECT_FALSE(item("Slow1")->isChecked());
     item("None1")->trigger();
     EXPECT_EQ(form->ReadSetting("MDirection"), "None");
-    EXPECT_EQ(form->mname->Direction, tdNone);
+    EXPECT_EQ(form->Panel.mname->Direction, tdNone);
     item("Right1")->trigger();
-    EXPECT_EQ(form->mname->Direction, tdRight);
+    EXPECT_EQ(form->Panel.mname->Direction, tdRight);
     EXPECT_FALSE(item("None1")->isChecked());
     form->WriteSetting("MSpeed", "Slow");
     form->WriteSetting("MDirection", "Left");
 
     // The two loop items and the window's flag stay one.
     item("Loop2")->trigger();
-    EXPECT_TRUE(form->FLoopMessage);
+    EXPECT_TRUE(form->Settings.FLoopMessage);
     EXPECT_TRUE(item("Loop1")->isChecked());
     item("Loop1")->trigger();
-    EXPECT_FALSE(form->FLoopMessage);
+    EXPECT_FALSE(form->Settings.FLoopMessage);
     EXPECT_FALSE(item("Loop2")->isChecked());
 
     // So do the Options menu's and the tray's transcription items, each toggling once.
@@ -203,7 +203,7 @@ TEST_F(MainWindowMenus, TickerSpeedDirectionAndLoopItems)
 TEST_F(MainWindowMenus, SectionMenuAndDeleteAllSections)
 {
     sections(3);
-    form->edSubject->setText(QStringLiteral("Optics"));
+    form->Notes.edSubject->setText(QStringLiteral("Optics"));
     form->Doc().FModified = false;
     form->PrepareSectionMenu();
     EXPECT_TRUE(item("DeleteCassette1")->isEnabled());
@@ -227,7 +227,7 @@ TEST_F(MainWindowMenus, SectionMenuAndDeleteAllSections)
     form->DeleteCassette1Click();
     EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_TRUE(form->Doc().FModified);
-    EXPECT_EQ(form->edSubject->text(), QStringLiteral("Optics"));
+    EXPECT_EQ(form->Notes.edSubject->text(), QStringLiteral("Optics"));
     EXPECT_FALSE(item("delMsg")->isEnabled());
 }
 
@@ -258,20 +258,20 @@ TEST_F(MainWindowMenus, KeysReachTheMenuCommands)
     EXPECT_EQ(boxes->shown.back().text, "Delete All Sections in Current Lecture file?");
 
     // Ctrl+B and Ctrl+U in the notes.
-    form->reNotes->setPlainText(QStringLiteral("words"));
-    form->reNotes->setFocus();
-    form->reNotes->selectAll();
+    form->Notes.reNotes->setPlainText(QStringLiteral("words"));
+    form->Notes.reNotes->setFocus();
+    form->Notes.reNotes->selectAll();
     const struct {
         Qt::Key key;
         TFontStyles style;
     } styles[] = {{Qt::Key_B, fsBold}, {Qt::Key_U, fsUnderline}};
     for (const auto &s : styles) {
-        QTest::keyClick(form->reNotes, s.key, Qt::ControlModifier);
-        EXPECT_TRUE(form->reNotes->SelAttributes.GetStyle() & s.style) << int(s.style);
-        QTest::keyClick(form->reNotes, s.key, Qt::ControlModifier);
-        EXPECT_FALSE(form->reNotes->SelAttributes.GetStyle() & s.style) << int(s.style);
+        QTest::keyClick(form->Notes.reNotes, s.key, Qt::ControlModifier);
+        EXPECT_TRUE(form->Notes.reNotes->SelAttributes.GetStyle() & s.style) << int(s.style);
+        QTest::keyClick(form->Notes.reNotes, s.key, Qt::ControlModifier);
+        EXPECT_FALSE(form->Notes.reNotes->SelAttributes.GetStyle() & s.style) << int(s.style);
     }
-    EXPECT_EQ(form->reNotes->toPlainText(), "words");
+    EXPECT_EQ(form->Notes.reNotes->toPlainText(), "words");
 }
 
 TEST_F(MainWindowMenus, VolumeAndPreRewindHotKeys)
@@ -282,10 +282,10 @@ TEST_F(MainWindowMenus, VolumeAndPreRewindHotKeys)
         int32_t after;
     } volumes[] = {{30000, true, 34000}, {63000, true, 65535}, {30000, false, 26000}, {2000, false, 0}, {-1, true, 4000}};
     for (const auto &v : volumes) {
-        form->FOutVolume = v.before;
+        form->Volume.FOutVolume = v.before;
         v.up ? form->HKVolUpHotKey() : form->HKVolDownHotKey();
-        EXPECT_EQ(form->FOutVolume, v.after) << v.before << (v.up ? " up" : " down");
-        EXPECT_TRUE(form->HKTimer->isActive());
+        EXPECT_EQ(form->Volume.FOutVolume, v.after) << v.before << (v.up ? " up" : " down");
+        EXPECT_TRUE(form->Keys.HKTimer->isActive());
     }
 
     // 0.3 s back in whole frames, never before the section start.
@@ -336,7 +336,7 @@ TEST_F(MainWindowMenus, StartUpStepAppliesTheTopmostSettingOnce)
     EXPECT_EQ(form->Timer9->interval(), 700);
     form->overrideWindowFlags(form->windowFlags().setFlag(Qt::WindowStaysOnTopHint, false));
     form->Timer9Timer();
-    EXPECT_FALSE(form->FStartupInfoPending);
+    EXPECT_FALSE(form->Window.FStartupInfoPending);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     form->repaint();
     EXPECT_FALSE(form->Timer9->isActive()) << "later paints do not start it again";

@@ -21,7 +21,7 @@
 TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
 {
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     SkinIniFile ini;
     ASSERT_TRUE(ini.Load(form.FProgramFolder + "Skin/Default.set"));
     auto items = [&](const char *key) { return SplitCommaText(ini.ReadString("Default", key, "0")); };
@@ -42,12 +42,12 @@ TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
     // The level display at rest in the skin's colours, the gauge over the whole volume range.
     auto *levels = dynamic_cast<LevelDisplay *>(form.findChild<QWidget *>(QStringLiteral("PaintBox1")));
     ASSERT_TRUE(levels);
-    EXPECT_EQ(levels->Background(), form.FGraphicAnalyserBGColor);
-    EXPECT_EQ(levels->Pen(), form.FGraphicAnalyserPlFGColor);
+    EXPECT_EQ(levels->Background(), form.Panel.FGraphicAnalyserBGColor);
+    EXPECT_EQ(levels->Pen(), form.Panel.FGraphicAnalyserPlFGColor);
     auto *gauge = dynamic_cast<VolumeGauge *>(form.findChild<QWidget *>(QStringLiteral("CGauge1")));
     ASSERT_TRUE(gauge);
     EXPECT_EQ(gauge->MaxValue, 65535);
-    form.FOutVolume = 32768;
+    form.Volume.FOutVolume = 32768;
     form.ShowOutVolume();
     EXPECT_EQ(gauge->Progress(), 32768);
 
@@ -62,27 +62,27 @@ TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
     auto *mark = form.findChild<TProImage *>(QStringLiteral("TransMarkImage"));
     ASSERT_TRUE(mark);
     EXPECT_TRUE(mark->isHidden());
-    EXPECT_EQ(mark->x(), form.message->x());
+    EXPECT_EQ(mark->x(), form.Panel.message->x());
 }
 
 TEST(MainWindow, WithoutATrayIconTheWindowComesBackAndTheExitButtonCloses)
 {
     TKIVForm form;
     form.SetNoTray(false);
-    EXPECT_EQ(form.exitButton->toolTip(), "Minimize to SysTray");
+    EXPECT_EQ(form.Panel.exitButton->toolTip(), "Minimize to SysTray");
     form.show();
     form.hide(); // left in the tray
     form.SetNoTray(true);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.exitButton->toolTip(), "Close");
-    EXPECT_TRUE(form.FNoTray);
+    EXPECT_EQ(form.Panel.exitButton->toolTip(), "Close");
+    EXPECT_TRUE(form.Settings.FNoTray);
 }
 
 TEST(MainWindow, WithoutAnyLoadableSkinItSaysSoAndClosesWithoutTouchingTheSettings)
 {
     ScopedScriptedDialogs boxes;
     auto form = std::make_unique<TKIVForm>();
-    ASSERT_FALSE(form->FStartFailed);
+    ASSERT_FALSE(form->Window.FStartFailed);
     form->WriteSetting("KIVX", "100");
     form->WriteSetting("KIVY", "120");
     form->move(400, 300);
@@ -91,7 +91,7 @@ TEST(MainWindow, WithoutAnyLoadableSkinItSaysSoAndClosesWithoutTouchingTheSettin
     EXPECT_FALSE(form->LoadStartSkin());
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].text, "Skin files demaged!");
-    EXPECT_TRUE(form->FStartFailed);
+    EXPECT_TRUE(form->Window.FStartFailed);
     form->show();
     QTest::qWait(50); // the queued close runs
     EXPECT_FALSE(form->isVisible());

@@ -12,14 +12,14 @@
 TEST(MainWindowTray, IconFollowsTheSettingAndTheWindowStaysReachable)
 {
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     form.SetNoTray(false);
-    ASSERT_NE(form.SysTrayIcon, nullptr);
-    EXPECT_TRUE(form.SysTrayIcon->IconVisible());
-    EXPECT_EQ(form.SysTrayIcon->Hint(), QStringLiteral("Quorvel"));
-    EXPECT_FALSE(form.SysTrayIcon->Icon().isNull()) << "idle1.ico from the program folder";
+    ASSERT_NE(form.Tray.SysTrayIcon, nullptr);
+    EXPECT_TRUE(form.Tray.SysTrayIcon->IconVisible());
+    EXPECT_EQ(form.Tray.SysTrayIcon->Hint(), QStringLiteral("Quorvel"));
+    EXPECT_FALSE(form.Tray.SysTrayIcon->Icon().isNull()) << "idle1.ico from the program folder";
     form.SetNoTray(true);
-    EXPECT_FALSE(form.SysTrayIcon->IconVisible());
+    EXPECT_FALSE(form.Tray.SysTrayIcon->IconVisible());
     EXPECT_FALSE(form.TrayAvailable());
 
     form.SetNoTray(false);
@@ -34,9 +34,9 @@ TEST(MainWindowTray, IconFollowsTheSettingAndTheWindowStaysReachable)
 TEST(MainWindowTray, MenuFollowsTheRecorderAndPlayWaitsForTheMenuToClose)
 {
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     form.TrayIcon();
-    auto item = [&](const char *name) { return form.PopupMenu1->findChild<QAction *>(QString::fromLatin1(name)); };
+    auto item = [&](const char *name) { return form.Tray.PopupMenu1->findChild<QAction *>(QString::fromLatin1(name)); };
     form.PopupMenu1Popup();
     EXPECT_EQ(item("Play1")->text(), QStringLiteral("Play Section"));
     EXPECT_EQ(item("Record1")->text(), QStringLiteral("Start Recording"));
@@ -48,12 +48,12 @@ TEST(MainWindowTray, MenuFollowsTheRecorderAndPlayWaitsForTheMenuToClose)
     form.FPlaying = false;
 
     form.Play1Click();
-    EXPECT_TRUE(form.Timer4->isActive());
-    EXPECT_EQ(form.Timer4->interval(), 1000);
-    EXPECT_EQ(form.FTimer4Tag, 2);
-    form.Timer4->stop();
+    EXPECT_TRUE(form.Tray.Timer4->isActive());
+    EXPECT_EQ(form.Tray.Timer4->interval(), 1000);
+    EXPECT_EQ(form.Tray.FTimer4Tag, 2);
+    form.Tray.Timer4->stop();
     form.PopupMenu1Popup();
     form.Record1Click();
-    EXPECT_EQ(form.FTimer4Tag, 1);
-    form.Timer4->stop();
+    EXPECT_EQ(form.Tray.FTimer4Tag, 1);
+    form.Tray.Timer4->stop();
 }

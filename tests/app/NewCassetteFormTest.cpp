@@ -47,8 +47,8 @@ TEST(NewCassetteForm, ShowsTheStoredChoiceAndOkStoresTheNewOne)
     EXPECT_EQ(form.Doc().FPlayRate, 11025);
     EXPECT_EQ(form.Doc().CassChannels, 1);
     EXPECT_EQ(form.Doc().CassBits, 8);
-    EXPECT_FALSE(form.FNewFileTypeOgg);
-    EXPECT_EQ(form.FNewOggQuality, 9); // stored although PCM is chosen
+    EXPECT_FALSE(form.Settings.FNewFileTypeOgg);
+    EXPECT_EQ(form.Settings.FNewOggQuality, 9); // stored although PCM is chosen
     EXPECT_EQ(form.ReadSetting("RecQuality"), "0");
     EXPECT_EQ(form.ReadSetting("Channels"), "1");
     EXPECT_EQ(form.ReadSetting("Bits"), "8");
@@ -78,7 +78,7 @@ TEST(NewCassetteForm, CancelAndEscChangeNothing)
         EXPECT_EQ(form.Doc().FSampleRate, rate);
         EXPECT_EQ(form.Doc().CassChannels, channels);
         EXPECT_EQ(form.Doc().CassBits, bits);
-        EXPECT_FALSE(form.FNewFileTypeOgg);
+        EXPECT_FALSE(form.Settings.FNewFileTypeOgg);
         EXPECT_EQ(form.ReadSetting("RecQuality"), "3");
         EXPECT_EQ(form.ReadSetting("NewFileType"), "PCM");
     }

@@ -53,30 +53,30 @@ protected:
     }
     void useWorkingFolder(const std::string &folder)
     {
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = folder;
-        form->FMoveTempFiles = true;
+        form->Settings.FTempFolderSelection = tfmCustom;
+        form->Settings.FTempFolderCustom = folder;
+        form->Settings.FMoveTempFiles = true;
         form->SetTempFolder(docs.path());
         ASSERT_EQ(form->Doc().FTempFolder, folder + "/");
     }
     void type()
     {
-        form->edClass->setText(QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
-        form->FLectureDate = 36526;
+        form->Notes.edClass->setText(QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
+        form->Notes.FLectureDate = 36526;
         form->ShowLectureDate();
-        form->edSubject->setText(QStringLiteral("Waves"));
-        form->edProfessor->setText(QStringLiteral("Dr. Lee"));
-        form->reDigest->setPlainText(QStringLiteral("Standing waves"));
-        form->reNotes->setPlainText(QStringLiteral("Read chapter 3"));
+        form->Notes.edSubject->setText(QStringLiteral("Waves"));
+        form->Notes.edProfessor->setText(QStringLiteral("Dr. Lee"));
+        form->Notes.reDigest->setPlainText(QStringLiteral("Standing waves"));
+        form->Notes.reNotes->setPlainText(QStringLiteral("Read chapter 3"));
     }
     void expectTyped()
     {
-        EXPECT_EQ(form->edClass->text(), QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
-        EXPECT_EQ(form->FLectureDate, 36526);
-        EXPECT_EQ(form->edSubject->text(), "Waves");
-        EXPECT_EQ(form->edProfessor->text(), "Dr. Lee");
-        EXPECT_EQ(form->reDigest->toPlainText(), "Standing waves");
-        EXPECT_EQ(form->reNotes->toPlainText(), "Read chapter 3");
+        EXPECT_EQ(form->Notes.edClass->text(), QStringLiteral("Physik f\u00fcr Anf\u00e4nger"));
+        EXPECT_EQ(form->Notes.FLectureDate, 36526);
+        EXPECT_EQ(form->Notes.edSubject->text(), "Waves");
+        EXPECT_EQ(form->Notes.edProfessor->text(), "Dr. Lee");
+        EXPECT_EQ(form->Notes.reDigest->toPlainText(), "Standing waves");
+        EXPECT_EQ(form->Notes.reNotes->toPlainText(), "Read chapter 3");
     }
     TNotePartNames parts() const { return NotePartNames(form->Doc().FTmpRTFFileName, 0); }
 
@@ -94,8 +94,8 @@ TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
     type();
     EXPECT_TRUE(form->Doc().FModified);
     form->SetrtfStat(TKIVForm::arDigest);
-    EXPECT_TRUE(form->WriteRTFTimer->isActive());
-    EXPECT_EQ(form->WriteRTFTimer->interval(), 30000);
+    EXPECT_TRUE(form->Notes.WriteRTFTimer->isActive());
+    EXPECT_EQ(form->Notes.WriteRTFTimer->interval(), 30000);
     form->WriteRTFTimerTimer(); // one tick
     EXPECT_EQ(ReadPartFile(parts().Strings).value_or(""),
               "Physik f\xfcr Anf\xe4nger\r\n36526\r\nWaves\r\nDr. Lee\r\n"); // the ANSI code page
@@ -106,7 +106,7 @@ TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
     EXPECT_FALSE(form->Doc().FModified);
     expectTyped();
     form->SetrtfStat(TKIVForm::arNon);
-    EXPECT_FALSE(form->WriteRTFTimer->isActive());
+    EXPECT_FALSE(form->Notes.WriteRTFTimer->isActive());
 }
 
 TEST_F(Notes, AutosaveRewritesOnlyThePartsThatChanged)
@@ -127,7 +127,7 @@ TEST_F(Notes, AutosaveRewritesOnlyThePartsThatChanged)
     EXPECT_EQ(inode(names.Strings), strings);
     EXPECT_EQ(inode(names.Digest), digest);
     EXPECT_EQ(inode(names.Notes), notes);
-    form->edSubject->setText(QStringLiteral("Sound"));
+    form->Notes.edSubject->setText(QStringLiteral("Sound"));
     form->WriteRTFTimerTimer();
     EXPECT_NE(inode(names.Strings), strings);
     EXPECT_EQ(ReadPartFile(names.Strings).value_or(""),
@@ -143,8 +143,8 @@ TEST_F(Notes, NotesTravelInTheLectureFileAndComeBackOnOpen)
     files->names = {path};
     ASSERT_TRUE(form->SaveAsDocument());
     form->OpenStartDocument(std::string()); // a new, empty document
-    EXPECT_TRUE(form->edClass->text().isEmpty());
-    EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Notes.edClass->text().isEmpty());
+    EXPECT_TRUE(form->Notes.reNotes->toPlainText().isEmpty());
     files->names = {path};
     form->Open2Click();
     ASSERT_EQ(form->Doc().CurrentKIVFile, path);
@@ -169,9 +169,9 @@ TEST_F(Notes, StringsPartWithOtherThanFourLinesLoadsOnlyTheRichText)
     form->SaveNotes();
     ASSERT_TRUE(Files::WriteFileAtomically(parts().Strings, "a\r\n1\r\nb\r\n"));
     form->LoadNotes();
-    EXPECT_TRUE(form->edClass->text().isEmpty());
-    EXPECT_EQ(form->FLectureDate, static_cast<int32_t>(Date()));
-    EXPECT_EQ(form->reDigest->toPlainText(), "Standing waves");
+    EXPECT_TRUE(form->Notes.edClass->text().isEmpty());
+    EXPECT_EQ(form->Notes.FLectureDate, static_cast<int32_t>(Date()));
+    EXPECT_EQ(form->Notes.reDigest->toPlainText(), "Standing waves");
 }
 
 TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
@@ -188,8 +188,8 @@ TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
     std::string filler(4096, 'x');
     for (int i = 0; Files::WriteFileAtomically(mountPoint.file("fill" + std::to_string(i)), filler); ++i) {
     }
-    form->edClass->setText(QString(3000, QLatin1Char('z')));
-    form->reDigest->setPlainText(QString(20000, QLatin1Char('y')));
+    form->Notes.edClass->setText(QString(3000, QLatin1Char('z')));
+    form->Notes.reDigest->setPlainText(QString(20000, QLatin1Char('y')));
     form->SaveNotes();
     EXPECT_EQ(ReadPartFile(parts().Strings), goodStrings);
     EXPECT_EQ(ReadPartFile(parts().Digest), goodDigest);
@@ -202,31 +202,31 @@ TEST_F(Notes, EditCommandsActOnTheActiveField)
     form->Cut1Click(); // no active field: nothing at all
     form->Paste1Click();
     EXPECT_FALSE(form->Doc().FModified);
-    const QString date = form->edDate->text();
+    const QString date = form->Notes.edDate->text();
     form->SetrtfStat(TKIVForm::arDate);
     form->Paste1Click(); // the date field takes nothing, yet the document counts as changed
-    EXPECT_EQ(form->edDate->text(), date);
+    EXPECT_EQ(form->Notes.edDate->text(), date);
     EXPECT_TRUE(form->Doc().FModified);
     form->SetrtfStat(TKIVForm::arSubject);
     form->Paste1Click();
-    EXPECT_EQ(form->edSubject->text(), "pasted");
+    EXPECT_EQ(form->Notes.edSubject->text(), "pasted");
 
     // The context menu offers what the rich edit it opened on can do.
-    form->FRichEditMenuTarget = form->reNotes;
-    form->reNotes->setPlainText(QStringLiteral("  \t "));
+    form->Notes.FRichEditMenuTarget = form->Notes.reNotes;
+    form->Notes.reNotes->setPlainText(QStringLiteral("  \t "));
     form->RichEditMenuPopup();
-    EXPECT_FALSE(form->SelectAll1->isEnabled());
-    EXPECT_FALSE(form->Cut2->isEnabled());
-    EXPECT_FALSE(form->Delete1->isEnabled());
-    EXPECT_TRUE(form->Paste2->isEnabled());
-    form->reNotes->setPlainText(QStringLiteral("words"));
+    EXPECT_FALSE(form->Notes.SelectAll1->isEnabled());
+    EXPECT_FALSE(form->Notes.Cut2->isEnabled());
+    EXPECT_FALSE(form->Notes.Delete1->isEnabled());
+    EXPECT_TRUE(form->Notes.Paste2->isEnabled());
+    form->Notes.reNotes->setPlainText(QStringLiteral("words"));
     form->SelectAll1Click();
     form->RichEditMenuPopup();
-    EXPECT_TRUE(form->SelectAll1->isEnabled());
-    EXPECT_TRUE(form->Cut2->isEnabled());
+    EXPECT_TRUE(form->Notes.SelectAll1->isEnabled());
+    EXPECT_TRUE(form->Notes.Cut2->isEnabled());
     form->Doc().FModified = false;
     form->Delete1Click();
-    EXPECT_TRUE(form->reNotes->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Notes.reNotes->toPlainText().isEmpty());
     EXPECT_TRUE(form->Doc().FModified);
 }
 
@@ -235,28 +235,28 @@ TEST_F(Notes, TheWheelMovesTheCaretByLinesKeepingItsColumn)
     QStringList lines;
     for (int i = 0; i < 10; ++i)
         lines << QStringLiteral("line %1").arg(i);
-    form->reDigest->setPlainText(lines.join(QLatin1Char('\n')));
+    form->Notes.reDigest->setPlainText(lines.join(QLatin1Char('\n')));
     auto caret = [&] {
-        const QTextCursor c = form->reDigest->textCursor();
+        const QTextCursor c = form->Notes.reDigest->textCursor();
         return std::pair{c.blockNumber(), c.positionInBlock()};
     };
     auto putCaret = [&](int line, int column) {
-        QTextCursor c = form->reDigest->textCursor();
-        c.setPosition(form->reDigest->document()->findBlockByNumber(line).position() + column);
-        form->reDigest->setTextCursor(c);
+        QTextCursor c = form->Notes.reDigest->textCursor();
+        c.setPosition(form->Notes.reDigest->document()->findBlockByNumber(line).position() + column);
+        form->Notes.reDigest->setTextCursor(c);
     };
     const int step = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
     const QPoint outside = form->pos() + QPoint(500, 300);
     putCaret(0, 2);
-    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, 120, outside)); // up on the first line
+    EXPECT_TRUE(form->reDigestMouseWheel(form->Notes.reDigest, 120, outside)); // up on the first line
     EXPECT_EQ(caret(), std::pair(0, 2));
-    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, -120, outside));
+    EXPECT_TRUE(form->reDigestMouseWheel(form->Notes.reDigest, -120, outside));
     EXPECT_EQ(caret(), std::pair(std::min(step, 9), 2));
     putCaret(9, 4);
-    EXPECT_TRUE(form->reDigestMouseWheel(form->reDigest, -120, outside)); // down on the last line
+    EXPECT_TRUE(form->reDigestMouseWheel(form->Notes.reDigest, -120, outside)); // down on the last line
     EXPECT_EQ(caret(), std::pair(9, 4));
     // Over the window's level display the wheel is left alone.
-    EXPECT_FALSE(form->reDigestMouseWheel(form->reDigest, 120, form->pos() + QPoint(100, 100)));
+    EXPECT_FALSE(form->reDigestMouseWheel(form->Notes.reDigest, 120, form->pos() + QPoint(100, 100)));
     EXPECT_EQ(caret(), std::pair(9, 4));
 }
 
@@ -264,7 +264,7 @@ TEST_F(Notes, AltWithALetterTypesNothingAndChangesNothing)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    auto texts = [&] { return form->edSubject->text() + QLatin1Char('|') + form->reNotes->toPlainText(); };
+    auto texts = [&] { return form->Notes.edSubject->text() + QLatin1Char('|') + form->Notes.reNotes->toPlainText(); };
     // Alt+Shift+S opens the settings menu: it is closed again as soon as it shows.
     QTimer closer;
     closer.setInterval(20);
@@ -273,7 +273,7 @@ TEST_F(Notes, AltWithALetterTypesNothingAndChangesNothing)
             popup->close();
     });
     closer.start();
-    for (QWidget *field : std::initializer_list<QWidget *>{form->edSubject, form->reNotes}) {
+    for (QWidget *field : std::initializer_list<QWidget *>{form->Notes.edSubject, form->Notes.reNotes}) {
         SCOPED_TRACE(field->objectName().toStdString());
         field->setFocus();
         form->Doc().FModified = false;
@@ -292,16 +292,16 @@ TEST_F(Notes, CtrlITogglesItalicInTheActiveNotes)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->reNotes->setPlainText(QStringLiteral("some words"));
-    form->reNotes->setFocus();
+    form->Notes.reNotes->setPlainText(QStringLiteral("some words"));
+    form->Notes.reNotes->setFocus();
     form->SetrtfStat(TKIVForm::arNotes);
-    form->reNotes->selectAll();
-    QTest::keyClick(form->reNotes, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(form->reNotes->SelAttributes.GetStyle() & fsItalic);
-    EXPECT_EQ(form->reNotes->toPlainText(), "some words");
+    form->Notes.reNotes->selectAll();
+    QTest::keyClick(form->Notes.reNotes, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(form->Notes.reNotes->SelAttributes.GetStyle() & fsItalic);
+    EXPECT_EQ(form->Notes.reNotes->toPlainText(), "some words");
     // From any control of the window, the key acts on the active notes field.
-    QTest::keyClick(form->edSubject, Qt::Key_I, Qt::ControlModifier);
-    form->reNotes->selectAll();
-    EXPECT_FALSE(form->reNotes->SelAttributes.GetStyle() & fsItalic);
-    EXPECT_TRUE(form->edSubject->text().isEmpty());
+    QTest::keyClick(form->Notes.edSubject, Qt::Key_I, Qt::ControlModifier);
+    form->Notes.reNotes->selectAll();
+    EXPECT_FALSE(form->Notes.reNotes->SelAttributes.GetStyle() & fsItalic);
+    EXPECT_TRUE(form->Notes.edSubject->text().isEmpty());
 }

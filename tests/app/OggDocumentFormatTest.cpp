@@ -62,41 +62,41 @@ TEST_F(OggDocumentFormat, ReopenedStreamsPlayAndRecordInTheirOwnChannels)
     for (const Case c : {Case{22050, 2}, Case{44100, 2}, Case{48000, 2}, Case{11025, 1}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
         // A new compressed document in the case's format, with a two-second recording, saved.
-        form->FNewFileTypeOgg = true;
+        form->Settings.FNewFileTypeOgg = true;
         form->WriteSetting("NewFileType", "OGG");
-        form->FModified = false;
+        form->Doc().FModified = false;
         form->Doc().SetFormat({c.channels, c.rate, 16});
         form->New1Click();
         form->Doc().SetFormat({c.channels, c.rate, 16});
-        ASSERT_TRUE(form->CassTypeIsVorbis());
+        ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
         ASSERT_EQ(card.InputOpens.back().Channels, c.channels);
         card.RunFor(2000);
         form->stopButtonClick();
-        ASSERT_EQ(form->FSectionCount, 1);
+        ASSERT_EQ(form->Doc().FSectionCount, 1);
         const std::string saved = docs.file("ogg " + std::to_string(c.rate) + ".kiv");
         files.names = {saved};
         ASSERT_TRUE(form->SaveAsDocument());
 
         // A first start's mono 8-bit PCM document, then the saved file opened from disk.
-        form->FModified = false;
-        form->FNewFileTypeOgg = false;
+        form->Doc().FModified = false;
+        form->Settings.FNewFileTypeOgg = false;
         form->WriteSetting("NewFileType", "PCM");
         form->Doc().SetFormat({1, 44100, 8});
         form->New1Click();
         files.names = {saved};
         form->Open2Click();
-        ASSERT_EQ(form->CurrentKIVFile, saved);
-        ASSERT_TRUE(form->CassTypeIsVorbis());
-        EXPECT_EQ(form->CassChannels, c.channels);
-        EXPECT_EQ(form->CassBits, 16);
-        EXPECT_EQ(form->FSampleRate, c.rate);
+        ASSERT_EQ(form->Doc().CurrentKIVFile, saved);
+        ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+        EXPECT_EQ(form->Doc().CassChannels, c.channels);
+        EXPECT_EQ(form->Doc().CassBits, 16);
+        EXPECT_EQ(form->Doc().FSampleRate, c.rate);
 
         // Played: the device runs in the stream's format, two seconds of it.
         card.Output.clear();
         card.OutputOpens.clear();
-        form->SetCurrentPos(0);
+        form->Doc().SetCurrentPos(0);
         form->playButtonClick();
         ASSERT_TRUE(form->FPlaying);
         card.RunFor(3500);
@@ -117,10 +117,10 @@ TEST_F(OggDocumentFormat, ReopenedStreamsPlayAndRecordInTheirOwnChannels)
         EXPECT_EQ(card.InputOpens.back().Bits, 16);
         card.RunFor(1000);
         form->stopButtonClick();
-        ASSERT_EQ(form->FSectionCount, 2);
-        form->CloseCassetteStream();
-        EXPECT_EQ(channelsOf(WorkingFiles::SectionFile(form->FTempFolder, 2)), c.channels);
-        EXPECT_EQ(channelsOf(WorkingFiles::SectionFile(form->FTempFolder, 1)), c.channels);
-        form->FModified = false;
+        ASSERT_EQ(form->Doc().FSectionCount, 2);
+        form->Doc().CloseCassetteStream();
+        EXPECT_EQ(channelsOf(WorkingFiles::SectionFile(form->Doc().FTempFolder, 2)), c.channels);
+        EXPECT_EQ(channelsOf(WorkingFiles::SectionFile(form->Doc().FTempFolder, 1)), c.channels);
+        form->Doc().FModified = false;
     }
 }

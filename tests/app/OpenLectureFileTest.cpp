@@ -75,9 +75,9 @@ TEST_F(OpenLectureFile, UnusableDirectoryOpensAsCorruptWithTheNotes)
         EXPECT_EQ(lastBox(), "File lecture.kiv is corrupt. Select another Lecture file.");
         EXPECT_TRUE(form->GetCassetteIn());
         EXPECT_EQ(form->Doc().FSectionCount, 0);
-        EXPECT_EQ(form->edClass->text().toStdString(), "Physics");
-        EXPECT_EQ(form->reNotes->toPlainText().toStdString(), "Read chapter 3");
-        EXPECT_EQ(form->reDigest->toPlainText().toStdString(), "digest");
+        EXPECT_EQ(form->Notes.edClass->text().toStdString(), "Physics");
+        EXPECT_EQ(form->Notes.reNotes->toPlainText().toStdString(), "Read chapter 3");
+        EXPECT_EQ(form->Notes.reDigest->toPlainText().toStdString(), "digest");
         // The lecture file itself is never the target of the next save.
         EXPECT_NE(form->Doc().CurrentKIVFile, path);
     }
@@ -93,5 +93,5 @@ TEST_F(OpenLectureFile, NotesWithUndecodableKoreanBytesOpen)
     form->OpenCassetteOrNew(path);
     EXPECT_TRUE(boxes->shown.empty()) << lastBox();
     EXPECT_EQ(form->Doc().CurrentKIVFile, path);
-    EXPECT_EQ(form->reNotes->toPlainText(), QString(QChar(0xFFFD)));
+    EXPECT_EQ(form->Notes.reNotes->toPlainText(), QString(QChar(0xFFFD)));
 }

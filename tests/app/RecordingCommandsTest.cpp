@@ -54,7 +54,7 @@ protected:
         boxes->makeProgress = [](QWidget *parent) { return QtUserInterface().MakeProgress(parent); };
         form = std::make_unique<TKIVForm>();
         OpenInTestFolders(*form, docs.path(), work.path());
-        form->FAutoRewindOnStop = true;
+        form->Settings.FAutoRewindOnStop = true;
     }
     void TearDown() override
     {
@@ -149,16 +149,16 @@ TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQue
 TEST_F(RecordingCommands, PanelButtonsDriveTheTransport)
 {
     form->show();
-    QTest::mouseClick(form->recButton, Qt::LeftButton);
+    QTest::mouseClick(form->Panel.recButton, Qt::LeftButton);
     ASSERT_TRUE(form->FRecording);
     card.RunFor(500);
-    QTest::mouseClick(form->stopButton, Qt::LeftButton);
+    QTest::mouseClick(form->Panel.stopButton, Qt::LeftButton);
     EXPECT_FALSE(form->FRecording);
     EXPECT_EQ(form->Doc().FSectionCount, 1);
-    QTest::mousePress(form->vorButton, Qt::LeftButton);
+    QTest::mousePress(form->Panel.vorButton, Qt::LeftButton);
     EXPECT_EQ(RecordMode, rmVOR);
     EXPECT_EQ(form->ReadSetting("RecMode"), "VOR");
-    QTest::mousePress(form->norButton, Qt::LeftButton);
+    QTest::mousePress(form->Panel.norButton, Qt::LeftButton);
     EXPECT_EQ(RecordMode, rmNOR);
 }
 
@@ -179,21 +179,21 @@ TEST_F(RecordingCommands, TheStopPictureComesBackAfterAStop)
         card.RunFor(playback ? 500 : 2000);
         ASSERT_EQ(Panel().StopButtonState, sbsEnabled) << playback;
         form->stopButtonClick();
-        EXPECT_EQ(form->stopButton->Picture().Image(), pressed) << playback;
-        ASSERT_NE(form->Timer7, nullptr);
-        EXPECT_TRUE(form->Timer7->isActive());
-        EXPECT_EQ(form->Timer7->interval(), 150);
+        EXPECT_EQ(form->Panel.stopButton->Picture().Image(), pressed) << playback;
+        ASSERT_NE(form->View.Timer7, nullptr);
+        EXPECT_TRUE(form->View.Timer7->isActive());
+        EXPECT_EQ(form->View.Timer7->interval(), 150);
         QTest::qWait(400);
-        EXPECT_FALSE(form->Timer7->isActive());
-        EXPECT_EQ(form->stopButton->Picture().Image(), normal) << playback;
+        EXPECT_FALSE(form->View.Timer7->isActive());
+        EXPECT_EQ(form->Panel.stopButton->Picture().Image(), normal) << playback;
     }
 }
 
 TEST_F(RecordingCommands, TheSectionButtonsNameTheirActionWhilePlaying)
 {
     auto hints = [&] {
-        return form->playButton->toolTip().toStdString() + "|" + form->rewSButton->toolTip().toStdString() + "|" +
-               form->forwEButton->toolTip().toStdString();
+        return form->Panel.playButton->toolTip().toStdString() + "|" + form->Panel.rewSButton->toolTip().toStdString() + "|" +
+               form->Panel.forwEButton->toolTip().toStdString();
     };
     EXPECT_EQ(hints(), "Play (Ctrl-Alt-Play for Go To Section)|Previous Section|Next Section");
     form->recButtonClick();
@@ -244,8 +244,8 @@ TEST_F(RecordingCommands, ASectionSwitchKeepsTheNotesInTheirWorkingFiles)
         form->stopButtonClick();
     }
     ASSERT_EQ(form->Doc().FSectionCount, 2);
-    ASSERT_NE(form->edSubject, nullptr);
-    form->edSubject->setText("Optics");
+    ASSERT_NE(form->Notes.edSubject, nullptr);
+    form->Notes.edSubject->setText("Optics");
     form->GoToSection(1);
     EXPECT_EQ(form->Doc().FMessageNumber, 1);
     std::string parts;
@@ -267,14 +267,14 @@ TEST_F(RecordingCommands, TheSectionNameStandsStillForASecondThenScrolls)
     }
     form->WriteSetting("MDirection", "Right");
     form->LoadTickerDirection();
-    ASSERT_EQ(form->mname->Direction, tdRight);
+    ASSERT_EQ(form->Panel.mname->Direction, tdRight);
     form->GoToSection(1);
-    EXPECT_EQ(form->mname->Direction, tdNone);
-    ASSERT_TRUE(form->Timer3->isActive());
-    EXPECT_EQ(form->Timer3->interval(), 1000);
-    form->Timer3->stop();
+    EXPECT_EQ(form->Panel.mname->Direction, tdNone);
+    ASSERT_TRUE(form->View.Timer3->isActive());
+    EXPECT_EQ(form->View.Timer3->interval(), 1000);
+    form->View.Timer3->stop();
     form->Timer3Timer();
-    EXPECT_EQ(form->mname->Direction, tdRight);
+    EXPECT_EQ(form->Panel.mname->Direction, tdRight);
 }
 
 TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelection)
@@ -282,28 +282,28 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();
-    form->edSubject->setText(QStringLiteral("Optics and waves"));
-    form->edSubject->setFocus();
-    form->edSubject->setSelection(7, 3);
+    form->Notes.edSubject->setText(QStringLiteral("Optics and waves"));
+    form->Notes.edSubject->setFocus();
+    form->Notes.edSubject->setSelection(7, 3);
     QCoreApplication::processEvents();
-    ASSERT_EQ(form->focusWidget(), form->edSubject);
-    form->mname->SetActive(true);
+    ASSERT_EQ(form->focusWidget(), form->Notes.edSubject);
+    form->Panel.mname->SetActive(true);
 
     form->hide();
-    EXPECT_FALSE(form->mname->TimerRunning());
-    EXPECT_TRUE(form->FRestoreFocus);
-    form->edClass->setFocus();
-    form->edSubject->setSelection(0, 0);
+    EXPECT_FALSE(form->Panel.mname->TimerRunning());
+    EXPECT_TRUE(form->Window.FRestoreFocus);
+    form->Notes.edClass->setFocus();
+    form->Notes.edSubject->setSelection(0, 0);
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->repaint();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->mname->TimerRunning());
-    EXPECT_FALSE(form->FRestoreFocus);
-    EXPECT_EQ(form->focusWidget(), form->edSubject);
-    EXPECT_EQ(form->edSubject->selectionStart(), 7);
-    EXPECT_EQ(form->edSubject->selectedText(), "and");
+    EXPECT_TRUE(form->Panel.mname->TimerRunning());
+    EXPECT_FALSE(form->Window.FRestoreFocus);
+    EXPECT_EQ(form->focusWidget(), form->Notes.edSubject);
+    EXPECT_EQ(form->Notes.edSubject->selectionStart(), 7);
+    EXPECT_EQ(form->Notes.edSubject->selectedText(), "and");
 }
 
 TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFrame)
@@ -318,7 +318,7 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFram
     levels->setGeometry(10, 10, 120, 40);
     // A clock that stands still: no frame is due after the first.
     int64_t now = 1000;
-    form->FFrameClock = [&now] { return now; };
+    form->View.FFrameClock = [&now] { return now; };
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
     card.RunFor(100, 5);
@@ -334,15 +334,15 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFram
 TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
 {
     form->show();
-    QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseClick(form->Panel.recButton, Qt::LeftButton, Qt::ControlModifier);
     card.RunFor(1000);
     form->stopButtonClick();
     ASSERT_EQ(form->Doc().FSectionCount, 1) << "with no section yet Ctrl makes no difference";
     const int64_t first = form->Doc().GetMessageEnd();
     form->Doc().SetCurrentPos(first / 2);
-    QTest::mouseClick(form->recButton, Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseClick(form->Panel.recButton, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(form->FRecording);
-    EXPECT_EQ(form->message->Caption().toStdString(), "insert (pcm)");
+    EXPECT_EQ(form->Panel.message->Caption().toStdString(), "insert (pcm)");
     card.RunFor(1000);
     ProgressWindowsShown shown;
     form->stopButtonClick();
@@ -350,7 +350,7 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     EXPECT_EQ(LiveProgressWindows(), 0);
     EXPECT_EQ(form->Doc().FSectionCount, 1);
     EXPECT_EQ(form->Doc().GetMessageEnd(), 2 * first) << "the section grew by the inserted second";
-    QTest::mouseClick(form->recButton, Qt::LeftButton);
+    QTest::mouseClick(form->Panel.recButton, Qt::LeftButton);
     card.RunFor(500);
     form->stopButtonClick();
     EXPECT_EQ(form->Doc().FSectionCount, 2) << "without Ctrl the recording is a new section";

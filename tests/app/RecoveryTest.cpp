@@ -75,8 +75,8 @@ protected:
         form = std::make_unique<TKIVForm>();
         form->WriteSetting("CurrentKIVFile", "");
         form->FDefaultFolder = docs.path() + "/";
-        form->FTempFolderSelection = tfmCustom;
-        form->FTempFolderCustom = work.path();
+        form->Settings.FTempFolderSelection = tfmCustom;
+        form->Settings.FTempFolderCustom = work.path();
         form->SetTempFolder(docs.path());
         return form->RecoverLeftWorkingFiles();
     }
@@ -112,13 +112,13 @@ TEST(RecoveryChild, RecordsUntilItEnds)
     // "ogg-insert" records two sections and is inside an insert into the first, "compressed"
     // records a PCM document and compresses it.
     const QString ogg = qEnvironmentVariable("QUORVEL_CHILD_OGG");
-    form->FNewFileTypeOgg = !ogg.isEmpty() && ogg != "compressed";
-    form->WriteSetting("NewFileType", form->FNewFileTypeOgg ? "OGG" : "PCM");
+    form->Settings.FNewFileTypeOgg = !ogg.isEmpty() && ogg != "compressed";
+    form->WriteSetting("NewFileType", form->Settings.FNewFileTypeOgg ? "OGG" : "PCM");
     form->Doc().SetFormat({ogg.isEmpty() ? 1 : 2, 44100, ogg.isEmpty() ? 8 : 16});
     OpenInTestFolders(*form, qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString(), work);
     form->Doc().SetFormat({ogg.isEmpty() ? 1 : 2, 44100, ogg.isEmpty() ? 8 : 16});
     InstallTerminationSignals(form.get());
-    form->edClass->setText(QStringLiteral("Physics"));
+    form->Notes.edClass->setText(QStringLiteral("Physics"));
     form->SaveNotes();
     if (ogg == "ogg-insert" || ogg == "compressed") {
         for (int n = 0; n < 2; ++n) {
@@ -126,7 +126,7 @@ TEST(RecoveryChild, RecordsUntilItEnds)
             card.RunFor(2000);
             form->stopButtonClick();
         }
-        ASSERT_EQ(form->FSectionCount, 2);
+        ASSERT_EQ(form->Doc().FSectionCount, 2);
     }
     if (ogg == "compressed") {
         QTimer::singleShot(0, [] {
@@ -135,11 +135,11 @@ TEST(RecoveryChild, RecordsUntilItEnds)
                     dialog->btnOk->click();
         });
         form->Compress1Click();
-        ASSERT_TRUE(form->CassTypeIsVorbis());
+        ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
     } else {
         if (ogg == "ogg-insert") {
             form->GoToSection(1);
-            form->SetCurrentPos(form->GetMessageEnd() / 2);
+            form->Doc().SetCurrentPos(form->Doc().GetMessageEnd() / 2);
             form->TheTransport().InsertRecording = true;
         }
         form->recButtonClick();
@@ -181,7 +181,7 @@ TEST_F(Recovery, KilledDuringARecordingTheNextStartSavesItAsALectureFile)
     const int64_t length = form->Doc().GetMessageEnd() - form->Doc().GetMessageStart();
     EXPECT_LE(length, kSeconds * second);
     EXPECT_GT(length, kSeconds * second - 1024);
-    EXPECT_EQ(form->edClass->text(), QStringLiteral("Physics")) << "the notes come along";
+    EXPECT_EQ(form->Notes.edClass->text(), QStringLiteral("Physics")) << "the notes come along";
 
     // A second start after that finds nothing more to recover.
     form.reset();
@@ -309,18 +309,18 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
 
         form->OpenStartDocument(recovered);
-        EXPECT_EQ(form->CurrentKIVFile, recovered);
-        ASSERT_TRUE(form->CassTypeIsVorbis());
-        ASSERT_EQ(form->FSectionCount, c.sections);
-        EXPECT_EQ(form->CassChannels, 2);
-        form->CloseCassetteStream();
+        EXPECT_EQ(form->Doc().CurrentKIVFile, recovered);
+        ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+        ASSERT_EQ(form->Doc().FSectionCount, c.sections);
+        EXPECT_EQ(form->Doc().CassChannels, 2);
+        form->Doc().CloseCassetteStream();
         for (int n = 1; n <= c.sections; ++n) {
             int channels = 0;
             const double s = secondsOf(WorkingFiles::SectionFile(folder, n), &channels);
             EXPECT_NEAR(s, c.seconds[static_cast<size_t>(n - 1)], 0.6) << "section " << n;
             EXPECT_EQ(channels, 2);
         }
-        EXPECT_EQ(form->edClass->text(), QStringLiteral("Physics"));
+        EXPECT_EQ(form->Notes.edClass->text(), QStringLiteral("Physics"));
         form.reset();
         boxes->shown.clear();
         EXPECT_TRUE(NextStart().empty()) << "recovered twice";

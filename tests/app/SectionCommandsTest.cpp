@@ -74,7 +74,7 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
     EXPECT_EQ(form->Doc().FMessageNumber, 2); // the former third
     EXPECT_EQ(form->Doc().GetMessageStart(), 1000);
     EXPECT_EQ(form->Doc().GetMessageEnd(), 4000);
-    EXPECT_EQ(form->message->Caption(), "2/3");
+    EXPECT_EQ(form->Panel.message->Caption(), "2/3");
     EXPECT_TRUE(form->Doc().FModified);
     bool found = false;
     const auto left = fixture::pcmSections(fixture::read(cassette()), found);
@@ -97,8 +97,8 @@ TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
     form->delMsgClick();
     EXPECT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_EQ(form->Doc().FMessageNumber, 0);
-    EXPECT_EQ(form->FMessageCaption, "0/0");
-    EXPECT_TRUE(form->mname->Text().contains("(empty)"));
+    EXPECT_EQ(form->View.FMessageCaption, "0/0");
+    EXPECT_TRUE(form->Panel.mname->Text().contains("(empty)"));
     EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
     // Nothing left to delete: no question.
     const size_t asked = boxes->shown.size();
@@ -118,8 +118,8 @@ TEST_F(SectionCommands, RenameStoresTheCleanedName)
     bool found = false;
     const auto stored = fixture::pcmSections(fixture::read(cassette()), found);
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].title, "1%01.01.2026|2%10:00:00|" + form->mnameTextColor1 + "Intro one");
-    EXPECT_EQ(stored[1].title, "1%02.01.2026|2%10:00:00|" + form->mnameTextColor1 + "Second");
+    EXPECT_EQ(stored[0].title, "1%01.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Intro one");
+    EXPECT_EQ(stored[1].title, "1%02.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Second");
     EXPECT_EQ(stored[0].samples, audio[0]);
 }
 
@@ -298,17 +298,17 @@ TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
     oggSections(3);
     form->GoToSection(3); // 1.5 s
     form->SetTranscription(true);
-    form->FTranscriptionLength = 1;
-    form->FTranscriptionPause = 1;
-    form->FTranscriptionRewind = 0.5f;
+    form->Settings.FTranscriptionLength = 1;
+    form->Settings.FTranscriptionPause = 1;
+    form->Settings.FTranscriptionRewind = 0.5f;
     form->playButtonClick();
     ASSERT_TRUE(form->FPlaying);
-    for (int ms = 0; ms < 3000 && !form->FTranscriptionPausing; ms += 50) {
+    for (int ms = 0; ms < 3000 && !form->View.FTranscriptionPausing; ms += 50) {
         card.RunFor(50);
-        if (form->Timer2->isActive())
+        if (form->View.Timer2->isActive())
             form->Timer2Timer();
     }
-    ASSERT_TRUE(form->FTranscriptionPausing);
+    ASSERT_TRUE(form->View.FTranscriptionPausing);
     const int64_t paused = form->Doc().GetCurrentPos();
     const double second = form->Doc().VorbisOneSecondRawBytes();
     EXPECT_GT(paused, 0.6 * second);

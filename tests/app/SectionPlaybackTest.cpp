@@ -32,7 +32,7 @@ protected:
     {
         card.Reset();
         WindowInTestFolders::SetUp();
-        form->FAutoRewindOnStop = false;
+        form->Settings.FAutoRewindOnStop = false;
         // A 20-second section of a tone.
         form->recButtonClick();
         card.RunFor(20000);
@@ -44,9 +44,9 @@ protected:
         ASSERT_EQ(Position(), 0);
         form->SetTranscription(true);
         // The values the settings start with.
-        form->FTranscriptionLength = 5;
-        form->FTranscriptionPause = 12;
-        form->FTranscriptionRewind = 1.0f;
+        form->Settings.FTranscriptionLength = 5;
+        form->Settings.FTranscriptionPause = 12;
+        form->Settings.FTranscriptionRewind = 1.0f;
     }
     void TearDown() override
     {
@@ -59,10 +59,10 @@ protected:
     int64_t PlayUntilPause()
     {
         int64_t ms = 0;
-        while (!form->FTranscriptionPausing && ms < 30000) {
+        while (!form->View.FTranscriptionPausing && ms < 30000) {
             card.RunFor(50);
             ms += 50;
-            if (form->Timer2->isActive())
+            if (form->View.Timer2->isActive())
                 form->Timer2Timer();
         }
         return ms;
@@ -85,8 +85,8 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     EXPECT_GE(first, 5000);
     EXPECT_LE(first, 5100);
     EXPECT_NEAR(static_cast<double>(Position()) / second, 5.0, 0.1);
-    ASSERT_TRUE(form->TranscriptionTimer && form->TranscriptionTimer->isActive());
-    EXPECT_EQ(form->TranscriptionTimer->interval(), 12000);
+    ASSERT_TRUE(form->View.TranscriptionTimer && form->View.TranscriptionTimer->isActive());
+    EXPECT_EQ(form->View.TranscriptionTimer->interval(), 12000);
     EXPECT_TRUE(form->TheTransport().Player.PlayPaused);
     const int64_t paused = Position();
     const size_t heard = card.Output.size();
@@ -96,11 +96,11 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
 
     // The pause ends: one second back, and the next segment lasts 5 s again.
     form->TranscriptionTimerTimer();
-    EXPECT_FALSE(form->FTranscriptionPausing);
+    EXPECT_FALSE(form->View.FTranscriptionPausing);
     EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
     const int64_t resumed = Position();
     EXPECT_EQ(resumed, paused / frame * frame - second);
-    EXPECT_EQ(form->FTransCycle.SegmentStart(), resumed);
+    EXPECT_EQ(form->View.FTransCycle.SegmentStart(), resumed);
     const int64_t next = PlayUntilPause();
     EXPECT_GE(next, 5000);
     EXPECT_LE(next, 5200);
@@ -115,14 +115,14 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     // Forward during an automatic pause only ends it (with the step back).
     const int64_t pausedAgain = Position();
     form->TranscriptionStepForward();
-    EXPECT_FALSE(form->FTranscriptionPausing);
+    EXPECT_FALSE(form->View.FTranscriptionPausing);
     EXPECT_EQ(Position(), pausedAgain / frame * frame - second);
 
     // More than a second into the segment, back returns to its start; within its first second,
     // one step of 4 s (5 - 1) further back.
     card.RunFor(1500);
     form->Timer2Timer();
-    const int64_t segment = form->FTransCycle.SegmentStart();
+    const int64_t segment = form->View.FTransCycle.SegmentStart();
     form->TranscriptionStepBack();
     EXPECT_EQ(Position(), segment);
     form->TranscriptionStepBack();
@@ -132,8 +132,8 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     // A Pause during an automatic pause makes it an ordinary one that the timer does not end.
     PlayUntilPause();
     form->pauseButtonClick();
-    EXPECT_FALSE(form->FTranscriptionPausing);
-    EXPECT_FALSE(form->TranscriptionTimer->isActive());
+    EXPECT_FALSE(form->View.FTranscriptionPausing);
+    EXPECT_FALSE(form->View.TranscriptionTimer->isActive());
     EXPECT_TRUE(form->TheTransport().Player.PlayPaused);
     form->stopButtonClick();
 }
@@ -176,17 +176,17 @@ TEST_F(Transcription, SettingsOkStoresTheValuesAndCancelKeepsThoseSet)
             auto *dialog = qobject_cast<TTransSettingsForm *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Transcription Settings");
-            sawModeOn = form->FTranscription; // the dialog switches the mode on while shown
+            sawModeOn = form->Settings.FTranscription; // the dialog switches the mode on while shown
             dialog->seTransLength->setValue(7);
             dialog->seTransRewind->setValue(0.7);
             dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
         });
         form->TranscriptionSettings1Click();
         EXPECT_TRUE(sawModeOn);
-        EXPECT_FALSE(form->FTranscription);
-        EXPECT_EQ(form->FTranscriptionLength, c.length);
-        EXPECT_FLOAT_EQ(form->FTranscriptionRewind, c.rewind);
-        EXPECT_EQ(form->FTranscriptionPause, 12);
+        EXPECT_FALSE(form->Settings.FTranscription);
+        EXPECT_EQ(form->Settings.FTranscriptionLength, c.length);
+        EXPECT_FLOAT_EQ(form->Settings.FTranscriptionRewind, c.rewind);
+        EXPECT_EQ(form->Settings.FTranscriptionPause, 12);
         EXPECT_EQ(form->ReadSetting("TranscriptionLength"), c.storedLength);
         EXPECT_EQ(form->ReadSetting("TranscriptionRewind"), c.storedRewind);
     }

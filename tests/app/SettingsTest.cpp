@@ -81,36 +81,36 @@ TEST_F(Settings, EveryValueReadsItsDefaultWhenMissingOrEmptyAndKeepsItsTextWhenS
 {
     const std::string folder = form->FDefaultFolder;
     const Case cases[] = {
-        {"CurrentSkin", [](TKIVForm &f) { return f.FSkinName + "|" + f.FSkinFile; }, "Default|Default.set", "Blue", "Blue|Blue.set", nullptr},
-        {"MSpeed", [](TKIVForm &f) { return std::to_string(f.FTickerSpeed); }, "0", "Fast", "2", nullptr},
-        {"MDirection", [](TKIVForm &f) { return std::to_string(f.FTickerDirection); }, "0", "None", "2", nullptr},
-        {"VolumeType", [](TKIVForm &f) { return yes(f.FVolumeMaster); }, "false", "Master", "true", "Master"},
-        {"OFFShortcuts", [](TKIVForm &f) { return std::to_string(f.FOFFShortcuts); }, "0", "2", "2", "2"},
-        {"OFFShortcutsEnabled", [](TKIVForm &f) { return yes(f.FOFFShortcutsEnabled); }, "false", "ON", "true", "ON"},
-        {"OFFShortcutsEx", [](TKIVForm &f) { return std::to_string(f.FOFFShortcutsEx); }, "0", "1", "1", "1"},
-        {"OFFShortcutsExEnabled", [](TKIVForm &f) { return yes(f.FOFFShortcutsExEnabled); }, "false", "yes", "true", "ON"},
-        {"AutoCreate", [](TKIVForm &f) { return yes(f.FAutoCreate); }, "false", "ON", "false", "OFF"},
-        {"AutoRun", [](TKIVForm &f) { return yes(f.FAutoRun); }, "true", "OFF", "false", "OFF"},
-        {"MicSense", [](TKIVForm &f) { return std::to_string(f.FMicSense); }, "1", "7", "7", "7"},
-        {"MouseWheelStep", [](TKIVForm &f) { return std::to_string(f.FMouseWheelStep); }, "10", "25", "25", "25"},
-        {"OpenQxForm", [](TKIVForm &f) { return yes(f.FOpenQxForm); }, "true", "OFF", "false", "OFF"},
-        {"PackCassette", [](TKIVForm &f) { return f.FPackCassette; }, "YES", "NO", "NO", "NO"},
-        {"NoTray", [](TKIVForm &f) { return yes(f.FNoTray); }, "false", "YES", "true", "YES"},
-        {"AutoRewindOnStop", [](TKIVForm &f) { return yes(f.FAutoRewindOnStop); }, "true", "OFF", "false", "OFF"},
-        {"InstantRewindInterval", [](TKIVForm &f) { return std::to_string(f.FInstantRewindInterval); }, "3", "15", "15", "15"},
-        {"LoopMessage", [](TKIVForm &f) { return yes(f.FLoopMessage); }, "false", "YES", "true", "YES"},
-        {"DefaultFont.Name", [](TKIVForm &f) { return f.FDefaultFontName; }, "Arial", "Courier New", "Courier New", "Courier New"},
-        {"DefaultFont.Style", [](TKIVForm &f) { return std::to_string(*f.FDefaultFontStyle); }, "0", "Italic, Bold", "3", "Bold, Italic"},
-        {"DefaultFont.Size", [](TKIVForm &f) { return std::to_string(f.FDefaultFontSize); }, "8", "12", "12", "12"},
-        {"DefaultFont.Charset", [](TKIVForm &f) { return std::to_string(f.FDefaultFontCharset); }, "255", "204", "204", "204"},
-        {"DefaultFont.Color", [](TKIVForm &f) { return std::to_string(f.FDefaultFontColor); }, "0", "255", "255", "255"},
-        {"NewFileType", [](TKIVForm &f) { return yes(f.FNewFileTypeOgg); }, "false", "OGG", "true", nullptr},
-        {"NewOggQuality", [](TKIVForm &f) { return std::to_string(f.FNewOggQuality); }, "3", "9", "9", nullptr},
-        {"TempFolderSelection", [](TKIVForm &f) { return std::to_string(f.FTempFolderSelection); }, "0", "SYS", "1", "SYS"},
-        {"Transcription", [](TKIVForm &f) { return yes(f.FTranscription); }, "false", "YES", "true", "YES"},
-        {"TranscriptionLength", [](TKIVForm &f) { return std::to_string(f.FTranscriptionLength); }, "5", "9", "9", "9"},
-        {"TranscriptionPause", [](TKIVForm &f) { return std::to_string(f.FTranscriptionPause); }, "12", "30", "30", "30"},
-        {"TranscriptionRewind", [](TKIVForm &f) { return std::to_string(std::lround(f.FTranscriptionRewind * 10)); }, "10", "7", "7", "7"},
+        {"CurrentSkin", [](TKIVForm &f) { return f.Settings.FSkinName + "|" + f.Settings.FSkinFile; }, "Default|Default.set", "Blue", "Blue|Blue.set", nullptr},
+        {"MSpeed", [](TKIVForm &f) { return std::to_string(f.Settings.FTickerSpeed); }, "0", "Fast", "2", nullptr},
+        {"MDirection", [](TKIVForm &f) { return std::to_string(f.Settings.FTickerDirection); }, "0", "None", "2", nullptr},
+        {"VolumeType", [](TKIVForm &f) { return yes(f.Settings.FVolumeMaster); }, "false", "Master", "true", "Master"},
+        {"OFFShortcuts", [](TKIVForm &f) { return std::to_string(f.Settings.FOFFShortcuts); }, "0", "2", "2", "2"},
+        {"OFFShortcutsEnabled", [](TKIVForm &f) { return yes(f.Settings.FOFFShortcutsEnabled); }, "false", "ON", "true", "ON"},
+        {"OFFShortcutsEx", [](TKIVForm &f) { return std::to_string(f.Settings.FOFFShortcutsEx); }, "0", "1", "1", "1"},
+        {"OFFShortcutsExEnabled", [](TKIVForm &f) { return yes(f.Settings.FOFFShortcutsExEnabled); }, "false", "yes", "true", "ON"},
+        {"AutoCreate", [](TKIVForm &f) { return yes(f.Settings.FAutoCreate); }, "false", "ON", "false", "OFF"},
+        {"AutoRun", [](TKIVForm &f) { return yes(f.Settings.FAutoRun); }, "true", "OFF", "false", "OFF"},
+        {"MicSense", [](TKIVForm &f) { return std::to_string(f.Settings.FMicSense); }, "1", "7", "7", "7"},
+        {"MouseWheelStep", [](TKIVForm &f) { return std::to_string(f.Settings.FMouseWheelStep); }, "10", "25", "25", "25"},
+        {"OpenQxForm", [](TKIVForm &f) { return yes(f.Settings.FOpenQxForm); }, "true", "OFF", "false", "OFF"},
+        {"PackCassette", [](TKIVForm &f) { return f.Settings.FPackCassette; }, "YES", "NO", "NO", "NO"},
+        {"NoTray", [](TKIVForm &f) { return yes(f.Settings.FNoTray); }, "false", "YES", "true", "YES"},
+        {"AutoRewindOnStop", [](TKIVForm &f) { return yes(f.Settings.FAutoRewindOnStop); }, "true", "OFF", "false", "OFF"},
+        {"InstantRewindInterval", [](TKIVForm &f) { return std::to_string(f.Settings.FInstantRewindInterval); }, "3", "15", "15", "15"},
+        {"LoopMessage", [](TKIVForm &f) { return yes(f.Settings.FLoopMessage); }, "false", "YES", "true", "YES"},
+        {"DefaultFont.Name", [](TKIVForm &f) { return f.Settings.FDefaultFontName; }, "Arial", "Courier New", "Courier New", "Courier New"},
+        {"DefaultFont.Style", [](TKIVForm &f) { return std::to_string(*f.Settings.FDefaultFontStyle); }, "0", "Italic, Bold", "3", "Bold, Italic"},
+        {"DefaultFont.Size", [](TKIVForm &f) { return std::to_string(f.Settings.FDefaultFontSize); }, "8", "12", "12", "12"},
+        {"DefaultFont.Charset", [](TKIVForm &f) { return std::to_string(f.Settings.FDefaultFontCharset); }, "255", "204", "204", "204"},
+        {"DefaultFont.Color", [](TKIVForm &f) { return std::to_string(f.Settings.FDefaultFontColor); }, "0", "255", "255", "255"},
+        {"NewFileType", [](TKIVForm &f) { return yes(f.Settings.FNewFileTypeOgg); }, "false", "OGG", "true", nullptr},
+        {"NewOggQuality", [](TKIVForm &f) { return std::to_string(f.Settings.FNewOggQuality); }, "3", "9", "9", nullptr},
+        {"TempFolderSelection", [](TKIVForm &f) { return std::to_string(f.Settings.FTempFolderSelection); }, "0", "SYS", "1", "SYS"},
+        {"Transcription", [](TKIVForm &f) { return yes(f.Settings.FTranscription); }, "false", "YES", "true", "YES"},
+        {"TranscriptionLength", [](TKIVForm &f) { return std::to_string(f.Settings.FTranscriptionLength); }, "5", "9", "9", "9"},
+        {"TranscriptionPause", [](TKIVForm &f) { return std::to_string(f.Settings.FTranscriptionPause); }, "12", "30", "30", "30"},
+        {"TranscriptionRewind", [](TKIVForm &f) { return std::to_string(std::lround(f.Settings.FTranscriptionRewind * 10)); }, "10", "7", "7", "7"},
         {"CurrentFolder", [](TKIVForm &f) { return f.FCurrentFolder; }, folder, "/nonexistent/x/", folder, nullptr},
     };
     for (const auto &c : cases) {
@@ -134,16 +134,16 @@ TEST_F(Settings, EveryValueReadsItsDefaultWhenMissingOrEmptyAndKeepsItsTextWhenS
 TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
 {
     const struct { const char *name, *text; std::function<int(TKIVForm &)> field; int expected; } cases[] = {
-        {"MouseWheelStep", "0", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
-        {"MouseWheelStep", "abc", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
-        {"MouseWheelStep", "-4", [](TKIVForm &f) { return f.FMouseWheelStep; }, 10},
-        {"InstantRewindInterval", "0.3", [](TKIVForm &f) { return f.FInstantRewindInterval; }, 3},
-        {"MicSense", "1e9", [](TKIVForm &f) { return f.FMicSense; }, 1},
-        {"OFFShortcuts", "two", [](TKIVForm &f) { return f.FOFFShortcuts; }, 0},
-        {"NewOggQuality", "11", [](TKIVForm &f) { return f.FNewOggQuality; }, 3},
-        {"DefaultFont.Size", "0", [](TKIVForm &f) { return f.FDefaultFontSize; }, 8},
-        {"MSpeed", "Turbo", [](TKIVForm &f) { return f.FTickerSpeed; }, 0},
-        {"TempFolderSelection", "elsewhere", [](TKIVForm &f) { return int(f.FTempFolderSelection); }, 0},
+        {"MouseWheelStep", "0", [](TKIVForm &f) { return f.Settings.FMouseWheelStep; }, 10},
+        {"MouseWheelStep", "abc", [](TKIVForm &f) { return f.Settings.FMouseWheelStep; }, 10},
+        {"MouseWheelStep", "-4", [](TKIVForm &f) { return f.Settings.FMouseWheelStep; }, 10},
+        {"InstantRewindInterval", "0.3", [](TKIVForm &f) { return f.Settings.FInstantRewindInterval; }, 3},
+        {"MicSense", "1e9", [](TKIVForm &f) { return f.Settings.FMicSense; }, 1},
+        {"OFFShortcuts", "two", [](TKIVForm &f) { return f.Settings.FOFFShortcuts; }, 0},
+        {"NewOggQuality", "11", [](TKIVForm &f) { return f.Settings.FNewOggQuality; }, 3},
+        {"DefaultFont.Size", "0", [](TKIVForm &f) { return f.Settings.FDefaultFontSize; }, 8},
+        {"MSpeed", "Turbo", [](TKIVForm &f) { return f.Settings.FTickerSpeed; }, 0},
+        {"TempFolderSelection", "elsewhere", [](TKIVForm &f) { return int(f.Settings.FTempFolderSelection); }, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.text);
@@ -154,9 +154,9 @@ TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
         form->LoadSettings();
         EXPECT_EQ(c.field(*form), c.expected);
         if (std::string(c.name) != "MicSense") {
-            EXPECT_EQ(form->FMicSense, 5);
+            EXPECT_EQ(form->Settings.FMicSense, 5);
         }
-        EXPECT_TRUE(form->FLoopMessage);
+        EXPECT_TRUE(form->Settings.FLoopMessage);
     }
     // Any text but "NO" packs.
     Registry::WriteString(Hive::CurrentUser, Key, "PackCassette", "x");
@@ -182,7 +182,7 @@ TEST_F(Settings, SavingWritesTheStoreOnce)
 {
     form->SaveSettings();
     const int writes = CountStoreWrites([&] {
-        form->FMicSense = 7;
+        form->Settings.FMicSense = 7;
         form->SaveSettings();
     });
     EXPECT_EQ(writes, 1);
@@ -221,7 +221,7 @@ TEST(SettingsMigration, OlderVersionsAreCopiedOnceNewestLast)
     Registry::WriteString(Hive::CurrentUser, v42, "MicSense", "9"); // no KIVPath: not copied, kept
     {
         TKIVForm form;
-        EXPECT_EQ(form.FMicSense, 6);
+        EXPECT_EQ(form.Settings.FMicSense, 6);
     }
     EXPECT_EQ(stored("OnlyIn40"), "a");
     EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, v40));
@@ -233,7 +233,7 @@ TEST(SettingsMigration, OlderVersionsAreCopiedOnceNewestLast)
     Registry::WriteString(Hive::CurrentUser, v40, "KIVPath", "again");
     Registry::WriteString(Hive::CurrentUser, v40, "MicSense", "2");
     TKIVForm again;
-    EXPECT_EQ(again.FMicSense, 6);
+    EXPECT_EQ(again.Settings.FMicSense, 6);
     EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, v40));
 }
 
@@ -260,7 +260,7 @@ TEST(SettingsStart, VersionHandleDocumentTypeAndAutostart)
     form.SaveSettings();
     EXPECT_TRUE(FileExists(DesktopIntegration::AutostartFile()));
     EXPECT_NE(Registry::ReadString(Hive::CurrentUser, RunKeyPath, RunValueName).value_or(""), "");
-    form.FAutoRun = false;
+    form.Settings.FAutoRun = false;
     form.SaveSettings();
     EXPECT_FALSE(FileExists(DesktopIntegration::AutostartFile()));
     EXPECT_FALSE(Registry::ReadString(Hive::CurrentUser, RunKeyPath, RunValueName));
@@ -324,10 +324,10 @@ TEST(SettingsStart, ADamagedStoreStartsWithEveryReadableValueAndIsReportedOnce)
     ScopedScriptedDialogs boxes;
     {
         TKIVForm form;
-        ASSERT_FALSE(form.FStartFailed);
-        EXPECT_EQ(form.FMicSense, 5);
-        EXPECT_TRUE(form.FLoopMessage);
-        EXPECT_FALSE(form.FNoTray); // its line was cut short: the default
+        ASSERT_FALSE(form.Window.FStartFailed);
+        EXPECT_EQ(form.Settings.FMicSense, 5);
+        EXPECT_TRUE(form.Settings.FLoopMessage);
+        EXPECT_FALSE(form.Settings.FNoTray); // its line was cut short: the default
         EXPECT_EQ(form.pos(), QPoint(30, 30));
         EXPECT_TRUE(boxes->shown.empty()); // the constructor itself shows nothing
         ReportSettingsDamage(&form);

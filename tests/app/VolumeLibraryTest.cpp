@@ -31,52 +31,52 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     TKIVForm form;
     configure(1, 0.5f, 0.25f, 0.75f);
     form.InitVolumeLibrary(QUORVEL_FAKE_VVOL);
-    ASSERT_TRUE(form.FUseVVol);
+    ASSERT_TRUE(form.Volume.FUseVVol);
     EXPECT_EQ(lastMessage(0), 1135);
     EXPECT_EQ(lastMessage(2), 1137);
     // Bound: the output volume waits for the first notification, the input volume is read now.
-    EXPECT_EQ(form.FOutVolume, 0);
-    EXPECT_EQ(form.FInVolume, 49151);
+    EXPECT_EQ(form.Volume.FOutVolume, 0);
+    EXPECT_EQ(form.Volume.FInVolume, 49151);
 
-    form.FVolumeMaster = false;
+    form.Settings.FVolumeMaster = false;
     form.WMVolumeChanged();
-    EXPECT_EQ(form.FOutVolume, 32767);
+    EXPECT_EQ(form.Volume.FOutVolume, 32767);
     form.WMOutDeviceChanged(); // not master: ignored
-    EXPECT_EQ(form.FOutVolume, 32767);
-    form.FVolumeMaster = true;
+    EXPECT_EQ(form.Volume.FOutVolume, 32767);
+    form.Settings.FVolumeMaster = true;
     form.WMOutDeviceChanged();
-    EXPECT_EQ(form.FOutVolume, 16383);
-    EXPECT_EQ(form.FOutDeviceName.size(), 260u); // an unterminated name stops at the buffer's end
+    EXPECT_EQ(form.Volume.FOutVolume, 16383);
+    EXPECT_EQ(form.Volume.FOutDeviceName.size(), 260u); // an unterminated name stops at the buffer's end
     // The library's notifications arrive as window messages.
     QCoreApplication::postEvent(&form, new TKIVMessage(WM_INDEVICECHANGED, "1000"));
     QCoreApplication::sendPostedEvents(&form);
-    EXPECT_EQ(form.FInVolume, 65535);
-    EXPECT_EQ(form.FInDeviceName, u"Microphone \u00e9");
+    EXPECT_EQ(form.Volume.FInVolume, 65535);
+    EXPECT_EQ(form.Volume.FInDeviceName, u"Microphone \u00e9");
 
     // The volume keys and the volume buttons' ramp send the level to the library: the device
     // volume for "Master", else the wave volume.
     auto readVolume = fake.Function<float (*)()>("GetVolume");
     auto readOutVolume = fake.Function<float (*)()>("GetDeviceOutVolume");
-    form.FVolumeMaster = false;
-    form.FOutVolume = 30000;
+    form.Settings.FVolumeMaster = false;
+    form.Volume.FOutVolume = 30000;
     form.HKVolUpHotKey();
     EXPECT_NEAR(readVolume(), 34000.0f / 65535.0f, 1e-6);
-    form.FVolumeMaster = true;
+    form.Settings.FVolumeMaster = true;
     form.HKVolDownHotKey();
     EXPECT_NEAR(readOutVolume(), 30000.0f / 65535.0f, 1e-6);
     form.PressHold(HoldButton::VolumeUp);
     form.Timer1Timer();
     form.ReleaseHold(HoldButton::VolumeUp);
-    EXPECT_NEAR(readOutVolume(), float(form.FOutVolume) / 65535.0f, 1e-6);
-    EXPECT_GT(form.FOutVolume, 30000);
+    EXPECT_NEAR(readOutVolume(), float(form.Volume.FOutVolume) / 65535.0f, 1e-6);
+    EXPECT_GT(form.Volume.FOutVolume, 30000);
 
     // The volume type names the library while it is in use.
-    form.FVolumeMaster = false;
+    form.Settings.FVolumeMaster = false;
     form.SaveSettings();
     EXPECT_EQ(form.ReadSetting("VolumeType"), "KIV");
     form.ReleaseVolumeLibrary();
     EXPECT_EQ(kills(), 1);
-    EXPECT_FALSE(form.FUseVVol);
+    EXPECT_FALSE(form.Volume.FUseVVol);
     form.SaveSettings();
     EXPECT_EQ(form.ReadSetting("VolumeType"), "WaveOut");
 }
@@ -90,14 +90,14 @@ TEST(VolumeLibrary, FailedOrMissingLibraryLeavesTheMixerInCharge)
     TKIVForm form;
     configure(0, 0.5f, 0.5f, 0.5f);
     form.InitVolumeLibrary(QUORVEL_FAKE_VVOL);
-    EXPECT_FALSE(form.FUseVVol);
+    EXPECT_FALSE(form.Volume.FUseVVol);
     form.WMVolumeChanged();
     form.WMInDeviceChanged(500);
-    EXPECT_EQ(form.FOutVolume, -1);
-    EXPECT_EQ(form.FInVolume, -1);
+    EXPECT_EQ(form.Volume.FOutVolume, -1);
+    EXPECT_EQ(form.Volume.FInVolume, -1);
     form.ReleaseVolumeLibrary(); // context word 0 is 0: no KillVVol
     EXPECT_EQ(kills(), 0);
 
     form.InitVolumeLibrary("/no/such/libMvVVol.so");
-    EXPECT_FALSE(form.FUseVVol);
+    EXPECT_FALSE(form.Volume.FUseVVol);
 }

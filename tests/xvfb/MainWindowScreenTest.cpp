@@ -46,7 +46,7 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server";
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTest::qWait(300);
@@ -66,8 +66,8 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
 
     // Each transport button shows its normal picture at its skin position.
     const struct { TProImage *button; const char *bitmap; } buttons[] = {
-        {form.playButton, "PlayM.bmp"}, {form.recButton, "RecM.bmp"}, {form.stopButton, "StopM.bmp"},
-        {form.PauseButton, "PauseM.bmp"}, {form.fileButton, "FileM.bmp"}, {form.VolPlusButton, "VolPlusM.bmp"},
+        {form.Panel.playButton, "PlayM.bmp"}, {form.Panel.recButton, "RecM.bmp"}, {form.Panel.stopButton, "StopM.bmp"},
+        {form.Panel.PauseButton, "PauseM.bmp"}, {form.Panel.fileButton, "FileM.bmp"}, {form.Panel.VolPlusButton, "VolPlusM.bmp"},
     };
     for (const auto &b : buttons) {
         SCOPED_TRACE(b.bitmap);
@@ -81,8 +81,8 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
     const QWidget *levels = form.findChild<QWidget *>(QStringLiteral("PaintBox1"));
     const QWidget *line = form.findChild<QWidget *>(QStringLiteral("Shape2"));
     ASSERT_TRUE(levels && line);
-    const QRgb levelBackground = ColorToQColor(form.FGraphicAnalyserBGColor).rgb();
-    const QRgb pen = ColorToQColor(form.FGraphicAnalyserPlFGColor).rgb();
+    const QRgb levelBackground = ColorToQColor(form.Panel.FGraphicAnalyserBGColor).rgb();
+    const QRgb pen = ColorToQColor(form.Panel.FGraphicAnalyserPlFGColor).rgb();
     EXPECT_TRUE(sameColour(shot.pixel(levels->x() + 10, levels->y() + 4), levelBackground));
     EXPECT_TRUE(sameColour(shot.pixel(levels->x() + levels->width() - 10, levels->y() + 4), levelBackground));
     EXPECT_TRUE(sameColour(shot.pixel(line->x() + line->width() / 2, line->y()), pen));
@@ -94,7 +94,7 @@ TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindo
         GTEST_SKIP() << "needs an X server";
     // Where the Default skin puts the Play button, and its picture.
     TKIVForm layout;
-    const QPoint play = layout.playButton->pos();
+    const QPoint play = layout.Panel.playButton->pos();
     const QImage picture = skinBitmap(layout, "PlayM.bmp");
     ASSERT_FALSE(picture.isNull());
     // A moment after the window is first drawn, the start-up box covers it in its outline.

@@ -20,20 +20,22 @@ private:
 
 bool TKIVForm::CompressCassette(int32_t rate, int32_t quality)
 {
-    if (!MvOggVorbisPos)
-        MvOggVorbisPos = new TMvOggVorbis(this);
+    if (!Conversion.MvOggVorbisPos)
+        Conversion.MvOggVorbisPos = new TMvOggVorbis(this);
     WindowHost host(*this);
-    return CompressController(FDocument, *MvOggVorbisPos, host).CompressCassette(rate, quality);
+    return CompressController(FDocument, *Conversion.MvOggVorbisPos, host).CompressCassette(rate, quality);
 }
 
 bool TKIVForm::DecompressCassette(int32_t rate)
 {
-    if (!MvOggVorbisPos)
-        MvOggVorbisPos = new TMvOggVorbis(this);
+    if (!Conversion.MvOggVorbisPos)
+        Conversion.MvOggVorbisPos = new TMvOggVorbis(this);
     WindowHost host(*this);
-    return CompressController(FDocument, *MvOggVorbisPos, host).DecompressCassette(rate);
+    return CompressController(FDocument, *Conversion.MvOggVorbisPos, host).DecompressCassette(rate);
 }
 
+// "Compress Lecture file ..." / "Decompress Lecture file ...": asks for the options and
+// converts the open document in place.
 void TKIVForm::Compress1Click()
 {
     if (Doc().FBusy)
@@ -52,7 +54,7 @@ void TKIVForm::Compress1Click()
         done = DecompressCassette(chosen);
     } else {
         TCompressDialog dialog;
-        dialog.PrepareCompress(rate, FNewOggQuality);
+        dialog.PrepareCompress(rate, Settings.FNewOggQuality);
         if (dialog.exec() != QDialog::Accepted)
             return;
         done = CompressCassette(dialog.ChosenRate(rate), dialog.ChosenQuality());

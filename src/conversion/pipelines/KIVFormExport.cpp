@@ -30,49 +30,51 @@ int Box(QWidget *owner, const std::string &text, const std::string &caption, uns
 
 } // namespace
 
+// The audio converter, made on first use with the progress handlers bound.
 TMVAConv &TKIVForm::Converter()
 {
-    if (!MVAConv1) {
-        MVAConv1 = std::make_shared<TMVAConv>();
-        MVAConv1->OnConversionBegin = [this](void *sender, int64_t min, int64_t max, int titleIndex,
+    if (!Conversion.MVAConv1) {
+        Conversion.MVAConv1 = std::make_shared<TMVAConv>();
+        Conversion.MVAConv1->OnConversionBegin = [this](void *sender, int64_t min, int64_t max, int titleIndex,
                                              const std::string &titleSubst, uint32_t color) {
             MVAConv1ConversionBegin(sender, min, max, titleIndex, titleSubst, color);
         };
-        MVAConv1->OnConversionProgress = [this](void *sender, int64_t progress) { MVAConv1ConversionProgress(sender, progress); };
-        MVAConv1->OnConversionEnd = [this](void *sender) { MVAConv1ConversionEnd(sender); };
+        Conversion.MVAConv1->OnConversionProgress = [this](void *sender, int64_t progress) { MVAConv1ConversionProgress(sender, progress); };
+        Conversion.MVAConv1->OnConversionEnd = [this](void *sender) { MVAConv1ConversionEnd(sender); };
     }
-    return *MVAConv1;
+    return *Conversion.MVAConv1;
 }
 
 void TKIVForm::MVAConv1ConversionBegin(void *, int64_t min, int64_t max, int titleIndex, const std::string &titleSubst,
                                        uint32_t color)
 {
-    if (!FOggProgressForm)
-        FOggProgressForm = new TChangeClothes(this);
-    TCGauge *gauge = FOggProgressForm->Gauge;
+    if (!Conversion.FOggProgressForm)
+        Conversion.FOggProgressForm = new TChangeClothes(this);
+    TCGauge *gauge = Conversion.FOggProgressForm->Gauge;
     gauge->MinValue = min;
     gauge->MaxValue = max;
     gauge->SetProgress(min);
     gauge->ForeColor = color;
     if (titleSubst.empty())
-        FOggProgressForm->ShowStatus(titleIndex);
+        Conversion.FOggProgressForm->ShowStatus(titleIndex);
     else
-        FOggProgressForm->ShowStatusNumber(titleIndex, QString::fromStdString(titleSubst));
-    FOggProgressForm->show();
-    FOggProgressForm->Refresh();
+        Conversion.FOggProgressForm->ShowStatusNumber(titleIndex, QString::fromStdString(titleSubst));
+    Conversion.FOggProgressForm->show();
+    Conversion.FOggProgressForm->Refresh();
 }
 
 void TKIVForm::MVAConv1ConversionProgress(void *, int64_t progress)
 {
-    if (!FOggProgressForm)
+    if (!Conversion.FOggProgressForm)
         return;
-    FOggProgressForm->Gauge->SetProgress(progress);
+    Conversion.FOggProgressForm->Gauge->SetProgress(progress);
     // At most every few tens of milliseconds, however small the steps.
-    FOggProgressForm->Refresh();
+    Conversion.FOggProgressForm->Refresh();
 }
 
 void TKIVForm::MVAConv1ConversionEnd(void *) { CloseOggProgressForm(); }
 
+// "Export ...": the options dialog, then the text and the audio of the open document.
 void TKIVForm::Export1Click()
 {
     if (Doc().FBusy || FPlaying || FRecording)
@@ -97,16 +99,18 @@ void TKIVForm::Export1Click()
     if (form.exec() != QDialog::Accepted)
         return;
 
-    FTextExported = false;
+    Conversion.FTextExported = false;
     std::string textFile;
     if (form.ckbText->isChecked() && hasText)
-        FTextExported = ExportText(textFile);
+        Conversion.FTextExported = ExportText(textFile);
     if (form.ckbAudio->isChecked() && hasAudio)
-        ExportAudio(FTextExported ? textFile : std::string());
-    else if (FTextExported)
+        ExportAudio(Conversion.FTextExported ? textFile : std::string());
+    else if (Conversion.FTextExported)
         Box(nullptr, "Export Done! File " + ExtractFileName(textFile) + " created!", "Quorvel - RTF");
 }
 
+// Writes the document's text as RTF to the dialog's (or a newly chosen) file after saving
+// the document; true when written, textFile holding its name.
 bool TKIVForm::ExportText(std::string &textFile)
 {
     TExportForm &form = *ExportForm;
@@ -129,6 +133,7 @@ bool TKIVForm::ExportText(std::string &textFile)
     return false;
 }
 
+// The audio export with the dialog's choices; textFile is named in the completion box.
 void TKIVForm::ExportAudio(const std::string &textFile)
 {
     TExportForm &form = *ExportForm;

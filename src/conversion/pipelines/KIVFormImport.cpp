@@ -19,7 +19,7 @@ public:
     }
     std::string NewSectionTitlePrefix() override
     {
-        return DefaultTitleText(FForm.mnameTextColor1, FForm.mnameTextColor2, Now()) + "|" + FForm.mnameTextColor3;
+        return DefaultTitleText(FForm.Settings.mnameTextColor1, FForm.Settings.mnameTextColor2, Now()) + "|" + FForm.Settings.mnameTextColor3;
     }
 
 private:
@@ -28,6 +28,7 @@ private:
 
 } // namespace
 
+// "Import": asks for a WAV, MP3 or Ogg Vorbis file and adds it as the new last section.
 void TKIVForm::Import1Click()
 {
     // An import while another file job runs, or while the transport writes or reads the working
@@ -36,12 +37,12 @@ void TKIVForm::Import1Click()
         return;
     const bool ogg = FDocument.CassTypeIsVorbis();
     std::string file;
-    if (FImportInitialDir.empty())
-        FImportInitialDir = !GetCurrentFolder().empty() ? GetCurrentFolder() : DefaultDocumentFolder();
-    if (!UserInterface::Current()->ImportAudioFile(this, ImportController::DialogFilter(ogg), FImportInitialDir, file)
+    if (Conversion.FImportInitialDir.empty())
+        Conversion.FImportInitialDir = !GetCurrentFolder().empty() ? GetCurrentFolder() : DefaultDocumentFolder();
+    if (!UserInterface::Current()->ImportAudioFile(this, ImportController::DialogFilter(ogg), Conversion.FImportInitialDir, file)
         || !FileExists(file))
         return;
-    FImportInitialDir = ExtractFilePath(file);
+    Conversion.FImportInitialDir = ExtractFilePath(file);
     TMVAConv conv;
     WindowHost host(*this);
     if (ImportController(FDocument, conv, host).Import(file) == ImportController::TResult::Imported)

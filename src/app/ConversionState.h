@@ -1,0 +1,18 @@
+#pragma once
+// What export, import, compress and the insert into a compressed document keep in the main window
+// between their steps: the audio converter and the Ogg Vorbis component (made on first use, owned
+// by the window), the progress window of a running step, and the import dialog's folder.
+#include <memory>
+#include <string>
+
+class TChangeClothes;
+class TMVAConv;
+class TMvOggVorbis;
+
+struct TConversionState {
+    std::shared_ptr<TMVAConv> MVAConv1;
+    TMvOggVorbis *MvOggVorbisPos = nullptr;
+    TChangeClothes *FOggProgressForm = nullptr;
+    bool FTextExported = false;
+    std::string FImportInitialDir; // empty until the import dialog's first use
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The main window's own life: its outline, start-up and shutdown flags, and the focus and
+// selection kept while it is hidden.
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+struct TWindowState {
+    QPoint FShapePoints[100];
+    int FShapePointCount = 0;
+    bool FShowAtStart = true;        // shown at start (a document on the command line shows it anyway)
+    bool FShownOnce = false;         // set once the window was shown for the first time
+    bool FStartFailed = false;       // no skin could be loaded: the program ends without showing it
+    bool FStartupInfoPending = true; // the start-up box is still due after the first paint
+    bool FAppActive = true;
+    bool MainFormClosing = false;
+    bool FCloseWithoutQuery = false; // close without the save prompt (a start that failed)
+    bool FKeepWorkingFiles = false;  // the working files hold unsaved work and outlive the window
+    bool FEnding = false;            // a signal asked the program to end
+    // The focus and selection kept while hidden; the first paint after a hide gives them back.
+    QPointer<QWidget> FSavedActiveControl;
+    int FSavedSelStart = 0;
+    int FSavedSelLength = 0;
+    bool FRestoreFocus = false;
+};
