@@ -35,7 +35,7 @@ void AudioEditModel::SetCurTime(double seconds)
     FInSetTime = false;
 }
 
-void AudioEditModel::PlaceBegin(int p, double t)
+void AudioEditModel::PlaceBegin(int p, double t, bool select)
 {
     p = std::clamp(p, 0, FRulerWidth);
     if (FOutIsMarked && p > FEndPixel)
@@ -43,10 +43,11 @@ void AudioEditModel::PlaceBegin(int p, double t)
     FBeginPixel = p;
     FBeginTime = std::clamp(t, 0.0, FTotalTime);
     FInIsMarked = true;
-    SetInIsSelected(true);
+    if (select)
+        SetInIsSelected(true);
 }
 
-void AudioEditModel::PlaceEnd(int p, double t)
+void AudioEditModel::PlaceEnd(int p, double t, bool select)
 {
     p = std::clamp(p, 0, FRulerWidth);
     if (FInIsMarked && p < FBeginPixel)
@@ -54,7 +55,8 @@ void AudioEditModel::PlaceEnd(int p, double t)
     FEndPixel = p;
     FEndTime = std::clamp(t, 0.0, FTotalTime);
     FOutIsMarked = true;
-    SetOutIsSelected(true);
+    if (select)
+        SetOutIsSelected(true);
 }
 
 void AudioEditModel::ClearBegin()
@@ -84,7 +86,7 @@ void AudioEditModel::MarkBegin()
     if (FInIsSelected)
         ClearBegin();
     else
-        PlaceBegin(FCurPos, FCurTime);
+        PlaceBegin(FCurPos, FCurTime, false);
 }
 
 void AudioEditModel::MarkEnd()
@@ -92,7 +94,7 @@ void AudioEditModel::MarkEnd()
     if (FOutIsSelected)
         ClearEnd();
     else
-        PlaceEnd(FCurPos, FCurTime);
+        PlaceEnd(FCurPos, FCurTime, false);
 }
 
 void AudioEditModel::SetInIsSelected(bool selected)

@@ -40,14 +40,16 @@ public:
     double BeginTime() const { return FBeginTime; }
     double EndTime() const { return FEndTime; }
     // Places a marker at pixel p (clamped to 0 .. FRulerWidth) with time t; a begin right of the
-    // end marker clears the end first (and the other way round). The placed marker is selected.
-    void PlaceBegin(int p, double t);
-    void PlaceEnd(int p, double t);
+    // end marker clears the end first (and the other way round). With select the placed marker
+    // becomes selected (and then follows the position's steps).
+    void PlaceBegin(int p, double t, bool select = true);
+    void PlaceEnd(int p, double t, bool select = true);
     void ClearBegin();
     void ClearEnd();
     void ClearMarkers();
     // The mark buttons (Ctrl+B, Ctrl+E): clear the marker when it is selected, else place it at
-    // the position.
+    // the position. A marker placed so stays where it was put while the position moves on, so
+    // that marking the begin, stepping and marking the end selects the range in between.
     void MarkBegin();
     void MarkEnd();
     // Selecting a placed marker moves the position to it and deselects the other one.

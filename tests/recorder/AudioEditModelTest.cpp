@@ -95,10 +95,18 @@ TEST(AudioEditModel, MarkersPlaceClearAndFollow)
     m.SetCurTime(5);
     m.MarkBegin();
     EXPECT_TRUE(m.InIsMarked());
-    EXPECT_TRUE(m.InIsSelected());
+    EXPECT_FALSE(m.InIsSelected());
     EXPECT_EQ(m.BeginPixel(), 50);
     EXPECT_EQ(m.BeginMarkerLeft(), 16 + 50 - 10);
-    // A selected marker follows the position.
+    // Marked with Ctrl+B it stays while the position moves on; Ctrl+E marks the range's end.
+    m.StepSeconds(5);
+    EXPECT_EQ(m.BeginPixel(), 50);
+    m.MarkEnd();
+    EXPECT_EQ(m.EndPixel(), 100);
+    EXPECT_DOUBLE_EQ(m.EndTime(), 10);
+    m.ClearEnd();
+    // A selected marker (Alt+B) follows the position.
+    m.SetInIsSelected(true);
     m.StepSeconds(5);
     EXPECT_EQ(m.BeginPixel(), 100);
     EXPECT_DOUBLE_EQ(m.BeginTime(), 10);
