@@ -6,6 +6,8 @@
 #include "app/AudioEditForm.h"
 #include "app/AudioEditHost.h"
 #include "app/AudioEditSkin.h"
+#include "FormFolders.h"
+#include "app/KIVMainForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/LectureDocument.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -308,4 +311,23 @@ TEST(AudioEditForm, CutAndUndoThroughTheKeys)
     EXPECT_EQ(doc.host.doc.GetCurrentPos(), 0);
     EXPECT_TRUE(doc.host.doc.FModified);
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+class AudioEditorCommand : public WindowInTestFolders {};
+
+TEST_F(AudioEditorCommand, AnEmptySectionOpensNoEditor)
+{
+    // A new document has no audio: the command returns at once (a window would wait here).
+    ASSERT_EQ(form->GetMessageEnd(), form->GetMessageStart());
+    bool opened = false;
+    QTimer::singleShot(500, [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    form->AudioEditor1Click();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(form->FAudioEditForm);
+    EXPECT_FALSE(form->AudioEditorShortCut(Qt::Key_X, Qt::ControlModifier));
 }
