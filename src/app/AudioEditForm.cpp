@@ -375,12 +375,25 @@ void TAudioEditForm::RunCut()
         const auto range = AudioEditBytes::OggCutRange(doc.GetMessageEnd(), doc.VorbisOneSecondRawBytes(), begin, end);
         if (range.Empty())
             return;
+        auto preparing = UserInterface::Current()->MakeProgress(this);
         auto progress = UserInterface::Current()->MakeProgress(this);
-        progress->Begin("Cutting...", std::max<int64_t>(1, doc.GetMessageEnd()));
-        MvOggVorbis1->OnProgress = [&progress](void *, int64_t size) { progress->SetPosition(size); };
-        result = FOggCut->Cut(range.Start, range.End, *MvOggVorbis1);
+        // "Cutting..." from the first split on (after the undo copy's "Preparing...").
+        bool begun = false;
+        const int64_t size = doc.GetMessageEnd();
+        MvOggVorbis1->OnSplitBegin = [&](void *, int64_t) {
+            if (!begun)
+                progress->Begin("Cutting...", std::max<int64_t>(1, size));
+            begun = true;
+        };
+        MvOggVorbis1->OnProgress = [&](void *, int64_t position) {
+            if (begun)
+                progress->SetPosition(position);
+        };
+        result = FOggCut->Cut(range.Start, range.End, *MvOggVorbis1, preparing.get());
         MvOggVorbis1->OnProgress = nullptr;
-        progress->End();
+        MvOggVorbis1->OnSplitBegin = nullptr;
+        if (begun)
+            progress->End();
         error = FOggCut->Error();
         if (result == TEditResult::Done)
             doc.SetMessageEnd(FOggCut->NewSize());

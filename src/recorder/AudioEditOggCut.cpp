@@ -6,6 +6,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggJoinSeam.h"
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -56,6 +57,27 @@ bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a
     }
 }
 
+// Copies a file in 1 MB blocks; false when it cannot be read or written whole.
+bool copyFile(const std::string &from, const std::string &to, IProgress *progress)
+{
+    QFile in(QString::fromStdString(from)), out(QString::fromStdString(to));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (progress)
+        progress->Begin("Preparing...", std::max<int64_t>(1, in.size()));
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(0x100000);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+        if (progress)
+            progress->Advance(block.size());
+    }
+    ok = ok && out.flush();
+    if (progress)
+        progress->End();
+    return ok;
+}
+
 } // namespace
 
 AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord)
@@ -92,7 +114,7 @@ bool AudioEditOggCut::Replace(const std::string &result, const std::string &undo
     return true;
 }
 
-TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutter)
+TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing)
 {
     FError.clear();
     const std::string section = SectionFile();
@@ -132,8 +154,7 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
             DeleteFile(f);
         DeleteFile(undoCopy);
     };
-    if (!QFile::copy(QString::fromStdString(section), QString::fromStdString(undoCopy))
-        || FileSizeOf(undoCopy) != size) {
+    if (!copyFile(section, undoCopy, size > 9999999 ? preparing : nullptr) || FileSizeOf(undoCopy) != size) {
         cleanUp();
         FError = "There is not enough free disk space in the working folder for the cut.";
         return TEditResult::NoRoom;

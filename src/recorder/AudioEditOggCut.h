@@ -12,6 +12,7 @@
 #include "recorder/AudioEditPcmCut.h"
 
 class TMvOggVorbis;
+class IProgress;
 
 class AudioEditOggCut {
 public:
@@ -19,8 +20,9 @@ public:
     AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord);
 
     // Removes the raw bytes [start, end) of the section file. cutter is the component that
-    // splits and joins (its events show the progress).
-    TEditResult Cut(int64_t start, int64_t end, TMvOggVorbis &cutter);
+    // splits and joins (its events show the progress). The undo copy of a section larger than
+    // 9999999 bytes shows "Preparing..." on preparing.
+    TEditResult Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing = nullptr);
     TEditResult Undo();
     bool CanUndo() const { return FCanUndo; }
     const std::string &Error() const { return FError; }

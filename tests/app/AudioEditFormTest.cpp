@@ -331,3 +331,38 @@ TEST_F(AudioEditorCommand, AnEmptySectionOpensNoEditor)
     EXPECT_FALSE(form->FAudioEditForm);
     EXPECT_FALSE(form->AudioEditorShortCut(Qt::Key_X, Qt::ControlModifier));
 }
+
+TEST(AudioEditForm, DraggingOnTheRulerSelectsAndADoubleClickClears)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(38.7); // 10 pixels a second
+    editor.show();
+    auto send = [&editor](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 100);
+        QMouseEvent event(type, at, editor.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &event);
+    };
+    AudioEditModel &m = editor.Model();
+    // Two pixels: no markers; the position goes to where the drag began.
+    send(QEvent::MouseButtonPress, 16 + 50, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 52, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 16 + 52, Qt::NoButton);
+    EXPECT_FALSE(m.AnyMarked());
+    EXPECT_EQ(m.CurPos(), 50);
+    EXPECT_EQ(doc.host.doc.GetCurrentPos(), 5 * kSecond);
+    // Dragged leftwards from 10 s to 5 s: both markers, the range 5 s .. 10 s.
+    send(QEvent::MouseButtonPress, 16 + 100, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 70, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 50, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 16 + 50, Qt::NoButton);
+    EXPECT_TRUE(m.InIsMarked());
+    EXPECT_TRUE(m.OutIsMarked());
+    EXPECT_NEAR(m.BeginTime(), 5, 1e-9);
+    EXPECT_NEAR(m.EndTime(), 10, 1e-9);
+    // The default double-click action clears the markers.
+    send(QEvent::MouseButtonDblClick, 16 + 80, Qt::LeftButton);
+    EXPECT_FALSE(m.AnyMarked());
+}
