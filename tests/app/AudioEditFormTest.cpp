@@ -2,7 +2,9 @@
 // double-click setting, the keys, playing and the popup, and cut and undo through its commands.
 #include <gtest/gtest.h>
 
+#include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
+#include "base/SysUtils.h"
 #include "app/AudioEditForm.h"
 #include "app/AudioEditHost.h"
 #include "app/AudioEditSkin.h"
@@ -365,4 +367,47 @@ TEST(AudioEditForm, DraggingOnTheRulerSelectsAndADoubleClickClears)
     // The default double-click action clears the markers.
     send(QEvent::MouseButtonDblClick, 16 + 80, Qt::LeftButton);
     EXPECT_FALSE(m.AnyMarked());
+}
+
+TEST(AudioEditForm, CutAndUndoInACompressedSection)
+{
+    ScopedScriptedDialogs boxes;
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+    const oggtest::PcmFormat format{22050, 2, 16};
+    oggtest::EncodeFile(section, oggtest::Generate(oggtest::Signal::Noise, format, 6.0), format);
+    const std::string original = fixture::read(section);
+    const uint32_t word = MakeOggFormatWord(3, 22050);
+    WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
+    FakeHost host;
+    LectureDocument &d = host.doc;
+    d.FCassType = ctOgg;
+    d.FCassetteIn = true;
+    d.FTempFolder = folder;
+    d.NameWorkingFiles();
+    d.SetFormat({2, 22050, 16});
+    d.FSectionCount = 1;
+    d.SetSection(1, 0, static_cast<int64_t>(original.size()));
+    host.skin = std::string(QUORVEL_BIN_DIR) + "/Skin/Default/Editor.tga";
+    TAudioEditForm editor(host);
+    editor.SetTotalTime(d.VorbisRawBytesToSeconds(d.GetMessageEnd()));
+    editor.show();
+    EXPECT_NEAR(editor.Model().TotalTime(), 6.0, 0.05);
+    editor.Model().GoToTime(2);
+    editor.Model().MarkBegin();
+    editor.Model().GoToTime(4);
+    editor.Model().MarkEnd();
+    press(editor, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(editor.CutDone()) << (boxes->shown.empty() ? "" : boxes->shown.back().text.toStdString());
+    EXPECT_EQ(d.GetMessageEnd(), FileSizeOf(section));
+    EXPECT_LT(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
+    // The new length is the cut file's (raw byte positions fall near, not on, the marked times).
+    const double left = static_cast<double>(oggtest::DecodeFile(section).Frames) / 22050;
+    EXPECT_NEAR(editor.Model().TotalTime(), left, 0.05);
+    EXPECT_NEAR(left, 4.0, 0.6);
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fixture::read(section), original);
+    EXPECT_EQ(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
+    EXPECT_TRUE(boxes->shown.empty());
 }
