@@ -16,6 +16,7 @@
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
 #include "base/SysUtils.h"
+#include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
@@ -121,6 +122,8 @@ int WinMain(int argc, char **argv)
             // A window left in the tray needs a tray to come back from.
             if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
                 form->show();
+            // The sound library starts beside the window, not at the first click on Record.
+            Audio::StartBackend();
             if (!form->FEnding)
                 QApplication::exec();
         }
