@@ -15,6 +15,9 @@ namespace {
 // second keep the owner's thread (the window's) asleep most of the time, and the level display
 // still moves smoothly.
 constexpr int kHandOverMs = 50;
+// How long after a played block was heard the audio thread wakes the owner to return it, when
+// the owner's position queries have not returned it before.
+constexpr int kReturnLatenessMs = 60;
 constexpr int kInputRingSeconds = 10;
 constexpr int kOutputRingMs = 500;
 // The least buffering asked of a device. A sound server's own default for ALSA clients is a few
@@ -401,6 +404,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FRenderedFrames = FSilentFrames = 0;
     FHeardFrames = 0;
     FResamplerDrained = false;
+    FReturnLateFrames = static_cast<int64_t>(rate) * kReturnLatenessMs / 1000;
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
@@ -435,9 +439,14 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double ahe
     const int64_t heard = FRenderedFrames - unheard;
     if (heard > FHeardFrames.load(std::memory_order_relaxed))
         FHeardFrames.store(heard, std::memory_order_release);
-    // The owner has work when the ring needs feeding or the front block has been heard.
-    if (static_cast<int64_t>(FRing.Available()) <= FFeedBelow.load(std::memory_order_acquire) ||
-        FHeardFrames.load(std::memory_order_relaxed) >= FReturnAt.load(std::memory_order_acquire))
+    // The owner has work when the ring needs feeding or the front block has been heard: at
+    // once when nothing more is to be played, else a little later, so that the owner's position
+    // queries usually return it first.
+    const int64_t available = static_cast<int64_t>(FRing.Available());
+    const int64_t returnAt = FReturnAt.load(std::memory_order_acquire);
+    const int64_t heardNow = FHeardFrames.load(std::memory_order_relaxed);
+    if (available <= FFeedBelow.load(std::memory_order_acquire) ||
+        (heardNow >= returnAt && (available == 0 || heardNow - returnAt >= FReturnLateFrames)))
         FWakeup.Signal();
 }
 
@@ -524,6 +533,9 @@ int64_t PortAudioWaveOut::PositionBytes()
 {
     if (!FStream)
         return 0;
+    // The owner asks for the position many times a second while it plays: each time, the ring
+    // is topped up and heard blocks come back, so that the audio thread seldom has to wake it.
+    Pump();
     return std::min(PlayedSourceFrames(), FQueuedFrames) * FFormat.BlockAlign();
 }
 
@@ -585,7 +597,6 @@ void PortAudioWaveOut::Pump()
     while (!FQueue.empty() && FQueue.front().EndFrame <= played + slack) {
         auto block = FQueue.front().Block;
         FQueue.pop_front();
-        PostDone(block);
     }
     ArmWakeups();
 }
@@ -597,12 +608,15 @@ void PortAudioWaveOut::ArmWakeups()
         FReturnAt.store(kNever, std::memory_order_release);
         return;
     }
-    // The front block comes back once its last frame (less the converter's rounding) is heard.
+    // The front block comes back once its last frame (less the converter's rounding) is heard;
+    // the audio thread wakes the owner for it a little later, when no position query did so.
     const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;
     const int64_t sourceEnd = std::max<int64_t>(0, FQueue.front().EndFrame - slack);
-    FReturnAt.store((sourceEnd * FDeviceRate + FFormat.SampleRate - 1) / FFormat.SampleRate, std::memory_order_release);
-    // Something still to feed: wake when half the ring has been played. All fed but the
-    // converter still holds its tail: wake when the ring has run empty, to push it out.
+    const int64_t heardEnd = (sourceEnd * FDeviceRate + FFormat.SampleRate - 1) / FFormat.SampleRate;
+    FReturnAt.store(heardEnd, std::memory_order_release);
+    // Something still to feed: wake when half the ring has been played (position queries
+    // usually top it up long before). All fed but the converter still holds its tail: wake
+    // when the ring has run empty, to push it out.
     const size_t align = static_cast<size_t>(FFormat.BlockAlign());
     bool unfed = !FPending.empty();
     for (const auto &q : FQueue)

@@ -3,8 +3,8 @@
 // only moves 16-bit samples through a lock-free ring; the owner's thread converts widths, runs
 // libsoxr where the device does not take the document's rate, fills and returns the buffers.
 // The owner's thread runs only when the audio thread wakes it (no polling timer): input after
-// every 50 ms of captured audio, output when its ring has half emptied or a queued block has
-// been heard.
+// every 50 ms of captured audio; output when its ring runs low or a queued block has been heard
+// and the owner's own position queries (which also feed and return) have not seen to it.
 #include "platform/AudioRing.h"
 #include "platform/AudioWakeup.h"
 #include "platform/WaveIn.h"
@@ -115,6 +115,7 @@ private:
     static constexpr int64_t kNever = INT64_MAX;
     std::atomic<int64_t> FFeedBelow{-1};     // wake when the ring holds at most this many samples
     std::atomic<int64_t> FReturnAt{kNever};  // wake when this many frames have been heard
+    int64_t FReturnLateFrames = 0;            // ... and this many more, while audio still plays
     AudioWakeup FWakeup;
 };
 
