@@ -597,6 +597,7 @@ void PortAudioWaveOut::Pump()
     while (!FQueue.empty() && FQueue.front().EndFrame <= played + slack) {
         auto block = FQueue.front().Block;
         FQueue.pop_front();
+        PostDone(block);
     }
     ArmWakeups();
 }
