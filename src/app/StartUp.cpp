@@ -18,6 +18,7 @@
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
 #include "base/SysUtils.h"
+#include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/PartialFiles.h"
 #include "platform/Registry.h"
@@ -143,6 +144,8 @@ int WinMain(int argc, char **argv)
             // A window left in the tray needs a tray to come back from.
             if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
                 form->show();
+            // The sound library starts beside the window, not at the first click on Record.
+            Audio::StartBackend();
             if (!form->FEnding)
                 QApplication::exec();
         }

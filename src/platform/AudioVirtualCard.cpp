@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int64_t kInputRingSeconds = 10; // captured audio the card holds while no buffer waits
+constexpr int kRealTimeTickMs = 50;       // the clock step while the card follows real time
 
 int64_t clockFrames(int64_t micros, int rate) { return micros * rate / 1000000; }
 
@@ -241,7 +242,9 @@ void VirtualSoundCard::UpdateRealTime()
             FElapsedSeen = now;
             AdvanceMicros(step);
         });
-        FTimer->start(5);
+        // A sound card hands audio over in pieces of tens of milliseconds; a finer tick would
+        // only wake the program more often for the same work.
+        FTimer->start(kRealTimeTickMs);
     } else if (!wanted && FTimer) {
         delete FTimer;
         FTimer = nullptr;
