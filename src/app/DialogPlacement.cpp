@@ -68,9 +68,11 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
     window->setAttribute(Qt::WA_Moved, false);
     window->setProperty(PlacedHere, false);
     // The window's own show handling first: it may size itself (a message box does) or place
-    // itself (near the cursor, over a field); the centring below uses its final size.
+    // itself (near the cursor, over a field); the centring below uses its final size. The event
+    // goes to the window's handler directly, so that it is delivered once, not again through
+    // the application's other filters.
     FInside = window;
-    QCoreApplication::sendEvent(window, event);
+    static_cast<QObject *>(window)->event(event);
     FInside = nullptr;
     if (window->testAttribute(Qt::WA_Moved))
         return true;

@@ -131,7 +131,8 @@ void TKIVForm::EndOnSignal()
     // Nobody may be there to answer the save question (a logout): what is not saved stays in
     // the working files, and the next start recovers it.
     FKeepWorkingFiles = FModified;
-    SaveWindowPosition();
+    if (!FStartFailed)
+        SaveWindowPosition();
     FCloseWithoutQuery = true;
     // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
     // loop has returned, never from inside a loop that may still use it.
@@ -155,8 +156,10 @@ void TKIVForm::closeEvent(QCloseEvent *event)
 {
     // FormCloseQuery: the window closes only when the save prompt lets it.
     if (FCloseWithoutQuery || QuerySaveChanges()) {
-        // The next start opens the window where it was, however it was closed.
-        SaveWindowPosition();
+        // The next start opens the window where it was, however it was closed (a window that
+        // never started has no place of its own to keep).
+        if (!FStartFailed)
+            SaveWindowPosition();
         event->accept();
     } else {
         event->ignore();
