@@ -219,7 +219,7 @@ bool TMVAConvPass::FlushOutput()
     if (written)
         return true;
     if (CassetteOut)
-        return Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
+        return Fail({13, "", Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error"});
     if (Riff)
         return Fail({13, "", "162", "[ACMConvert]: Disk Write Error"});
     if (Kind == "MSF")

@@ -167,7 +167,7 @@ bool TMVAConvPass::Complete()
     } else if (CassetteOut) {
         const std::string name = ImportedSectionName(C.FTitleFromTag, C.FTagTitle, C.FSourceFile);
         if (!Cassette.Finish(MakeConverterTitle(name, Now())))
-            return Fail({13, "", "165", "[ACMConvert]: Disk Write Error"});
+            return Fail({13, "", Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error"});
     }
     Input.close();
     if (C.IsWorkWav(C.FOutFile))

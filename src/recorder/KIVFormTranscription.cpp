@@ -125,6 +125,8 @@ bool TKIVForm::TranscriptionTakesPause()
         TranscriptionTimer->stop();
     FTranscriptionPausing = false;
     FTransCycle.CancelPause();
+    // An ordinary pause now: the tray shows it as one.
+    UpdateTrayIcon();
     return true;
 }
 

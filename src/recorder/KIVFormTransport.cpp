@@ -18,6 +18,7 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -239,6 +240,11 @@ void TKIVForm::ApplyTransportSettings()
 
 void TKIVForm::playButtonClick()
 {
+    // Ctrl held at the press on Play: the Sections list first, then playback as usual. The
+    // request is used up, so a later Play from the keyboard or the tray does not open it again.
+    const bool ctrlDown = std::exchange(FPlayCtrlDown, false);
+    if (ctrlDown && !FBusy && !TheTransport().Playing())
+        RunHoldingStill([this] { ListNotations1Click(); });
     ApplyTransportSettings();
     TheTransport().playButtonClick();
 }

@@ -92,6 +92,7 @@ TEST_F(CompressFixture, CompressAndDecompressKeepSectionsDurationsAndStereo)
     EXPECT_FALSE(doc.FSleep);
     EXPECT_EQ(host.sections, std::vector<int32_t> {1});
     EXPECT_EQ(ui.dialogs->progressCaptions, std::vector<std::string> {"Compressing file..."});
+    EXPECT_EQ(ui.dialogs->progressColours, std::vector<uint32_t> {ProgressBlue});
     EXPECT_EQ(ui.dialogs->openProgress, 0);
 
     // An Ogg document read from disk starts with the format word's 8-bit mono; the streams say stereo.
@@ -125,6 +126,7 @@ TEST_F(CompressFixture, CompressAndDecompressKeepSectionsDurationsAndStereo)
     EXPECT_EQ(ui.dialogs->progressCaptions,
               (std::vector<std::string> {"Compressing file...", "Decompressing Section #1", "Decompressing Section #2",
                                          "Decompressing Section #3"}));
+    EXPECT_EQ(ui.dialogs->progressColours, std::vector<uint32_t>(4, ProgressBlue)) << "compress and decompress are blue";
     EXPECT_EQ(ui.dialogs->openProgress, 0);
     EXPECT_TRUE(ui.dialogs->shown.empty());
 }

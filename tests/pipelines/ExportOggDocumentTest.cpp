@@ -47,6 +47,7 @@ TEST_F(OggDocumentExport, EverySectionToOggIsACopyOfItsFile)
     EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - OGG");
     EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), ExportJobs::CompletionList("", files));
     EXPECT_EQ(ui.dialogs->progressCaptions, std::vector<std::string> {"Exporting..."});
+    EXPECT_EQ(ui.dialogs->progressColours, std::vector<uint32_t> {ProgressOrange}) << "an Ogg export is orange";
     EXPECT_FALSE(doc.FBusy);
 }
 
@@ -60,6 +61,7 @@ TEST_F(OggDocumentExport, WholeDocumentToOggJoinsTheSectionsOrCopiesTheOnlyOne)
     EXPECT_GE(joined.Frames, (0.5 + 0.25 + 0.1) * 44100 - 64);
     EXPECT_LE(joined.Frames, (0.5 + 0.25 + 0.1) * 44100 + 2 * 1024);
     EXPECT_EQ(ui.dialogs->progressCaptions, std::vector<std::string> {"Merging Sections..."});
+    EXPECT_EQ(ui.dialogs->progressColours, std::vector<uint32_t> {ProgressBlue});
     EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! Files:\r\n  notes.rtf,\r\n  all.ogg\r\ncreated!");
 
     doc.FSectionCount = 1;

@@ -174,6 +174,7 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         jobs.push_back(job);
     }
     auto progress = UserInterface::Current()->MakeProgress(FHost.DialogParent());
+    progress->SetColour(ProgressBlue);
     progress->Begin("Compressing file...", audioEnd);
     try {
         const bool encoded = SectionEncodePool::Run(
@@ -258,6 +259,7 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
     FOgg.OnDecodeBegin = [&](void *, int64_t size) {
         expected = size;
         progress = UserInterface::Current()->MakeProgress(FHost.DialogParent());
+        progress->SetColour(ProgressBlue);
         progress->Begin("Decompressing Section #" + std::to_string(current), size);
     };
     FOgg.OnProgress = [&](void *, int64_t position) {

@@ -158,7 +158,7 @@ bool ExportController::ExportOgg(const TExportOptions &options)
     if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
         Show(OggCaption, ExportJobs::CompletionList(options.TextFile, FFiles));
     else
-        Show(OggCaption, "Export Done! File " + FFiles.front() + " created!");
+        Show(OggCaption, "Export Done! File " + ExtractFileName(FFiles.front()) + " created!");
     return true;
 }
 

@@ -71,7 +71,10 @@ bool ExportController::MergeSections(const std::string &output, std::string &err
         list.Add(FDoc.SectionTempFileName(n));
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     OggComponentEvents events(FOgg, &error);
-    FOgg.OnMergeBegin = [&](void *, int64_t size) { progress->Begin("Merging Sections...", size); };
+    FOgg.OnMergeBegin = [&](void *, int64_t size) {
+        progress->SetColour(ProgressBlue);
+        progress->Begin("Merging Sections...", size);
+    };
     FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
     FOgg.OnMergeEnd = [&](void *) { progress->End(); };
     const bool ok = FOgg.Merge(list, output);

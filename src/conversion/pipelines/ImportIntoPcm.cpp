@@ -121,8 +121,9 @@ ImportController::TResult ImportController::ImportConverted(const std::string &f
 
     ImportProgress progress(FHost.DialogParent());
     int64_t minimum = 0;
-    FConv.OnConversionBegin = [&](void *, int64_t min, int64_t max, int, const std::string &, uint32_t) {
+    FConv.OnConversionBegin = [&](void *, int64_t min, int64_t max, int, const std::string &, uint32_t colour) {
         minimum = min;
+        progress.SetColour(colour);
         progress.Begin(max - min);
     };
     FConv.OnConversionProgress = [&](void *, int64_t position) { progress.Position(position - minimum); };

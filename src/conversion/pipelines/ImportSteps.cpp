@@ -67,6 +67,7 @@ ImportProgress::~ImportProgress() = default;
 void ImportProgress::Begin(int64_t maximum)
 {
     FProgress = UserInterface::Current()->MakeProgress(FParent);
+    FProgress->SetColour(FColour);
     FProgress->Begin(ImportingCaption, maximum);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the import's steps share: their texts and limits, small whole-file helpers, the progress of
 // one job and the decoder set-up.
+#include "platform/UserInterface.h"
 #include "recorder/SectionDirectory.h"
 
 #include <cstdint>
@@ -46,9 +47,13 @@ public:
     void Begin(int64_t maximum);
     void Position(int64_t position);
     void End();
+    // The gauge colour of the jobs begun after it: blue (Ogg imports) unless the converter
+    // reports its own.
+    void SetColour(uint32_t colour) { FColour = colour; }
 
 private:
     QWidget *FParent;
+    uint32_t FColour = ProgressBlue;
     std::unique_ptr<IProgress> FProgress;
 };
 
