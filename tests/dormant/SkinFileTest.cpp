@@ -314,3 +314,26 @@ TEST(SkinFile, EveryPrefixAndFlippedByteReadsWithoutHarm)
     EXPECT_EQ(readStrip.PictureStrip, strip.PictureStrip);
     EXPECT_EQ(readLayer.Layer, layer.Layer); // the alpha block is read after the mask block
 }
+
+TEST(SkinFile, ReadsAFileWrittenByAnotherWriter)
+{
+    // A file laid out by hand (the fuzz seed): one window, its bitmap block and its strip block.
+    TMvSkinFile file;
+    file.SetFileName(QUORVEL_FIXTURES_DIR "/fuzz/SkinFile/two-blocks.bin");
+    TMvSkinStruct tree;
+    ASSERT_TRUE(file.LoadSkinStruct(tree));
+    ASSERT_EQ(tree.WindowCount, 1);
+    const TMvSkinWindow &w = tree.WindowSlot(0);
+    EXPECT_EQ(w.WindowName, "Main");
+    EXPECT_EQ(w.ControlSlot(0).PropertySlot(0).PropertyValue, "12");
+    TMvPicContainer strip;
+    TMvBackgroundLayer layer;
+    tree.WindowSlot(0).SetPicContainer(&strip);
+    tree.WindowSlot(0).Layer = &layer;
+    ASSERT_TRUE(file.LoadSkinAll(tree));
+    EXPECT_EQ(strip.PicCount, 2);
+    EXPECT_EQ(strip.StripWidth(), 6);
+    EXPECT_EQ(strip.PicLeft[1], 5);
+    EXPECT_EQ(layer.GetWidth(), 3);
+    EXPECT_EQ(layer.GetHeight(), 2);
+}
