@@ -386,7 +386,9 @@ void TMvPicContainer::LoadFromStream(LeReader &in)
         int64_t heights = 0;
         for (int i = 0; i < count; ++i) {
             const auto e = size_t(i);
-            if (PicWidth[e] < 0 || PicHeight[e] < 0 || (PicHeight[e] > 0 && PicWidth[e] > StripWidth()))
+            // A picture has both sides or neither: an image cannot be 0 wide and still have rows.
+            if (PicWidth[e] < 0 || PicHeight[e] < 0 || (PicWidth[e] == 0) != (PicHeight[e] == 0) ||
+                PicWidth[e] > StripWidth())
                 throw EMvFormatError("A picture lies outside the picture strip.");
             heights += PicHeight[e];
         }

@@ -216,6 +216,7 @@ TEST(PicContainer, DamagedStreamsAreRefusedAndLeaveTheStripCleared)
         {"truncated table", good.left(20)},
         {"truncated strip", good.left(good.size() - 10)},
         {"picture wider than the strip", patchedI32(8 + 8, 50)},
+        {"rows without width", patchedI32(8 + 8, 0)},
         {"heights do not add up", patchedI32(8 + 12, 9)},
         {"negative height", patchedI32(8 + 21 + 12, -2)},
         {"strip width 100000", patchedI32(bmp + 18, 100000)},

@@ -4,6 +4,7 @@
 // hang, read outside the input or allocate more than the input can describe.
 #ifdef QUORVEL_FUZZ
 #include "FuzzApplication.h"
+#include "dormant/LeBytes.h"
 #include "dormant/MvBackgroundLayer.h"
 #include "dormant/MvPicContainer.h"
 #include "dormant/MvSkinFile.h"
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         file.BuildFile(tree, nullptr, true, bytes);
-    } catch (const EMvFormatError &) {
+    } catch (const Exception &) {
     }
     for (int w = 0; w < tree.WindowCount; ++w) {
         tree.WindowSlot(w).SetPicContainer(nullptr);
