@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <pthread.h>
+
 TRbPageTimerChain::TRbPageTimerChain(bool run)
 {
     if (run)
@@ -43,6 +45,7 @@ bool TRbPageTimerChain::Tick()
 
 void TRbPageTimerChain::run(std::stop_token stop)
 {
+    pthread_setname_np(pthread_self(), "RbPageTimer");
     for (;;) {
         {
             std::unique_lock lock(FLock);
