@@ -36,7 +36,8 @@ public:
     const QByteArray &Data() const { return FData; }
 
 private:
-    const QByteArray &FData;
+    // A shared copy (no bytes are copied): a reader may outlive the array it was made from.
+    const QByteArray FData;
     int64_t FPos;
     int64_t FEnd;
 };
