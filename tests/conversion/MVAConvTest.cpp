@@ -317,7 +317,7 @@ TEST(MVAConv, ImportFailuresAreReportedAndChangeNothing)
         std::vector<std::string> codes;
     } cases[] = {
         {"noise.mp3", "new.mdc", {"195"}},      // an MP3 without a frame is not imported as noise
-        {"text.wav", "new.mdc", {"102", "195"}},
+        {"text.wav", "new.mdc", {"195"}},       // one report; the reader's reason is logged
         {"missing.wav", "new.mdc", {"194"}},
         {"notes.txt", "new.mdc", {}},
         {"s.wav", "corrupt.mdc", {"198"}},

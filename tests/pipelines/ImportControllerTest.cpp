@@ -172,7 +172,7 @@ TEST_F(ImportFixture, RefusedAndFailedImportsChangeNothing)
             EXPECT_EQ(Snapshot(folder), before) << "the working files are as they were";
             ExpectLoadedAndIdle();
             EXPECT_EQ(doc.FSectionCount, 2);
-            ASSERT_FALSE(ui->shown.empty());
+            ASSERT_EQ(ui->shown.size(), 1u) << "one box";
             EXPECT_EQ(ui->shown.back().caption.toStdString(), k.caption);
             EXPECT_EQ(ui->shown.back().text.toStdString(), k.text);
         }

@@ -132,8 +132,9 @@ TEST_F(ForeignFiles, SoxWavFilesImportIntoPcmAndOggDocuments)
     };
     constexpr double Seconds = 1.5;
     for (const auto &k : cases) {
-        if (!k.options.isEmpty())
+        if (!k.options.isEmpty()) {
             ASSERT_TRUE(SoxSine(Made(k.file), k.rate, k.channels, Seconds, k.options)) << k.file;
+        }
     }
     // sox writes float samples with the plain header; the same samples under the extensible one.
     {
