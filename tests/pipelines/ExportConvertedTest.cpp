@@ -5,6 +5,7 @@
 #include "conversion/ConverterFixtures.h"
 #include "conversion/codec/AcmResult.h"
 #include "fakes/ScriptedFormatChooser.h"
+#include "fakes/SmallDisk.h"
 #include "pipelines/ExportFixture.h"
 
 namespace {
@@ -153,6 +154,21 @@ TEST_F(ConvertedExport, ExportInTheDocumentsFormatChangesOnlySilentSamples)
     size_t raised = 0;
     EXPECT_TRUE(SameSamples(out("same.wav"), section, &raised));
     EXPECT_EQ(raised, zeros);
+}
+
+// A WAV export into a folder whose disk runs full: the box says that the disk is full and
+// which folder it holds, and nothing is left there.
+TEST_F(ConvertedExport, FullDiskSaysWhichDiskIsFull)
+{
+    SmallDisk disk("48k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_FALSE(controller.Export({disk.file("all.wav"), TExportScope::CST, 44100, 2, 3.0, "", TExportType::WAV}));
+    EXPECT_TRUE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_FALSE(ui.dialogs->shown.empty());
+    EXPECT_NE(ui.dialogs->shown.back().text.toStdString().find("The disk is full: no space is left in " + disk.path() + "/"),
+              std::string::npos)
+        << ui.dialogs->shown.back().text.toStdString();
 }
 
 TEST_F(ConvertedExport, WholeDocumentInOneFileHoldsEverySection)
