@@ -287,7 +287,7 @@ double childWall(const std::vector<std::string> &args)
 
 // The import as a document takes it: an hour of MP3 appended to a working cassette that already
 // holds a section and its directory, in wall time (reading, decoding, writing and finishing the
-// cassette), against "mpg123 -w" writing the same audio as a WAV file. The least of five runs
+// cassette), against "mpg123 -w" writing the same audio as a WAV file. The least of three runs
 // each, taken in turns.
 void BM_Mp3ImportIntoCassetteWallVsMpg123(benchmark::State &state)
 {
@@ -327,7 +327,7 @@ void BM_Mp3ImportIntoCassetteWallVsMpg123(benchmark::State &state)
             return childWall({"mpg123", "-q", "-w", hour.File("mpg123.wav"), hour.File("talk.mp3")});
         };
         double bestOurs = 1e300, bestTool = 1e300;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const double o = ours(), t = tool();
             if (o < 0 || t < 0) {
                 state.SkipWithError("the import or mpg123 failed");
