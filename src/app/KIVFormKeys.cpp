@@ -143,6 +143,8 @@ KeyContext KeyContextOf(TKIVForm &form)
 
 void TKIVForm::keyPressEvent(QKeyEvent *event)
 {
+    if (AudioEditorShortCut(event->key(), event->modifiers()))
+        return;
     if (TakeKeyEvent(Keys.FSkipNextKey, false, event->isAutoRepeat()))
         FormKeyDown(*event);
     QWidget::keyPressEvent(event);
@@ -217,7 +219,7 @@ void TKIVForm::Shortcuts1Click()
                                             [this](const std::string &name, const std::string &value) {
                                                 return WriteSetting(name, value);
                                             },
-                                            {}},
+                                            [this] { Help1Click(); }},
                                this);
     Keys.AKSForm->SelectSheetFor(FPlaying, FRecording);
     RunModalBox([this] { return Keys.AKSForm->exec(); });

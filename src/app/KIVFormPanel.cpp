@@ -1,5 +1,5 @@
-// Press-and-hold on the control panel: the seek buttons and the volume buttons keep acting while
-// held, one step per Timer1 tick; the global hot keys make single steps. The rules are in
+// Press-and-hold on the control panel: a press of a seek or volume button steps once; held past
+// the repeat delay it steps again on every Timer1 tick; the global hot keys make single steps. The rules are in
 // TPanelHolds; here they meet the window's buttons, timers and transport.
 #include "KIVMainForm.h"
 
@@ -97,7 +97,11 @@ void TKIVForm::PressHold(HoldButton button)
 {
     if (!Keys.Timer1)
         BindHoldButtons();
-    RunHoldSteps(Keys.FHolds.Press(button, PanelHoldContext()));
+    int32_t volume = Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume;
+    const HoldSteps steps = Keys.FHolds.Press(button, PanelHoldContext(), volume);
+    if (button == HoldButton::VolumeUp || button == HoldButton::VolumeDown)
+        Volume.FOutVolume = volume;
+    RunHoldSteps(steps);
 }
 
 void TKIVForm::ReleaseHold(HoldButton button) { RunHoldSteps(Keys.FHolds.Release(button, PanelHoldContext())); }

@@ -193,8 +193,7 @@ void TKIVForm::SaveSettings()
     Registry::Batch batch;
     WriteSetting("MicSense", IntToStr(Settings.FMicSense));
     WriteSetting("PackCassette", Settings.FPackCassette);
-    WriteSetting("KIVX", IntToStr(x()));
-    WriteSetting("KIVY", IntToStr(y()));
+    SaveWindowPosition();
     WriteSetting("MouseWheelStep", IntToStr(Settings.FMouseWheelStep));
     WriteSetting("OFFShortcuts", IntToStr(Settings.FOFFShortcuts));
     WriteSetting("OFFShortcutsEx", IntToStr(Settings.FOFFShortcutsEx));

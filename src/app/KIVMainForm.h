@@ -30,6 +30,7 @@
 #include "skins/ControlPanel.h"
 #include "skins/SkinPictures.h"
 
+class TAudioEditForm;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -115,6 +116,10 @@ public:
     void RunHoldSteps(const HoldSteps &steps);
     void PressHold(HoldButton button);
     void ReleaseHold(HoldButton button);
+    // The panel's other mouse handling: pressed pictures, hints, the skin surface and the ticker,
+    // Ctrl on Play (app/KIVFormPanelMouse.cpp).
+    void BindPanelMouse();
+    void SaveWindowPosition(); // the window's left and top to KIVX and KIVY
     // ---- keyboard (app/KIVFormKeys.cpp) ----
     void FormKeyDown(const QKeyEvent &event);
     void FormKeyUp(const QKeyEvent &event);
@@ -240,6 +245,10 @@ public:
     void Cut1Click();
     void Copy1Click();
     void Paste1Click();
+    // "Audio Editor ..." (app/KIVFormAudioEditor.cpp); while it is open its keys go to it.
+    void AudioEditor1Click();
+    bool AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers);
+    QPointer<TAudioEditForm> FAudioEditForm;
     void RichEditMenuPopup();
     void Undo1Click();
     void Cut2Click();
@@ -408,6 +417,8 @@ public:
     void SetTopmostBand(bool onTop);
     int RunModalBox(const std::function<int()> &run);
     void RunPositioner(TETPForm &form);
+    // The same for any window opened from a press on the panel (Ctrl+Play's Sections list).
+    void RunHoldingStill(const std::function<void()> &run);
     void MoveableTimerTimer();
     QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
     void AppActivate();

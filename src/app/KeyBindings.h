@@ -15,4 +15,5 @@ struct TKeyBindings {
     QTimer *HKTimer = nullptr; // 100 ms one-shot: the pictures a hot key lit go back
     TAKSForm *AKSForm = nullptr; // "Available Keyboard Shortcuts", made on first use and kept
     bool FSkipNextKey = false;   // the key that closed a modal box is not taken again
+    bool FPlayCtrlDown = false;  // Ctrl was held at the last press on Play
 };

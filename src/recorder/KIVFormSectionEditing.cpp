@@ -17,6 +17,7 @@
 #include "recorder/PositionerModel.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionEditing.h"
+#include "skins/Marquee.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 
@@ -54,7 +55,7 @@ TMessageNameForm &nameForm(const std::string &programFolder)
 bool TKIVForm::SectionCommandsAllowed()
 {
     const TTransportButtons &b = FDocument.Buttons;
-    return Doc().FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
+    return Doc().FCassetteIn && !Doc().FBusy && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
            b.RecButtonState != sbsRunning;
 }
 
@@ -78,8 +79,14 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
         return;
     Doc().FSectionName = stored;
     View.FSectionTickerText = SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, n, titleText);
-    // The name flashes on the ticker, then the full text comes back, as on a section switch.
-    ShowSectionTitle(Settings.mnameTextColor1 + stored);
+    // The name stands still on the ticker for Timer3's second, then the full text scrolls again,
+    // as on a section switch.
+    if (Panel.mname) {
+        const std::string flash = Settings.mnameTextColor1 + stored;
+        Panel.mname->Direction = tdNone;
+        Panel.mname->SetText(QString::fromLatin1(flash.data(), static_cast<int>(flash.size())));
+        Panel.mname->update();
+    }
     if (View.Timer3)
         View.Timer3->start();
 }

@@ -77,14 +77,16 @@ void TKIVForm::TranscriptionTick()
     Transport &t = TheTransport();
     if (!Settings.FTranscription || View.FTranscriptionPausing || !t.Playing() || t.Player.PlayPaused || t.Player.isChangedCassPos)
         return;
-    // Seconds played since the output device was (re)opened, at the rate it runs.
+    // Seconds handed to the output device since it was (re)opened, at the rate it runs: what is
+    // on its way to the loudspeaker (the output latency) is heard after the pause too, so the
+    // segment ends when the handed audio reaches its length.
     const TWaveFormat &f = t.Player.Format;
     const int rate = t.Player.PlayRate ? t.Player.PlayRate : f.SampleRate;
     const double perSecond = static_cast<double>(f.BlockAlign()) * rate;
     if (perSecond <= 0)
         return;
     View.FTransCycle.Length = Settings.FTranscriptionLength;
-    if (!View.FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().PositionBytes()) / perSecond))
+    if (!View.FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().RenderedBytes()) / perSecond))
         return;
     View.FTranscriptionPausing = true;
     if (!View.TranscriptionTimer) {
@@ -128,6 +130,8 @@ bool TKIVForm::TranscriptionTakesPause()
         View.TranscriptionTimer->stop();
     View.FTranscriptionPausing = false;
     View.FTransCycle.CancelPause();
+    // An ordinary pause now: the tray shows it as one.
+    UpdateTrayIcon();
     return true;
 }
 
