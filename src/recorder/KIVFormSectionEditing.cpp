@@ -107,6 +107,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
         return;
     if (FSectionCount == 0)
         return;
+    // Reading the directory again reloads the notes from their working files: the text typed
+    // since the last autosave goes there first.
+    SaveNotes();
     CloseCassetteStream();
     SectionEditing::TDeleteResult result;
     if (CassTypeIsVorbis()) {
@@ -256,6 +259,9 @@ void TKIVForm::RearrangeCassette1Click()
         TheTransport().DocumentChanged();
         CloseCassetteStream();
     };
+    // The rearranged save writes the lecture file from the working files and then reads the
+    // directory again, which reloads the notes from their working files: they are written first.
+    SaveNotes();
     FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);

@@ -17,7 +17,11 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -318,4 +322,64 @@ TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
     form->stopButtonClick();
     Audio::DeliverPending();
     card.Reset();
+}
+
+// Notes typed since the last autosave survive every section command that reads the directory
+// again (delete, delete from the Sections list, the rearranged save), on PCM and compressed
+// documents; saved afterwards, the lecture file holds them.
+TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
+{
+    using Command = std::function<void(TKIVForm &)>;
+    const std::vector<std::pair<const char *, Command>> commands = {
+        {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }},
+        {"the Sections list's Delete",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(list);
+                 list->MessagesBox->setCurrentRow(0);
+                 list->Delete3Click();
+                 list->close();
+             });
+             f.ListNotations1Click();
+         }},
+        {"the rearranged save",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(dialog);
+                 dialog->MessagesBox->item(1)->setSelected(true);
+                 dialog->btnMoveUpClick();
+                 dialog->btnSaveClick();
+             });
+             f.RearrangeCassette1Click();
+         }},
+    };
+    for (const bool ogg : {false, true}) {
+        for (const auto &[name, run] : commands) {
+            SCOPED_TRACE(std::string(name) + (ogg ? " (compressed)" : " (PCM)"));
+            if (ogg)
+                oggSections(3);
+            else
+                sections(3);
+            QTextEdit *notes = form->findChild<QTextEdit *>(QStringLiteral("reNotes"));
+            ASSERT_NE(notes, nullptr);
+            notes->clear();
+            QTest::keyClicks(notes, "saved");
+            form->SaveNotes(); // the autosave
+            QTest::keyClicks(notes, " typed");
+            QTest::keyClicks(form->edSubject, "Subject");
+            boxes->answers = {mrYes};
+            run(*form);
+            EXPECT_EQ(notes->toPlainText(), "saved typed");
+            EXPECT_TRUE(form->edSubject->text().endsWith("Subject"));
+        }
+    }
+    const std::string path = docs.file("kept notes.kiv");
+    boxes->saveFile = [&](std::string &name) {
+        name = path;
+        return true;
+    };
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
 }
