@@ -229,10 +229,19 @@ void TKIVForm::ApplyTransportSettings()
     t.Colour3 = mnameTextColor3;
 }
 
+namespace {
+bool PlaybackPaused(Transport &t) { return t.Playing() && t.Player.PlayPaused; }
+} // namespace
+
 void TKIVForm::playButtonClick()
 {
     ApplyTransportSettings();
-    TheTransport().playButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.playButtonClick();
+    // A paused playback resumes a little before where it stopped (the instant rewind).
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::pauseButtonClick()
@@ -240,7 +249,11 @@ void TKIVForm::pauseButtonClick()
     if (TranscriptionTakesPause())
         return;
     ApplyTransportSettings();
-    TheTransport().pauseButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.pauseButtonClick();
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::stopButtonClick()
