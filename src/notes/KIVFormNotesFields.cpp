@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -230,21 +229,13 @@ void TKIVForm::Paste1Click()
     QWidget *field = activeField(*this);
     if (!field)
         return;
-    if (field == edDate)
-        return;
-    // A paste of nothing (an empty clipboard) changes nothing, the document included.
-    bool changed = false;
-    if (auto *line = qobject_cast<QLineEdit *>(field)) {
-        const QString before = line->text();
-        line->paste();
-        changed = line->text() != before;
-    } else if (auto *rich = qobject_cast<TLrRichEdit *>(field)) {
-        const int before = rich->document()->revision();
-        rich->paste();
-        changed = rich->document()->revision() != before;
+    if (field != edDate) {
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->paste();
+        else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
+            rich->paste();
     }
-    if (changed)
-        Doc().SetModified(true);
+    FModified = true;
 }
 
 void TKIVForm::reDigestMouseDown(TLrRichEdit *sender, Qt::MouseButton button, const QPoint &position)

@@ -27,6 +27,7 @@
 #include "fakes/TempDir.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/LectureDocument.h"
+#include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -382,4 +383,37 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     };
     ASSERT_TRUE(form->SaveAsDocument());
     EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
+}
+
+// A paused compressed section resumes a little before where it paused and plays on.
+TEST_F(OggSectionCommands, ResumingAPausedSectionStepsBackAndPlaysOn)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    oggSections(3);
+    form->GoToSection(3); // 1.5 s
+    form->FInstantRewindInterval = 3;
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    for (int ms = 0; ms < 900; ms += 50) {
+        card.RunFor(50);
+        if (form->Timer2->isActive())
+            form->Timer2Timer();
+    }
+    form->pauseButtonClick();
+    ASSERT_TRUE(form->TheTransport().Player.PlayPaused);
+    const int64_t paused = form->GetCurrentPos();
+    form->pauseButtonClick();
+    Audio::DeliverPending();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
+    EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.3 * form->VorbisOneSecondRawBytes(), 4);
+    const size_t heard = card.Output.size();
+    card.RunFor(300);
+    Audio::DeliverPending();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_GT(card.Output.size(), heard);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+    card.Reset();
 }
