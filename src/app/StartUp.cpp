@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include "TerminationSignals.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
+#include "platform/PartialFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
@@ -33,17 +36,30 @@ std::string DocumentArgument(const std::vector<std::string> &arguments)
     if (arguments.empty())
         return {};
     // A single argument is tried as it stands first (a file name may end in a blank); otherwise
-    // the arguments joined by blanks, so that an unquoted path with blanks arrives whole.
-    std::string path = arguments.size() == 1 && FileExists(arguments[0]) ? arguments[0] : CommandText(arguments);
-    if (!FileExists(path))
+    // the arguments joined by blanks, so that an unquoted path with blanks arrives whole. A
+    // path that names nothing is still handed on: opening it says what is wrong with it.
+    const std::string joined = CommandText(arguments);
+    std::string path = arguments.size() == 1 && (FileExists(arguments[0]) || !FileExists(joined)) ? arguments[0] : joined;
+    if (path.empty())
         return {};
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    // The name stays the bytes the system gave: a name that is not valid UTF-8 must reach the
+    // file system as it came.
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (QFile::encodeName(name).toStdString() != path) {
+        if (path.front() == '/')
+            return path;
+        return QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path;
+    }
+    return QFile::encodeName(QFileInfo(name).absoluteFilePath()).toStdString();
 }
 
 int HandOverToRunningInstance(const std::vector<std::string> &arguments)
 {
     const std::string key = SettingsKeyPath(AppVersion);
-    const std::string document = DocumentArgument(arguments);
+    // Only an existing document is handed over; otherwise the running copy just comes forward.
+    std::string document = DocumentArgument(arguments);
+    if (!FileExists(document))
+        document.clear();
     int message = WM_SHOWMAINWINDOW;
     if (!document.empty()) {
         Registry::WriteString(Hive::CurrentUser, key, "NewKIVCassette", document);
@@ -88,6 +104,12 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
     DateForm = new TDateForm(form);
     InstallTerminationSignals(form);
     const std::string recovered = recoverLeftFiles ? form->RecoverLeftWorkingFiles() : std::string();
+    // Saves killed in the last document's folder left partial files there that nobody writes.
+    if (recoverLeftFiles) {
+        const std::string last = form->ReadSetting("CurrentKIVFile");
+        if (!last.empty())
+            PartialFiles::RemoveStale(ExtractFilePath(last));
+    }
     if (!form->FEnding)
         form->OpenStartDocument(document.empty() ? recovered : document);
     return form;

@@ -9,7 +9,8 @@ class QWidget;
 // blanks arrives whole.
 std::string CommandText(const std::vector<std::string> &arguments);
 
-// The absolute path of the existing document the arguments name, or the empty text.
+// The absolute path the arguments name, as the bytes the system gave (whether or not a file is
+// there: opening it tells what is wrong), or the empty text when there are none.
 std::string DocumentArgument(const std::vector<std::string> &arguments);
 
 // What a second start does: reads the running window's handle, hands over an existing document

@@ -1,11 +1,13 @@
 #include "conversion/SafeTargetFile.h"
 
 #include "base/SysUtils.h"
+#include "platform/PartialFiles.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@ bool TSafeTargetFile::Open()
     if (FileExists(FTarget) && ::access(FTarget.c_str(), W_OK) != 0)
         return false;
     const std::string folder = ExtractFilePath(FTarget);
+    // Partial files that writes killed earlier left in this folder go; this one is locked while
+    // it is written, so that no later clean-up takes it.
+    PartialFiles::RemoveStale(folder.empty() ? std::string("./") : folder);
     const std::string base = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(FTarget) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = base + std::to_string(QRandomGenerator::global()->generate()) + ".part";
@@ -25,6 +30,7 @@ bool TSafeTargetFile::Open()
                 continue;
             return false;
         }
+        ::flock(fd, LOCK_EX | LOCK_NB);
         if (!FFile.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             ::unlink(name.c_str());

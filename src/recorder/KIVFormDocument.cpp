@@ -203,6 +203,10 @@ void TKIVForm::InitEmptyOggCassette()
 
 bool TKIVForm::CheckLectureFile(const std::string &path)
 {
+    if (LectureContainer::IsUnopenable(path)) {
+        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     if (!DocumentNames::HasKivExtension(path)) {
         box(this, "Unknown file extension! Only *.kiv are valid KIV files.", "Quorvel - Unsupported file format", mbOK,
             TMsgDlgType::mtWarning);
@@ -221,6 +225,12 @@ bool TKIVForm::CheckLectureFile(const std::string &path)
 
 bool TKIVForm::OpenCassette(const std::string &path)
 {
+    // A folder, a loop of links or a name the system cannot take is named as such, whatever
+    // its extension.
+    if (LectureContainer::IsUnopenable(path)) {
+        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     if (!DocumentNames::HasKivExtension(path)) {
         box(this, "Unknown file extension! Only *.kiv are valid KIV files.", "Quorvel - Unsupported file format", mbOK,
             TMsgDlgType::mtWarning);

@@ -37,18 +37,37 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     if (FTempFolder.empty())
         return {};
     const std::string cassette = WorkingFiles::Cassette(FTempFolder);
-    if (!FileExists(cassette))
+    const bool ogg = RecordingRecovery::HoldsOggWorkingFiles(FTempFolder);
+    if (!ogg && !FileExists(cassette))
         return {};
     // A recording filed now is titled, as every recording is, with the time it ended: the last
     // time its audio reached the disk.
-    const QDateTime ended = QFileInfo(QString::fromStdString(cassette)).lastModified();
+    std::vector<std::string> audioFiles;
+    if (ogg) {
+        for (int n : WorkingFiles::SectionFileNumbers(FTempFolder))
+            audioFiles.push_back(WorkingFiles::SectionFile(FTempFolder, n));
+        audioFiles.push_back(WorkingFiles::Insert(FTempFolder));
+    } else {
+        audioFiles.push_back(cassette);
+    }
+    QDateTime ended;
+    for (const std::string &file : audioFiles) {
+        const QFileInfo info(QString::fromStdString(file));
+        if (info.exists() && (!ended.isValid() || info.lastModified() > ended))
+            ended = info.lastModified();
+    }
+    if (!ended.isValid())
+        ended = QDateTime::currentDateTime();
     const std::string titleText = DefaultTitleText(mnameTextColor1, mnameTextColor2, toDateTime(ended));
-    const TRecoveryResult recovered = RecordingRecovery::Recover(
-        FTempFolder, titleText, MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)));
+    const TRecoveryResult recovered =
+        ogg ? RecordingRecovery::RecoverOgg(FTempFolder, titleText, FNewOggQuality)
+            : RecordingRecovery::Recover(FTempFolder, titleText,
+                                         MakePcmFormatWord(CassChannels, CassBits, static_cast<uint32_t>(FSampleRate)));
     if (!recovered.HoldsAudio)
         return {};
     const std::string last = ReadSetting("CurrentKIVFile");
-    if (!recovered.RecordingFiled && RecordingRecovery::SavedIn(cassette, last))
+    if (!recovered.RecordingFiled
+        && (ogg ? RecordingRecovery::SavedInOgg(FTempFolder, last) : RecordingRecovery::SavedIn(cassette, last)))
         return {};
 
     std::string name = DocumentNames::WithKivExtension(last.empty() ? DefaultFileName() : last);
@@ -58,7 +77,11 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     const std::string target = RecordingRecovery::RecoveredFileName(name);
 
     TContainerSource source;
+    source.Ogg = ogg;
     source.Cassette = cassette;
+    for (int n = 1; ogg && n <= recovered.SectionCount; ++n)
+        source.SectionFiles.push_back(WorkingFiles::SectionFile(FTempFolder, n));
+    source.Footer = WorkingFiles::Footer(FTempFolder);
     source.FormatWord = recovered.FormatWord;
     source.NewEntryTitle = titleText;
     source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(FTempFolder));
@@ -77,11 +100,21 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
         return target;
     }
     // The lecture file cannot be written: the audio is put where no new document will delete it.
-    const std::string kept =
-        FTempFolder + "Quorvel recovered " + ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString() + ".cas";
-    const bool moved = WorkingFiles::MoveFileVerified(cassette, kept);
+    const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
+    std::string keptText;
+    if (ogg) {
+        // Each section is a playable Ogg Vorbis file of its own.
+        for (int n = 1; n <= recovered.SectionCount; ++n) {
+            const std::string from = WorkingFiles::SectionFile(FTempFolder, n);
+            const std::string kept = FTempFolder + "Quorvel recovered " + stamp + " section " + std::to_string(n) + ".ogg";
+            keptText += "\r\n\t" + (WorkingFiles::MoveFileVerified(from, kept) ? kept : from);
+        }
+    } else {
+        const std::string kept = FTempFolder + "Quorvel recovered " + stamp + ".cas";
+        keptText = "\r\n\t" + (WorkingFiles::MoveFileVerified(cassette, kept) ? kept : cassette);
+    }
     tell(this, "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n" + running +
                    "The recovered Lecture file could not be saved as " + target + " (" + FLastDocumentError + ").\r\n" +
-                   "The recorded audio is kept in:\r\n\t" + (moved ? kept : cassette));
+                   "The recorded audio is kept in:" + keptText);
     return {};
 }

@@ -1,15 +1,18 @@
 #include "recorder/LectureContainer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/PartialFiles.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
@@ -95,9 +98,12 @@ bool SameFileSystem(const std::string &a, const std::string &b)
     return sa.st_dev == sb.st_dev;
 }
 
-std::string tempTargetName(const std::string &target)
+// The file a save writes before it takes the target's place. When the working audio itself goes
+// into it (no room for a copy) it holds the only copy of that audio until the save ends, so it
+// has a name the clean-up of partial files left by killed saves never takes.
+std::string tempTargetName(const std::string &target, bool holdsWorkingAudio)
 {
-    return ExtractFilePath(target) + "~$" + ExtractFileName(target) + ".tmp";
+    return ExtractFilePath(target) + "~$" + ExtractFileName(target) + (holdsWorkingAudio ? ".moved.tmp" : ".tmp");
 }
 
 } // namespace
@@ -160,7 +166,9 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));
 
     ProgressScope scope(progress, "Saving...", estimate);
-    const std::string temp = tempTargetName(target);
+    // Partial files that saves killed earlier left in this folder go; this one is held while written.
+    PartialFiles::RemoveStale(ExtractFilePath(target));
+    const std::string temp = tempTargetName(target, moveMode || oggMove);
     bool cassetteMoved = false;
     int64_t cassetteSize = 0;
     struct MovedSection {
@@ -170,8 +178,11 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     std::vector<MovedSection> movedSections;
     SectionDirectory footer;
     std::unique_ptr<TFileStream> out;
+    std::optional<PartialFiles::Lock> writing;
     try {
         DeleteFile(temp);
+        if (!moveMode)
+            writing.emplace(temp);
         if (!audio) {
             out = std::make_unique<TFileStream>(temp, fmCreate);
             uint8_t header[DIRECTORY_HEADER_SIZE];
@@ -388,6 +399,14 @@ void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)
 }
 
 } // namespace
+
+bool LectureContainer::IsUnopenable(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return !S_ISREG(st.st_mode);
+}
 
 bool LectureContainer::IsRegularFile(const std::string &path)
 {

@@ -76,4 +76,9 @@ public:
     // True for a regular file. Anything else (a FIFO, a device, a socket) is never opened: an
     // open could block for ever or read without end.
     static bool IsRegularFile(const std::string &path);
+    // True when path names something that cannot be opened as a file although it is there, or
+    // that the system cannot look up at all: a folder, a device, a loop of symbolic links, a
+    // name longer than the system takes, a folder on the way that may not be searched. False
+    // for a regular file and for a name where nothing is.
+    static bool IsUnopenable(const std::string &path);
 };

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "recorder/DocumentAudio.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -139,8 +140,16 @@ int LectureDocument::TakeDirectory(const SectionDirectory &directory, bool ogg, 
                                    int32_t newOggQuality)
 {
     const TFormatInfo format = DecodeFormatWord(directory.FormatWord, newOggQuality);
-    CassChannels = format.Channels;
-    CassBits = format.Bits;
+    if (!ogg) {
+        CassChannels = format.Channels;
+        CassBits = format.Bits;
+    } else {
+        // A compressed document's word holds no channels or bits: they are its streams' own.
+        // With no readable stream the document keeps the format it has.
+        for (const TSectionEntry &entry : directory.Entries)
+            if (entry.Number > 0 && OggSectionFormat(SectionTempFileName(entry.Number), CassChannels, CassBits))
+                break;
+    }
     FSampleRate = FPlayRate = static_cast<int32_t>(format.SampleRate);
     FOggQuality = format.OggQuality;
 

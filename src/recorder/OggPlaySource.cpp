@@ -10,19 +10,44 @@
 OggPlaySource::OggPlaySource() = default;
 OggPlaySource::~OggPlaySource() = default;
 
-bool OggPlaySource::Open(const std::string &file, const TWaveFormat &format)
+namespace {
+
+std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file)
 {
-    Close();
-    const int oneSecondBytes = format.BytesPerSecond();
     auto decoder = std::make_unique<TMvOggVorbis>();
     decoder->ConvertPCMOnDecode = false;
-    decoder->SetBits(format.Bits == 8 ? 8 : 16);
+    decoder->SetBits(16);
     try {
         if (!decoder->PrepareDecode(file))
-            return false;
+            return nullptr;
     } catch (const Exception &) {
-        return false;
+        return nullptr;
     }
+    return decoder;
+}
+
+} // namespace
+
+bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits)
+{
+    const auto decoder = openDecoder(file);
+    if (!decoder)
+        return false;
+    channels = decoder->Channels;
+    bits = decoder->Bits();
+    decoder->FinishDecode();
+    return channels > 0;
+}
+
+bool OggPlaySource::Open(const std::string &file, TWaveFormat &format)
+{
+    Close();
+    auto decoder = openDecoder(file);
+    if (!decoder)
+        return false;
+    format.Channels = decoder->Channels;
+    format.Bits = decoder->Bits();
+    const int oneSecondBytes = format.BytesPerSecond();
     // Raw bytes per played byte over the whole file, headers included, so that the position
     // reaches the section's end (its file size) when the last sample has played.
     const double seconds = static_cast<double>(decoder->TotalInSeconds());

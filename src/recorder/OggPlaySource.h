@@ -22,13 +22,18 @@ public:
     virtual int64_t PositionOfPlayed(int64_t pcmBytes) const = 0;
 };
 
+// The channels and sample bits a section file decodes to: its stream's channels, 16 bits.
+// False when the file is not a readable Ogg Vorbis file.
+bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits);
+
 class OggPlaySource : public IPlaySource {
 public:
     OggPlaySource();
     ~OggPlaySource() override;
-    // Opens the section file, decoding to the document's format; false when it is not a
-    // readable Ogg Vorbis file.
-    bool Open(const std::string &file, const TWaveFormat &format);
+    // Opens the section file. The stream is decoded to 16-bit samples in its own channels, which
+    // format receives (the document's directory word does not hold them for compressed
+    // sections); its rate is kept. False when it is not a readable Ogg Vorbis file.
+    bool Open(const std::string &file, TWaveFormat &format);
     void Close();
     bool IsOpen() const;
     TWaveBufferPtr NextBlock(int64_t &readPos, bool &last) override;

@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggJoinSeam.h"
+#include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -48,10 +49,12 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     RecordStartPos = 0;
     FFooter = WorkingFiles::Footer(setup.Folder);
     std::optional<SectionDirectory> directory;
+    std::string footerBytes;
     try {
         TMemoryStream footer;
         footer.LoadFromFile(FFooter);
         directory = SectionDirectory::ParseFooter(footer.Data().data(), footer.Data().size());
+        footerBytes.assign(footer.Data().begin(), footer.Data().end());
     } catch (const Exception &) {
     }
     if (!directory)
@@ -100,7 +103,33 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
         return TStart::IoError;
     }
     WorkingFiles::HideFile(FTarget);
+    WriteJournal(footerBytes);
     return TStart::Ok;
+}
+
+void OggRecordingSession::WriteJournal(const std::string &footerBytes)
+{
+    TRecordingJournal journal;
+    journal.Kind = Insert ? TRecordingJournal::jkInsert : TRecordingJournal::jkNormal;
+    journal.CurrentSection = MessageNumber;
+    journal.RecordStartPos = RecordStartPos;
+    // An insert: the section's size tells a later start whether the splice was already done.
+    journal.CassetteSize = Insert ? SizeOrZero(WorkingFiles::SectionFile(FSetup.Folder, MessageNumber)) : 0;
+    journal.Directory.assign(footerBytes.begin(), footerBytes.end());
+    RecordingJournal::Write(WorkingFiles::Journal(FSetup.Folder), journal);
+}
+
+OggRecordingSession::TStop OggRecordingSession::SpliceLeftInsert(const std::string &folder, int32_t section,
+                                                                 int64_t insertPos)
+{
+    FSetup = TSetup{};
+    FSetup.Folder = folder;
+    Insert = true;
+    MessageNumber = section;
+    FTarget = WorkingFiles::Insert(folder);
+    RecordStartPos = std::clamp<int64_t>(insertPos, 0, SizeOrZero(WorkingFiles::SectionFile(folder, section)));
+    InsertedBytes = 0;
+    return Splice();
 }
 
 bool OggRecordingSession::Write(const uint8_t *data, size_t size)
@@ -125,6 +154,7 @@ void OggRecordingSession::Abandon()
         FEncoder->FinishEncode();
     FEncoder.reset();
     DeleteFile(FTarget);
+    DeleteFile(WorkingFiles::Journal(FSetup.Folder));
 }
 
 OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleText)
@@ -135,12 +165,16 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
     FEncoder->FinishEncode();
     const bool failed = FEncoder->EncodeFailed();
     FEncoder.reset();
+    const std::string journal = WorkingFiles::Journal(FSetup.Folder);
     if (failed || !taken) {
         // Nothing usable was encoded: the document stays as it was.
         DeleteFile(FTarget);
+        DeleteFile(journal);
         return failed ? TStop::IoError : TStop::NothingRecorded;
     }
     if (Insert) {
+        // A splice that failed keeps the new audio in the insert file, and the journal that
+        // tells where it belongs.
         const TStop spliced = Splice();
         if (spliced != TStop::Filed)
             return spliced;
@@ -158,10 +192,10 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
         ReceivingTitle.assign(directory->Entries[static_cast<size_t>(index)].Title, SECTION_TITLE_SIZE);
         SectionCount = directory->SectionCount();
     } catch (const Exception &) {
-        if (!Insert)
-            DeleteFile(section);
+        // The audio stays in its file; the journal lets the next start file it.
         return TStop::IoError;
     }
+    DeleteFile(journal);
     return TStop::Filed;
 }
 

@@ -6,7 +6,8 @@
 // section's file is cut at the insert position (raw Ogg bytes) and the pieces are joined with
 // the new audio into a new file. The section's file is replaced only once that joined file has
 // been checked to hold every piece's audio, so a full disk or a failed join leaves the section
-// as it was.
+// as it was. From the start to the filing a journal beside the footer tells which file receives
+// the recording and where an insert goes, so that a start after a crash can file it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     TStop Finish(const std::string &titleText);
     // Gives up a recording that did not start; the document is left as it was.
     void Abandon();
+    // Splices the insert file that a recording cut off before its stop left in folder into
+    // section's file at insertPos (raw bytes), as the stop would have. The footer is not touched.
+    TStop SpliceLeftInsert(const std::string &folder, int32_t section, int64_t insertPos);
 
     // Called with the component that cuts and joins at the stop of an insert, before it starts, so
     // the window can follow its progress and errors.
@@ -59,6 +63,8 @@ public:
 
 private:
     TStop Splice();
+    // The journal of the running recording: what a start after a crash needs to file it.
+    void WriteJournal(const std::string &footerBytes);
     bool JoinedFileIsWhole(const std::string &joined, int64_t expectedSamples, int joins);
 
     TSetup FSetup;

@@ -90,12 +90,14 @@ void PlaybackEngine::CloseWaveOut()
 
 TWaveBufferPtr PlaybackEngine::NextBlock(bool &last)
 {
-    const int64_t left = MessageEnd - FReadPos;
     last = true;
-    if (left <= 0)
-        return nullptr;
+    // A compressed section ends where its stream ends: the decoder reads pages ahead, so its raw
+    // position reaches the file's end while decoded audio is still to come.
     if (Source)
         return Source->NextBlock(FReadPos, last);
+    const int64_t left = MessageEnd - FReadPos;
+    if (left <= 0)
+        return nullptr;
     if (!Stream)
         return nullptr;
     const int64_t size = std::min<int64_t>(left, PLAY_BLOCK_SIZE);

@@ -25,6 +25,25 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
 // was saved after its last change, so the leftover holds nothing new).
 bool SavedIn(const std::string &cassette, const std::string &lectureFile);
 
+// Puts the working files of a compressed document in folder in order: the recording that was
+// running is cut after its last complete page and filed (a new section's file as a new entry, an
+// insert spliced into its section where it was made), section files the footer does not know
+// become sections after the last, and a footer that is gone is made again. fallbackQuality
+// goes into a footer made again. Nothing that holds audio is removed.
+TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality);
+
+// True when the folder holds working files of a compressed document (a footer, a section file
+// or an insert file without a PCM cassette).
+bool HoldsOggWorkingFiles(const std::string &folder);
+
+// True when the section files of folder hold exactly the streams of the lecture file, section
+// by section (the document was saved after its last change).
+bool SavedInOgg(const std::string &folder, const std::string &lectureFile);
+
+// Bytes of an Ogg file up to the end of its last complete page (pages whose checksums hold);
+// -1 when it cannot be read.
+int64_t CompleteOggPagesEnd(const std::string &file);
+
 // A free name for the recovered document: the name itself when no file has it, else the name
 // with " (recovered)" before its extension, numbered "(2)", "(3)", ... when that is taken too.
 std::string RecoveredFileName(const std::string &name);

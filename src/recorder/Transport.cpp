@@ -128,9 +128,18 @@ void Transport::Changed()
 bool Transport::OpenStream()
 {
     if (Doc.CassTypeIsVorbis()) {
-        if (!FOggSource.IsOpen()
-            && !FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), Doc.Format()))
-            return false;
+        if (!FOggSource.IsOpen()) {
+            // The section plays in the channels and bits its stream decodes to; the document
+            // takes them over, so that the device runs at the stream's own speed.
+            TWaveFormat format = Doc.Format();
+            if (!FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), format))
+                return false;
+            if (format.Channels != Doc.CassChannels || format.Bits != Doc.CassBits) {
+                Doc.CassChannels = format.Channels;
+                Doc.CassBits = format.Bits;
+                DocumentChanged();
+            }
+        }
         Player.Source = &FOggSource;
         return true;
     }

@@ -24,6 +24,14 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/Transport.h"
+#include "app/CompressDialogUnit.h"
+#include "conversion/MvOggVorbis.h"
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
 
 namespace {
 
@@ -44,9 +52,10 @@ std::vector<SectionDirectory> directoryOf(const std::string &cassette)
 class Recovery : public ::testing::Test {
 protected:
     // Starts the recording process and waits until it has recorded.
-    void StartRecorder(const char *end)
+    void StartRecorder(const char *end, const char *ogg = "")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_OGG", ogg);
         env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
         env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_END", end);
@@ -99,13 +108,46 @@ TEST(RecoveryChild, RecordsUntilItEnds)
     card.Reset();
     ScopedScriptedDialogs boxes;
     auto form = std::make_unique<TKIVForm>();
+    // A compressed document, stereo: "ogg" records into it, "ogg-stopped" stops the recording,
+    // "ogg-insert" records two sections and is inside an insert into the first, "compressed"
+    // records a PCM document and compresses it.
+    const QString ogg = qEnvironmentVariable("QUORVEL_CHILD_OGG");
+    form->FNewFileTypeOgg = !ogg.isEmpty() && ogg != "compressed";
+    form->WriteSetting("NewFileType", form->FNewFileTypeOgg ? "OGG" : "PCM");
+    form->Doc().SetFormat({ogg.isEmpty() ? 1 : 2, 44100, ogg.isEmpty() ? 8 : 16});
     OpenInTestFolders(*form, qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString(), work);
+    form->Doc().SetFormat({ogg.isEmpty() ? 1 : 2, 44100, ogg.isEmpty() ? 8 : 16});
     InstallTerminationSignals(form.get());
     form->edClass->setText(QStringLiteral("Physics"));
     form->SaveNotes();
-    form->recButtonClick();
-    ASSERT_TRUE(form->FRecording);
-    card.RunFor(kSeconds * 1000);
+    if (ogg == "ogg-insert" || ogg == "compressed") {
+        for (int n = 0; n < 2; ++n) {
+            form->recButtonClick();
+            card.RunFor(2000);
+            form->stopButtonClick();
+        }
+        ASSERT_EQ(form->FSectionCount, 2);
+    }
+    if (ogg == "compressed") {
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TCompressDialog *>(w); dialog && dialog->isVisible())
+                    dialog->btnOk->click();
+        });
+        form->Compress1Click();
+        ASSERT_TRUE(form->CassTypeIsVorbis());
+    } else {
+        if (ogg == "ogg-insert") {
+            form->GoToSection(1);
+            form->SetCurrentPos(form->GetMessageEnd() / 2);
+            form->TheTransport().InsertRecording = true;
+        }
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        card.RunFor(kSeconds * 1000);
+        if (ogg == "ogg-stopped")
+            form->stopButtonClick();
+    }
     TMemoryStream().SaveToFile(work + "/ready");
     if (qEnvironmentVariable("QUORVEL_CHILD_END") == "kill") {
         for (;;)
@@ -217,4 +259,74 @@ TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
     form->OpenCassetteOrNew(lecture);
     EXPECT_EQ(form->FSectionCount, 1);
     EXPECT_EQ(form->GetMessageEnd() - form->GetMessageStart(), 44100);
+}
+
+namespace {
+
+double secondsOf(const std::string &oggFile, int *channels = nullptr)
+{
+    TMvOggVorbis reader;
+    reader.ConvertPCMOnDecode = false;
+    if (!reader.PrepareDecode(oggFile))
+        return -1;
+    const double seconds = static_cast<double>(reader.TotalInSeconds());
+    if (channels)
+        *channels = reader.Channels;
+    reader.FinishDecode();
+    return seconds;
+}
+
+} // namespace
+
+// A compressed document killed at every stage that holds unsaved audio: the next start saves it
+// all as a lecture file, says so, and the working files it came from are gone only then.
+TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
+{
+    struct Case {
+        const char *mode;
+        bool running;              // a recording was cut off
+        int sections;              // in the recovered document
+        std::vector<double> seconds; // of each section, about
+    };
+    for (const Case &c : {Case{"ogg", true, 1, {3}}, Case{"ogg-stopped", false, 1, {3}},
+                          Case{"ogg-insert", true, 2, {5, 2}}, Case{"compressed", false, 2, {2, 2}}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string folder = work.path() + "/";
+        DeleteFile(work.file("ready"));
+        StartRecorder("kill", c.mode);
+        child.kill();
+        child.waitForFinished();
+        ASSERT_TRUE(FileExists(WorkingFiles::Footer(folder)));
+
+        boxes->shown.clear();
+        const std::string recovered = NextStart();
+        ASSERT_FALSE(recovered.empty());
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        const std::string text = boxes->shown[0].text.toStdString();
+        EXPECT_NE(text.find(recovered), std::string::npos);
+        EXPECT_EQ(text.find("The recording that was running then") != std::string::npos, c.running) << text;
+        EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+        EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
+
+        form->OpenStartDocument(recovered);
+        EXPECT_EQ(form->CurrentKIVFile, recovered);
+        ASSERT_TRUE(form->CassTypeIsVorbis());
+        ASSERT_EQ(form->FSectionCount, c.sections);
+        EXPECT_EQ(form->CassChannels, 2);
+        form->CloseCassetteStream();
+        for (int n = 1; n <= c.sections; ++n) {
+            int channels = 0;
+            const double s = secondsOf(WorkingFiles::SectionFile(folder, n), &channels);
+            EXPECT_NEAR(s, c.seconds[static_cast<size_t>(n - 1)], 0.6) << "section " << n;
+            EXPECT_EQ(channels, 2);
+        }
+        EXPECT_EQ(form->edClass->text(), QStringLiteral("Physics"));
+        form.reset();
+        boxes->shown.clear();
+        EXPECT_TRUE(NextStart().empty()) << "recovered twice";
+        EXPECT_TRUE(boxes->shown.empty());
+        form->WriteSetting("NewFileType", "PCM");
+        form.reset();
+        DeleteFile(recovered);
+    }
 }

@@ -66,3 +66,26 @@ TEST(SafeTargetFile, ATargetInAMissingFolderCannotBeOpened)
     TSafeTargetFile file(dir.file("missing/out.wav"));
     EXPECT_FALSE(file.Open());
 }
+
+// An export killed earlier left its partial file in the folder: the next one removes it, and
+// its own partial file is held while written, so no clean-up takes it.
+TEST(SafeTargetFile, ANewWriteRemovesStalePartialFilesAndHoldsItsOwn)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string stale = folder + ".Section_2.wav.1234567.part";
+    {
+        QFile f(QString::fromStdString(stale));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, 'x'));
+    }
+    TSafeTargetFile target(folder + "Section_1.wav");
+    ASSERT_TRUE(target.Open());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(stale)));
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(target.TempName())));
+    TSafeTargetFile other(folder + "Section_3.wav");
+    ASSERT_TRUE(other.Open());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(target.TempName()))) << "a file being written was taken";
+    target.File().write("data");
+    EXPECT_TRUE(target.Commit());
+}

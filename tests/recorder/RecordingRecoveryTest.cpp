@@ -1,6 +1,8 @@
 // A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
 // next start from the journal it kept; leftover working audio is never thrown away.
 #include "recorder/DocumentIO.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingEngineSession.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -280,4 +282,96 @@ TEST_F(LostRecording, TheSpliceMovesTheTailOnceAndACrashInItIsFinishedAtTheNextS
             EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
         }
     }
+}
+
+// A compressed recording cut off in the middle of a page (the process died while the page was
+// being written): the next start keeps it up to its last complete page, as the next section,
+// and the section before it stays as it was.
+TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const uint32_t word = MakeOggFormatWord(3, 22050);
+    fixture::write(WorkingFiles::Footer(folder), fixture::header(word));
+    std::string cut;
+    for (int section = 1; section <= 2; ++section) {
+        OggRecordingSession session;
+        OggRecordingSession::TSetup setup;
+        setup.Folder = folder;
+        setup.SampleRate = 22050;
+        setup.Channels = 2;
+        setup.Bits = 16;
+        ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
+        std::vector<uint8_t> audio(22050 * 4);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+        for (int second = 0; second < 3; ++second)
+            ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+        if (section == 1) {
+            ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
+            continue;
+        }
+        // What reached the disk so far, cut in the middle of its last page.
+        cut = fixture::read(WorkingFiles::SectionFile(folder, 2));
+        ASSERT_GT(cut.size(), 1000u);
+    }
+    const std::string first = fixture::read(WorkingFiles::SectionFile(folder, 1));
+    const size_t lastPage = cut.rfind("OggS");
+    ASSERT_NE(lastPage, std::string::npos);
+    fixture::write(WorkingFiles::SectionFile(folder, 2), cut.substr(0, lastPage + 30));
+    EXPECT_EQ(RecordingRecovery::CompleteOggPagesEnd(WorkingFiles::SectionFile(folder, 2)),
+              static_cast<int64_t>(lastPage));
+
+    const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3);
+    EXPECT_TRUE(result.HoldsAudio);
+    EXPECT_TRUE(result.RecordingFiled);
+    EXPECT_EQ(result.SectionNumber, 2);
+    EXPECT_EQ(result.SectionCount, 2);
+    EXPECT_EQ(result.FormatWord, word);
+    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 2)), cut.substr(0, lastPage));
+    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 1)), first);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(ReadFooterFileEntry(WorkingFiles::Footer(folder), 2, start, end));
+    EXPECT_EQ(end, static_cast<int64_t>(lastPage));
+    // Nothing is filed twice.
+    EXPECT_FALSE(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).RecordingFiled);
+}
+
+// A compressed document saved after its last change holds nothing the saved file does not: the
+// next start recovers nothing from it. Any changed stream makes it unsaved again.
+TEST(LostOggRecording, SavedCompressedAudioIsRecognised)
+{
+    TempDir dir, docs;
+    const std::string folder = dir.path() + "/";
+    fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 44100)));
+    for (int section = 1; section <= 2; ++section) {
+        OggRecordingSession session;
+        OggRecordingSession::TSetup setup;
+        setup.Folder = folder;
+        setup.Channels = section; // a mono section and a stereo one
+        ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
+        std::vector<uint8_t> audio(44100 * 2 * section, 0);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = static_cast<uint8_t>(i * 7);
+        ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+        ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
+    }
+    const std::string lecture = docs.file("Lecture.kiv");
+    EXPECT_FALSE(RecordingRecovery::SavedInOgg(folder, lecture));
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles = {WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2)};
+    source.Footer = WorkingFiles::Footer(folder);
+    ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+    EXPECT_TRUE(RecordingRecovery::SavedInOgg(folder, lecture));
+    const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3);
+    EXPECT_TRUE(result.HoldsAudio);
+    EXPECT_FALSE(result.RecordingFiled);
+    EXPECT_EQ(result.SectionCount, 2);
+
+    std::string second = fixture::read(WorkingFiles::SectionFile(folder, 2));
+    second[second.size() / 2] ^= 1;
+    fixture::write(WorkingFiles::SectionFile(folder, 2), second);
+    EXPECT_FALSE(RecordingRecovery::SavedInOgg(folder, lecture));
 }

@@ -1,4 +1,5 @@
 #include "conversion/pipelines/ExportController.h"
+#include "platform/PartialFiles.h"
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -27,6 +28,8 @@ ExportController::ExportController(LectureDocument &doc, TMvOggVorbis &ogg, QWid
 
 bool ExportController::Export(const TExportOptions &options)
 {
+    // Partial files that exports killed earlier left in the target folder go first.
+    PartialFiles::RemoveStale(ExtractFilePath(options.Target));
     if (FDoc.CassTypeIsVorbis())
         return ExportOggDocument(options);
     return options.Type == TExportType::OGG ? ExportOgg(options) : ExportConverted(options);
@@ -183,6 +186,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         total += r.End - r.Start;
     const std::string part = ExportJobs::PartName(file);
     DeleteFile(part);
+    const PartialFiles::Lock writing(part);
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     progress->Begin("Exporting " + ExtractFileName(file), total);
     bool ok = false;

@@ -1,4 +1,5 @@
 #include "conversion/pipelines/ExportLectureText.h"
+#include "platform/PartialFiles.h"
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -107,6 +108,7 @@ bool Write(const std::string &lectureFile, const std::string &target)
     TLrRichEdit edit;
     Compose(lectureFile, edit);
     const std::string part = ExportJobs::PartName(target);
+    const PartialFiles::Lock writing(part);
     try {
         edit.Lines.SaveToFile(part);
     } catch (const std::exception &) {

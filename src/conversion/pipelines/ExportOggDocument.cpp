@@ -3,6 +3,7 @@
 // decodes them at the chosen rate with the streams' own channels. Each file is written beside its
 // target and renamed when complete; a failure is shown and leaves existing files alone.
 #include "conversion/pipelines/ExportController.h"
+#include "platform/PartialFiles.h"
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -42,6 +43,7 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
 {
     const std::string source = FDoc.SectionTempFileName(section);
     const std::string part = ExportJobs::PartName(target);
+    const PartialFiles::Lock writing(part);
     try {
         {
             TFileStream in(source, fmOpenRead | fmShareDenyNone);
@@ -88,6 +90,7 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
         return false;
     }
     const std::string part = ExportJobs::PartName(target);
+    const PartialFiles::Lock writing(part);
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     {
         OggComponentEvents events(FOgg, &error);
@@ -151,6 +154,7 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
             progress->End();
         } else {
             const std::string part = ExportJobs::PartName(target);
+            const PartialFiles::Lock writing(part);
             ok = MergeSections(part, error) && RenameFile(part, target);
             if (!ok) {
                 DeleteFile(part);

@@ -1,0 +1,89 @@
+#include "platform/PartialFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PartialFiles {
+
+namespace {
+
+bool endsWith(const std::string &s, const std::string &tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+bool IsPartialName(const std::string &name)
+{
+    if (name.rfind("~$", 0) == 0)
+        return name.size() > 2 + 8 && endsWith(name, ".kiv.tmp");
+    if (name.size() < 3 || name[0] != '.' || !endsWith(name, ".part"))
+        return false;
+    if (name.rfind(".~", 0) == 0)
+        return name.size() > 2 + 5;
+    // ".<name>.<number>.part"
+    const std::string stem = name.substr(1, name.size() - 1 - 5);
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == stem.size())
+        return false;
+    return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dot) + 1, stem.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+Lock::Lock(const std::string &path)
+{
+    // A cleaner may remove the file between its creation here and the lock; a lock on a file
+    // that has no name any more is let go and taken again on a new one.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            FFd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+Lock::~Lock()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+int RemoveStale(const std::string &folder)
+{
+    const std::string base = folder.empty() ? std::string("./") : (folder.back() == '/' ? folder : folder + "/");
+    DIR *dir = ::opendir(base.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!IsPartialName(name))
+            continue;
+        const std::string path = base + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        // Only a regular file that no writer locks, and that is still the one under that name.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev
+            && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace PartialFiles

@@ -1,0 +1,272 @@
+// Recovery of a compressed document's working files: its section files, its footer, the insert
+// file and the journal of a recording that never stopped.
+#include "recorder/RecordingRecovery.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/OggRecordingSession.h"
+#include "recorder/RecordingJournal.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <ogg/ogg.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int64_t sizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
+
+// PCM samples and rate of an Ogg Vorbis file; samples -1 when it cannot be read.
+int64_t samplesOf(const std::string &file, int32_t *rate = nullptr)
+{
+    TMvOggVorbis reader;
+    try {
+        if (!reader.PrepareDecode(file))
+            return -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+    const int64_t samples = reader.TotalInPCMSamples();
+    if (rate)
+        *rate = reader.SampleRate;
+    reader.FinishDecode();
+    return samples;
+}
+
+// Cuts a file cut off by a crash after its last complete page; true when what is left holds
+// audio.
+bool keepCompletePages(const std::string &file)
+{
+    const int64_t end = RecordingRecovery::CompleteOggPagesEnd(file);
+    if (end < 0)
+        return false;
+    if (end < sizeOrZero(file) && ::truncate(file.c_str(), end) != 0)
+        return false;
+    return samplesOf(file) > 0;
+}
+
+std::optional<SectionDirectory> readFooter(const std::string &footer)
+{
+    try {
+        TMemoryStream m;
+        m.LoadFromFile(footer);
+        return SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
+bool isOggWord(uint32_t word) { return DecodeFormatWord(word, 3).Ogg; }
+
+bool sameBytes(const std::string &a, const std::string &b)
+{
+    const int64_t size = FileSizeOf(a);
+    if (size < 0 || size != FileSizeOf(b))
+        return false;
+    try {
+        TFileStream x(a, fmOpenRead | fmShareDenyNone), y(b, fmOpenRead | fmShareDenyNone);
+        std::vector<uint8_t> p(1 << 20), q(p.size());
+        for (int64_t left = size; left > 0;) {
+            const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(p.size()));
+            x.ReadBuffer(p.data(), n);
+            y.ReadBuffer(q.data(), n);
+            if (std::memcmp(p.data(), q.data(), static_cast<size_t>(n)) != 0)
+                return false;
+            left -= n;
+        }
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+namespace RecordingRecovery {
+
+int64_t CompleteOggPagesEnd(const std::string &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    int64_t offset = 0, end = 0;
+    bool done = false;
+    while (!done) {
+        char *buffer = ogg_sync_buffer(&sync, 65536);
+        const ssize_t got = ::read(fd, buffer, 65536);
+        if (got <= 0)
+            break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        ogg_page page;
+        for (;;) {
+            const long n = ogg_sync_pageseek(&sync, &page);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                // Bytes that are no page: a page is only kept when it follows the last one.
+                done = true;
+                break;
+            }
+            offset += n;
+            end = offset;
+        }
+    }
+    ogg_sync_clear(&sync);
+    ::close(fd);
+    return end;
+}
+
+bool HoldsOggWorkingFiles(const std::string &folder)
+{
+    if (FileExists(WorkingFiles::Cassette(folder)))
+        return false;
+    return FileExists(WorkingFiles::Footer(folder)) || !WorkingFiles::SectionFileNumbers(folder).empty()
+           || FileExists(WorkingFiles::Insert(folder));
+}
+
+TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality)
+{
+    TRecoveryResult result;
+    const std::string footer = WorkingFiles::Footer(folder);
+    const std::string insert = WorkingFiles::Insert(folder);
+    const std::string journalFile = WorkingFiles::Journal(folder);
+    auto journal = RecordingJournal::Read(journalFile);
+    if (journal && (journal->Directory.size() < DIRECTORY_HEADER_SIZE || !isOggWord(GetLE32(journal->Directory.data() + 4))))
+        journal.reset();
+
+    std::optional<SectionDirectory> directory = readFooter(footer);
+    if (!directory && journal)
+        directory = SectionDirectory::ParseFooter(journal->Directory.data(), journal->Directory.size());
+    if (!directory) {
+        // The footer is gone: the rate comes from the first readable stream.
+        int32_t rate = 0;
+        for (int n : WorkingFiles::SectionFileNumbers(folder))
+            if (samplesOf(WorkingFiles::SectionFile(folder, n), &rate) > 0)
+                break;
+        if (rate <= 0)
+            samplesOf(insert, &rate);
+        directory = SectionDirectory{MakeOggFormatWord(fallbackQuality, static_cast<uint32_t>(rate > 0 ? rate : 44100)), {}};
+    }
+    const uint32_t word = directory->FormatWord;
+    bool rewrite = !FileExists(footer);
+    std::string recorded; // the file of a recording that never stopped
+
+    try {
+        if (journal && journal->Kind == TRecordingJournal::jkInsert) {
+            const int32_t n = journal->CurrentSection;
+            const std::string section = WorkingFiles::SectionFile(folder, n);
+            const int index = directory->IndexOfNumber(n);
+            if (index >= 0 && FileExists(section) && FileExists(insert)) {
+                if (sizeOrZero(section) == journal->CassetteSize) {
+                    if (keepCompletePages(insert)) {
+                        OggRecordingSession splice;
+                        if (splice.SpliceLeftInsert(folder, n, journal->RecordStartPos) == OggRecordingSession::TStop::Filed)
+                            result.SectionNumber = n;
+                    } else {
+                        DeleteFile(insert);
+                    }
+                } else {
+                    // The stop had spliced it already; only its entry may be behind.
+                    DeleteFile(insert);
+                    result.SectionNumber = n;
+                }
+                if (result.SectionNumber > 0) {
+                    directory->Entries[static_cast<size_t>(index)].Start = 0;
+                    directory->Entries[static_cast<size_t>(index)].End = static_cast<uint32_t>(sizeOrZero(section));
+                    rewrite = true;
+                }
+            }
+        } else if (journal) {
+            recorded = WorkingFiles::SectionFile(folder, journal->CurrentSection);
+        }
+
+        // Streams the footer does not know (the recording that never stopped among them), and an
+        // insert that could not go where it was made, become sections after the last one.
+        std::vector<std::string> left;
+        for (int n : WorkingFiles::SectionFileNumbers(folder))
+            if (directory->IndexOfNumber(n) < 0)
+                left.push_back(WorkingFiles::SectionFile(folder, n));
+        if (FileExists(insert))
+            left.push_back(insert);
+        for (const std::string &file : left) {
+            if (!keepCompletePages(file)) {
+                if (sizeOrZero(file) == 0 || samplesOf(file) == 0)
+                    DeleteFile(file); // headers at most: no audio in it
+                continue;
+            }
+            const int32_t number = directory->SectionCount() + 1;
+            const std::string target = WorkingFiles::SectionFile(folder, number);
+            if (file != target && (FileExists(target) || !RenameFile(file, target)))
+                continue;
+            TSectionEntry entry;
+            entry.Number = number;
+            entry.End = static_cast<uint32_t>(sizeOrZero(target));
+            std::memcpy(entry.Title, MakeSectionTitle(title).data(), SECTION_TITLE_SIZE);
+            directory->Entries.push_back(entry);
+            rewrite = true;
+            if (file == recorded || file == insert)
+                result.SectionNumber = number;
+        }
+        if (rewrite) {
+            const std::string bytes = directory->Bytes();
+            const std::string fresh = footer + ".new";
+            {
+                TFileStream out(fresh, fmCreate);
+                out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                out.Flush();
+            }
+            if (!RenameFile(fresh, footer))
+                throw EWriteError("footer");
+        }
+    } catch (const Exception &) {
+        // The journal stays for the next attempt; every file that holds audio stays too.
+        result.HoldsAudio = true;
+        result.FormatWord = word;
+        return result;
+    }
+    for (const char *name : {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"})
+        DeleteFile(folder + name);
+    DeleteFile(journalFile);
+    result.RecordingFiled = result.SectionNumber > 0;
+    result.SectionCount = directory->SectionCount();
+    result.FormatWord = word;
+    result.HoldsAudio = result.SectionCount > 0;
+    return result;
+}
+
+bool SavedInOgg(const std::string &folder, const std::string &lectureFile)
+{
+    if (lectureFile.empty() || !FileExists(lectureFile))
+        return false;
+    const auto working = readFooter(WorkingFiles::Footer(folder));
+    if (!working)
+        return false;
+    QTemporaryDir scratch(QString::fromStdString(folder + "~$mvrecov-XXXXXX"));
+    if (!scratch.isValid())
+        return false;
+    const std::string other = scratch.path().toStdString() + "/";
+    std::array<std::string, 3> parts{other + "s", other + "d", other + "n"};
+    LectureContainer::TReadInfo info;
+    if (LectureContainer::Read(lectureFile, other, parts, nullptr, &info) != rrDone || !info.Ogg)
+        return false;
+    const auto saved = readFooter(WorkingFiles::Footer(other));
+    if (!saved || saved->SectionCount() != working->SectionCount())
+        return false;
+    for (int n = 1; n <= working->SectionCount(); ++n)
+        if (!sameBytes(WorkingFiles::SectionFile(folder, n), WorkingFiles::SectionFile(other, n)))
+            return false;
+    return true;
+}
+
+} // namespace RecordingRecovery
