@@ -99,7 +99,7 @@ TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
         // the decoder starts again on the file and goes to the sample that position stands for.
         if (got == 0 && FRawPerPcmByte > 0) {
             const std::string file = FFile;
-            const TWaveFormat format = FFormat;
+            TWaveFormat format = FFormat;
             const auto pcm = static_cast<int64_t>(static_cast<double>(readPos) / FRawPerPcmByte);
             if (Open(file, format) && FDecoder->JumpInPCMBytes(pcm))
                 got = decode();
