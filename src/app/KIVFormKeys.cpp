@@ -155,6 +155,8 @@ KeyContext KeyContextOf(TKIVForm &form)
 
 void TKIVForm::keyPressEvent(QKeyEvent *event)
 {
+    if (AudioEditorShortCut(event->key(), event->modifiers()))
+        return;
     if (TakeKeyEvent(FSkipNextKey, false, event->isAutoRepeat()))
         FormKeyDown(*event);
     QWidget::keyPressEvent(event);

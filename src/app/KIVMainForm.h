@@ -27,6 +27,7 @@ class QKeyEvent;
 class QTimer;
 class SoundOnce;
 class Transport;
+class TAudioEditForm;
 class ITransportHost;
 class WindowHandle;
 class TSkin;
@@ -352,6 +353,10 @@ public:
     void Cut1Click();
     void Copy1Click();
     void Paste1Click();
+    // "Audio Editor ..." (app/KIVFormAudioEditor.cpp); while it is open its keys go to it.
+    void AudioEditor1Click();
+    bool AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers);
+    QPointer<TAudioEditForm> FAudioEditForm;
     void RichEditMenuPopup();
     void Undo1Click();
     void Cut2Click();
