@@ -65,6 +65,21 @@ void TKIVForm::HKShowHotKey()
 void TKIVForm::HKPreRewHotKey()
 {
     if (PreRewind())
+        ShowResumedState();
+}
+
+void TKIVForm::ShowResumedState()
+{
+    // The step back reopens the output at the new place, which plays even from a pause: the
+    // program counts itself playing again, and the Pause picture and the tray say so.
+    Transport &transport = TheTransport();
+    if (transport.Playing()) {
+        transport.Player.PlayPaused = false;
+        transport.Player.TimerEnabled = true;
+    }
+    if (FTransportHost)
+        FTransportHost->TransportChanged();
+    else
         UpdateTrayIcon();
 }
 

@@ -406,10 +406,13 @@ void TKIVForm::DeleteCassette1Click()
                                        QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
         }) != mrYes)
         return;
+    // The document's own kind and format, taken before its working files go.
+    const bool ogg = CassTypeIsVorbis();
+    const int32_t oggQuality = Doc().FOggQuality;
     CloseCassetteStream();
-    // An empty document again; the header fields and notes stay.
+    // An empty document again, of the same kind and format; the header fields and notes stay.
     FClearNotesOnNew = false;
-    InitEmptyCassette();
+    EmptyCassette(ogg, oggQuality);
     FClearNotesOnNew = true;
     if (FTransport)
         FTransport->DocumentChanged();

@@ -111,6 +111,7 @@ public:
     void HKVolDownHotKey();
     // Moves the position back by the instant-rewind distance; false when it may not act now.
     bool PreRewind();
+    void ShowResumedState();
     // Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
     void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
     // The digest or notes field when it has the focus, else none.
@@ -213,6 +214,7 @@ public:
     // A new empty document under the next default name, with its ticker item.
     void NewDefaultCassette();
     void InitEmptyCassette();
+    void EmptyCassette(bool ogg, int32_t oggQuality);
     void InitEmptyOggCassette();
     // The parts both kinds of empty document share: the state reset before the working file is
     // made, and the captions and recent-file entry after it.
