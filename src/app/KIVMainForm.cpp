@@ -1,5 +1,7 @@
 #include "KIVMainForm.h"
 
+#include "app/MixerLevels.h"
+
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -47,6 +49,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CreateMenus();
 
     InitVolumeLibrary();
+    InitMixer();
     SettingsVersionKey = AppVersion;
     FModified = false;
 
