@@ -12,7 +12,11 @@ seconds=${FUZZ_SECONDS:-30}
 dir="$root/build/fuzz"
 jobs=${FUZZ_JOBS:-$(nproc)}
 
+# -O1 with line tables: fast enough to fuzz, readable reports, and much quicker to compile than -O2 -g.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build "$dir" --target quorvel_fuzzers --parallel "$(nproc)"
 

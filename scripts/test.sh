@@ -11,6 +11,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
+# Line tables are all a failing test's backtrace needs; full debug information makes compiling the
+# tests a third slower. (For gdb: BUILD_TYPE=Debug scripts/build.sh DIR.)
+extra+=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 BUILD_TYPE=${BUILD_TYPE:-Debug} "$root/scripts/build.sh" "$dir" "${extra[@]}"
 cd "$dir"
 # Tests that need an X server (real windows, screenshots) run inside one virtual display.

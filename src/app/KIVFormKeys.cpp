@@ -140,6 +140,8 @@ KeyContext KeyContextOf(TKIVForm &form)
 
 void TKIVForm::keyPressEvent(QKeyEvent *event)
 {
+    if (AudioEditorShortCut(event->key(), event->modifiers()))
+        return;
     if (TakeKeyEvent(FSkipNextKey, false, event->isAutoRepeat()))
         FormKeyDown(*event);
     QWidget::keyPressEvent(event);
@@ -213,7 +215,7 @@ void TKIVForm::Shortcuts1Click()
                                             [this](const std::string &name, const std::string &value) {
                                                 return WriteSetting(name, value);
                                             },
-                                            {}},
+                                            [this] { Help1Click(); }},
                                this);
     AKSForm->SelectSheetFor(FPlaying, FRecording);
     RunModalBox([this] { return AKSForm->exec(); });

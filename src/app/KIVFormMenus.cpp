@@ -41,6 +41,7 @@ const ItemCommand kItemCommands[] = {
     {"Cut1", [](TKIVForm &f, QAction *) { f.Cut1Click(); }},
     {"Copy1", [](TKIVForm &f, QAction *) { f.Copy1Click(); }},
     {"Paste1", [](TKIVForm &f, QAction *) { f.Paste1Click(); }},
+    {"AudioEditor1", [](TKIVForm &f, QAction *) { f.AudioEditor1Click(); }},
     // Options and settings
     {"Compress1", [](TKIVForm &f, QAction *) { f.Compress1Click(); }},
     {"Compress2", [](TKIVForm &f, QAction *) { f.Compress1Click(); }},

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "recorder/AudioEditPcmCut.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureFile.h"
 #include "recorder/PcmSplice.h"
@@ -111,6 +112,8 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     const std::string journalFile = WorkingFiles::Journal(folder);
     if (!FileExists(cassetteFile))
         return result;
+    // A cut or undo of the audio editor that was under way is finished first.
+    AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
     const auto journal = RecordingJournal::Read(journalFile);
     try {
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);

@@ -104,6 +104,8 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
     files.push_back(RtfBase(folder));
     files.push_back(Insert(folder));
     files.push_back(Journal(folder));
+    for (const char *name : {EditUndoPcmName, EditUndoOggName, EditJournalName})
+        files.push_back(folder + name);
     return files;
 }
 

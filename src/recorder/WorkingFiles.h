@@ -14,6 +14,11 @@ inline constexpr const char *RtfBaseName = "~$mvkiv.rtf";
 inline constexpr const char *InsertName = "~$mvkiv.ins";
 inline constexpr const char *ProbeName = "~$mvkiv.tst";
 inline constexpr const char *JournalName = "~$mvkiv.jnl";
+// The audio editor's undo files (the bytes of the last cut, or the section file before it) and
+// the journal of a cut or undo under way.
+inline constexpr const char *EditUndoPcmName = "~$mvkiv.unp";
+inline constexpr const char *EditUndoOggName = "~$mvkiv.uno";
+inline constexpr const char *EditJournalName = "~$mvkiv.cjn";
 
 std::string Cassette(const std::string &folder);
 std::string Footer(const std::string &folder);

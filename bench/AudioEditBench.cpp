@@ -1,0 +1,156 @@
+// Cutting 10 s out of the middle of a one-hour section. PCM (44.1 kHz 16-bit stereo, about
+// 635 MB): the audio after the cut moves down in place; timed against `cp` of a file as large as
+// that moved tail (and `cp` + `sync`, since the cut forces the cassette to disk), with the peak
+// memory of the process for a tenth of the hour and for all of it. Ogg Vorbis (a one-hour
+// section joined from one-minute pieces): two splits and a join, without re-encoding.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "base/StringList.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "recorder/AudioEditModel.h"
+#include "recorder/AudioEditOggCut.h"
+#include "recorder/AudioEditPcmCut.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+constexpr int64_t OneSecond = 44100 * 2 * 2;
+constexpr int64_t OneHourBytes = OneSecond * 3600;
+
+void writeBytes(const std::string &file, int64_t bytes, const std::string &tail = {})
+{
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> block(4 << 20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 7919u) & 0x7F);
+    for (int64_t left = bytes; left > 0;) {
+        const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(block.size()));
+        out.write(block.data(), n);
+        left -= n;
+    }
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+void pcmCut(benchmark::State &state)
+{
+    const int64_t bytes = state.range(0) / 4 * 4;
+    double cp = 0, cpSync = 0, cut = 0, peak = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir {QDir::currentPath() + "/bench-XXXXXX"};
+        const std::string folder = dir.path().toStdString() + "/";
+        const std::string cassette = WorkingFiles::Cassette(folder);
+        SectionDirectory directory;
+        directory.FormatWord = MakePcmFormatWord(2, 16, 44100);
+        TSectionEntry entry;
+        entry.Number = 1;
+        entry.End = static_cast<uint32_t>(bytes);
+        const std::string title = MakeSectionTitle("1%01.01.2026|2%10:00:00");
+        std::copy(title.begin(), title.end(), entry.Title);
+        directory.Entries.push_back(entry);
+        writeBytes(cassette, bytes, directory.Bytes());
+        const double seconds = static_cast<double>(bytes) / OneSecond;
+        const auto range =
+            AudioEditBytes::PcmCutRange(0, bytes, seconds / 2, seconds / 2 + 10, 44100, 2, 16);
+        const std::string tail = folder + "tail.bin", copy = folder + "copy.bin";
+        writeBytes(tail, bytes - range.End);
+        ::sync();
+        cp = bench::secondsOf([&] { bench::run("cp '" + tail + "' '" + copy + "'"); });
+        std::remove(copy.c_str());
+        ::sync();
+        cpSync = bench::secondsOf([&] { bench::run("cp '" + tail + "' '" + copy + "' && sync '" + copy + "'"); });
+        std::remove(copy.c_str());
+        std::remove(tail.c_str());
+        ::sync();
+        AudioEditPcmCut editor(folder, cassette);
+        cut = bench::secondsOf([&] {
+            if (editor.Cut(range.Start, range.End, nullptr) != TEditResult::Done)
+                state.SkipWithError("cut failed");
+        });
+        peak = bench::peakRssMB();
+        state.SetIterationTime(cut);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["cp_s"] = cp;
+    state.counters["cp_sync_s"] = cpSync;
+    state.counters["cut_s"] = cut;
+    state.counters["cut/cp"] = cut / cp;
+    state.counters["cut/cp+sync"] = cut / cpSync;
+    state.counters["peakRSS_MB"] = peak;
+}
+
+void oggCut(benchmark::State &state)
+{
+    double cut = 0, undo = 0;
+    int64_t size = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir {QDir::currentPath() + "/bench-XXXXXX"};
+        const std::string folder = dir.path().toStdString() + "/";
+        // One minute of noise, encoded once, joined sixty times into an hour.
+        const std::string minute = folder + "minute.ogg";
+        {
+            TMvOggVorbis encoder;
+            encoder.SampleRate = 22050;
+            encoder.Channels = 1;
+            encoder.SetBits(16);
+            encoder.Compression = 0.1f;
+            encoder.SetEncOffset(0);
+            if (!encoder.PrepareEncode(minute)) {
+                state.SkipWithError("encoder");
+                return;
+            }
+            std::vector<int16_t> pcm(22050);
+            uint32_t x = 1;
+            for (int s = 0; s < 60; ++s) {
+                for (auto &v : pcm) {
+                    x = x * 1103515245u + 12345u;
+                    v = static_cast<int16_t>((x >> 16) % 16000) - 8000;
+                }
+                encoder.Encode(pcm.data(), static_cast<int32_t>(pcm.size() * 2));
+            }
+            encoder.Encode(nullptr, 0);
+            encoder.FinishEncode();
+        }
+        const std::string section = WorkingFiles::SectionFile(folder, 1);
+        {
+            TStringList list;
+            for (int i = 0; i < 60; ++i)
+                list.Add(minute);
+            TMvOggVorbis joiner;
+            if (!joiner.Merge(list, section)) {
+                state.SkipWithError("join");
+                return;
+            }
+        }
+        size = FileSizeOf(section);
+        const uint32_t word = MakeOggFormatWord(1, 22050);
+        WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, size, word, "1%a");
+        AudioEditOggCut editor(folder, WorkingFiles::Footer(folder), 1, word);
+        TMvOggVorbis cutter;
+        const double perSecond = static_cast<double>(size) / 3600;
+        const auto range = AudioEditBytes::OggCutRange(size, perSecond, 1800, 1810);
+        cut = bench::secondsOf([&] {
+            if (editor.Cut(range.Start, range.End, cutter) != TEditResult::Done)
+                state.SkipWithError("cut failed");
+        });
+        undo = bench::secondsOf([&] { editor.Undo(); });
+        state.SetIterationTime(cut);
+    }
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["cut_s"] = cut;
+    state.counters["undo_s"] = undo;
+}
+
+} // namespace
+
+BENCHMARK(pcmCut)->Arg(OneHourBytes / 10)->Arg(OneHourBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(oggCut)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();

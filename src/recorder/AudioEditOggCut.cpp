@@ -1,0 +1,223 @@
+#include "recorder/AudioEditOggCut.h"
+
+#include "base/Exceptions.h"
+#include "base/StringList.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/OggJoinSeam.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// PCM samples of an Ogg Vorbis file; -1 when it cannot be read.
+int64_t samplesOf(const std::string &file)
+{
+    TMvOggVorbis reader;
+    try {
+        if (!reader.PrepareDecode(file))
+            return -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+    const int64_t samples = reader.TotalInPCMSamples();
+    reader.FinishDecode();
+    return samples;
+}
+
+// The sample a raw byte position of the file leads to; -1 when it cannot be told.
+int64_t sampleAt(const std::string &file, int64_t raw)
+{
+    TMvOggVorbis reader;
+    try {
+        if (!reader.PrepareDecode(file))
+            return -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+    int64_t sample = -1;
+    if (reader.JumpInRawBytes(raw))
+        sample = reader.TellInPCMSamples();
+    reader.FinishDecode();
+    return sample;
+}
+
+bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a, const std::string &b, int64_t sample)
+{
+    try {
+        return cutter.FileSplit(source, a, b, sample, cutPCMSamples) && FileSizeOf(a) > 0 && FileSizeOf(b) > 0;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+// Copies a file in 1 MB blocks; false when it cannot be read or written whole.
+bool copyFile(const std::string &from, const std::string &to, IProgress *progress)
+{
+    QFile in(QString::fromStdString(from)), out(QString::fromStdString(to));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (progress)
+        progress->Begin("Preparing...", std::max<int64_t>(1, in.size()));
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(0x100000);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+        if (progress)
+            progress->Advance(block.size());
+    }
+    ok = ok && out.flush();
+    if (progress)
+        progress->End();
+    return ok;
+}
+
+} // namespace
+
+AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord)
+    : FFolder(std::move(folder)), FFooter(std::move(footer)), FNumber(number), FFormatWord(formatWord)
+{
+}
+
+std::string AudioEditOggCut::SectionFile() const { return WorkingFiles::SectionFile(FFolder, FNumber); }
+std::string AudioEditOggCut::UndoFile() const { return FFolder + WorkingFiles::EditUndoOggName; }
+
+bool AudioEditOggCut::Replace(const std::string &result, const std::string &undoCopy)
+{
+    const std::string section = SectionFile();
+    const int64_t oldSize = FileSizeOf(section);
+    // The footer first: when it cannot be written, nothing has changed.
+    try {
+        WriteFooterFileEntry(FFooter, FNumber, 0, FileSizeOf(result), FFormatWord, std::string());
+    } catch (const Exception &) {
+        return false;
+    }
+    if (!RenameFile(result, section)) {
+        try {
+            WriteFooterFileEntry(FFooter, FNumber, 0, oldSize, FFormatWord, std::string());
+        } catch (const Exception &) {
+        }
+        return false;
+    }
+    WorkingFiles::HideFile(section);
+    if (!undoCopy.empty()) {
+        RenameFile(undoCopy, UndoFile());
+        WorkingFiles::HideFile(UndoFile());
+    }
+    FNewSize = FileSizeOf(section);
+    return true;
+}
+
+TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing)
+{
+    FError.clear();
+    const std::string section = SectionFile();
+    const int64_t size = FileSizeOf(section);
+    start = std::clamp<int64_t>(start, 0, std::max<int64_t>(0, size));
+    end = std::clamp<int64_t>(end, 0, std::max<int64_t>(0, size));
+    if (size <= 0 || end <= start)
+        return TEditResult::Nothing;
+    const int64_t total = samplesOf(section);
+    const int64_t first = start > 0 ? sampleAt(section, start) : 0;
+    const int64_t last = end < size ? sampleAt(section, end) : total;
+    if (total <= 0 || first < 0 || last < 0) {
+        FError = "The section cannot be read as Ogg Vorbis audio.";
+        return TEditResult::Failed;
+    }
+    if (first == 0 && last >= total) {
+        FError = "The whole section cannot be cut out; use Delete Section instead.";
+        return TEditResult::Failed;
+    }
+    if (last <= first)
+        return TEditResult::Nothing;
+    // The undo copy, the split pieces and the joined file: at most three times the section.
+    const int64_t free = Files::FreeSpace(FFolder);
+    if (free >= 0 && free < 3 * size) {
+        FError = "There is not enough free disk space in the working folder for the cut.";
+        return TEditResult::NoRoom;
+    }
+    std::string ct[5];
+    for (int i = 0; i < 5; ++i) {
+        ct[i] = FFolder + "~$mvkiv.ct" + std::to_string(i);
+        DeleteFile(ct[i]);
+    }
+    const std::string undoCopy = UndoFile() + ".new";
+    DeleteFile(undoCopy);
+    auto cleanUp = [&] {
+        for (const auto &f : ct)
+            DeleteFile(f);
+        DeleteFile(undoCopy);
+    };
+    if (!copyFile(section, undoCopy, size > 9999999 ? preparing : nullptr) || FileSizeOf(undoCopy) != size) {
+        cleanUp();
+        FError = "There is not enough free disk space in the working folder for the cut.";
+        return TEditResult::NoRoom;
+    }
+    std::string result;
+    int64_t expected = 0;
+    int joins = 0;
+    if (first == 0) {
+        // Cut from the section start: keep the tail.
+        if (split(cutter, section, ct[1], ct[2], last)) {
+            result = ct[2];
+            expected = total - last;
+        }
+    } else if (last >= total) {
+        // Cut to the section end: keep the head.
+        if (split(cutter, section, ct[1], ct[2], first)) {
+            result = ct[1];
+            expected = first;
+        }
+    } else if (split(cutter, section, ct[1], ct[2], first)) {
+        DeleteFile(ct[2]);
+        if (split(cutter, section, ct[3], ct[4], last)) {
+            DeleteFile(ct[3]);
+            TStringList list;
+            list.Add(ct[1]);
+            list.Add(ct[4]);
+            bool merged = false;
+            try {
+                merged = cutter.Merge(list, ct[0]);
+            } catch (const Exception &) {
+                merged = false;
+            }
+            if (merged) {
+                result = ct[0];
+                expected = first + (total - last);
+                joins = 1;
+            }
+        }
+    }
+    // A split adds at most the packets around its cut; a join the overlap at its seam.
+    const int64_t samples = result.empty() ? -1 : samplesOf(result);
+    const int64_t slack = result.empty() ? 0 : (joins + 1) * OggJoinSeamLimit(result);
+    const bool whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
+    if (!whole || !Replace(result, undoCopy)) {
+        cleanUp();
+        FError = result.empty() ? "The section could not be split and joined again; it is left as it was."
+                                : "The cut section could not be stored; it is left as it was.";
+        return TEditResult::Failed;
+    }
+    cleanUp();
+    FCanUndo = true;
+    return TEditResult::Done;
+}
+
+TEditResult AudioEditOggCut::Undo()
+{
+    FError.clear();
+    if (!FCanUndo || FileSizeOf(UndoFile()) <= 0)
+        return TEditResult::Nothing;
+    if (!Replace(UndoFile(), std::string())) {
+        FError = "The section could not be put back as it was before the cut.";
+        return TEditResult::Failed;
+    }
+    FCanUndo = false;
+    return TEditResult::Done;
+}

@@ -1,0 +1,447 @@
+#include "recorder/AudioEditPcmCut.h"
+
+#include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "recorder/ByteOrder.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/PcmCassette.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+int64_t AudioEditPcmCut::Chunk = 4 << 20;
+
+namespace {
+
+// ---- the journal ----
+// Fixed header, then the directory to write at the end, then the stash: the one chunk whose
+// target overlaps its source (only when the move distance is smaller than a chunk), kept so that
+// repeating it after a crash does not read bytes it has already overwritten.
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'D', 'C', 'U', 'T', '1'};
+enum : uint32_t { jkCut = 1, jkUndo = 2 };
+constexpr int64_t kMovedAt = 40, kStashAt = 88, kHeader = 104;
+
+struct TJournal {
+    uint32_t Kind = jkCut;
+    int64_t From = 0, To = 0, Count = 0, Moved = 0;
+    int64_t NewSize = 0, DirectoryOffset = 0;
+    int64_t CopyAt = 0, CopyLength = 0; // undo: the removed bytes go back here
+    std::vector<uint8_t> Directory;
+    int64_t StashMoved = -1;            // the stash holds the chunk that starts after these moved bytes
+    std::vector<uint8_t> Stash;
+};
+
+void put64(uint8_t *p, int64_t v)
+{
+    PutLE32(p, static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    PutLE32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+}
+int64_t get64(const uint8_t *p)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(GetLE32(p)) | (static_cast<uint64_t>(GetLE32(p + 4)) << 32));
+}
+
+std::string journalBytes(const TJournal &j)
+{
+    std::vector<uint8_t> b(kHeader + j.Directory.size());
+    std::memcpy(b.data(), kMagic, 8);
+    PutLE32(b.data() + 8, j.Kind);
+    put64(b.data() + 16, j.From);
+    put64(b.data() + 24, j.To);
+    put64(b.data() + 32, j.Count);
+    put64(b.data() + kMovedAt, j.Moved);
+    put64(b.data() + 48, j.NewSize);
+    put64(b.data() + 56, j.DirectoryOffset);
+    put64(b.data() + 64, j.CopyAt);
+    put64(b.data() + 72, j.CopyLength);
+    PutLE32(b.data() + 80, static_cast<uint32_t>(j.Directory.size()));
+    put64(b.data() + kStashAt, -1);
+    PutLE32(b.data() + 96, 0);
+    std::copy(j.Directory.begin(), j.Directory.end(), b.begin() + kHeader);
+    return std::string(b.begin(), b.end());
+}
+
+std::optional<TJournal> readJournal(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<uint8_t> b;
+    uint8_t buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        b.insert(b.end(), buffer, buffer + n);
+    ::close(fd);
+    if (b.size() < kHeader || std::memcmp(b.data(), kMagic, 8) != 0)
+        return std::nullopt;
+    TJournal j;
+    j.Kind = GetLE32(b.data() + 8);
+    j.From = get64(b.data() + 16);
+    j.To = get64(b.data() + 24);
+    j.Count = get64(b.data() + 32);
+    j.Moved = get64(b.data() + kMovedAt);
+    j.NewSize = get64(b.data() + 48);
+    j.DirectoryOffset = get64(b.data() + 56);
+    j.CopyAt = get64(b.data() + 64);
+    j.CopyLength = get64(b.data() + 72);
+    const uint32_t dirLength = GetLE32(b.data() + 80);
+    j.StashMoved = get64(b.data() + kStashAt);
+    const uint32_t stashLength = GetLE32(b.data() + 96);
+    if ((j.Kind != jkCut && j.Kind != jkUndo) || j.From < 0 || j.To < 0 || j.Count < 0 || j.Moved < 0
+        || j.Moved > j.Count || j.CopyLength < 0 || j.DirectoryOffset < 0 || j.NewSize < j.DirectoryOffset
+        || b.size() < kHeader + static_cast<size_t>(dirLength) + stashLength)
+        return std::nullopt;
+    j.Directory.assign(b.begin() + kHeader, b.begin() + kHeader + dirLength);
+    if (j.StashMoved >= 0)
+        j.Stash.assign(b.begin() + kHeader + dirLength, b.begin() + kHeader + dirLength + stashLength);
+    return j;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+void preadAll(int fd, uint8_t *p, int64_t n, int64_t at)
+{
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, static_cast<size_t>(n), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            throw std::runtime_error("read");
+        p += r;
+        n -= r;
+        at += r;
+    }
+}
+
+void pwriteAll(int fd, const uint8_t *p, int64_t n, int64_t at)
+{
+    DocumentIO::CheckWrite(n);
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, p, static_cast<size_t>(n), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            throw std::runtime_error("write");
+        p += r;
+        n -= r;
+        at += r;
+    }
+}
+
+// Moves Count bytes from From to To inside the cassette (down: front first; up: back first),
+// going on after Moved bytes, and counts every chunk in the journal.
+void moveJournalled(int cassette, int journal, TJournal &j, IProgress *progress)
+{
+    const int64_t distance = std::abs(j.To - j.From);
+    if (distance == 0 || j.Count == 0)
+        return;
+    const int64_t chunk = std::max<int64_t>(1, std::min(AudioEditPcmCut::Chunk, j.Count));
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunk));
+    const bool down = j.To < j.From;
+    const int64_t dirLength = static_cast<int64_t>(j.Directory.size());
+    uint8_t field[12];
+    while (j.Moved < j.Count) {
+        const int64_t n = std::min(chunk, j.Count - j.Moved);
+        const int64_t offset = down ? j.Moved : j.Count - j.Moved - n;
+        preadAll(cassette, buffer.data(), n, j.From + offset);
+        if (n > distance) {
+            // The target overlaps the source: the chunk goes to the journal first.
+            pwriteAll(journal, buffer.data(), n, kHeader + dirLength);
+            put64(field, j.Moved);
+            PutLE32(field + 8, static_cast<uint32_t>(n));
+            pwriteAll(journal, field, 12, kStashAt);
+        }
+        pwriteAll(cassette, buffer.data(), n, j.To + offset);
+        j.Moved += n;
+        put64(field, j.Moved);
+        pwriteAll(journal, field, 8, kMovedAt);
+        if (progress)
+            progress->Advance(n);
+    }
+}
+
+// The stashed chunk of a journal goes to its target again (its source may be overwritten).
+void replayStash(int cassette, TJournal &j)
+{
+    if (j.StashMoved < 0 || j.StashMoved != j.Moved || j.Stash.empty())
+        return;
+    const int64_t n = static_cast<int64_t>(j.Stash.size());
+    const bool down = j.To < j.From;
+    const int64_t offset = down ? j.Moved : j.Count - j.Moved - n;
+    pwriteAll(cassette, j.Stash.data(), n, j.To + offset);
+    j.Moved += n;
+}
+
+// Everything after the move: the removed bytes back in (undo), the directory, the size.
+void finish(int cassette, const TJournal &j, const std::string &undoFile, IProgress *progress)
+{
+    if (j.Kind == jkUndo && j.CopyLength > 0) {
+        Fd source{::open(undoFile.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (source.fd < 0)
+            throw std::runtime_error("undo file");
+        std::vector<uint8_t> buffer(static_cast<size_t>(std::min(AudioEditPcmCut::Chunk, j.CopyLength)));
+        for (int64_t done = 0; done < j.CopyLength;) {
+            const int64_t n = std::min<int64_t>(static_cast<int64_t>(buffer.size()), j.CopyLength - done);
+            preadAll(source.fd, buffer.data(), n, done);
+            pwriteAll(cassette, buffer.data(), n, j.CopyAt + done);
+            done += n;
+            if (progress)
+                progress->Advance(n);
+        }
+    }
+    pwriteAll(cassette, j.Directory.data(), static_cast<int64_t>(j.Directory.size()), j.DirectoryOffset);
+    if (::ftruncate(cassette, j.NewSize) != 0 || ::fsync(cassette) != 0)
+        throw std::runtime_error("size");
+}
+
+// The directory after [start, end) went: every offset at or after end moves down, an offset
+// inside the range lands on its start. Entries are matched by position, never by number, so
+// deleted entries keep pointing at their own audio.
+std::vector<uint8_t> shiftedDirectory(std::vector<uint8_t> directory, int64_t start, int64_t end)
+{
+    const int64_t removed = end - start;
+    auto map = [&](uint32_t x) -> uint32_t {
+        if (x < start)
+            return x;
+        return static_cast<uint32_t>(x >= end ? x - removed : start);
+    };
+    for (size_t at = DIRECTORY_HEADER_SIZE; at + SECTION_ENTRY_SIZE <= directory.size(); at += SECTION_ENTRY_SIZE) {
+        uint8_t *e = directory.data() + at;
+        PutLE32(e + 4, map(GetLE32(e + 4)));
+        PutLE32(e + 8, map(GetLE32(e + 8)));
+    }
+    return directory;
+}
+
+bool writeFileSynced(const std::string &path, const std::string &data)
+{
+    return Files::WriteFileAtomically(path, data);
+}
+
+bool roomFor(const std::string &folder, int64_t bytes)
+{
+    const int64_t free = Files::FreeSpace(folder);
+    return free < 0 || free >= bytes;
+}
+
+const char *const kNoRoom = "There is not enough free disk space in the working folder to keep what the cut removes.";
+
+} // namespace
+
+AudioEditPcmCut::AudioEditPcmCut(std::string folder, std::string cassette)
+    : FFolder(std::move(folder)), FCassette(std::move(cassette))
+{
+}
+
+std::string AudioEditPcmCut::UndoFile() const { return FFolder + WorkingFiles::EditUndoPcmName; }
+std::string AudioEditPcmCut::JournalFile() const { return FFolder + WorkingFiles::EditJournalName; }
+
+TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress)
+{
+    FError.clear();
+    const auto found = PcmCassette::ReadDirectory(FCassette);
+    if (!found) {
+        FError = "The section directory of the working file cannot be read.";
+        return TEditResult::Failed;
+    }
+    const int64_t audioEnd = found->Offset;
+    if (start < 0 || end <= start || end > audioEnd)
+        return TEditResult::Nothing;
+    const int64_t removed = end - start;
+    const std::string oldDirectory = found->Directory.Bytes();
+    // The removed bytes and the journal are on disk before the cassette changes.
+    if (!roomFor(FFolder, removed + static_cast<int64_t>(oldDirectory.size()) * 2 + kHeader)) {
+        FError = kNoRoom;
+        return TEditResult::NoRoom;
+    }
+    const std::string fresh = UndoFile() + ".new";
+    DeleteFile(fresh);
+    try {
+        Fd source{::open(FCassette.c_str(), O_RDONLY | O_CLOEXEC)};
+        Fd target{::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+        if (source.fd < 0 || target.fd < 0)
+            throw std::runtime_error("open");
+        std::vector<uint8_t> buffer(static_cast<size_t>(std::min(Chunk, removed)));
+        for (int64_t done = 0; done < removed;) {
+            const int64_t n = std::min<int64_t>(static_cast<int64_t>(buffer.size()), removed - done);
+            preadAll(source.fd, buffer.data(), n, start + done);
+            pwriteAll(target.fd, buffer.data(), n, done);
+            done += n;
+        }
+        if (::fsync(target.fd) != 0)
+            throw std::runtime_error("sync");
+    } catch (const std::exception &) {
+        DeleteFile(fresh);
+        FError = kNoRoom;
+        return TEditResult::NoRoom;
+    }
+    TJournal j;
+    j.Kind = jkCut;
+    j.From = end;
+    j.To = start;
+    j.Count = audioEnd - end;
+    j.Directory = shiftedDirectory(std::vector<uint8_t>(oldDirectory.begin(), oldDirectory.end()), start, end);
+    j.DirectoryOffset = audioEnd - removed;
+    j.NewSize = j.DirectoryOffset + static_cast<int64_t>(j.Directory.size());
+    bool journalled = false;
+    try {
+        DocumentIO::CheckWrite(kHeader + static_cast<int64_t>(j.Directory.size()));
+        journalled = writeFileSynced(JournalFile(), journalBytes(j));
+    } catch (const std::exception &) {
+        journalled = false;
+    }
+    if (!journalled) {
+        DeleteFile(fresh);
+        DeleteFile(JournalFile());
+        FError = kNoRoom;
+        return TEditResult::NoRoom;
+    }
+    if (progress)
+        progress->Begin("Cutting...", std::max<int64_t>(1, j.Count));
+    try {
+        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
+        Fd journal{::open(JournalFile().c_str(), O_RDWR | O_CLOEXEC)};
+        if (cassette.fd < 0 || journal.fd < 0)
+            throw std::runtime_error("open");
+        moveJournalled(cassette.fd, journal.fd, j, progress);
+        finish(cassette.fd, j, fresh, nullptr);
+    } catch (const std::exception &) {
+        // The journal stays: the next start finishes the cut.
+        if (progress)
+            progress->End();
+        FError = "The working file could not be written; the cut will be finished when Quorvel starts again.";
+        return TEditResult::Failed;
+    }
+    if (progress)
+        progress->End();
+    DeleteFile(JournalFile());
+    DeleteFile(UndoFile());
+    RenameFile(fresh, UndoFile());
+    WorkingFiles::HideFile(UndoFile());
+    FUndoStart = start;
+    FUndoLength = removed;
+    FUndoDirectory.assign(oldDirectory.begin(), oldDirectory.end());
+    return TEditResult::Done;
+}
+
+TEditResult AudioEditPcmCut::Undo(IProgress *progress)
+{
+    FError.clear();
+    if (!CanUndo() || FileSizeOf(UndoFile()) != FUndoLength)
+        return TEditResult::Nothing;
+    const auto found = PcmCassette::ReadDirectory(FCassette);
+    if (!found || FUndoStart > found->Offset) {
+        FError = "The section directory of the working file cannot be read.";
+        return TEditResult::Failed;
+    }
+    const int64_t audioEnd = found->Offset;
+    const int64_t oldSize = FileSizeOf(FCassette);
+    TJournal j;
+    j.Kind = jkUndo;
+    j.From = FUndoStart;
+    j.To = FUndoStart + FUndoLength;
+    j.Count = audioEnd - FUndoStart;
+    j.CopyAt = FUndoStart;
+    j.CopyLength = FUndoLength;
+    j.Directory = FUndoDirectory;
+    j.DirectoryOffset = audioEnd + FUndoLength;
+    j.NewSize = j.DirectoryOffset + static_cast<int64_t>(j.Directory.size());
+    const char *noRoom = "There is not enough free disk space in the working folder to undo the cut.";
+    if (!roomFor(FFolder, j.NewSize - oldSize + kHeader + static_cast<int64_t>(j.Directory.size()))) {
+        FError = noRoom;
+        return TEditResult::NoRoom;
+    }
+    {
+        // The room the cassette grows by is taken before anything moves.
+        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
+        bool reserved = cassette.fd >= 0;
+        try {
+            DocumentIO::CheckWrite(j.NewSize - oldSize);
+        } catch (const std::exception &) {
+            reserved = false;
+        }
+        if (reserved && j.NewSize > oldSize) {
+            const int r = ::posix_fallocate(cassette.fd, oldSize, j.NewSize - oldSize);
+            reserved = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+        }
+        bool journalled = false;
+        if (reserved) {
+            try {
+                DocumentIO::CheckWrite(kHeader + static_cast<int64_t>(j.Directory.size()));
+                journalled = writeFileSynced(JournalFile(), journalBytes(j));
+            } catch (const std::exception &) {
+                journalled = false;
+            }
+        }
+        if (!journalled) {
+            if (cassette.fd >= 0)
+                (void)::ftruncate(cassette.fd, oldSize);
+            DeleteFile(JournalFile());
+            FError = noRoom;
+            return TEditResult::NoRoom;
+        }
+    }
+    if (progress)
+        progress->Begin("Undo last cut...", std::max<int64_t>(1, j.Count + j.CopyLength));
+    try {
+        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
+        Fd journal{::open(JournalFile().c_str(), O_RDWR | O_CLOEXEC)};
+        if (cassette.fd < 0 || journal.fd < 0)
+            throw std::runtime_error("open");
+        moveJournalled(cassette.fd, journal.fd, j, progress);
+        finish(cassette.fd, j, UndoFile(), progress);
+    } catch (const std::exception &) {
+        if (progress)
+            progress->End();
+        FError = "The working file could not be written; the undo will be finished when Quorvel starts again.";
+        return TEditResult::Failed;
+    }
+    if (progress)
+        progress->End();
+    DeleteFile(JournalFile());
+    DeleteFile(UndoFile());
+    FUndoLength = 0;
+    FUndoDirectory.clear();
+    return TEditResult::Done;
+}
+
+bool AudioEditPcmCut::FinishInterrupted(const std::string &folder, const std::string &cassette)
+{
+    const std::string journalFile = folder + WorkingFiles::EditJournalName;
+    const std::string undoFile = folder + WorkingFiles::EditUndoPcmName;
+    auto j = readJournal(journalFile);
+    if (!j) {
+        DeleteFile(journalFile);
+        return false;
+    }
+    try {
+        Fd fd{::open(cassette.c_str(), O_RDWR | O_CLOEXEC)};
+        Fd journal{::open(journalFile.c_str(), O_RDWR | O_CLOEXEC)};
+        if (fd.fd < 0 || journal.fd < 0)
+            return false;
+        if (j->Kind == jkUndo && FileSizeOf(undoFile) != j->CopyLength)
+            return false;
+        replayStash(fd.fd, *j);
+        moveJournalled(fd.fd, journal.fd, *j, nullptr);
+        finish(fd.fd, *j, undoFile, nullptr);
+    } catch (const std::exception &) {
+        return false; // the journal stays for the next attempt
+    }
+    DeleteFile(journalFile);
+    DeleteFile(undoFile);
+    DeleteFile(undoFile + ".new");
+    return true;
+}

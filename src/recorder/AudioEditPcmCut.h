@@ -1,0 +1,52 @@
+#pragma once
+// Cutting a range out of the uncompressed working cassette, in place, with one level of undo.
+// The cut keeps the removed bytes in "~$mvkiv.unp", moves the audio after the range down over it
+// and writes the directory back with every entry after the range shifted by position. Undo
+// reserves the room first, moves that audio back up, puts the removed bytes in again and writes
+// the directory as it was, so the cassette is restored byte for byte.
+//
+// Both moves are journalled in "~$mvkiv.cjn" (the target directory and the bytes already moved),
+// so a run that ends in the middle is finished at the next start by FinishInterrupted. Nothing
+// of the cassette changes before the undo bytes and the journal are safely on disk: a full disk
+// at that point leaves the cassette and the previous undo as they were.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IProgress;
+
+enum class TEditResult { Done, Nothing, NoRoom, Failed };
+
+class AudioEditPcmCut {
+public:
+    // folder: the working folder (ends in "/"); cassette: the working cassette in it.
+    AudioEditPcmCut(std::string folder, std::string cassette);
+
+    // Removes [start, end) of the cassette (whole frames, within the audio). Nothing when the
+    // range is empty or outside the audio.
+    TEditResult Cut(int64_t start, int64_t end, IProgress *progress);
+    // Puts the last cut back, once. Nothing when there is no cut to undo.
+    TEditResult Undo(IProgress *progress);
+    bool CanUndo() const { return FUndoLength > 0; }
+    // The last cut's range (valid while CanUndo), and the bytes the last Cut or Undo moved the
+    // sections after it by.
+    int64_t UndoStart() const { return FUndoStart; }
+    int64_t UndoLength() const { return FUndoLength; }
+    // A text for the user when the result was NoRoom or Failed.
+    const std::string &Error() const { return FError; }
+
+    std::string UndoFile() const;
+    std::string JournalFile() const;
+
+    // Finishes a cut or an undo that a run of the program left in the middle (its journal is in
+    // folder). True when one was found and finished; the journal and the undo files are removed.
+    static bool FinishInterrupted(const std::string &folder, const std::string &cassette);
+
+    // Chunk size of the moves; tests make it small.
+    static int64_t Chunk;
+
+private:
+    std::string FFolder, FCassette, FError;
+    int64_t FUndoStart = 0, FUndoLength = 0;
+    std::vector<uint8_t> FUndoDirectory; // the directory before the last cut
+};

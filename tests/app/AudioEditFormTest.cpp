@@ -1,0 +1,413 @@
+// The audio editor window over a document of its own (no main window): its skin and shape, the
+// double-click setting, the keys, playing and the popup, and cut and undo through its commands.
+#include <gtest/gtest.h>
+
+#include "../conversion/OggTestSupport.h"
+#include "../recorder/DocumentFixtures.h"
+#include "base/SysUtils.h"
+#include "app/AudioEditForm.h"
+#include "app/AudioEditHost.h"
+#include "app/AudioEditSkin.h"
+#include "FormFolders.h"
+#include "app/KIVMainForm.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/WorkingFiles.h"
+#include "skins/TgaImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+constexpr int64_t kSecond = 88200; // 22050 Hz, 16-bit stereo
+
+class FakeHost : public IAudioEditHost {
+public:
+    LectureDocument doc;
+    bool playing = false, paused = false, autoRewind = true;
+    int plays = 0, stops = 0, sectionChanges = 0;
+    int64_t playedFrom = -1;
+    std::map<std::string, std::string> settings;
+    std::string skin;
+
+    LectureDocument &Document() override { return doc; }
+    bool Playing() override { return playing; }
+    bool PlayPaused() override { return paused; }
+    void Play() override
+    {
+        ++plays;
+        playing = true;
+        playedFrom = doc.GetCurrentPos();
+    }
+    void Stop() override
+    {
+        ++stops;
+        playing = false;
+    }
+    bool DecodeOpen() override { return false; }
+    bool AutoRewind() override { return autoRewind; }
+    void SetAutoRewind(bool on) override { autoRewind = on; }
+    std::string ReadSetting(const std::string &name) override { return settings[name]; }
+    void WriteSetting(const std::string &name, const std::string &value) override { settings[name] = value; }
+    std::string SkinFile() override { return skin; }
+    void SectionChanged() override { ++sectionChanges; }
+};
+
+// A PCM document of 20 s at 22050 Hz, 16-bit stereo: section 1 from byte 0.
+struct PcmDocument {
+    TempDir dir;
+    std::string folder = dir.path() + "/";
+    std::string audio = fixture::audio(static_cast<size_t>(20 * kSecond), 5);
+    std::string original;
+    FakeHost host;
+
+    PcmDocument()
+    {
+        original = audio + fixture::header(MakePcmFormatWord(2, 16, 22050)) + fixture::entry(1, 0, 20 * kSecond);
+        fixture::write(WorkingFiles::Cassette(folder), original);
+        LectureDocument &d = host.doc;
+        d.FCassType = ctPCM;
+        d.FCassetteIn = true;
+        d.FTempFolder = folder;
+        d.NameWorkingFiles();
+        d.SetFormat({2, 22050, 16});
+        d.FSectionCount = 1;
+        d.SetSection(1, 0, 20 * kSecond);
+        host.skin = std::string(QUORVEL_BIN_DIR) + "/Skin/Default/Editor.tga";
+    }
+    std::string cassette() const { return fixture::read(WorkingFiles::Cassette(folder)); }
+};
+
+void press(QWidget &w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(&w, static_cast<Qt::Key>(key), modifiers);
+}
+
+} // namespace
+
+TEST(AudioEditSkin, ItsPictureIsReadOrRefusedWithTheMessage)
+{
+    TempDir dir;
+    int told = 0;
+    auto tell = [&told](const QString &text) {
+        EXPECT_EQ(text.toStdString(), "Only 32-bpp Uncompressed TGA files are supported!");
+        ++told;
+    };
+    // The Default skin's picture: 420 x 120, with a transparent rounded edge.
+    const QImage skin = AudioEditSkin::Load(QString::fromLatin1(QUORVEL_BIN_DIR "/Skin/Default/Editor.tga"), tell);
+    ASSERT_FALSE(skin.isNull());
+    EXPECT_EQ(skin.size(), QSize(420, 120));
+    EXPECT_EQ(told, 0);
+    const QRegion shape = AudioEditSkin::Shape(skin);
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(419, 119)));
+    EXPECT_TRUE(shape.contains(QPoint(200, 60)));
+    EXPECT_FALSE(shape.contains(QPoint(419, 60))); // a run to the last column stops short of it
+
+    // A 24-bit picture: the message, no picture. A missing file: silent.
+    std::string file = fixture::read(QUORVEL_BIN_DIR "/Skin/Default/Editor.tga");
+    file[16] = 24;
+    fixture::write(dir.file("24.tga"), file);
+    EXPECT_TRUE(AudioEditSkin::Load(QString::fromStdString(dir.file("24.tga")), tell).isNull());
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(AudioEditSkin::Load(QString::fromStdString(dir.file("none.tga")), tell).isNull());
+    EXPECT_EQ(told, 1);
+    // Header and size disagree, or another size: refused without a message.
+    file[16] = 32;
+    fixture::write(dir.file("short.tga"), file.substr(0, file.size() / 2));
+    EXPECT_TRUE(AudioEditSkin::Load(QString::fromStdString(dir.file("short.tga")), tell).isNull());
+    QImage small(10, 10, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(TgaImage::SaveFile(small, QString::fromStdString(dir.file("small.tga"))));
+    EXPECT_TRUE(AudioEditSkin::Load(QString::fromStdString(dir.file("small.tga")), tell).isNull());
+    EXPECT_EQ(told, 1);
+}
+
+TEST(AudioEditForm, WithoutItsPictureItDrawsPlainlyAndOffscreenIsShaped)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    {
+        TAudioEditForm editor(doc.host);
+        EXPECT_TRUE(editor.SkinLoaded());
+        EXPECT_FALSE(editor.Layered()); // no compositor here
+        EXPECT_FALSE(editor.ShapeRegion().isEmpty());
+        EXPECT_EQ(editor.size(), QSize(420, 120));
+    }
+    doc.host.skin = doc.folder + "missing.tga";
+    TAudioEditForm editor(doc.host);
+    EXPECT_FALSE(editor.SkinLoaded());
+    EXPECT_TRUE(editor.ShapeRegion().isEmpty());
+    editor.SetTotalTime(20);
+    EXPECT_FALSE(editor.grab().isNull());
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST(AudioEditForm, DoubleClickActionSettingAndAutoRewind)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    const struct {
+        const char *stored;
+        int action;
+        const char *written;
+    } cases[] = {{"None", 0, "None"}, {"Play", 1, "Play"}, {"", 2, "Clear"}, {"Other", 2, "Clear"}};
+    for (const auto &c : cases) {
+        doc.host.settings["DoubleClickAction"] = c.stored;
+        doc.host.autoRewind = true;
+        {
+            TAudioEditForm editor(doc.host);
+            EXPECT_EQ(editor.DoubleClickAction(), c.action);
+            EXPECT_FALSE(doc.host.autoRewind); // off while the editor is open
+        }
+        EXPECT_TRUE(doc.host.autoRewind);
+        EXPECT_EQ(doc.host.settings["DoubleClickAction"], c.written);
+    }
+}
+
+TEST(AudioEditForm, KeysMoveThePositionAndTheSelection)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(20);
+    editor.show();
+    AudioEditModel &m = editor.Model();
+    press(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m.CurTime(), 5);
+    EXPECT_EQ(doc.host.doc.GetCurrentPos(), 5 * kSecond);
+    press(editor, Qt::Key_Down, Qt::AltModifier | Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(m.CurTime(), 15);
+    press(editor, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(m.CurTime(), 14);
+    const int pixel = m.CurPos();
+    press(editor, Qt::Key_Up);
+    EXPECT_EQ(m.CurPos(), pixel - 1);
+    press(editor, Qt::Key_PageUp);
+    EXPECT_DOUBLE_EQ(m.CurTime(), 0);
+    // Shift with Down: the selection end moves a pixel at a time; releasing Shift finishes it.
+    QTest::keyPress(&editor, Qt::Key_Shift);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+        QApplication::sendEvent(&editor, &down);
+    }
+    EXPECT_EQ(m.UserEndPos(), 3);
+    QTest::keyRelease(&editor, Qt::Key_Shift);
+    EXPECT_TRUE(m.InIsMarked());
+    EXPECT_TRUE(m.OutIsMarked());
+    EXPECT_EQ(m.EndPixel(), 3);
+    press(editor, Qt::Key_Escape);
+    EXPECT_FALSE(m.InIsSelected());
+    // Typing a time beyond the section shows the section's length.
+    editor.mskEdPosition->setFocus();
+    editor.mskEdPosition->selectAll();
+    QTest::keyClicks(editor.mskEdPosition, "99999999");
+    EXPECT_EQ(editor.mskEdPosition->text().toStdString(), "00:00:20.0");
+    EXPECT_DOUBLE_EQ(m.CurTime(), 20);
+}
+
+TEST(AudioEditForm, PlayingFromThePositionAndPlayingTheSelection)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(20);
+    editor.show();
+    AudioEditModel &m = editor.Model();
+    // At the end, Play starts from the beginning.
+    press(editor, Qt::Key_PageDown);
+    press(editor, Qt::Key_Space);
+    EXPECT_EQ(doc.host.plays, 1);
+    EXPECT_EQ(doc.host.playedFrom, 0);
+    // While playing, keys other than Enter and Space are ignored; Space stops.
+    press(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m.CurTime(), 0);
+    press(editor, Qt::Key_Space);
+    EXPECT_EQ(doc.host.stops, 1);
+    // A selection with only a begin marker plays to the end and stops there.
+    doc.host.doc.SetCurrentPos(0);
+    m.GoToTime(15);
+    m.MarkBegin();
+    editor.PopupMenu1Popup();
+    EXPECT_TRUE(editor.PlaySelection1->isEnabled());
+    editor.PlaySelection1Click();
+    EXPECT_EQ(doc.host.playedFrom, 15 * kSecond);
+    EXPECT_TRUE(editor.PlaySelectionRunning());
+    doc.host.doc.SetCurrentPos(20 * kSecond);
+    editor.AudioPosTimerTimer();
+    EXPECT_EQ(doc.host.stops, 2);
+    EXPECT_FALSE(editor.PlaySelectionRunning());
+    EXPECT_DOUBLE_EQ(m.CurTime(), 20);
+}
+
+TEST(AudioEditForm, PopupItemsFollowTheMarkers)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(20);
+    auto states = [&editor] {
+        editor.PopupMenu1Popup();
+        std::string s;
+        for (QAction *a : {editor.PlaySelection1, editor.MarkBeginPosition1, editor.MarkEndPosition1,
+                           editor.ClearBeginMarker1, editor.ClearEndMarker1, editor.ClearMarkers1,
+                           editor.ActivateBeginMarker1, editor.ActivateEndMarker1, editor.DeselectMarker1,
+                           editor.DoubleClickAction1})
+            s += a->isEnabled() ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(states(), "0110000001");
+    editor.Model().GoToTime(2);
+    editor.Model().MarkBegin(); // placed, not selected
+    EXPECT_EQ(states(), "1111011001");
+    editor.Model().SetInIsSelected(true);
+    EXPECT_EQ(states(), "1111010011");
+    doc.host.playing = true; // playing: no play selection, no selecting
+    EXPECT_EQ(states(), "0111010011");
+    EXPECT_EQ(editor.PopupMenu1->defaultAction(), editor.ClearMarkers1);
+}
+
+TEST(AudioEditForm, CutAndUndoThroughTheKeys)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(20);
+    editor.show();
+    // Alt+Down, Ctrl+B, Alt+Down, Ctrl+E, Ctrl+X: 5 s to 10 s go.
+    press(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(editor.ShortCut(Qt::Key_B, Qt::ControlModifier));
+    press(editor, Qt::Key_Down, Qt::AltModifier);
+    press(editor, Qt::Key_E, Qt::ControlModifier);
+    press(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(editor.CutDone());
+    std::string expected = doc.audio;
+    expected.erase(5 * kSecond, 5 * kSecond);
+    EXPECT_EQ(doc.cassette(), expected + fixture::header(MakePcmFormatWord(2, 16, 22050)) + fixture::entry(1, 0, 15 * kSecond));
+    EXPECT_EQ(doc.host.doc.GetMessageEnd(), 15 * kSecond);
+    EXPECT_DOUBLE_EQ(editor.Model().TotalTime(), 15);
+    EXPECT_FALSE(editor.Model().AnyMarked());
+    EXPECT_EQ(doc.host.sectionChanges, 1);
+    // Ctrl+Z brings the section back byte for byte, with its markers; a second Ctrl+Z does nothing.
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.cassette(), doc.original);
+    EXPECT_EQ(doc.host.doc.GetMessageEnd(), 20 * kSecond);
+    EXPECT_TRUE(editor.Model().InIsMarked());
+    EXPECT_DOUBLE_EQ(editor.Model().BeginTime(), 5);
+    EXPECT_DOUBLE_EQ(editor.Model().EndTime(), 10);
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.cassette(), doc.original);
+    // Closing after a cut puts the position at the section start and marks the document changed.
+    press(editor, Qt::Key_X, Qt::ControlModifier);
+    doc.host.doc.SetCurrentPos(3 * kSecond);
+    editor.mRegOkClick();
+    EXPECT_EQ(doc.host.doc.GetCurrentPos(), 0);
+    EXPECT_TRUE(doc.host.doc.FModified);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+class AudioEditorCommand : public WindowInTestFolders {};
+
+TEST_F(AudioEditorCommand, AnEmptySectionOpensNoEditor)
+{
+    // A new document has no audio: the command returns at once (a window would wait here).
+    ASSERT_EQ(form->GetMessageEnd(), form->GetMessageStart());
+    bool opened = false;
+    QTimer::singleShot(500, [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    form->AudioEditor1Click();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(form->FAudioEditForm);
+    EXPECT_FALSE(form->AudioEditorShortCut(Qt::Key_X, Qt::ControlModifier));
+}
+
+TEST(AudioEditForm, DraggingOnTheRulerSelectsAndADoubleClickClears)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(38.7); // 10 pixels a second
+    editor.show();
+    auto send = [&editor](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 100);
+        QMouseEvent event(type, at, editor.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &event);
+    };
+    AudioEditModel &m = editor.Model();
+    // Two pixels: no markers; the position goes to where the drag began.
+    send(QEvent::MouseButtonPress, 16 + 50, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 52, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 16 + 52, Qt::NoButton);
+    EXPECT_FALSE(m.AnyMarked());
+    EXPECT_EQ(m.CurPos(), 50);
+    EXPECT_EQ(doc.host.doc.GetCurrentPos(), 5 * kSecond);
+    // Dragged leftwards from 10 s to 5 s: both markers, the range 5 s .. 10 s.
+    send(QEvent::MouseButtonPress, 16 + 100, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 70, Qt::LeftButton);
+    send(QEvent::MouseMove, 16 + 50, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 16 + 50, Qt::NoButton);
+    EXPECT_TRUE(m.InIsMarked());
+    EXPECT_TRUE(m.OutIsMarked());
+    EXPECT_NEAR(m.BeginTime(), 5, 1e-9);
+    EXPECT_NEAR(m.EndTime(), 10, 1e-9);
+    // The default double-click action clears the markers.
+    send(QEvent::MouseButtonDblClick, 16 + 80, Qt::LeftButton);
+    EXPECT_FALSE(m.AnyMarked());
+}
+
+TEST(AudioEditForm, CutAndUndoInACompressedSection)
+{
+    ScopedScriptedDialogs boxes;
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+    const oggtest::PcmFormat format{22050, 2, 16};
+    oggtest::EncodeFile(section, oggtest::Generate(oggtest::Signal::Noise, format, 6.0), format);
+    const std::string original = fixture::read(section);
+    const uint32_t word = MakeOggFormatWord(3, 22050);
+    WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
+    FakeHost host;
+    LectureDocument &d = host.doc;
+    d.FCassType = ctOgg;
+    d.FCassetteIn = true;
+    d.FTempFolder = folder;
+    d.NameWorkingFiles();
+    d.SetFormat({2, 22050, 16});
+    d.FSectionCount = 1;
+    d.SetSection(1, 0, static_cast<int64_t>(original.size()));
+    host.skin = std::string(QUORVEL_BIN_DIR) + "/Skin/Default/Editor.tga";
+    TAudioEditForm editor(host);
+    editor.SetTotalTime(d.VorbisRawBytesToSeconds(d.GetMessageEnd()));
+    editor.show();
+    EXPECT_NEAR(editor.Model().TotalTime(), 6.0, 0.05);
+    editor.Model().GoToTime(2);
+    editor.Model().MarkBegin();
+    editor.Model().GoToTime(4);
+    editor.Model().MarkEnd();
+    press(editor, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(editor.CutDone()) << (boxes->shown.empty() ? "" : boxes->shown.back().text.toStdString());
+    EXPECT_EQ(d.GetMessageEnd(), FileSizeOf(section));
+    EXPECT_LT(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
+    // The new length is the cut file's (raw byte positions fall near, not on, the marked times).
+    const double left = static_cast<double>(oggtest::DecodeFile(section).Frames) / 22050;
+    EXPECT_NEAR(editor.Model().TotalTime(), left, 0.05);
+    EXPECT_NEAR(left, 4.0, 0.6);
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fixture::read(section), original);
+    EXPECT_EQ(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
+    EXPECT_TRUE(boxes->shown.empty());
+}
