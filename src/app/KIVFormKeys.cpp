@@ -197,6 +197,7 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::ExactTimePositioner: CountClick(); break;
     case KeyCommand::Shortcuts: Shortcuts1Click(); break;
     case KeyCommand::Help: Help1Click(); break;
+    case KeyCommand::PlaybackVolume: Playback1Click(); break;
     case KeyCommand::Bold: ToggleNotesStyle(FocusedNotesEdit(), fsBold); break;
     case KeyCommand::Underline: ToggleNotesStyle(FocusedNotesEdit(), fsUnderline); break;
     case KeyCommand::GoToSection: ListNotations1Click(); break;

@@ -1,6 +1,7 @@
 #include "KIVMainForm.h"
 
 #include "app/DialogPlacement.h"
+#include "app/MixerLevels.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -56,6 +57,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     new BoxKeyGuard(this, [this] { FSkipNextKey = true; });
 
     InitVolumeLibrary();
+    InitMixer();
     SettingsVersionKey = AppVersion;
     FModified = false;
 

@@ -45,6 +45,8 @@ class TStream;
 class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
+class TMixerLevels;
+class Mixer;
 class TAKSForm;
 class TMVAConv;
 class TTransSettingsForm;
@@ -332,6 +334,16 @@ public:
     // Sends FOutVolume to the volume-control library: its device volume for "Master", else its
     // wave volume. Without the library there is nothing to send it to.
     void ApplyOutVolume();
+    // ---- the sound card's mixer (app/KIVFormMixer.cpp) ----
+    static std::function<std::unique_ptr<Mixer>()> MixerFactory; // tests put a fake mixer here
+    void InitMixer();
+    void MixerControlChange();
+    void ChangeVolumeType(bool master);
+    void ApplyMicVolume(int32_t level, bool fromDialog);
+    void Playback1Click();
+    void Recording1Click();
+    void Mixer1Click();
+    std::unique_ptr<TMixerLevels> FMixerLevels;
     TVVolLibrary FVVolLib;
     int32_t FVVolContext[VVolContextWords] = {};
     bool FUseVVol = false;
@@ -687,6 +699,13 @@ public:
     void SetLoopMessage(bool value);
     void DeleteCassette1Click();
     void Help1Click();
+    // ---- links (app/KIVFormWebLinks.cpp) ----
+    void OpenHelpPage();
+    void Homepage1Click();
+    void Support1Click();
+    void UserBMPClick();
+    static std::string VersionLine();
+    void About1Click();
     void Timer9Timer();
     // ---- the start-up information box (app/KIVFormInfo.cpp) ----
     // "Show Startup Dialog": the box, modally, then the settings saved.
