@@ -10,8 +10,8 @@ void TAudioEditMainHost::Play() { FForm.playButtonClick(); }
 void TAudioEditMainHost::Stop() { FForm.stopButtonClick(); }
 // The transport closes its decoder when playback stops.
 bool TAudioEditMainHost::DecodeOpen() { return false; }
-bool TAudioEditMainHost::AutoRewind() { return FForm.FAutoRewindOnStop; }
-void TAudioEditMainHost::SetAutoRewind(bool on) { FForm.FAutoRewindOnStop = on; }
+bool TAudioEditMainHost::AutoRewind() { return FForm.Settings.FAutoRewindOnStop; }
+void TAudioEditMainHost::SetAutoRewind(bool on) { FForm.Settings.FAutoRewindOnStop = on; }
 std::string TAudioEditMainHost::ReadSetting(const std::string &name) { return FForm.ReadSetting(name); }
 void TAudioEditMainHost::WriteSetting(const std::string &name, const std::string &value)
 {

@@ -8,17 +8,17 @@
 
 void TKIVForm::AudioEditor1Click()
 {
-    if (TheTransport().Playing() || TheTransport().Recording() || GetMessageEnd() == GetMessageStart())
+    if (TheTransport().Playing() || TheTransport().Recording() || Doc().GetMessageEnd() == Doc().GetMessageStart())
         return;
     TAudioEditMainHost host(*this);
     TAudioEditForm editor(host, this);
     FAudioEditForm = &editor;
-    editor.SetTotalTime(CassTypeIsVorbis() ? VorbisRawBytesToSeconds(GetMessageEnd())
-                                           : static_cast<double>(GetMessageEnd() - GetMessageStart()) / OneSecondBytes());
+    editor.SetTotalTime(Doc().CassTypeIsVorbis() ? Doc().VorbisRawBytesToSeconds(Doc().GetMessageEnd())
+                                           : static_cast<double>(Doc().GetMessageEnd() - Doc().GetMessageStart()) / Doc().OneSecondBytes());
     RunModalBox([&editor] { return editor.exec(); });
     FAudioEditForm = nullptr;
-    FVorbisRawBytesStale = true;
-    ShowCounter(MessageDuration(), MessagePosition(), true);
+    Doc().FVorbisRawBytesStale = true;
+    ShowCounter(Doc().MessageDuration(), Doc().MessagePosition(), true);
 }
 
 bool TKIVForm::AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers)

@@ -12,18 +12,18 @@
 void TKIVForm::BindPanelMouse()
 {
     const std::pair<TProImage *, const char *> hints[] = {
-        {rewButton, "Rewind"}, {forwButton, "Forward"}, {saveButton, "Save"}, {printButton, "Print"},
-        {recButton, "Record (Ctrl-Alt-Rec for Insert Recording)"}};
+        {Panel.rewButton, "Rewind"}, {Panel.forwButton, "Forward"}, {Panel.saveButton, "Save"}, {Panel.printButton, "Print"},
+        {Panel.recButton, "Record (Ctrl-Alt-Rec for Insert Recording)"}};
     for (const auto &[button, hint] : hints)
         if (button)
             button->setToolTip(QString::fromLatin1(hint));
 
     // Save and Print show their active picture while the mouse button is down on them; Off only
     // while it may act.
-    for (TProImage *button : {saveButton, printButton, exitButton}) {
+    for (TProImage *button : {Panel.saveButton, Panel.printButton, Panel.exitButton}) {
         if (!button)
             continue;
-        const bool off = button == exitButton;
+        const bool off = button == Panel.exitButton;
         button->OnMouseDown = [this, button, off](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             if (!off || FDocument.Buttons.ExitButtonState != sbsRunning)
                 ShowButtonPicture(button, true);
@@ -34,29 +34,29 @@ void TKIVForm::BindPanelMouse()
         };
     }
 
-    if (playButton)
-        playButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
+    if (Panel.playButton)
+        Panel.playButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
             Keys.FPlayCtrlDown = shift.testFlag(Qt::ControlModifier);
         };
 
-    if (RbShapedForm1) {
-        RbShapedForm1->OnDblClick = [this](void *) {
-            if (mname)
-                mname->SetActive(false);
+    if (Panel.RbShapedForm1) {
+        Panel.RbShapedForm1->OnDblClick = [this](void *) {
+            if (Panel.mname)
+                Panel.mname->SetActive(false);
         };
-        RbShapedForm1->OnMouseMove = [this](QObject *, Qt::KeyboardModifiers, int, int) {
-            if (mname && !mname->Active()) {
-                mname->SetActive(true);
+        Panel.RbShapedForm1->OnMouseMove = [this](QObject *, Qt::KeyboardModifiers, int, int) {
+            if (Panel.mname && !Panel.mname->Active()) {
+                Panel.mname->SetActive(true);
                 LoadTickerDirection();
             }
         };
-        RbShapedForm1->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            if (RbShapedForm1->DragActive())
+        Panel.RbShapedForm1->OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            if (Panel.RbShapedForm1->DragActive())
                 SaveWindowPosition();
         };
     }
-    if (mname)
-        mname->OnMouseMove = [this](QObject *, Qt::KeyboardModifiers, int, int) { mname->SetActive(false); };
+    if (Panel.mname)
+        Panel.mname->OnMouseMove = [this](QObject *, Qt::KeyboardModifiers, int, int) { Panel.mname->SetActive(false); };
 }
 
 void TKIVForm::SaveWindowPosition()

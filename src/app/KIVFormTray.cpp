@@ -58,7 +58,7 @@ void TKIVForm::UpdateTrayIcon()
         state.playPaused = View.FTransport->Player.PlayPaused;
         state.recordPaused = View.FTransport->Recorder.RecordPaused;
     }
-    state.transcriptionPausing = FTranscriptionPausing;
+    state.transcriptionPausing = View.FTranscriptionPausing;
     state.recordModeVor = RecordMode == rmVOR;
     const TrayPicture picture = TrayRules::PictureFor(state);
     Tray.SysTrayIcon->LoadIcon(QString::fromStdString(FProgramFolder + picture.iconFile));

@@ -2,6 +2,7 @@
 // notifications, and releasing it at the end.
 #include "KIVMainForm.h"
 
+#include "app/MixerLevels.h"
 #include "skins/ProControls.h"
 #include "skins/VolumeGauge.h"
 
@@ -78,8 +79,13 @@ void TKIVForm::ShowOutVolume()
 // wave volume. Without the library there is nothing to send it to.
 void TKIVForm::ApplyOutVolume()
 {
-    if (!Volume.FUseVVol || Volume.FOutVolume < 0)
+    if (Volume.FOutVolume < 0)
         return;
+    if (!Volume.FUseVVol) {
+        if (Volume.FMixerLevels)
+            Volume.FMixerLevels->ApplyOut(Volume.FOutVolume, Settings.FVolumeMaster);
+        return;
+    }
     const TSetLevel set = Settings.FVolumeMaster ? Volume.FVVolLib.FSetDeviceOutVolume : Volume.FVVolLib.FSetVolume;
     if (set)
         set(float(Volume.FOutVolume) / 65535.0f);

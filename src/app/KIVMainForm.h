@@ -35,6 +35,7 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class QTimer;
+class Mixer;
 class TETPForm;
 class TLrRichEdit;
 class TMVAConv;
@@ -94,6 +95,7 @@ public:
     void HKVolUpHotKey();
     void HKVolDownHotKey();
     bool PreRewind();
+    void ShowResumedState();
     void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
     TLrRichEdit *FocusedNotesEdit() const;
     // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp) ----
@@ -169,6 +171,7 @@ public:
     bool NewCassette(const std::string &name);
     void NewDefaultCassette();
     void InitEmptyCassette();
+    void EmptyCassette(bool ogg, int32_t oggQuality);
     void InitEmptyOggCassette();
     void ResetToEmptyDocument();
     void ShowEmptyDocument();
@@ -226,6 +229,15 @@ public:
     void WMInDeviceChanged(int64_t level);
     void ShowOutVolume();
     void ApplyOutVolume();
+    // ---- the sound card's mixer (app/KIVFormMixer.cpp) ----
+    static std::function<std::unique_ptr<Mixer>()> MixerFactory; // tests put a fake mixer here
+    void InitMixer();
+    void MixerControlChange();
+    void ChangeVolumeType(bool master);
+    void ApplyMicVolume(int32_t level, bool fromDialog);
+    void Playback1Click();
+    void Recording1Click();
+    void Mixer1Click();
 
     // ---- notes (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ----
     void CreateNotesFields();
@@ -409,6 +421,13 @@ public:
     void SetLoopMessage(bool value);
     void DeleteCassette1Click();
     void Help1Click();
+    // ---- links (app/KIVFormWebLinks.cpp) ----
+    void OpenHelpPage();
+    void Homepage1Click();
+    void Support1Click();
+    void UserBMPClick();
+    static std::string VersionLine();
+    void About1Click();
     void Timer9Timer();
     // ---- the start-up information box (app/KIVFormInfo.cpp) ----
     void AvailableSpace1Click();

@@ -123,16 +123,22 @@ bool TKIVForm::NewCassette(const std::string &name)
     return true;
 }
 
-void TKIVForm::InitEmptyCassette()
+void TKIVForm::InitEmptyCassette() { EmptyCassette(Settings.FNewFileTypeOgg, Settings.FNewOggQuality); }
+
+void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
 {
     View.FTickerHint = "Click to Enter Note";
-    Doc().FCassType = ctUnknown;
     Doc().CloseCassetteStream();
-    if (Settings.FNewFileTypeOgg) {
+    // The kind is the one of the working files made here, whatever the new-document setting
+    // or a lecture file of the same name on disk says later.
+    LectureDocument &doc = Doc();
+    doc.FCassType = ogg ? ctOgg : ctPCM;
+    doc.FCassTypeIsVorbis = ogg;
+    doc.FOggQuality = oggQuality;
+    if (ogg) {
         InitEmptyOggCassette();
         return;
     }
-    Doc().FOggQuality = Settings.FNewOggQuality;
     const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     Doc().FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
@@ -185,8 +191,6 @@ void TKIVForm::InitEmptyOggCassette()
     Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
     DeleteFile(Doc().FTmpFooterFileName);
     ResetToEmptyDocument();
-    Doc().FCassTypeIsVorbis = true;
-    Doc().FOggQuality = Settings.FNewOggQuality;
     try {
         TFileStream footer(Doc().FTmpFooterFileName, fmCreate);
         HideFile(Doc().FTmpFooterFileName);

@@ -119,6 +119,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
         return;
     if (Doc().FSectionCount == 0)
         return;
+    // Reading the directory again reloads the notes from their working files: the text typed
+    // since the last autosave goes there first.
+    SaveNotes();
     Doc().CloseCassetteStream();
     SectionEditing::TDeleteResult result;
     if (Doc().CassTypeIsVorbis()) {
@@ -270,6 +273,9 @@ void TKIVForm::RearrangeCassette1Click()
         TheTransport().DocumentChanged();
         Doc().CloseCassetteStream();
     };
+    // The rearranged save writes the lecture file from the working files and then reads the
+    // directory again, which reloads the notes from their working files: they are written first.
+    SaveNotes();
     Keys.FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);

@@ -178,15 +178,24 @@ void TKIVForm::ApplyTransportSettings()
     t.Colour3 = Settings.mnameTextColor3;
 }
 
+namespace {
+bool PlaybackPaused(Transport &t) { return t.Playing() && t.Player.PlayPaused; }
+} // namespace
+
 void TKIVForm::playButtonClick()
 {
     // Ctrl held at the press on Play: the Sections list first, then playback as usual. The
     // request is used up, so a later Play from the keyboard or the tray does not open it again.
     const bool ctrlDown = std::exchange(Keys.FPlayCtrlDown, false);
-    if (ctrlDown && !FBusy && !TheTransport().Playing())
+    if (ctrlDown && !Doc().FBusy && !TheTransport().Playing())
         RunHoldingStill([this] { ListNotations1Click(); });
     ApplyTransportSettings();
-    TheTransport().playButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.playButtonClick();
+    // A paused playback resumes a little before where it stopped (the instant rewind).
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::pauseButtonClick()
@@ -194,7 +203,11 @@ void TKIVForm::pauseButtonClick()
     if (TranscriptionTakesPause())
         return;
     ApplyTransportSettings();
-    TheTransport().pauseButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.pauseButtonClick();
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::stopButtonClick()

@@ -70,6 +70,7 @@ void TKIVForm::CreateSkinControls()
     // A skinned window draws its own frame.
     setWindowFlag(Qt::FramelessWindowHint);
     Panel.Create(this, Settings.FTickerSpeed, Settings.FTickerDirection);
+    Panel.UserBMP->OnClick = [this](void *) { UserBMPClick(); };
 }
 
 // Applies the current skin set; false when any part of it failed.

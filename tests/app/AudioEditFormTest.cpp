@@ -320,7 +320,7 @@ class AudioEditorCommand : public WindowInTestFolders {};
 TEST_F(AudioEditorCommand, AnEmptySectionOpensNoEditor)
 {
     // A new document has no audio: the command returns at once (a window would wait here).
-    ASSERT_EQ(form->GetMessageEnd(), form->GetMessageStart());
+    ASSERT_EQ(form->Doc().GetMessageEnd(), form->Doc().GetMessageStart());
     bool opened = false;
     QTimer::singleShot(500, [&opened] {
         if (QWidget *modal = QApplication::activeModalWidget()) {

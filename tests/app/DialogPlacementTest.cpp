@@ -48,28 +48,28 @@ TEST(DialogPlacement, TheMainWindowsDialogsOpenOverIt)
 {
     FakeHotKeysInstalled desktop;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     form.show();
     form.move(20, 30);
 
     // The shortcut dialog, a box over it, and a box without a parent.
     QPoint shortcuts, shortcutsExpected, screenCentred, nested, nestedExpected;
     QTimer::singleShot(0, [&] {
-        shortcuts = form.AKSForm->pos();
-        shortcutsExpected = Expected(&form, form.AKSForm);
-        screenCentred = OnScreenCentre(form.AKSForm);
+        shortcuts = form.Keys.AKSForm->pos();
+        shortcutsExpected = Expected(&form, form.Keys.AKSForm);
+        screenCentred = OnScreenCentre(form.Keys.AKSForm);
         QTimer::singleShot(0, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *m = qobject_cast<QMessageBox *>(w); m && m->isVisible()) {
                     nested = m->pos();
-                    nestedExpected = Expected(form.AKSForm, m);
+                    nestedExpected = Expected(form.Keys.AKSForm, m);
                     m->close();
                 }
         });
         QMessageBox over(QMessageBox::Information, QStringLiteral("Quorvel"), QStringLiteral("over the dialog"),
-                         QMessageBox::Ok, form.AKSForm);
+                         QMessageBox::Ok, form.Keys.AKSForm);
         over.exec();
-        form.AKSForm->close();
+        form.Keys.AKSForm->close();
     });
     form.Shortcuts1Click();
     ASSERT_NE(shortcutsExpected, screenCentred) << "the test needs the window away from the screen's centre";

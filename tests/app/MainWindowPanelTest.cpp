@@ -32,7 +32,7 @@ class MainWindowPanel : public WindowInTestFolders {
 protected:
     void sections(int n)
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         std::string all, entries;
         for (int i = 1; i <= n; ++i) {
             const auto start = static_cast<uint32_t>(all.size());
@@ -40,9 +40,9 @@ protected:
             entries += fixture::entry(i, start, static_cast<uint32_t>(all.size()), "1%Section " + std::to_string(i));
         }
         fixture::write(WorkingFiles::Cassette(work.path() + "/"), all + fixture::header(fixture::pcmWord()) + entries);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
     }
     static void mouse(QWidget *w, QEvent::Type type, Qt::MouseButtons buttons = Qt::NoButton)
     {
@@ -68,13 +68,13 @@ TEST_F(MainWindowPanel, ShortcutDialogHelpKeysOpenTheHelpPage)
         return true;
     });
     QTimer::singleShot(0, [&] {
-        ASSERT_NE(form->AKSForm, nullptr);
+        ASSERT_NE(form->Keys.AKSForm, nullptr);
         for (auto [key, mods] : {std::pair{Qt::Key_F1, Qt::NoModifier}, std::pair{Qt::Key_F11, Qt::NoModifier},
                                  std::pair{Qt::Key_H, Qt::AltModifier}}) {
             QKeyEvent release(QEvent::KeyRelease, key, mods);
-            QCoreApplication::sendEvent(form->AKSForm, &release);
+            QCoreApplication::sendEvent(form->Keys.AKSForm, &release);
         }
-        form->AKSForm->close();
+        form->Keys.AKSForm->close();
     });
     form->Shortcuts1Click();
     Shell::SetOpener(nullptr);
@@ -96,8 +96,8 @@ TEST_F(MainWindowPanel, CtrlPlayOpensTheSectionListOnce)
         });
     };
     closeList();
-    form->playButton->OnMouseDown(form->playButton, Qt::LeftButton, Qt::ControlModifier, 1, 1);
-    form->playButton->OnClick(form->playButton);
+    form->Panel.playButton->OnMouseDown(form->Panel.playButton, Qt::LeftButton, Qt::ControlModifier, 1, 1);
+    form->Panel.playButton->OnClick(form->Panel.playButton);
     EXPECT_EQ(listsShown, 1);
     form->stopButtonClick();
     QApplication::processEvents();
@@ -107,8 +107,8 @@ TEST_F(MainWindowPanel, CtrlPlayOpensTheSectionListOnce)
     EXPECT_EQ(listsShown, 1) << "the Ctrl press was used up";
     form->stopButtonClick();
     closeList();
-    form->playButton->OnMouseDown(form->playButton, Qt::LeftButton, Qt::NoModifier, 1, 1);
-    form->playButton->OnClick(form->playButton);
+    form->Panel.playButton->OnMouseDown(form->Panel.playButton, Qt::LeftButton, Qt::NoModifier, 1, 1);
+    form->Panel.playButton->OnClick(form->Panel.playButton);
     EXPECT_EQ(listsShown, 1);
     form->stopButtonClick();
     QApplication::processEvents();
@@ -119,12 +119,12 @@ TEST_F(MainWindowPanel, PositionIsStoredAfterADragAndOnEveryClose)
     form->show();
     form->move(140, 90);
     // A drag on the skin surface: press, two moves with the button down, release.
-    ASSERT_NE(form->RbShapedForm1, nullptr);
-    mouse(form->RbShapedForm1, QEvent::MouseButtonPress, Qt::LeftButton);
-    mouse(form->RbShapedForm1, QEvent::MouseMove, Qt::LeftButton);
+    ASSERT_NE(form->Panel.RbShapedForm1, nullptr);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseMove, Qt::LeftButton);
     form->move(170, 95); // where the window manager put it
-    mouse(form->RbShapedForm1, QEvent::MouseMove, Qt::LeftButton);
-    mouse(form->RbShapedForm1, QEvent::MouseButtonRelease);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseMove, Qt::LeftButton);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseButtonRelease);
     EXPECT_EQ(form->ReadSetting("KIVX"), IntToStr(form->x()));
     EXPECT_EQ(form->ReadSetting("KIVY"), IntToStr(form->y()));
 
@@ -137,20 +137,20 @@ TEST_F(MainWindowPanel, PositionIsStoredAfterADragAndOnEveryClose)
 
 TEST_F(MainWindowPanel, SkinSurfaceAndTickerMouseStopAndStartTheTicker)
 {
-    ASSERT_NE(form->mname, nullptr);
-    form->mname->SetActive(true);
-    mouse(form->RbShapedForm1, QEvent::MouseButtonDblClick, Qt::LeftButton);
-    EXPECT_FALSE(form->mname->Active()) << "a double click on the surface stops the ticker";
-    mouse(form->RbShapedForm1, QEvent::MouseMove);
-    EXPECT_TRUE(form->mname->Active()) << "moving over the surface starts it again";
-    mouse(form->mname, QEvent::MouseMove);
-    EXPECT_FALSE(form->mname->Active()) << "moving over the ticker holds it";
+    ASSERT_NE(form->Panel.mname, nullptr);
+    form->Panel.mname->SetActive(true);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_FALSE(form->Panel.mname->Active()) << "a double click on the surface stops the ticker";
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseMove);
+    EXPECT_TRUE(form->Panel.mname->Active()) << "moving over the surface starts it again";
+    mouse(form->Panel.mname, QEvent::MouseMove);
+    EXPECT_FALSE(form->Panel.mname->Active()) << "moving over the ticker holds it";
 }
 
 TEST_F(MainWindowPanel, PressedPicturesAndHints)
 {
-    for (auto [button, name] : {std::pair{form->saveButton, "saveButton"}, std::pair{form->printButton, "printButton"},
-                                std::pair{form->exitButton, "exitButton"}}) {
+    for (auto [button, name] : {std::pair{form->Panel.saveButton, "saveButton"}, std::pair{form->Panel.printButton, "printButton"},
+                                std::pair{form->Panel.exitButton, "exitButton"}}) {
         ASSERT_NE(button, nullptr);
         const QImage active = picture(name, true), normal = picture(name, false);
         ASSERT_FALSE(active.isNull()) << name;
@@ -163,30 +163,30 @@ TEST_F(MainWindowPanel, PressedPicturesAndHints)
                   normal.convertToFormat(QImage::Format_RGB32))
             << name;
     }
-    EXPECT_EQ(form->rewButton->toolTip(), QStringLiteral("Rewind"));
-    EXPECT_EQ(form->forwButton->toolTip(), QStringLiteral("Forward"));
-    EXPECT_EQ(form->saveButton->toolTip(), QStringLiteral("Save"));
-    EXPECT_EQ(form->printButton->toolTip(), QStringLiteral("Print"));
-    EXPECT_EQ(form->recButton->toolTip(), QStringLiteral("Record (Ctrl-Alt-Rec for Insert Recording)"));
+    EXPECT_EQ(form->Panel.rewButton->toolTip(), QStringLiteral("Rewind"));
+    EXPECT_EQ(form->Panel.forwButton->toolTip(), QStringLiteral("Forward"));
+    EXPECT_EQ(form->Panel.saveButton->toolTip(), QStringLiteral("Save"));
+    EXPECT_EQ(form->Panel.printButton->toolTip(), QStringLiteral("Print"));
+    EXPECT_EQ(form->Panel.recButton->toolTip(), QStringLiteral("Record (Ctrl-Alt-Rec for Insert Recording)"));
 }
 
 TEST_F(MainWindowPanel, TrayShowsPlayingDuringAnAutomaticTranscriptionPause)
 {
     form->TrayIcon();
-    ASSERT_NE(form->SysTrayIcon, nullptr);
+    ASSERT_NE(form->Tray.SysTrayIcon, nullptr);
     const auto iconOf = [&](const char *file) {
         return QIcon(QString::fromStdString(form->FProgramFolder + file)).pixmap(16).toImage();
     };
     ASSERT_NE(iconOf("play.ico"), iconOf("pause.ico"));
-    form->FAppActive = true;
+    form->Window.FAppActive = true;
     form->FPlaying = true;
     form->TheTransport().Player.PlayPaused = true;
-    form->FTranscriptionPausing = true;
+    form->View.FTranscriptionPausing = true;
     form->UpdateTrayIcon();
-    EXPECT_EQ(form->SysTrayIcon->Icon().pixmap(16).toImage(), iconOf("play.ico"));
-    form->FTranscriptionPausing = false; // the user's own pause
+    EXPECT_EQ(form->Tray.SysTrayIcon->Icon().pixmap(16).toImage(), iconOf("play.ico"));
+    form->View.FTranscriptionPausing = false; // the user's own pause
     form->UpdateTrayIcon();
-    EXPECT_EQ(form->SysTrayIcon->Icon().pixmap(16).toImage(), iconOf("pause.ico"));
+    EXPECT_EQ(form->Tray.SysTrayIcon->Icon().pixmap(16).toImage(), iconOf("pause.ico"));
     form->TheTransport().Player.PlayPaused = false;
     form->FPlaying = false;
 }
@@ -194,21 +194,21 @@ TEST_F(MainWindowPanel, TrayShowsPlayingDuringAnAutomaticTranscriptionPause)
 TEST_F(MainWindowPanel, ARenamedSectionsNameStandsStillForItsSecond)
 {
     sections(2);
-    form->mname->Direction = tdLeft;
-    form->SetSectionName(form->FMessageNumber, "Kinetics");
-    EXPECT_TRUE(form->mname->Text().contains(QStringLiteral("Kinetics")));
-    EXPECT_EQ(form->mname->Direction, tdNone) << "the name does not scroll";
-    ASSERT_NE(form->Timer3, nullptr);
-    EXPECT_TRUE(form->Timer3->isActive());
+    form->Panel.mname->Direction = tdLeft;
+    form->SetSectionName(form->Doc().FMessageNumber, "Kinetics");
+    EXPECT_TRUE(form->Panel.mname->Text().contains(QStringLiteral("Kinetics")));
+    EXPECT_EQ(form->Panel.mname->Direction, tdNone) << "the name does not scroll";
+    ASSERT_NE(form->View.Timer3, nullptr);
+    EXPECT_TRUE(form->View.Timer3->isActive());
     form->Timer3Timer();
-    EXPECT_NE(form->mname->Direction, tdNone) << "then the full text scrolls again";
+    EXPECT_NE(form->Panel.mname->Direction, tdNone) << "then the full text scrolls again";
 }
 
 TEST_F(MainWindowPanel, SectionCommandsRefuseWhileBusy)
 {
     sections(3);
-    const int before = form->FSectionCount;
-    form->FBusy = true;
+    const int before = form->Doc().FSectionCount;
+    form->Doc().FBusy = true;
     bool dialogShown = false;
     QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -222,8 +222,8 @@ TEST_F(MainWindowPanel, SectionCommandsRefuseWhileBusy)
     form->ListNotations1Click();
     form->RearrangeCassette1Click();
     QApplication::processEvents();
-    form->FBusy = false;
+    form->Doc().FBusy = false;
     EXPECT_FALSE(dialogShown);
     EXPECT_TRUE(boxes->shown.empty());
-    EXPECT_EQ(form->FSectionCount, before);
+    EXPECT_EQ(form->Doc().FSectionCount, before);
 }

@@ -18,7 +18,7 @@ protected:
     // A PCM document of n sections of `seconds` seconds of 8-bit mono at 11025 Hz each.
     void sections(int n, int seconds = 1)
     {
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
         std::string all, entries;
         for (int i = 1; i <= n; ++i) {
             const auto start = static_cast<uint32_t>(all.size());
@@ -26,9 +26,9 @@ protected:
             entries += fixture::entry(i, start, static_cast<uint32_t>(all.size()), "1%Section " + std::to_string(i));
         }
         fixture::write(WorkingFiles::Cassette(work.path() + "/"), all + fixture::header(fixture::pcmWord()) + entries);
-        form->FCassType = ctPCM;
+        form->Doc().FCassType = ctPCM;
         ASSERT_TRUE(form->ReadCassetteFooter());
-        form->CloseCassetteStream();
+        form->Doc().CloseCassetteStream();
     }
     // Presses the button, lets Timer1 tick for as long as a button held `ms` long would see,
     // and releases it.
@@ -36,13 +36,13 @@ protected:
     {
         ASSERT_NE(button, nullptr);
         button->OnMouseDown(button, Qt::LeftButton, Qt::NoModifier, 1, 1);
-        for (int t = form->Timer1->interval(); t <= ms; t += form->Timer1->interval()) {
-            ASSERT_TRUE(form->Timer1->isActive());
+        for (int t = form->Keys.Timer1->interval(); t <= ms; t += form->Keys.Timer1->interval()) {
+            ASSERT_TRUE(form->Keys.Timer1->isActive());
             form->Timer1Timer();
         }
         button->OnMouseUp(button, Qt::LeftButton, Qt::NoModifier, 1, 1);
     }
-    int64_t position() { return form->GetCurrentPos(); }
+    int64_t position() { return form->Doc().GetCurrentPos(); }
 };
 
 } // namespace
@@ -54,48 +54,48 @@ TEST_F(PanelClick, AClickOnNextOrPreviousSectionMovesExactlyOneSection)
     // A quick tap, an ordinary click and a slow click.
     int expected = 1;
     for (int ms : {30, 80, 120, 250}) {
-        click(form->forwEButton, ms);
+        click(form->Panel.forwEButton, ms);
         ++expected;
-        EXPECT_EQ(form->FMessageNumber, expected) << "a click of " << ms << " ms";
+        EXPECT_EQ(form->Doc().FMessageNumber, expected) << "a click of " << ms << " ms";
     }
-    click(form->rewSButton, 120);
-    EXPECT_EQ(form->FMessageNumber, expected - 1);
-    EXPECT_FALSE(form->Timer1->isActive());
+    click(form->Panel.rewSButton, 120);
+    EXPECT_EQ(form->Doc().FMessageNumber, expected - 1);
+    EXPECT_FALSE(form->Keys.Timer1->isActive());
 }
 
 TEST_F(PanelClick, HoldingRepeatsOnEveryTickAfterTheRepeatDelay)
 {
     sections(40);
     ASSERT_TRUE(form->TheTransport().GoToSection(1));
-    TProImage *next = form->forwEButton;
+    TProImage *next = form->Panel.forwEButton;
     next->OnMouseDown(next, Qt::LeftButton, Qt::NoModifier, 1, 1);
-    EXPECT_EQ(form->FMessageNumber, 2) << "the press itself steps";
+    EXPECT_EQ(form->Doc().FMessageNumber, 2) << "the press itself steps";
     int ticks = 0;
-    while (form->FMessageNumber == 2 && ticks < 20) {
+    while (form->Doc().FMessageNumber == 2 && ticks < 20) {
         form->Timer1Timer();
         ++ticks;
     }
-    EXPECT_GE(ticks * form->Timer1->interval(), 250) << "a click's length does not repeat";
-    EXPECT_LE(ticks * form->Timer1->interval(), 400) << "a hold repeats soon";
+    EXPECT_GE(ticks * form->Keys.Timer1->interval(), 250) << "a click's length does not repeat";
+    EXPECT_LE(ticks * form->Keys.Timer1->interval(), 400) << "a hold repeats soon";
     for (int more = 1; more <= 5; ++more) {
         form->Timer1Timer();
-        EXPECT_EQ(form->FMessageNumber, 3 + more) << "one section per tick";
+        EXPECT_EQ(form->Doc().FMessageNumber, 3 + more) << "one section per tick";
     }
     next->OnMouseUp(next, Qt::LeftButton, Qt::NoModifier, 1, 1);
     form->Timer1Timer();
-    EXPECT_EQ(form->FMessageNumber, 8);
+    EXPECT_EQ(form->Doc().FMessageNumber, 8);
 }
 
 TEST_F(PanelClick, AClickOnForwardOrRewindIsOneStepWhileStopped)
 {
     sections(3, 12);
     ASSERT_TRUE(form->TheTransport().GoToSection(2));
-    const int64_t step = form->FPlayRate; // a step is the play rate in bytes
+    const int64_t step = form->Doc().FPlayRate; // a step is the play rate in bytes
     ASSERT_GT(step, 0);
     ASSERT_LT(2 * step, 11025 * 12) << "the steps stay inside the section";
     const int64_t start = position();
-    click(form->forwButton, 120);
+    click(form->Panel.forwButton, 120);
     EXPECT_EQ(position(), start + step);
-    click(form->rewButton, 30);
+    click(form->Panel.rewButton, 30);
     EXPECT_EQ(position(), start);
 }

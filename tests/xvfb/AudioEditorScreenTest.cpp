@@ -62,7 +62,7 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     TempDir work, docs;
     ScopedScriptedDialogs boxes;
     TKIVForm form;
-    ASSERT_FALSE(form.FStartFailed);
+    ASSERT_FALSE(form.Window.FStartFailed);
     OpenInTestFolders(form, docs.path(), work.path());
     const std::string audio = tones();
     const std::string lecture = docs.file("tones.kiv");
@@ -70,7 +70,7 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
                                                  fixture::entry(1, 0, static_cast<uint32_t>(audio.size())),
                                              "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
     form.OpenCassetteOrNew(lecture);
-    ASSERT_EQ(form.GetMessageEnd(), 20 * kSecond);
+    ASSERT_EQ(form.Doc().GetMessageEnd(), 20 * kSecond);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
@@ -95,7 +95,7 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
         // Ctrl+Z after a cut gives the original back; the cut again, then OK.
         key(editor, Qt::Key_X, Qt::ControlModifier);
         key(editor, Qt::Key_Z, Qt::ControlModifier);
-        undone = fixture::read(form.FTmpCassetteFileName).substr(0, audio.size()) == audio;
+        undone = fixture::read(form.Doc().FTmpCassetteFileName).substr(0, audio.size()) == audio;
         key(editor, Qt::Key_X, Qt::ControlModifier);
         QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(388, 55), 80);
     });
@@ -112,9 +112,9 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     if (!keep.isEmpty())
         shot.save(keep);
     EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(form.GetMessageEnd(), 15 * kSecond);
+    EXPECT_EQ(form.Doc().GetMessageEnd(), 15 * kSecond);
 
     form.Save1Click();
     EXPECT_EQ(savedAudio(lecture), audio.substr(0, 5 * kSecond) + audio.substr(10 * kSecond));
-    form.CloseCassetteStream();
+    form.Doc().CloseCassetteStream();
 }
