@@ -20,6 +20,9 @@ packages=(
   clang clang-14 libclang-rt-14-dev llvm
   # A private sound server for the playback and recording tests, and speech to record.
   pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
+  # The same tests on PipeWire, which most desktops run (with its PulseAudio protocol server and
+  # session manager; not pipewire-alsa, which conflicts with pulseaudio), on a D-Bus of its own.
+  pipewire pipewire-pulse wireplumber dbus
   # Driving the window under Xvfb by hand and in the screen tests.
   xdotool imagemagick x11-apps
 )

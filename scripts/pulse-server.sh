@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A private PulseAudio server in a folder of its own, without a sound card: two null sinks,
 # "speakers" (the default output; what was played can be recorded from speakers.monitor) and
-# "mic" (whatever is played into it with `paplay -d mic` is what the default input captures).
+# "mic" (whatever is played into it with `paplay -d mic` is what the default input captures;
+# norewinds=1: an idle null sink otherwise renders up to 2 s ahead, and every capture of its
+# monitor would start that late, which a real microphone never does).
 # ALSA's default device is routed to the server, so a program that plays and records through
 # PortAudio on ALSA uses it as it would use a desktop's sound server.
 #
@@ -68,7 +70,7 @@ chmod 700 "$dir/run"
 cat > "$dir/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-null-sink sink_name=speakers rate=44100
-load-module module-null-sink sink_name=mic rate=44100 channels=1
+load-module module-null-sink sink_name=mic rate=44100 channels=1 norewinds=1
 set-default-sink speakers
 set-default-source mic.monitor
 PA

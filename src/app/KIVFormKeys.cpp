@@ -214,7 +214,7 @@ void TKIVForm::Shortcuts1Click()
                                             [this](const std::string &name, const std::string &value) {
                                                 return WriteSetting(name, value);
                                             },
-                                            {}},
+                                            [this] { Help1Click(); }},
                                this);
     AKSForm->SelectSheetFor(FPlaying, FRecording);
     RunModalBox([this] { return AKSForm->exec(); });

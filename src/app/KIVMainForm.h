@@ -139,6 +139,12 @@ public:
     void PressHold(HoldButton button);
     void ReleaseHold(HoldButton button);
     TPanelHolds FHolds;
+    // The panel's other mouse handling: pressed pictures, hints, the skin surface and the ticker,
+    // Ctrl on Play (app/KIVFormPanelMouse.cpp).
+    void BindPanelMouse();
+    // Writes the window's left and top to KIVX and KIVY.
+    void SaveWindowPosition();
+    bool FPlayCtrlDown = false; // Ctrl was held at the last press on Play
     QTimer *Timer1 = nullptr; // 55 ms repeat while a button is held
     QTimer *HKTimer = nullptr; // 100 ms one-shot: the pictures a hot key lit go back
     // ---- keyboard (app/KIVFormKeys.cpp) ----
@@ -703,6 +709,8 @@ public:
     // Runs the exact time positioner over the window: the window stays where it is while the
     // positioner is open and is movable again a moment after it closed (MoveableTimer).
     void RunPositioner(TETPForm &form);
+    // The same for any window opened from a press on the panel (Ctrl+Play's Sections list).
+    void RunHoldingStill(const std::function<void()> &run);
     void MoveableTimerTimer();
     QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
     void AppActivate();

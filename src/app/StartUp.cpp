@@ -18,6 +18,7 @@
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
 #include "base/SysUtils.h"
+#include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/PartialFiles.h"
 #include "platform/Registry.h"
@@ -115,6 +116,8 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
     return form;
 }
 
+void ApplyApplicationIdentity() { QApplication::setApplicationName(QStringLiteral("Quorvel")); }
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -128,8 +131,7 @@ int WinMain(int argc, char **argv)
 
     QApplication application(argc, argv);
     UserInterface::Install(std::make_shared<QtUserInterface>());
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    ApplyApplicationIdentity();
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         const std::string document = DocumentArgument(arguments);
@@ -143,6 +145,8 @@ int WinMain(int argc, char **argv)
             // A window left in the tray needs a tray to come back from.
             if (form->FShowAtStart || !document.empty() || !form->TrayAvailable())
                 form->show();
+            // The sound library starts beside the window, not at the first click on Record.
+            Audio::StartBackend();
             if (!form->FEnding)
                 QApplication::exec();
         }

@@ -47,6 +47,12 @@ std::string Audio::BackendName()
     return "portaudio";
 }
 
+void Audio::StartBackend()
+{
+    if (BackendName() == "portaudio")
+        PortAudioBackend::StartInBackground();
+}
+
 std::unique_ptr<WaveIn> Audio::CreateWaveIn()
 {
     const std::string name = BackendName();

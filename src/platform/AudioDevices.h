@@ -15,4 +15,7 @@ std::unique_ptr<WaveIn> CreateWaveIn();
 std::unique_ptr<WaveOut> CreateWaveOut();
 // "portaudio", "virtual" or "none", as QUORVEL_AUDIO chose.
 std::string BackendName();
+// Starts the sound library in the background so that the first recording or playback does not
+// wait for it; returns at once.
+void StartBackend();
 } // namespace Audio

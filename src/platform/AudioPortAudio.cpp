@@ -2,15 +2,22 @@
 
 #include "platform/Resampler.h"
 
-#include <QTimer>
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <portaudio.h>
 
 namespace {
 
-constexpr int kPumpIntervalMs = 10;
+// Captured audio the audio thread collects before it wakes the owner: a few hand-overs a
+// second keep the owner's thread (the window's) asleep most of the time, and the level display
+// still moves smoothly.
+constexpr int kHandOverMs = 50;
+// How long after a played block was heard the audio thread wakes the owner to return it, when
+// the owner's position queries have not returned it before.
+constexpr int kReturnLatenessMs = 60;
 constexpr int kInputRingSeconds = 10;
 constexpr int kOutputRingMs = 500;
 // The least buffering asked of a device. A sound server's own default for ALSA clients is a few
@@ -22,15 +29,30 @@ constexpr double kMinDeviceLatency = 0.25;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
+// PortAudio starts once per process and stays started. Starting it takes tens of milliseconds
+// (ALSA reads its configuration and every device is probed), so the program starts it in the
+// background at start-up (StartInBackground); the first use waits for that start, or starts it
+// itself when nobody did.
+std::mutex startMutex;
+std::shared_future<bool> started;
+
+bool startPortAudio()
+{
+    // ALSA would print every probe of a missing device to the terminal; the open result says enough.
+    snd_lib_error_set_handler(quietAlsa);
+    return Pa_Initialize() == paNoError;
+}
+
 bool initialised()
 {
-    // PortAudio stays initialised for the life of the process once a device was asked for. ALSA
-    // would print every probe of a missing device to the terminal; the open result says enough.
-    static const bool ok = [] {
-        snd_lib_error_set_handler(quietAlsa);
-        return Pa_Initialize() == paNoError;
-    }();
-    return ok;
+    std::shared_future<bool> f;
+    {
+        const std::lock_guard<std::mutex> lock(startMutex);
+        if (!started.valid())
+            started = std::async(std::launch::deferred, startPortAudio).share();
+        f = started;
+    }
+    return f.get();
 }
 
 int mapError(PaError e)
@@ -140,6 +162,19 @@ int outputCallback(const void *, void *output, unsigned long frames, const PaStr
 
 } // namespace
 
+void PortAudioBackend::StartInBackground()
+{
+    const std::lock_guard<std::mutex> lock(startMutex);
+    if (!started.valid())
+        started = std::async(std::launch::async, startPortAudio).share();
+}
+
+bool PortAudioBackend::Started()
+{
+    const std::lock_guard<std::mutex> lock(startMutex);
+    return started.valid() && started.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 bool PortAudioBackend::Available()
 {
     return initialised() && (Pa_GetDefaultInputDevice() != paNoDevice || Pa_GetDefaultOutputDevice() != paNoDevice);
@@ -148,11 +183,7 @@ bool PortAudioBackend::Available()
 // ---------------------------------------------------------------------------------------------
 // Input
 
-PortAudioWaveIn::PortAudioWaveIn() : FPump(std::make_unique<QTimer>())
-{
-    FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
-}
+PortAudioWaveIn::PortAudioWaveIn() : FWakeup([this]() { Pump(); }) {}
 
 PortAudioWaveIn::~PortAudioWaveIn() { Close(); }
 
@@ -172,6 +203,8 @@ int PortAudioWaveIn::Open(const TWaveFormat &format)
     FFormat = format;
     FOverrun = 0;
     FInputOverflows = 0;
+    FSinceWake = 0;
+    FWakeFrames = std::max<size_t>(1, static_cast<size_t>(rate) * kHandOverMs / 1000);
     return WaveResult::Ok;
 }
 
@@ -189,6 +222,11 @@ void PortAudioWaveIn::Captured(const int16_t *samples, unsigned long frames)
     const size_t written = FRing.Write(samples, count);
     if (written < count)
         FOverrun += static_cast<int64_t>((count - written) / static_cast<size_t>(FFormat.Channels));
+    FSinceWake += frames;
+    if (FSinceWake >= FWakeFrames) {
+        FSinceWake = 0;
+        FWakeup.Signal();
+    }
 }
 
 int PortAudioWaveIn::AddBuffer(const TWaveBufferPtr &buffer)
@@ -211,7 +249,6 @@ int PortAudioWaveIn::Start()
     }
     FCapturing = true;
     FDraining = false;
-    FPump->start();
     return WaveResult::Ok;
 }
 
@@ -221,7 +258,6 @@ int PortAudioWaveIn::Stop()
         return WaveResult::InvalidHandle;
     if (Pa_IsStreamActive(FStream))
         Pa_StopStream(FStream);
-    FPump->stop();
     FCapturing = false;
     FDraining = FResampler != nullptr;
     Pump();
@@ -250,7 +286,6 @@ int PortAudioWaveIn::Reset()
         return WaveResult::InvalidHandle;
     if (Pa_IsStreamActive(FStream))
         Pa_AbortStream(FStream);
-    FPump->stop();
     FRing.Clear();
     FConverted.clear();
     FCapturing = FDraining = false;
@@ -270,7 +305,6 @@ void PortAudioWaveIn::Close()
     Pa_AbortStream(FStream);
     Pa_CloseStream(FStream);
     FStream = nullptr;
-    FPump->stop();
     FQueue.clear();
     FConverted.clear();
     FResampler.reset();
@@ -348,11 +382,7 @@ void PortAudioWaveIn::Deliver(const int16_t *samples, size_t frames)
 // ---------------------------------------------------------------------------------------------
 // Output
 
-PortAudioWaveOut::PortAudioWaveOut() : FPump(std::make_unique<QTimer>())
-{
-    FPump->setInterval(kPumpIntervalMs);
-    QObject::connect(FPump.get(), &QTimer::timeout, [this]() { Pump(); });
-}
+PortAudioWaveOut::PortAudioWaveOut() : FWakeup([this]() { Pump(); }) {}
 
 PortAudioWaveOut::~PortAudioWaveOut() { Close(); }
 
@@ -373,15 +403,18 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FPaused = false;
     FRenderedFrames = FSilentFrames = 0;
     FHeardFrames = 0;
+    FResamplerDrained = false;
+    FReturnLateFrames = static_cast<int64_t>(rate) * kReturnLatenessMs / 1000;
+    FHandedFrames = 0;
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
+    ArmWakeups();
     const PaError e = Pa_StartStream(stream);
     if (e != paNoError) {
         Close();
         return mapError(e);
     }
-    FPump->start();
     return WaveResult::Ok;
 }
 
@@ -395,6 +428,7 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double ahe
     const auto frameCount = static_cast<int64_t>(frames);
     const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
     FRenderedFrames += real;
+    FHandedFrames.store(FRenderedFrames, std::memory_order_release);
     if (real > 0)
         FSilentFrames = frameCount - real;
     else
@@ -407,6 +441,15 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double ahe
     const int64_t heard = FRenderedFrames - unheard;
     if (heard > FHeardFrames.load(std::memory_order_relaxed))
         FHeardFrames.store(heard, std::memory_order_release);
+    // The owner has work when the ring needs feeding or the front block has been heard: at
+    // once when nothing more is to be played, else a little later, so that the owner's position
+    // queries usually return it first.
+    const int64_t available = static_cast<int64_t>(FRing.Available());
+    const int64_t returnAt = FReturnAt.load(std::memory_order_acquire);
+    const int64_t heardNow = FHeardFrames.load(std::memory_order_relaxed);
+    if (available <= FFeedBelow.load(std::memory_order_acquire) ||
+        (heardNow >= returnAt && (available == 0 || heardNow - returnAt >= FReturnLateFrames)))
+        FWakeup.Signal();
 }
 
 int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
@@ -416,6 +459,7 @@ int PortAudioWaveOut::Write(const TWaveBufferPtr &block)
     if (!block)
         return WaveResult::Error;
     block->Done = false;
+    FResamplerDrained = false;
     FQueuedFrames += static_cast<int64_t>(block->Data.size() / static_cast<size_t>(FFormat.BlockAlign()));
     FQueue.push_back({block, FQueuedFrames, 0});
     Pump();
@@ -453,14 +497,17 @@ int PortAudioWaveOut::Reset()
     Pa_AbortStream(FStream);
     FRing.Clear();
     FPending.clear();
+    FResamplerDrained = false;
     if (FResampler)
         FResampler->Clear();
     ReturnAll();
     // The stream is stopped: the audio thread does not touch the counters now.
     FRenderedFrames = FSilentFrames = 0;
     FHeardFrames = 0;
+    FHandedFrames = 0;
     FQueuedFrames = 0;
     FPaused = false;
+    ArmWakeups();
     const PaError e = Pa_StartStream(FStream);
     return mapError(e);
 }
@@ -469,11 +516,11 @@ void PortAudioWaveOut::Close()
 {
     if (!FStream)
         return;
-    FPump->stop();
     Pa_AbortStream(FStream);
     Pa_CloseStream(FStream);
     FStream = nullptr;
     ReturnAll();
+    ArmWakeups();
     FPending.clear();
     FResampler.reset();
 }
@@ -489,7 +536,18 @@ int64_t PortAudioWaveOut::PositionBytes()
 {
     if (!FStream)
         return 0;
+    // The owner asks for the position many times a second while it plays: each time, the ring
+    // is topped up and heard blocks come back, so that the audio thread seldom has to wake it.
+    Pump();
     return std::min(PlayedSourceFrames(), FQueuedFrames) * FFormat.BlockAlign();
+}
+
+int64_t PortAudioWaveOut::RenderedBytes()
+{
+    if (!FStream)
+        return 0;
+    const int64_t handed = FHandedFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
+    return std::max(PositionBytes(), std::min(handed, FQueuedFrames) * FFormat.BlockAlign());
 }
 
 void PortAudioWaveOut::Pump()
@@ -542,6 +600,7 @@ void PortAudioWaveOut::Pump()
         const size_t n = FRing.Write(FResampled.data(), FResampled.size());
         FPending.assign(FResampled.begin() + static_cast<ptrdiff_t>(n), FResampled.end());
         FResampler->Clear();
+        FResamplerDrained = true;
     }
     // Return the blocks the device has played.
     const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;
@@ -551,4 +610,33 @@ void PortAudioWaveOut::Pump()
         FQueue.pop_front();
         PostDone(block);
     }
+    ArmWakeups();
+}
+
+void PortAudioWaveOut::ArmWakeups()
+{
+    if (!FStream || FQueue.empty()) {
+        FFeedBelow.store(-1, std::memory_order_release);
+        FReturnAt.store(kNever, std::memory_order_release);
+        return;
+    }
+    // The front block comes back once its last frame (less the converter's rounding) is heard;
+    // the audio thread wakes the owner for it a little later, when no position query did so.
+    const int64_t slack = FResampler ? FFormat.SampleRate / FDeviceRate + 1 : 0;
+    const int64_t sourceEnd = std::max<int64_t>(0, FQueue.front().EndFrame - slack);
+    const int64_t heardEnd = (sourceEnd * FDeviceRate + FFormat.SampleRate - 1) / FFormat.SampleRate;
+    FReturnAt.store(heardEnd, std::memory_order_release);
+    // Something still to feed: wake when half the ring has been played (position queries
+    // usually top it up long before). All fed but the converter still holds its tail: wake
+    // when the ring has run empty, to push it out.
+    const size_t align = static_cast<size_t>(FFormat.BlockAlign());
+    bool unfed = !FPending.empty();
+    for (const auto &q : FQueue)
+        unfed = unfed || q.Fed < q.Block->Data.size() / align * align;
+    if (unfed)
+        FFeedBelow.store(static_cast<int64_t>(FRing.Capacity() / 2), std::memory_order_release);
+    else if (FResampler && !FResamplerDrained)
+        FFeedBelow.store(0, std::memory_order_release);
+    else
+        FFeedBelow.store(-1, std::memory_order_release);
 }

@@ -2,16 +2,20 @@
 // Wave input and output on the system's default devices through PortAudio. The audio thread
 // only moves 16-bit samples through a lock-free ring; the owner's thread converts widths, runs
 // libsoxr where the device does not take the document's rate, fills and returns the buffers.
+// The owner's thread runs only when the audio thread wakes it (no polling timer): input after
+// every 50 ms of captured audio; output when its ring runs low or a queued block has been heard
+// and the owner's own position queries (which also feed and return) have not seen to it.
 #include "platform/AudioRing.h"
+#include "platform/AudioWakeup.h"
 #include "platform/WaveIn.h"
 #include "platform/WaveOut.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
-class QTimer;
 class Resampler;
 
 class PortAudioWaveIn : public WaveIn {
@@ -29,6 +33,8 @@ public:
     int64_t OverrunFrames() const override { return FOverrun.load(); }
     int64_t InputOverflows() const override { return FInputOverflows.load(); }
     int64_t PendingFrames() const override;
+    // Times the audio thread woke the owner since the device was made.
+    int64_t HandOvers() const { return FWakeup.Signals(); }
 
     // Audio thread.
     void Captured(const int16_t *samples, unsigned long frames);
@@ -48,10 +54,14 @@ private:
     std::atomic<int64_t> FOverrun{0};
     std::atomic<int64_t> FInputOverflows{0}; // callbacks that reported lost input
     std::deque<TWaveBufferPtr> FQueue;
-    std::unique_ptr<QTimer> FPump;
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.
     std::vector<int16_t> FScratch, FResampled;
     std::vector<int16_t> FConverted; // converted samples waiting for room in the queued buffers
+    // Audio thread only (and the owner while the stream is stopped): frames captured since the
+    // last wake-up, and how many make the next one.
+    size_t FSinceWake = 0;
+    size_t FWakeFrames = 1;
+    AudioWakeup FWakeup;
 };
 
 class PortAudioWaveOut : public WaveOut {
@@ -66,6 +76,9 @@ public:
     void Close() override;
     bool IsOpen() const override { return FStream != nullptr; }
     int64_t PositionBytes() override;
+    // Times the audio thread woke the owner since the device was made.
+    int64_t HandOvers() const { return FWakeup.Signals(); }
+    int64_t RenderedBytes() override;
 
     // Audio thread. aheadSeconds: how long the audio queued before this buffer takes to be heard
     // (0 when unknown).
@@ -79,6 +92,9 @@ private:
     };
     void Pump();
     void ReturnAll();
+    // Tells the audio thread when the owner has work: below how many ring samples it wants to
+    // feed, and at how many heard frames the front block is due to come back.
+    void ArmWakeups();
     int64_t PlayedSourceFrames() const;
 
     void *FStream = nullptr;
@@ -90,16 +106,26 @@ private:
     int64_t FRenderedFrames = 0; // audio frames handed to the device since open or reset
     int64_t FSilentFrames = 0;   // silence rendered since the last audio frame
     std::atomic<int64_t> FHeardFrames{0}; // of those audio frames, the ones that have been heard
+    std::atomic<int64_t> FHandedFrames{0}; // FRenderedFrames as the owner reads it
     int64_t FLatencyFrames = 0;  // the stream's nominal latency, where the host tells no better
     int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
     std::deque<Queued> FQueue;
     std::vector<int16_t> FPending; // converted samples that did not fit into the ring yet
+    bool FResamplerDrained = false; // the converter's tail went out after the last block fed
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.
     std::vector<int16_t> FScratch, FResampled;
-    std::unique_ptr<QTimer> FPump;
+    static constexpr int64_t kNever = INT64_MAX;
+    std::atomic<int64_t> FFeedBelow{-1};     // wake when the ring holds at most this many samples
+    std::atomic<int64_t> FReturnAt{kNever};  // wake when this many frames have been heard
+    int64_t FReturnLateFrames = 0;            // ... and this many more, while audio still plays
+    AudioWakeup FWakeup;
 };
 
 namespace PortAudioBackend {
+// Starts PortAudio on a thread of its own and returns at once; the first device waits for it.
+void StartInBackground();
+// True once PortAudio has finished starting (in the background or at a first use).
+bool Started();
 // True when PortAudio started and found at least one device.
 bool Available();
 } // namespace PortAudioBackend

@@ -18,6 +18,7 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -94,7 +95,12 @@ public:
     }
     void SetCounterText(const std::string &text) override
     {
+        // Called for every buffer; the text changes once a second.
         QWidget *count = Control(FCount, "Count");
+        if (count == FCountShown && text == FCountText)
+            return;
+        FCountShown = count;
+        FCountText = text;
         if (auto *pro = qobject_cast<TProLabel *>(count))
             pro->SetCaption(QString::fromStdString(text));
         else if (auto *label = qobject_cast<QLabel *>(count))
@@ -105,8 +111,8 @@ public:
         QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
-        // Buffers arrive far more often than the screen shows a new picture: the display takes
-        // one at most once a frame. The display at rest is always shown.
+        // Buffers arrive far more often than the eye follows a moving line: the display takes one
+        // at most once a frame, and at most 25 times a second. The display at rest is always shown.
         if (data && size > 0) {
             const int64_t now = FForm->FFrameClock();
             if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
@@ -179,18 +185,21 @@ private:
         return found;
     }
 
-    // The screen's refresh interval, 60 Hz when the screen does not say.
+    // The screen's refresh interval (60 Hz when the screen does not say), and no less than 40 ms.
     static int64_t FrameMilliseconds(const QWidget *box)
     {
+        constexpr int64_t kLeastMs = 40;
         const QScreen *screen = box->screen();
         const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-        return std::max<int64_t>(1, static_cast<int64_t>(1000.0 / hz));
+        return std::max<int64_t>(kLeastMs, static_cast<int64_t>(1000.0 / hz));
     }
 
     TKIVForm *FForm;
     int64_t FLastFrame = -1;
     QPointer<ScopePainter> FScope;
     QPointer<QWidget> FScopeBox, FCount;
+    const QWidget *FCountShown = nullptr; // the counter that shows FCountText
+    std::string FCountText;
 };
 
 } // namespace
@@ -231,6 +240,11 @@ void TKIVForm::ApplyTransportSettings()
 
 void TKIVForm::playButtonClick()
 {
+    // Ctrl held at the press on Play: the Sections list first, then playback as usual. The
+    // request is used up, so a later Play from the keyboard or the tray does not open it again.
+    const bool ctrlDown = std::exchange(FPlayCtrlDown, false);
+    if (ctrlDown && !FBusy && !TheTransport().Playing())
+        RunHoldingStill([this] { ListNotations1Click(); });
     ApplyTransportSettings();
     TheTransport().playButtonClick();
 }

@@ -306,7 +306,7 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
     EXPECT_EQ(form->edSubject->selectedText(), "and");
 }
 
-TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFrame)
+TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost25TimesASecond)
 {
     form->CassChannels = 2;
     form->CassBits = 16;
@@ -325,7 +325,10 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMostOncePerScreenFram
     const QImage first = levels->grab().toImage();
     card.RunFor(500, 5); // about 85 buffers more, each with other samples
     EXPECT_EQ(levels->grab().toImage(), first);
-    now += 17; // the next screen frame
+    now += 17; // the next screen frame: still too soon
+    card.RunFor(10, 5);
+    EXPECT_EQ(levels->grab().toImage(), first);
+    now += 23; // 40 ms after the first picture
     card.RunFor(10, 5);
     EXPECT_NE(levels->grab().toImage(), first);
     form->stopButtonClick();

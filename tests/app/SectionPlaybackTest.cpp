@@ -138,6 +138,21 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     form->stopButtonClick();
 }
 
+// With an output latency of 375 ms the audio handed to the device before the pause is heard
+// after it: the segment ends early by that much, so that 3 s are heard, not 3.375 s.
+TEST_F(Transcription, SegmentsHeardAllowForTheOutputLatency)
+{
+    card.OutputLatencyMs = 375;
+    form->FTranscriptionLength = 3;
+    const size_t before = card.Output.size();
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    PlayUntilPause();
+    card.RunFor(2000); // the pause: what was handed on is heard, then silence
+    const double heard = static_cast<double>(card.Output.size() - before) / static_cast<double>(second);
+    EXPECT_NEAR(heard, 3.0, 0.1);
+}
+
 TEST_F(Transcription, SegmentKeysWhileStoppedStayInTheSection)
 {
     // Stopped: forward moves by whole segments and stays below the section end; back never

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -355,4 +356,31 @@ TEST(PortAudioBackend, CapturesIntoTheBuffersWholeAndInOrder)
     // came first (well within the ring) must be there exactly.
     ASSERT_GE(heard.size(), sent.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin())) << "every sample once, in the order captured";
+}
+
+// The program starts PortAudio beside its window: the start runs on a thread of its own while
+// the caller goes on, and the first device then finds it started instead of starting it itself.
+TEST(PortAudioBackend, StartsInTheBackgroundBeforeTheFirstDevice)
+{
+    const QString childDir = RunOnAlsaFileDevice("StartsInTheBackgroundBeforeTheFirstDevice");
+    if (childDir.isEmpty())
+        return;
+    ASSERT_FALSE(PortAudioBackend::Started()) << "nothing in this process started PortAudio yet";
+    QElapsedTimer clock;
+    clock.start();
+    PortAudioBackend::StartInBackground();
+    const qint64 callMs = clock.elapsed();
+    while (!PortAudioBackend::Started() && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const qint64 startedMs = clock.elapsed();
+    ASSERT_TRUE(PortAudioBackend::Started()) << "the background start ends without any device asked for";
+    PortAudioBackend::StartInBackground(); // a second call changes nothing
+    clock.restart();
+    PortAudioWaveOut out;
+    const int result = out.Open({2, 22050, 16});
+    const qint64 openMs = clock.elapsed();
+    EXPECT_EQ(result, WaveResult::Ok);
+    out.Close();
+    std::cout << "StartInBackground returned after " << callMs << " ms, PortAudio had started after " << startedMs
+              << " ms; the first open then took " << openMs << " ms\n";
 }

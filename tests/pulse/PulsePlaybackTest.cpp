@@ -63,7 +63,7 @@ private:
 
 using PulsePlayback = OnPulseServer;
 
-TEST_F(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
+TEST_P(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
 {
     TempDir dir;
     SilentHost host;
@@ -81,7 +81,8 @@ TEST_F(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
     ASSERT_TRUE(t.Playing()) << (host.messages.empty() ? std::string() : host.messages.back());
     EXPECT_TRUE(RunWhile(t, [&] { return t.Playing(); }, 90000)) << "playback did not end";
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
-    QThread::msleep(300); // the monitor hands on the last samples a little later
+    // The monitor hands on the last samples later: PipeWire's holds about a second of them.
+    QThread::msleep(2000);
     const std::vector<int16_t> heard = speakers.Samples();
 
     const TPlayedSignal played = MeasurePlayed(heard, 1000, kRate / 100);
@@ -90,8 +91,19 @@ TEST_F(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
     const double longestGapMs = 1000.0 * double(played.LongestGap) / kRate;
     std::cout << "played " << kSeconds << " s in " << span << " s (playback ended after " << wallSeconds
               << " s); pauses of 10 ms or more: " << played.Gaps << ", longest pause " << longestGapMs << " ms\n";
+    // The sweep's pitch at the first and last sample heard tells whether its start or its end is missing.
+    auto pitchAt = [&](size_t at) {
+        const size_t from = std::min(at, heard.size() - kRate / 20);
+        int crossings = 0;
+        for (size_t i = from + 1; i < from + kRate / 20; ++i)
+            crossings += (heard[i - 1] < 0) != (heard[i] < 0);
+        return crossings * 10.0; // half-cycles in 50 ms
+    };
+    std::cout << "pitch heard first " << pitchAt(played.First) << " Hz, last " << pitchAt(played.Last - kRate / 20)
+              << " Hz (the section sweeps from 200 to 2000 Hz)\n";
     EXPECT_GE(span, kSeconds - 0.05) << "the whole section is heard";
     EXPECT_LE(span, kSeconds + 1.0) << "the section is heard in real time";
     EXPECT_LE(longestGapMs, 50.0) << played.Gaps << " pauses of 10 ms or more";
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
+INSTANTIATE_ON_SOUND_SERVERS(PulsePlayback);

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <sndfile.h>
 
 namespace {
@@ -35,7 +38,7 @@ std::vector<int16_t> ReadWav(const std::string &file, int &rate)
 
 using PulseRecording = OnPulseServer;
 
-TEST_F(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
+TEST_P(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
 {
     TempDir dir;
     const std::string speechFile = dir.file("speech.wav");
@@ -88,3 +91,95 @@ TEST_F(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
     EXPECT_LE(at, 3.0) << "the speech lies where it was played";
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
+
+namespace {
+
+// A tone at a third of full scale sweeping from 200 Hz to 2 kHz, written as a mono WAV file: it
+// has no pauses of its own, so every quiet stretch in a recording of it is a break.
+bool WriteSweep(const std::string &file, int rate, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    const auto frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames);
+    const double rise = (2000.0 - 200.0) / seconds;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        samples[i] = static_cast<int16_t>(std::lround(11000.0 * std::sin(2.0 * M_PI * (200.0 * t + rise * t * t / 2.0))));
+    }
+    const bool ok = sf_write_short(f, samples.data(), static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
+    sf_close(f);
+    return ok;
+}
+
+std::vector<int16_t> Samples(const std::vector<uint8_t> &bytes)
+{
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = ReadPcmSample(bytes.data(), i, false);
+    return samples;
+}
+
+} // namespace
+
+// Three 5 s sections recorded one after the other while a tone without pauses plays into the
+// microphone: no section has a break the sound server's own client (parec on the same source,
+// in short steps) did not hear as well.
+TEST_P(PulseRecording, FiveSecondSectionsOfAToneWithoutPausesHaveNoBreaks)
+{
+    TempDir dir;
+    constexpr int kRate = 44100;
+    const std::string sweepFile = dir.file("sweep.wav");
+    ASSERT_TRUE(WriteSweep(sweepFile, kRate, 24.0));
+
+    SilentHost host;
+    LectureDocument doc;
+    Transport t{host, doc};
+    OpenDocumentWith(t, dir.path() + "/", {1, kRate, 16}, {});
+    PulseServer::Recorder listener("mic.monitor", kRate, 20);
+    ASSERT_TRUE(listener.Started()) << "parec did not start";
+    auto tone = server->Play("mic", QString::fromStdString(sweepFile));
+    RunWhile(t, [] { return true; }, 500);
+
+    constexpr double kTrim = 0.3; // the first and last moments of a section, where the tone may still be on its way
+    double worstSectionGapMs = 0;
+    for (int section = 1; section <= 3; ++section) {
+        t.recButtonClick();
+        ASSERT_TRUE(t.Recording()) << (host.messages.empty() ? std::string() : host.messages.back());
+        RunWhile(t, [] { return true; }, 5000);
+        t.stopButtonClick();
+        ASSERT_FALSE(t.Recording());
+        ASSERT_EQ(t.Doc.FSectionCount, section);
+        std::vector<int16_t> samples = Samples(CurrentSectionBytes(t));
+        const auto trim = static_cast<size_t>(kTrim * kRate);
+        ASSERT_GT(samples.size(), 2 * trim + kRate) << "section " << section << " holds more than a second";
+        samples = std::vector<int16_t>(samples.begin() + static_cast<ptrdiff_t>(trim), samples.end() - static_cast<ptrdiff_t>(trim));
+        const TPlayedSignal heard = MeasurePlayed(samples, 1000, kRate / 100);
+        ASSERT_TRUE(heard.Heard) << "section " << section << " holds the tone";
+        const double gapMs = 1000.0 * double(heard.LongestGap) / kRate;
+        // Quiet at its very start or end would be the tone still on its way, not a break.
+        EXPECT_LE(heard.First, static_cast<size_t>(kRate / 100)) << "section " << section << " begins with the tone";
+        EXPECT_GE(heard.Last + kRate / 100, samples.size()) << "section " << section << " ends with the tone";
+        std::cout << PulseServer::Name(GetParam()) << ": section " << section << " of "
+                  << double(samples.size()) / kRate + 2 * kTrim << " s, breaks of 10 ms or more: " << heard.Gaps
+                  << ", longest " << gapMs << " ms\n";
+        worstSectionGapMs = std::max(worstSectionGapMs, gapMs);
+        RunWhile(t, [] { return true; }, 300);
+    }
+    const std::vector<int16_t> reference = listener.Samples();
+    const TPlayedSignal ref = MeasurePlayed(reference, 1000, kRate / 100);
+    const double refGapMs = 1000.0 * double(ref.LongestGap) / kRate;
+    std::cout << PulseServer::Name(GetParam()) << ": the server's own client heard breaks of 10 ms or more: "
+              << ref.Gaps << ", longest " << refGapMs << " ms\n";
+    EXPECT_LE(worstSectionGapMs, std::max(20.0, refGapMs + 20.0)) << "a break the server's own client did not hear";
+    tone->kill();
+    tone->waitForFinished(5000);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+}
+
+INSTANTIATE_ON_SOUND_SERVERS(PulseRecording);

@@ -2,6 +2,7 @@
 
 #include "platform/AudioFormat.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -9,11 +10,15 @@
 
 namespace {
 
-std::unique_ptr<PulseServer> server;
-QString startError;
-bool tried = false;
-
-QString Script() { return QStringLiteral(QUORVEL_PULSE_SCRIPT); }
+struct Slot {
+    std::unique_ptr<PulseServer> Server;
+    QString Error;
+    bool Tried = false;
+};
+Slot servers[2];
+Slot &slotOf(SoundServerKind kind) { return servers[kind == SoundServerKind::PipeWire ? 1 : 0]; }
+// The server in use, whose folder the recorders write into.
+const PulseServer *current = nullptr;
 
 // The server ends with the test program, not at the first test that is done with it.
 class ServerEnvironment : public ::testing::Environment {
@@ -25,25 +30,42 @@ public:
 
 } // namespace
 
-PulseServer *PulseServer::Get()
+PulseServer *PulseServer::Get(SoundServerKind kind)
 {
-    if (!tried) {
-        tried = true;
-        std::unique_ptr<PulseServer> s(new PulseServer);
-        if (s->Start(startError))
-            server = std::move(s);
+    Slot &slot = slotOf(kind);
+    if (!slot.Tried) {
+        slot.Tried = true;
+        std::unique_ptr<PulseServer> s(new PulseServer(kind));
+        if (s->Start(slot.Error))
+            slot.Server = std::move(s);
     }
-    return server.get();
+    return slot.Server.get();
 }
 
-QString PulseServer::Error() { return startError; }
+QString PulseServer::Error(SoundServerKind kind) { return slotOf(kind).Error; }
 
 void PulseServer::Shut()
 {
-    if (!server)
-        return;
-    QProcess::execute(Script(), {"stop", server->Folder()});
-    server.reset();
+    current = nullptr;
+    for (Slot &slot : servers) {
+        if (!slot.Server)
+            continue;
+        QProcess::execute(slot.Server->Script(), {"stop", slot.Server->Folder()});
+        slot.Server.reset();
+    }
+}
+
+QString PulseServer::Script() const
+{
+    return FKind == SoundServerKind::PipeWire ? QStringLiteral(QUORVEL_PIPEWIRE_SCRIPT) : QStringLiteral(QUORVEL_PULSE_SCRIPT);
+}
+
+void PulseServer::Use() const
+{
+    for (const auto &[name, value] : FEnvironment)
+        qputenv(name.constData(), value);
+    qputenv("QUORVEL_AUDIO", "portaudio");
+    current = this;
 }
 
 bool PulseServer::Start(QString &error)
@@ -53,8 +75,11 @@ bool PulseServer::Start(QString &error)
         return false;
     }
     QProcess p;
-    // The server ends by itself a minute after its last client should this program die first.
-    p.start(Script(), {"start", FDir.path(), "60"});
+    // The server ends by itself should this program die first: PulseAudio a minute after its
+    // last client, PipeWire once this program has gone.
+    p.start(Script(), {"start", FDir.path(),
+                       FKind == SoundServerKind::PipeWire ? QString::number(QCoreApplication::applicationPid())
+                                                          : QStringLiteral("60")});
     if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (error.isEmpty())
@@ -65,15 +90,14 @@ bool PulseServer::Start(QString &error)
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
-            qputenv(line.left(eq).constData(), line.mid(eq + 1));
+            FEnvironment.emplace_back(line.left(eq), line.mid(eq + 1));
     }
-    qputenv("QUORVEL_AUDIO", "portaudio");
     return true;
 }
 
 PulseServer::Recorder::Recorder(const QString &source, int rate, int latencyMs)
-    : FFile(server ? server->Folder() + "/recorded-" + QString::number(reinterpret_cast<quintptr>(this)) + ".raw"
-                   : QString())
+    : FFile(current ? current->Folder() + "/recorded-" + QString::number(reinterpret_cast<quintptr>(this)) + ".raw"
+                    : QString())
 {
     if (FFile.isEmpty())
         return;

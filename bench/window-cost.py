@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Processor time and wake-ups of the real program window while it idles, records and plays.
+
+Runs the program (build/test/bin/quorvel unless --program says otherwise) in an X server of its
+own (Xvfb) with fresh settings, on a private sound server (PulseAudio, or PipeWire with
+--server pipewire) or on the virtual sound card (--audio virtual). Recording and playback are
+started with clicks on the window's Record, Stop and Play buttons.
+
+For each state it reports the share of one core the whole process used (utime+stime from
+/proc/PID/stat) and how often the window's thread woke up (voluntary context switches of the
+main thread, /proc/PID/task/PID/status), per second of wall time.
+
+    bench/window-cost.py [--program PATH] [--audio portaudio|virtual] [--server pulse|pipewire]
+                         [--seconds N]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def ticks():
+    return os.sysconf(os.sysconf_names["SC_CLK_TCK"])
+
+
+def cpu_seconds(pid):
+    # The whole process: fields after the command are state [0], ..., utime [11], stime [12].
+    return cpu_seconds_of(f"/proc/{pid}/stat")
+
+
+def wakeups(pid):
+    # The window's thread is the process's main thread.
+    return wakeups_of(f"/proc/{pid}/task/{pid}/status")
+
+
+def threads(pid):
+    """name -> (cpu seconds, voluntary switches) of every thread of the process."""
+    result = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f"{f.read().strip()}[{tid}]"
+            result[name] = (cpu_seconds_of(f"/proc/{pid}/task/{tid}/stat"), wakeups_of(f"/proc/{pid}/task/{tid}/status"))
+        except OSError:
+            pass
+    return result
+
+
+def cpu_seconds_of(path):
+    with open(path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / ticks()
+
+
+def wakeups_of(path):
+    with open(path) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def measure(pid, seconds, per_thread=False):
+    c0, w0, t0 = cpu_seconds(pid), wakeups(pid), time.monotonic()
+    before = threads(pid) if per_thread else {}
+    time.sleep(seconds)
+    c1, w1, t1 = cpu_seconds(pid), wakeups(pid), time.monotonic()
+    wall = t1 - t0
+    if per_thread:
+        for name, (c, w) in sorted(threads(pid).items()):
+            cb, wb = before.get(name, (0, 0))
+            print(f"    {name:<28} {100.0 * (c - cb) / wall:6.2f} % {(w - wb) / wall:8.1f} /s")
+    return 100.0 * (c1 - c0) / wall, (w1 - w0) / wall
+
+
+def xdotool(*args, env):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+
+
+def press(key, env, window):
+    xdotool("windowfocus", "--sync", window, env=env)
+    xdotool("key", key, env=env)
+
+
+def click(x, y, env, window):
+    # A button acts at its release: hold it briefly, as a hand does. x, y: inside the window.
+    xdotool("mousemove", "--window", window, str(x), str(y), env=env)
+    xdotool("mousedown", "1", env=env)
+    time.sleep(0.08)
+    xdotool("mouseup", "1", env=env)
+
+
+# The transport buttons of the standard skin, inside the window.
+RECORD, STOP, PLAY = (211, 199), (174, 199), (103, 199)
+
+
+def start_server(kind, folder, env):
+    script = os.path.join(ROOT, "scripts", "pulse-server.sh" if kind == "pulse" else "pipewire-server.sh")
+    out = subprocess.run([script, "start", folder, "120"], env=env, capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"the {kind} server did not start: {out.stderr.strip()}")
+    for line in out.stdout.splitlines():
+        name, _, value = line.partition("=")
+        if name:
+            env[name] = value
+    return script
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "test", "bin", "quorvel"))
+    parser.add_argument("--audio", choices=["portaudio", "virtual"], default="portaudio")
+    parser.add_argument("--server", choices=["pulse", "pipewire"], default="pulse")
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--threads", action="store_true", help="also show every thread's share")
+    parser.add_argument("--screenshot", help="a picture of the screen while recording, to check the run")
+    a = parser.parse_args()
+
+    if not os.environ.get("DISPLAY"):
+        # An X server of our own: run again inside xvfb-run.
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
+
+    work = tempfile.mkdtemp(prefix="qv-cost-")
+    env = dict(os.environ)
+    home = os.path.join(work, "home")
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+        env[name] = os.path.join(home, name.lower())
+        os.makedirs(env[name])
+    env["HOME"] = home
+    env["QT_QPA_PLATFORM"] = "xcb"
+    script = None
+    if a.audio == "portaudio":
+        script = start_server(a.server, os.path.join(work, "server"), env)
+        env["QUORVEL_AUDIO"] = "portaudio"
+        # Something to record: a tone played into the microphone sink for the whole run.
+        tone = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth",
+                        str(4 * a.seconds + 20), "sine", "440", "vol", "0.3"], check=True)
+        player = subprocess.Popen(["paplay", "-d", "mic", tone], env=env)
+    else:
+        env["QUORVEL_AUDIO"] = "virtual:input=sine"
+        player = None
+
+    program = subprocess.Popen([a.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = ""
+        for _ in range(100):
+            found = xdotool("search", "--onlyvisible", "--name", "^ Quorvel$", env=env).stdout.split()
+            if found:
+                window = found[0]
+                break
+            time.sleep(0.1)
+        if not window:
+            sys.exit("the window did not show")
+        time.sleep(1.0)
+        # The welcome box of a first start closes with Enter.
+        for box in xdotool("search", "--onlyvisible", "--name", "^Info", env=env).stdout.split():
+            press("Return", env, box)
+        time.sleep(2.0)
+        rows = [("idle",) + measure(program.pid, a.seconds, a.threads)]
+        click(*RECORD, env, window)
+        time.sleep(1.5)
+        rows.append(("recording",) + measure(program.pid, a.seconds, a.threads))
+        time.sleep(1.0)
+        if a.screenshot:
+            subprocess.run(["import", "-window", "root", a.screenshot], env=env)
+        click(*STOP, env, window)
+        time.sleep(1.5)
+        click(*PLAY, env, window)
+        time.sleep(1.0)
+        rows.append(("playback",) + measure(program.pid, a.seconds, a.threads))
+        click(*STOP, env, window)
+        where = a.audio if a.audio == "virtual" else f"portaudio on {a.server}"
+        print(f"{os.path.basename(a.program)} ({a.program}), {where}, {a.seconds:g} s per state")
+        print(f"{'state':<10} {'core %':>7} {'wake-ups/s':>11}")
+        for name, cpu, wake in rows:
+            print(f"{name:<10} {cpu:7.2f} {wake:11.1f}")
+    finally:
+        program.terminate()
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+        if player:
+            player.terminate()
+        if script:
+            subprocess.run([script, "stop", os.path.join(work, "server")], env=env)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
