@@ -51,6 +51,7 @@ class TAKSForm;
 class TMVAConv;
 class TTransSettingsForm;
 class TETPForm;
+struct TContainerSource;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -206,6 +207,8 @@ public:
     void DeleteSectionTempFiles();
     // Container
     int WriteContainer(const std::string &path, TSaveMode mode);
+    // The working files a lecture file is written from, as they now are.
+    TContainerSource ContainerSource();
     int ReadContainer(const std::string &path);
     double GetFreeDiskSpaceMB(const std::string &path) const;
     int64_t GetAudioPartSize();
@@ -685,6 +688,12 @@ public:
     // Where the settings menu opens for the keyboard: at the settings button, on the screen.
     QPoint SettingsMenuPoint() const;
     void moreButtonMouseDown();
+    // E-mail: the send button and the three commands (complete, audio only, text only).
+    void sendButtonMouseDown();
+    void EMailAll1Click();
+    void EMailAudio1Click();
+    void EMailText1Click();
+    void SendByEMail(TSaveMode mode);
     void OptionsMenuPopup();
     void EditMenuPopup();
     void PrepareSectionMenu();
