@@ -89,8 +89,6 @@ TChangeClothes::TChangeClothes(QWidget *owner)
     FCaptions = std::make_unique<TUcStringList>();
     for (const char *caption : captions)
         FCaptions->Add(QStringToWide(QString::fromLatin1(caption)));
-    if (const QScreen *screen = QApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
 }
 
 TChangeClothes::~TChangeClothes()

@@ -57,6 +57,19 @@ const ItemCommand kItemCommands[] = {
     {"Help1", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help2", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help3", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
+    {"Homepage1", [](TKIVForm &f, QAction *) { f.Homepage1Click(); }},
+    {"Homepage2", [](TKIVForm &f, QAction *) { f.Homepage1Click(); }},
+    {"Support1", [](TKIVForm &f, QAction *) { f.Support1Click(); }},
+    {"Support2", [](TKIVForm &f, QAction *) { f.Support1Click(); }},
+    {"Mixer1", [](TKIVForm &f, QAction *) { f.Mixer1Click(); }},
+    {"Mixer2", [](TKIVForm &f, QAction *) { f.Mixer1Click(); }},
+    {"Playback1", [](TKIVForm &f, QAction *) { f.Playback1Click(); }},
+    {"Playback2", [](TKIVForm &f, QAction *) { f.Playback1Click(); }},
+    {"Recording1", [](TKIVForm &f, QAction *) { f.Recording1Click(); }},
+    {"Recording2", [](TKIVForm &f, QAction *) { f.Recording1Click(); }},
+    {"About1", [](TKIVForm &f, QAction *) { f.About1Click(); }},
+    {"About2", [](TKIVForm &f, QAction *) { f.About1Click(); }},
+    {"About3", [](TKIVForm &f, QAction *) { f.About1Click(); }},
     {"Shortcuts1", [](TKIVForm &f, QAction *) { f.Shortcuts1Click(); }},
     {"AvailableSpace1", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
     {"AvailableSpace2", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
@@ -406,10 +419,13 @@ void TKIVForm::DeleteCassette1Click()
                                        QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
         }) != mrYes)
         return;
+    // The document's own kind and format, taken before its working files go.
+    const bool ogg = CassTypeIsVorbis();
+    const int32_t oggQuality = Doc().FOggQuality;
     CloseCassetteStream();
-    // An empty document again; the header fields and notes stay.
+    // An empty document again, of the same kind and format; the header fields and notes stay.
     FClearNotesOnNew = false;
-    InitEmptyCassette();
+    EmptyCassette(ogg, oggQuality);
     FClearNotesOnNew = true;
     if (FTransport)
         FTransport->DocumentChanged();
@@ -428,7 +444,7 @@ void TKIVForm::DeleteCassette1Click()
 
 // ---- help, tray pictures ----
 
-void TKIVForm::Help1Click() { Shell::Open(FProgramFolder + "Help/index.html"); }
+void TKIVForm::Help1Click() { OpenHelpPage(); }
 
 namespace {
 // Which tray picture set shows: the active one while the program has the focus. Only a visible

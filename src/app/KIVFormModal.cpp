@@ -1,6 +1,6 @@
 // The main window around its modal boxes: a window that stays on top would cover the box it
 // opened, so with OnTop "ON" it leaves the topmost band while the box is open; and the shaped
-// window is held still while the exact time positioner is open.
+// window is held still while a window opened from a press on it is open.
 #include "KIVMainForm.h"
 
 #include <QTimer>
@@ -34,10 +34,15 @@ int TKIVForm::RunModalBox(const std::function<int()> &run)
 
 void TKIVForm::RunPositioner(TETPForm &form)
 {
-    // The press on the counter that opened the positioner must not drag the window.
+    RunHoldingStill([this, &form] { RunModalBox([&form] { return form.exec(); }); });
+}
+
+void TKIVForm::RunHoldingStill(const std::function<void()> &run)
+{
+    // The press that opened the window must not drag the main window.
     if (RbShapedForm1)
         RbShapedForm1->Moveable = false;
-    RunModalBox([&form] { return form.exec(); });
+    run();
     if (!MoveableTimer) {
         MoveableTimer = new QTimer(this);
         MoveableTimer->setInterval(100);

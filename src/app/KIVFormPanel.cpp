@@ -1,5 +1,5 @@
-// Press-and-hold on the control panel: the seek buttons and the volume buttons keep acting while
-// held, one step per Timer1 tick; the global hot keys make single steps. The rules are in
+// Press-and-hold on the control panel: a press of a seek or volume button steps once; held past
+// the repeat delay it steps again on every Timer1 tick; the global hot keys make single steps. The rules are in
 // TPanelHolds; here they meet the window's buttons, timers and transport.
 #include "KIVMainForm.h"
 
@@ -95,7 +95,11 @@ void TKIVForm::PressHold(HoldButton button)
 {
     if (!Timer1)
         BindHoldButtons();
-    RunHoldSteps(FHolds.Press(button, PanelHoldContext()));
+    int32_t volume = FOutVolume < 0 ? 0 : FOutVolume;
+    const HoldSteps steps = FHolds.Press(button, PanelHoldContext(), volume);
+    if (button == HoldButton::VolumeUp || button == HoldButton::VolumeDown)
+        FOutVolume = volume;
+    RunHoldSteps(steps);
 }
 
 void TKIVForm::ReleaseHold(HoldButton button) { RunHoldSteps(FHolds.Release(button, PanelHoldContext())); }

@@ -193,8 +193,7 @@ void TKIVForm::SaveSettings()
     Registry::Batch batch;
     WriteSetting("MicSense", IntToStr(FMicSense));
     WriteSetting("PackCassette", FPackCassette);
-    WriteSetting("KIVX", IntToStr(x()));
-    WriteSetting("KIVY", IntToStr(y()));
+    SaveWindowPosition();
     WriteSetting("MouseWheelStep", IntToStr(FMouseWheelStep));
     WriteSetting("OFFShortcuts", IntToStr(FOFFShortcuts));
     WriteSetting("OFFShortcutsEx", IntToStr(FOFFShortcutsEx));

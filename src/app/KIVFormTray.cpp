@@ -55,6 +55,7 @@ void TKIVForm::UpdateTrayIcon()
         state.playPaused = FTransport->Player.PlayPaused;
         state.recordPaused = FTransport->Recorder.RecordPaused;
     }
+    state.transcriptionPausing = FTranscriptionPausing;
     state.recordModeVor = RecordMode == rmVOR;
     const TrayPicture picture = TrayRules::PictureFor(state);
     SysTrayIcon->LoadIcon(QString::fromStdString(FProgramFolder + picture.iconFile));

@@ -1,5 +1,8 @@
 #include "KIVMainForm.h"
 
+#include "app/DialogPlacement.h"
+#include "app/MixerLevels.h"
+
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -18,6 +21,7 @@
 #include "skins/SkinFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "app/BoxKeyGuard.h"
 
 const std::string AppVersion = "4.5";
 const std::string AppBuild = "45081016";
@@ -39,14 +43,21 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     }, this);
     FProgramFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
 
+    // The program's dialogs open centred over this window.
+    DialogPlacement::Install([]() -> QWidget * { return KIVForm; });
+
     // The window's components.
     CreateSkinControls();
     CreateNotesFields();
     BindTransportControls();
     BindHoldButtons();
+    BindPanelMouse();
     CreateMenus();
+    // The key that closes any menu or box the window opens never acts on the window.
+    new BoxKeyGuard(this, [this] { FSkipNextKey = true; });
 
     InitVolumeLibrary();
+    InitMixer();
     SettingsVersionKey = AppVersion;
     FModified = false;
 
@@ -125,6 +136,8 @@ void TKIVForm::EndOnSignal()
     // Nobody may be there to answer the save question (a logout): what is not saved stays in
     // the working files, and the next start recovers it.
     FKeepWorkingFiles = FModified;
+    if (!FStartFailed)
+        SaveWindowPosition();
     FCloseWithoutQuery = true;
     // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
     // loop has returned, never from inside a loop that may still use it.
@@ -147,10 +160,15 @@ void TKIVForm::EndOnSignal()
 void TKIVForm::closeEvent(QCloseEvent *event)
 {
     // FormCloseQuery: the window closes only when the save prompt lets it.
-    if (FCloseWithoutQuery || QuerySaveChanges())
+    if (FCloseWithoutQuery || QuerySaveChanges()) {
+        // The next start opens the window where it was, however it was closed (a window that
+        // never started has no place of its own to keep).
+        if (!FStartFailed)
+            SaveWindowPosition();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TKIVForm::changeEvent(QEvent *event)

@@ -45,6 +45,8 @@ class TStream;
 class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
+class TMixerLevels;
+class Mixer;
 class TAKSForm;
 class TMVAConv;
 class TTransSettingsForm;
@@ -111,6 +113,7 @@ public:
     void HKVolDownHotKey();
     // Moves the position back by the instant-rewind distance; false when it may not act now.
     bool PreRewind();
+    void ShowResumedState();
     // Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
     void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
     // The digest or notes field when it has the focus, else none.
@@ -138,6 +141,12 @@ public:
     void PressHold(HoldButton button);
     void ReleaseHold(HoldButton button);
     TPanelHolds FHolds;
+    // The panel's other mouse handling: pressed pictures, hints, the skin surface and the ticker,
+    // Ctrl on Play (app/KIVFormPanelMouse.cpp).
+    void BindPanelMouse();
+    // Writes the window's left and top to KIVX and KIVY.
+    void SaveWindowPosition();
+    bool FPlayCtrlDown = false; // Ctrl was held at the last press on Play
     QTimer *Timer1 = nullptr; // 55 ms repeat while a button is held
     QTimer *HKTimer = nullptr; // 100 ms one-shot: the pictures a hot key lit go back
     // ---- keyboard (app/KIVFormKeys.cpp) ----
@@ -207,6 +216,7 @@ public:
     // A new empty document under the next default name, with its ticker item.
     void NewDefaultCassette();
     void InitEmptyCassette();
+    void EmptyCassette(bool ogg, int32_t oggQuality);
     void InitEmptyOggCassette();
     // The parts both kinds of empty document share: the state reset before the working file is
     // made, and the captions and recent-file entry after it.
@@ -324,6 +334,16 @@ public:
     // Sends FOutVolume to the volume-control library: its device volume for "Master", else its
     // wave volume. Without the library there is nothing to send it to.
     void ApplyOutVolume();
+    // ---- the sound card's mixer (app/KIVFormMixer.cpp) ----
+    static std::function<std::unique_ptr<Mixer>()> MixerFactory; // tests put a fake mixer here
+    void InitMixer();
+    void MixerControlChange();
+    void ChangeVolumeType(bool master);
+    void ApplyMicVolume(int32_t level, bool fromDialog);
+    void Playback1Click();
+    void Recording1Click();
+    void Mixer1Click();
+    std::unique_ptr<TMixerLevels> FMixerLevels;
     TVVolLibrary FVVolLib;
     int32_t FVVolContext[VVolContextWords] = {};
     bool FUseVVol = false;
@@ -679,6 +699,13 @@ public:
     void SetLoopMessage(bool value);
     void DeleteCassette1Click();
     void Help1Click();
+    // ---- links (app/KIVFormWebLinks.cpp) ----
+    void OpenHelpPage();
+    void Homepage1Click();
+    void Support1Click();
+    void UserBMPClick();
+    static std::string VersionLine();
+    void About1Click();
     void Timer9Timer();
     // ---- the start-up information box (app/KIVFormInfo.cpp) ----
     // "Show Startup Dialog": the box, modally, then the settings saved.
@@ -694,6 +721,8 @@ public:
     // Runs the exact time positioner over the window: the window stays where it is while the
     // positioner is open and is movable again a moment after it closed (MoveableTimer).
     void RunPositioner(TETPForm &form);
+    // The same for any window opened from a press on the panel (Ctrl+Play's Sections list).
+    void RunHoldingStill(const std::function<void()> &run);
     void MoveableTimerTimer();
     QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
     void AppActivate();

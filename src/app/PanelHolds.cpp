@@ -23,12 +23,16 @@ TSkinButtonState StateOf(HoldButton b, const HoldContext &c)
 
 bool TPanelHolds::AnyHeld() const { return std::any_of(std::begin(FHeld), std::end(FHeld), [](bool h) { return h; }); }
 
-HoldSteps TPanelHolds::Press(HoldButton b, const HoldContext &c)
+HoldSteps TPanelHolds::Press(HoldButton b, const HoldContext &c, int32_t &outVolume)
 {
     HoldSteps steps;
+    if (FHeld[int(b)])
+        return steps;
     if (IsVolume(b)) {
         steps.push_back({HoldAction::ActivePicture, b});
         FHeld[int(b)] = true;
+        FTicks[int(b)] = 0;
+        StepOf(b, c, outVolume, steps);
         return steps;
     }
     if (Blocked(c))
@@ -41,7 +45,11 @@ HoldSteps TPanelHolds::Press(HoldButton b, const HoldContext &c)
         return steps;
     }
     FHeld[int(b)] = true;
+    FTicks[int(b)] = 0;
     steps.push_back({HoldAction::WakeStream, b});
+    HoldContext awake = c;
+    awake.streamAsleep = false;
+    StepOf(b, awake, outVolume, steps);
     return steps;
 }
 
@@ -70,36 +78,53 @@ HoldSteps TPanelHolds::ReleaseAll(const HoldContext &c)
     return steps;
 }
 
+void TPanelHolds::StepOf(HoldButton b, const HoldContext &c, int32_t &outVolume, HoldSteps &steps)
+{
+    switch (b) {
+    case HoldButton::Forward:
+        if (c.playing)
+            steps.push_back({HoldAction::SkipForward, b});
+        else if (c.forwState == sbsEnabled)
+            steps.push_back({HoldAction::StepForward, b});
+        break;
+    case HoldButton::Rewind:
+        if (c.playing)
+            steps.push_back({HoldAction::SkipBackward, b});
+        else if (c.rewState == sbsEnabled)
+            steps.push_back({HoldAction::StepBackward, b});
+        break;
+    case HoldButton::VolumeUp:
+        outVolume = std::min(outVolume + VolumeStep, VolumeMax);
+        steps.push_back({HoldAction::ApplyOutVolume, b});
+        break;
+    case HoldButton::VolumeDown:
+        outVolume = std::max(outVolume - VolumeStep, int32_t(0));
+        steps.push_back({HoldAction::ApplyOutVolume, b});
+        break;
+    case HoldButton::FastBackward:
+        if (c.rewSState == sbsEnabled)
+            steps.push_back({HoldAction::PlaySlower, b});
+        break;
+    case HoldButton::FastForward:
+        if (c.forwEState == sbsEnabled)
+            steps.push_back({HoldAction::PlayFaster, b});
+        break;
+    }
+}
+
 HoldSteps TPanelHolds::Tick(const HoldContext &c, int32_t &outVolume)
 {
     HoldSteps steps;
+    for (int i = 0; i < 6; ++i)
+        if (FHeld[i])
+            ++FTicks[i];
     const bool volumeHeld = Held(HoldButton::VolumeUp) || Held(HoldButton::VolumeDown);
     if (c.streamAsleep && !volumeHeld)
         return steps;
-    if (Held(HoldButton::Forward)) {
-        if (c.playing)
-            steps.push_back({HoldAction::SkipForward, HoldButton::Forward});
-        else if (c.forwState == sbsEnabled)
-            steps.push_back({HoldAction::StepForward, HoldButton::Forward});
-    }
-    if (Held(HoldButton::Rewind)) {
-        if (c.playing)
-            steps.push_back({HoldAction::SkipBackward, HoldButton::Rewind});
-        else if (c.rewState == sbsEnabled)
-            steps.push_back({HoldAction::StepBackward, HoldButton::Rewind});
-    }
-    if (Held(HoldButton::VolumeUp)) {
-        outVolume = std::min(outVolume + VolumeStep, VolumeMax);
-        steps.push_back({HoldAction::ApplyOutVolume, HoldButton::VolumeUp});
-    }
-    if (Held(HoldButton::VolumeDown)) {
-        outVolume = std::max(outVolume - VolumeStep, int32_t(0));
-        steps.push_back({HoldAction::ApplyOutVolume, HoldButton::VolumeDown});
-    }
-    if (Held(HoldButton::FastBackward) && c.rewSState == sbsEnabled)
-        steps.push_back({HoldAction::PlaySlower, HoldButton::FastBackward});
-    if (Held(HoldButton::FastForward) && c.forwEState == sbsEnabled)
-        steps.push_back({HoldAction::PlayFaster, HoldButton::FastForward});
+    for (HoldButton b : {HoldButton::Forward, HoldButton::Rewind, HoldButton::VolumeUp, HoldButton::VolumeDown,
+                         HoldButton::FastBackward, HoldButton::FastForward})
+        if (Held(b) && FTicks[int(b)] > RepeatDelayTicks && (IsVolume(b) || !c.streamAsleep))
+            StepOf(b, c, outVolume, steps);
     return steps;
 }
 

@@ -22,6 +22,7 @@ public:
         FWindow->Gauge->MinValue = 0;
         FWindow->Gauge->MaxValue = maximum;
         FWindow->Gauge->SetProgress(0);
+        FWindow->Gauge->ForeColor = FColour;
         FWindow->SetCaption(QString::fromStdString(caption));
         FWindow->show();
         // On the screen at once, not only when the first units of work are reported.
@@ -45,9 +46,18 @@ public:
             FWindow->close();
         FWindow.reset();
     }
+    void SetColour(uint32_t colour) override
+    {
+        FColour = colour;
+        if (FWindow) {
+            FWindow->Gauge->ForeColor = colour;
+            FWindow->Gauge->update();
+        }
+    }
 
 private:
     QWidget *FParent;
+    uint32_t FColour = ProgressOrange;
     std::unique_ptr<TChangeClothes> FWindow;
 };
 

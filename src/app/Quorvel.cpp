@@ -4,8 +4,11 @@
 
 #include "KIVMainForm.h"
 #include "StartUp.h"
+#include "dormant/DormantUnits.h"
 
 int main(int argc, char **argv)
 {
+    // Started before anything else and stopped after the window and the application are gone.
+    DormantUnits units;
     return WinMain(argc, argv);
 }

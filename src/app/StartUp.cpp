@@ -116,6 +116,8 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
     return form;
 }
 
+void ApplyApplicationIdentity() { QApplication::setApplicationName(QStringLiteral("Quorvel")); }
+
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -129,8 +131,7 @@ int WinMain(int argc, char **argv)
 
     QApplication application(argc, argv);
     UserInterface::Install(std::make_shared<QtUserInterface>());
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    ApplyApplicationIdentity();
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         const std::string document = DocumentArgument(arguments);

@@ -28,5 +28,9 @@ class TKIVForm;
 // end. nullptr when no skin could be loaded.
 TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles = false);
 
+// The application's name as the desktop sees it. Only the name: a display name would be added to
+// every window's title, and the boxes' captions already name the program.
+void ApplyApplicationIdentity();
+
 // The process entry; returns 0 in every case.
 int WinMain(int argc, char **argv);

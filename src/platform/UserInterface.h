@@ -21,8 +21,15 @@ public:
     virtual void Advance(int64_t units) = 0;
     // Moves the display to a position of the operation (operations counted in steps use it).
     virtual void SetPosition(int64_t) {}
+    // The gauge's colour (0x00BBGGRR), for this operation and the ones begun after it; the
+    // orange of ProgressOrange until set.
+    virtual void SetColour(uint32_t) {}
     virtual void End() = 0;
 };
+
+// Gauge colours: blue for compressing, decompressing, Ogg imports and merges; orange otherwise.
+inline constexpr uint32_t ProgressBlue = 0x00FF0000;
+inline constexpr uint32_t ProgressOrange = 0x000080FF;
 
 // The answers of the dialog that follows a failed save.
 enum TSaveErrorChoice { secExport = 3, secClose = 4 };

@@ -17,6 +17,7 @@
 #include "recorder/PositionerModel.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionEditing.h"
+#include "skins/Marquee.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 
@@ -54,7 +55,7 @@ TMessageNameForm &nameForm(const std::string &programFolder)
 bool TKIVForm::SectionCommandsAllowed()
 {
     const TTransportButtons &b = FDocument.Buttons;
-    return FCassetteIn && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
+    return FCassetteIn && !FBusy && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
            b.RecButtonState != sbsRunning;
 }
 
@@ -77,8 +78,14 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
         return;
     FSectionName = stored;
     FSectionTickerText = SectionTickerText(FTickerDocText, mnameTextColor3, n, titleText);
-    // The name flashes on the ticker, then the full text comes back, as on a section switch.
-    ShowSectionTitle(mnameTextColor1 + stored);
+    // The name stands still on the ticker for Timer3's second, then the full text scrolls again,
+    // as on a section switch.
+    if (mname) {
+        const std::string flash = mnameTextColor1 + stored;
+        mname->Direction = tdNone;
+        mname->SetText(QString::fromLatin1(flash.data(), static_cast<int>(flash.size())));
+        mname->update();
+    }
     if (Timer3)
         Timer3->start();
 }
@@ -107,6 +114,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
         return;
     if (FSectionCount == 0)
         return;
+    // Reading the directory again reloads the notes from their working files: the text typed
+    // since the last autosave goes there first.
+    SaveNotes();
     CloseCassetteStream();
     SectionEditing::TDeleteResult result;
     if (CassTypeIsVorbis()) {
@@ -256,6 +266,9 @@ void TKIVForm::RearrangeCassette1Click()
         TheTransport().DocumentChanged();
         CloseCassetteStream();
     };
+    // The rearranged save writes the lecture file from the working files and then reads the
+    // directory again, which reloads the notes from their working files: they are written first.
+    SaveNotes();
     FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);

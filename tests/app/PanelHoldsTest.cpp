@@ -1,5 +1,5 @@
-// Press-and-hold on the control panel: what a press starts, what each repeat tick does, and that
-// a release always ends its hold.
+// Press-and-hold on the control panel: a press steps once at once, a hold repeats on every tick
+// after the repeat delay, and a release always ends its hold.
 #include "app/PanelHolds.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +20,24 @@ HoldContext Playing()
     c.playing = true;
     return c;
 }
+// Ticks through the repeat delay, during which a held button does nothing more.
+void PastTheDelay(TPanelHolds &holds, const HoldContext &c, int32_t &volume)
+{
+    for (int tick = 0; tick < TPanelHolds::RepeatDelayTicks; ++tick)
+        EXPECT_TRUE(holds.Tick(c, volume).empty()) << "tick " << tick + 1;
+}
 } // namespace
 
-TEST(PanelHolds, HoldingForwardWhileStoppedStepsOncePerTickFromTheFirstTick)
+TEST(PanelHolds, HoldingForwardWhileStoppedStepsAtThePressThenOncePerTickAfterTheDelay)
 {
     TPanelHolds holds;
     HoldContext asleep;
-    EXPECT_EQ(holds.Press(B::Forward, asleep), (HoldSteps{{ActivePicture, B::Forward}, {WakeStream, B::Forward}}));
-    EXPECT_TRUE(holds.Timer1Enabled());
     int32_t volume = 1000;
+    EXPECT_EQ(holds.Press(B::Forward, asleep, volume),
+              (HoldSteps{{ActivePicture, B::Forward}, {WakeStream, B::Forward}, {StepForward, B::Forward}}));
+    EXPECT_TRUE(holds.Press(B::Forward, asleep, volume).empty()) << "a key's auto-repeat adds nothing";
+    EXPECT_TRUE(holds.Timer1Enabled());
+    PastTheDelay(holds, Stopped(), volume);
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_EQ(holds.Tick(Stopped(), volume), (HoldSteps{{StepForward, B::Forward}}));
     EXPECT_EQ(holds.Tick(Playing(), volume), (HoldSteps{{SkipForward, B::Forward}}));
@@ -44,13 +53,15 @@ TEST(PanelHolds, HoldingForwardWhileStoppedStepsOncePerTickFromTheFirstTick)
 TEST(PanelHolds, FastForwardWhilePlayingIsOneSpeedStepWhileStoppedWalksSections)
 {
     TPanelHolds holds;
-    EXPECT_EQ(holds.Press(B::FastForward, Playing()),
+    int32_t volume = 0;
+    EXPECT_EQ(holds.Press(B::FastForward, Playing(), volume),
               (HoldSteps{{ActivePicture, B::FastForward}, {PlayFaster, B::FastForward}}));
     EXPECT_FALSE(holds.Held(B::FastForward));
     EXPECT_FALSE(holds.Timer1Enabled());
 
-    holds.Press(B::FastBackward, Stopped());
-    int32_t volume = 0;
+    EXPECT_EQ(holds.Press(B::FastBackward, Stopped(), volume),
+              (HoldSteps{{ActivePicture, B::FastBackward}, {WakeStream, B::FastBackward}, {PlaySlower, B::FastBackward}}));
+    PastTheDelay(holds, Stopped(), volume);
     EXPECT_EQ(holds.Tick(Stopped(), volume), (HoldSteps{{PlaySlower, B::FastBackward}}));
     HoldContext first = Stopped();
     first.rewSState = sbsDisabled; // no previous section
@@ -60,17 +71,19 @@ TEST(PanelHolds, FastForwardWhilePlayingIsOneSpeedStepWhileStoppedWalksSections)
 TEST(PanelHolds, VolumeRampsClampAtTheEnds)
 {
     TPanelHolds holds;
-    holds.Press(B::VolumeUp, Stopped());
-    int32_t volume = 63000;
+    int32_t volume = 59000;
+    EXPECT_EQ(holds.Press(B::VolumeUp, Stopped(), volume),
+              (HoldSteps{{ActivePicture, B::VolumeUp}, {ApplyOutVolume, B::VolumeUp}}));
+    EXPECT_EQ(volume, 63000);
     HoldContext asleep; // volume holds tick with the stream asleep too
+    PastTheDelay(holds, asleep, volume);
     EXPECT_EQ(holds.Tick(asleep, volume), (HoldSteps{{ApplyOutVolume, B::VolumeUp}}));
     EXPECT_EQ(volume, 65535);
     holds.Tick(asleep, volume);
     EXPECT_EQ(volume, 65535);
     holds.Release(B::VolumeUp, asleep);
-    holds.Press(B::VolumeDown, asleep);
     volume = 3000;
-    holds.Tick(asleep, volume);
+    holds.Press(B::VolumeDown, asleep, volume);
     EXPECT_EQ(volume, 0);
 }
 
@@ -82,8 +95,9 @@ TEST(PanelHolds, PressWhileRecordingOrPausedChangesNothing)
     recordPaused.recording = recordPaused.recordPaused = true;
     for (const HoldContext &c : {recording, playPaused, recordPaused}) {
         TPanelHolds holds;
+        int32_t volume = 0;
         for (B b : {B::Forward, B::Rewind, B::FastBackward, B::FastForward}) {
-            EXPECT_TRUE(holds.Press(b, c).empty());
+            EXPECT_TRUE(holds.Press(b, c, volume).empty());
             EXPECT_FALSE(holds.Held(b));
         }
     }
@@ -94,27 +108,29 @@ TEST(PanelHolds, PressWhileRecordingOrPausedChangesNothing)
 TEST(PanelHolds, ReleaseEndsTheHoldWhateverTheRecorderDoes)
 {
     TPanelHolds holds;
-    holds.Press(B::Forward, Playing());
+    int32_t volume = 0;
+    holds.Press(B::Forward, Playing(), volume);
     HoldContext paused = Playing();
     paused.playPaused = true;
     EXPECT_EQ(holds.Release(B::Forward, paused), (HoldSteps{{NormalPicture, B::Forward}})) << "stream left alone";
     EXPECT_FALSE(holds.Held(B::Forward));
-    int32_t volume = 0;
+    PastTheDelay(holds, Playing(), volume);
     EXPECT_TRUE(holds.Tick(Playing(), volume).empty());
 }
 
 TEST(PanelHolds, ReleasingOneButtonKeepsAnotherHoldRunning)
 {
     TPanelHolds holds;
-    holds.Press(B::VolumeUp, Stopped());
-    holds.Press(B::Forward, Stopped());
+    int32_t volume = 0;
+    holds.Press(B::VolumeUp, Stopped(), volume);
+    holds.Press(B::Forward, Stopped(), volume);
     holds.Release(B::Forward, Stopped());
     EXPECT_TRUE(holds.Timer1Enabled()) << "the volume button is still down";
-    int32_t volume = 0;
     HoldContext asleep;
+    PastTheDelay(holds, asleep, volume);
     EXPECT_EQ(holds.Tick(asleep, volume), (HoldSteps{{ApplyOutVolume, B::VolumeUp}}));
 
-    holds.Press(B::Rewind, Stopped());
+    holds.Press(B::Rewind, Stopped(), volume);
     const HoldSteps all = holds.ReleaseAll(Stopped());
     EXPECT_EQ(all, (HoldSteps{{NormalPicture, B::Rewind}, {SleepStream, B::Rewind}, {NormalPicture, B::VolumeUp}}));
     EXPECT_FALSE(holds.Timer1Enabled());
@@ -123,9 +139,11 @@ TEST(PanelHolds, ReleasingOneButtonKeepsAnotherHoldRunning)
 TEST(PanelHolds, TickOrderAndAsleepStream)
 {
     TPanelHolds holds;
-    for (B b : {B::FastForward, B::VolumeDown, B::Rewind, B::FastBackward, B::VolumeUp, B::Forward})
-        holds.Press(b, Stopped());
     int32_t volume = 10000;
+    for (B b : {B::FastForward, B::VolumeDown, B::Rewind, B::FastBackward, B::VolumeUp, B::Forward})
+        holds.Press(b, Stopped(), volume);
+    EXPECT_EQ(volume, 10000);
+    PastTheDelay(holds, Stopped(), volume);
     EXPECT_EQ(holds.Tick(Stopped(), volume),
               (HoldSteps{{StepForward, B::Forward},
                          {StepBackward, B::Rewind},
@@ -136,7 +154,8 @@ TEST(PanelHolds, TickOrderAndAsleepStream)
     EXPECT_EQ(volume, 10000);
 
     TPanelHolds seekOnly;
-    seekOnly.Press(B::Forward, Stopped());
+    seekOnly.Press(B::Forward, Stopped(), volume);
+    PastTheDelay(seekOnly, Stopped(), volume);
     HoldContext asleep;
     EXPECT_TRUE(seekOnly.Tick(asleep, volume).empty());
 }

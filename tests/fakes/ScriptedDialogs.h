@@ -62,6 +62,7 @@ public:
     // Where set, makes the progress displays (a test that watches the real progress window).
     std::function<std::unique_ptr<IProgress>(QWidget *parent)> makeProgress;
     std::vector<std::string> progressCaptions; // one per operation begun
+    std::vector<uint32_t> progressColours;     // the gauge colour of each operation begun
     int openProgress = 0;                      // operations begun and not yet ended
 
 private:
@@ -73,11 +74,13 @@ private:
         {
             End();
             FOwner.progressCaptions.push_back(caption);
+            FOwner.progressColours.push_back(FColour);
             ++FOwner.openProgress;
             FOpen = true;
         }
         void Advance(int64_t) override {}
         void SetPosition(int64_t) override {}
+        void SetColour(uint32_t colour) override { FColour = colour; }
         void End() override
         {
             if (FOpen)
@@ -88,6 +91,7 @@ private:
     private:
         ScriptedDialogs &FOwner;
         bool FOpen = false;
+        uint32_t FColour = ProgressOrange;
     };
 };
 

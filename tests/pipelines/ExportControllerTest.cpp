@@ -81,7 +81,7 @@ TEST_F(OggExport, ExistingTargetIsReplacedOnlyWhenConfirmed)
     ASSERT_TRUE(controller.ExportOgg({out("one.ogg"), TExportScope::MSG, 22050, 2, 3.0, ""}));
     const Decoded decoded = DecodeFile(out("one.ogg"));
     EXPECT_NEAR(decoded.Frames, 0.25 * 22050, 64); // the current section, number 2
-    EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! File " + out("one.ogg") + " created!");
+    EXPECT_EQ(ui.dialogs->shown.back().text.toStdString(), "Export Done! File one.ogg created!");
     EXPECT_TRUE(NoPartFiles());
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "platform/UserInterface.h"
@@ -158,7 +159,7 @@ bool ExportController::ExportOgg(const TExportOptions &options)
     if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
         Show(OggCaption, ExportJobs::CompletionList(options.TextFile, FFiles));
     else
-        Show(OggCaption, "Export Done! File " + FFiles.front() + " created!");
+        Show(OggCaption, "Export Done! File " + ExtractFileName(FFiles.front()) + " created!");
     return true;
 }
 
@@ -228,6 +229,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         return true;
     if (error.empty())
         error = "Cannot write " + file;
+    error = WithDiskFullNote(error, part);
     DeleteFile(part);
     return false;
 }
