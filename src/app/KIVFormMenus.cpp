@@ -55,6 +55,12 @@ const ItemCommand kItemCommands[] = {
     {"TranscriptionMode2", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
     {"TranscriptionSettings1", [](TKIVForm &f, QAction *) { f.TranscriptionSettings1Click(); }},
     // Help
+    {"EMailAll1", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},
+    {"EMailAll2", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},
+    {"EMailAudio1", [](TKIVForm &f, QAction *) { f.EMailAudio1Click(); }},
+    {"EMailAudio2", [](TKIVForm &f, QAction *) { f.EMailAudio1Click(); }},
+    {"EMailText1", [](TKIVForm &f, QAction *) { f.EMailText1Click(); }},
+    {"EMailText2", [](TKIVForm &f, QAction *) { f.EMailText1Click(); }},
     {"Help1", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help2", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help3", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
@@ -151,8 +157,7 @@ void TKIVForm::CreateMenus()
     }
     if (Panel.sendButton)
         Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            FMenus.FActiveMenuButton = 4;
-            PopupButtonMenu();
+            sendButtonMouseDown();
         };
     if (Panel.moreButton)
         Panel.moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {

@@ -42,6 +42,7 @@ class TMVAConv;
 class TProImage;
 class TTrayIconEx;
 class WindowHandle;
+struct TContainerSource;
 
 class TKIVForm : public QWidget {
     Q_OBJECT
@@ -162,6 +163,8 @@ public:
     void DeleteSectionTempFiles();
     // Container
     int WriteContainer(const std::string &path, TSaveMode mode);
+    // The working files a lecture file is written from, as they now are.
+    TContainerSource ContainerSource();
     int ReadContainer(const std::string &path);
     double GetFreeDiskSpaceMB(const std::string &path) const;
     int64_t GetAudioPartSize();
@@ -407,6 +410,12 @@ public:
     void ShowSettingsMenu(const QPoint &at);
     QPoint SettingsMenuPoint() const;
     void moreButtonMouseDown();
+    // E-mail: the send button and the three commands (complete, audio only, text only).
+    void sendButtonMouseDown();
+    void EMailAll1Click();
+    void EMailAudio1Click();
+    void EMailText1Click();
+    void SendByEMail(TSaveMode mode);
     void OptionsMenuPopup();
     void EditMenuPopup();
     void PrepareSectionMenu();
