@@ -85,7 +85,7 @@ bool setCaption(QWidget *w, const QString &text)
 } // namespace
 
 TMvSkin::TMvSkin(QWidget *form, const QString &name)
-    : QWidget(nullptr), FSkinDefinition(std::make_unique<TMvSkinStruct>())
+    : QWidget(nullptr), FSkinDefinition(std::make_unique<TMvSkinStruct>()), FSkinFile(std::make_unique<TMvSkinFile>())
 {
     if (form == nullptr || !form->isWindow())
         throw std::invalid_argument("Please Drop on a Form");
@@ -110,6 +110,67 @@ TMvSkin::TMvSkin(QWidget *form, const QString &name)
 TMvSkin::~TMvSkin()
 {
     FSkinDefinition->OnChangeProperty = nullptr;
+}
+
+void TMvSkin::useFile(const std::string &fileName)
+{
+    if (FSkinFile->SkinFileName != fileName)
+        FSkinFile->SetFileName(fileName);
+}
+
+bool TMvSkin::GetSkin(const std::string &fileName)
+{
+    useFile(fileName);
+    FSkinFile->ExpectedAppName = AppTitle;
+    FSkinFile->LoadSkinStruct(*FSkinDefinition);
+    const std::string name = form()->objectName().toStdString();
+    TMvSkinWindow *win = nullptr;
+    for (int i = 0; i < FSkinDefinition->WindowCount; ++i)
+        if (FSkinDefinition->WindowSlot(i).WindowName == name) {
+            win = &FSkinDefinition->WindowSlot(i);
+            break;
+        }
+    if (win == nullptr)
+        return false;
+    if (!win->PicContainer)
+        win->SetPicContainer(FSkinFile->OwnPicContainer);
+    if (!win->Layer)
+        win->Layer = FSkinFile->OwnLayer;
+    // A damaged window block leaves the tree in place; the skin is applied as far as it was read.
+    bool ok = false;
+    try {
+        ok = FSkinFile->LoadSkinWin(*FSkinDefinition, *win);
+        UpdateSkin();
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    return ok;
+}
+
+void TMvSkin::LoadSkin(const std::string &fileName, const std::string &windowName)
+{
+    useFile(fileName);
+    FSkinFile->ExpectedAppName.clear();
+    FSkinFile->LoadSkinStruct(*FSkinDefinition);
+    if (windowName.empty())
+        return;
+    for (int i = 0; i < FSkinDefinition->WindowCount; ++i)
+        if (FSkinDefinition->WindowSlot(i).WindowName == windowName) {
+            FSkinFile->ExpectedAppName = AppTitle;
+            FSkinFile->LoadSkinWin(*FSkinDefinition, FSkinDefinition->WindowSlot(i));
+            return;
+        }
+}
+
+void TMvSkin::SaveSkin(const std::string &fileName)
+{
+    useFile(fileName);
+    const std::string name = form()->objectName().toStdString();
+    for (int i = 0; i < FSkinDefinition->WindowCount; ++i)
+        if (FSkinDefinition->WindowSlot(i).WindowName == name) {
+            FSkinFile->SaveSkinWin(*FSkinDefinition, FSkinDefinition->WindowSlot(i));
+            return;
+        }
 }
 
 void TMvSkin::SetPicture(const QImage &picture)

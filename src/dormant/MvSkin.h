@@ -3,6 +3,7 @@
 // sizes the window to it, cuts the window to the picture's non-transparent pixels, lets the user
 // drag the window by the picture, and applies a skin definition tree's stored properties and
 // strip pictures to the window's direct child controls by name.
+#include "MvSkinFile.h"
 #include "MvSkinStruct.h"
 #include "SkinRegion.h"
 
@@ -26,6 +27,17 @@ public:
     TMvRegionMode RegionMode = TMvRegionMode::TransparentColour;
     std::string AppTitle;
     TMvSkinStruct &SkinDefinition() { return *FSkinDefinition; }
+
+    TMvSkinFile &SkinFile() { return *FSkinFile; }
+
+    // Loads the tree and this window's data from a skin file and applies them. A window lacking
+    // a picture strip or a background layer borrows the skin file's own (only what is missing).
+    // False when the file has no window of this window's name or its data could not be read.
+    bool GetSkin(const std::string &fileName);
+    // Loads the tree, and the named window's data when the name is not empty; applies nothing.
+    void LoadSkin(const std::string &fileName, const std::string &windowName);
+    // Saves the tree with this window's data; nothing when the tree has no such window.
+    void SaveSkin(const std::string &fileName);
 
     // Shows a picture; a non-empty one resizes the window's client area to it, reapplies the
     // controls and rebuilds and hands over the region.
@@ -81,7 +93,9 @@ private:
     QWidget *form() const { return parentWidget(); }
     TMvSkinWindow *formWindow();
     QWidget *childNamed(const std::string &name) const;
+    void useFile(const std::string &fileName);
     std::unique_ptr<TMvSkinStruct> FSkinDefinition;
+    std::unique_ptr<TMvSkinFile> FSkinFile;
     QImage FPicture;
     QRegion FRegion;
     bool FHasRegion = false;

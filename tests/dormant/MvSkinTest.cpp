@@ -3,6 +3,7 @@
 // dragging, the property bridge and the tree's property store.
 #include <gtest/gtest.h>
 
+#include "dormant/MvBackgroundLayer.h"
 #include "dormant/MvPicContainer.h"
 #include "dormant/MvSkin.h"
 
@@ -260,4 +261,37 @@ TEST(MvSkin, HitTestReadsTheMaskInsideTheControlOnly)
     for (const Case &c : cases)
         EXPECT_EQ(skin->HitTestAt(button, c.at), c.hit) << c.at.x() << "," << c.at.y();
     win.SetPicContainer(nullptr);
+}
+
+TEST(MvSkin, SkinSavedAndLoadedFromAFileShapesANewWindow)
+{
+    QTemporaryDir dir;
+    const std::string skinPath = dir.filePath("look.skn").toStdString();
+    const QString bmpPath = dir.filePath("back.bmp");
+    QImage back = shapePicture().convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(back.save(bmpPath, "BMP"));
+    {
+        QWidget form;
+        form.setObjectName("MainForm");
+        auto *skin = new TMvSkin(&form);
+        TMvBackgroundLayer layer;
+        layer.LoadFromFile(bmpPath.toStdString());
+        ASSERT_FALSE(layer.GetEmpty());
+        ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "MvSkin1", "TMvSkin", "Picture", "TPicture", ""));
+        TMvSkinWindow &win = skin->SkinDefinition().WindowSlot(0);
+        win.Layer = &layer;
+        skin->SaveSkin(skinPath);
+        win.Layer = nullptr;
+    }
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *skin = new TMvSkin(&form);
+    EXPECT_TRUE(skin->GetSkin(skinPath));
+    EXPECT_EQ(form.size(), back.size());
+    expectRegionMatches(back.convertToFormat(QImage::Format_RGB32), form.mask(), false);
+
+    QWidget stranger;
+    stranger.setObjectName("OtherForm");
+    auto *other = new TMvSkin(&stranger);
+    EXPECT_FALSE(other->GetSkin(skinPath)) << "no window of that name in the file";
 }
