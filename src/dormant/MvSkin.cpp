@@ -89,8 +89,10 @@ TMvSkin::TMvSkin(QWidget *form, const QString &name)
 {
     if (form == nullptr || !form->isWindow())
         throw std::invalid_argument("Please Drop on a Form");
-    for (auto *other : form->findChildren<TMvSkin *>(Qt::FindDirectChildrenOnly)) {
-        if (other->objectName() != name) {
+    // The class has no meta-object of its own, so the other skin image is found by its C++ type.
+    for (auto *child : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        auto *other = dynamic_cast<TMvSkin *>(child);
+        if (other != nullptr && other->objectName() != name) {
             delete other;
             break;
         }

@@ -127,11 +127,15 @@ TEST(MvSkin, PictureSizesTheWindowAndCutsItsMask)
 TEST(MvSkin, OneSkinImagePerWindow)
 {
     QWidget form;
+    auto *label = new QLabel(&form);
     new TMvSkin(&form, "SkinA");
     new TMvSkin(&form, "SkinB");
-    const auto skins = form.findChildren<TMvSkin *>();
-    ASSERT_EQ(skins.size(), 1);
-    EXPECT_EQ(skins[0]->objectName(), "SkinB");
+    QStringList skins;
+    for (auto *w : form.findChildren<QWidget *>())
+        if (dynamic_cast<TMvSkin *>(w) != nullptr)
+            skins << w->objectName();
+    EXPECT_EQ(skins, QStringList{"SkinB"});
+    EXPECT_EQ(form.findChildren<QLabel *>().value(0), label) << "other controls stay";
 }
 
 TEST(MvSkin, DragMovesTheWindowOnlyWithTheLeftButtonAloneAndWhenMoveable)
