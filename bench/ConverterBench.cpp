@@ -10,8 +10,10 @@
 
 #include "ProcessStats.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -274,10 +276,78 @@ void BM_Mp3ImportVsMpg123(benchmark::State &state)
 
 void BM_WavExportVsCp(benchmark::State &state) { exportAgainst(state, "out.wav", "WAV", {"cp"}, 9); }
 
+// Wall time of a program run; -1 when it fails.
+double childWall(const std::vector<std::string> &args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (childCpu(args) < 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The import as a document takes it: an hour of MP3 appended to a working cassette that already
+// holds a section and its directory, in wall time (reading, decoding, writing and finishing the
+// cassette), against "mpg123 -w" writing the same audio as a WAV file. The least of three runs
+// each, taken in turns.
+void BM_Mp3ImportIntoCassetteWallVsMpg123(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Sources hour(60);
+        double unused = 0;
+        exportTo(hour, hour.File("talk.mp3"), "MP3", unused);
+        // A working cassette of one second-long section, made by the converter itself.
+        const std::string base = hour.File("base.cas"), cassette = hour.File("doc.cas");
+        {
+            writeFile(hour.File("short.wav"), wavHeader(Rate * 2), speech(Rate), {});
+            TMVAConv c(hour.Dir.path().toStdString());
+            c.ChangeFrom = hour.File("short.wav");
+            c.ChangeTo = base;
+            c.ChangeToFreq = Rate;
+            c.SetToBits(16);
+            if (!c.DoImport()) {
+                state.SkipWithError("the working cassette could not be made");
+                return;
+            }
+        }
+        const auto ours = [&] {
+            QFile::remove(QString::fromStdString(cassette));
+            QFile::copy(QString::fromStdString(base), QString::fromStdString(cassette));
+            TMVAConv c(hour.Dir.path().toStdString());
+            c.ChangeFrom = hour.File("talk.mp3");
+            c.ChangeTo = cassette;
+            c.ChangeToFreq = Rate;
+            c.SetToBits(16);
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = c.DoImport();
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return ok ? wall : -1;
+        };
+        const auto tool = [&] {
+            QFile::remove(QString::fromStdString(hour.File("mpg123.wav")));
+            return childWall({"mpg123", "-q", "-w", hour.File("mpg123.wav"), hour.File("talk.mp3")});
+        };
+        double bestOurs = 1e300, bestTool = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const double o = ours(), t = tool();
+            if (o < 0 || t < 0) {
+                state.SkipWithError("the import or mpg123 failed");
+                return;
+            }
+            bestOurs = std::min(bestOurs, o);
+            bestTool = std::min(bestTool, t);
+        }
+        state.counters["ours_wall_s"] = bestOurs;
+        state.counters["mpg123_wall_s"] = bestTool;
+        state.counters["ratio"] = bestOurs / bestTool;
+        state.SetIterationTime(bestOurs);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Mp3ExportVsLame)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Mp3ImportVsMpg123)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Mp3ImportIntoCassetteWallVsMpg123)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_WavExportVsCp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -65,6 +65,21 @@ void TKIVForm::HKShowHotKey()
 void TKIVForm::HKPreRewHotKey()
 {
     if (PreRewind())
+        ShowResumedState();
+}
+
+void TKIVForm::ShowResumedState()
+{
+    // The step back reopens the output at the new place, which plays even from a pause: the
+    // program counts itself playing again, and the Pause picture and the tray say so.
+    Transport &transport = TheTransport();
+    if (transport.Playing()) {
+        transport.Player.PlayPaused = false;
+        transport.Player.TimerEnabled = true;
+    }
+    if (FTransportHost)
+        FTransportHost->TransportChanged();
+    else
         UpdateTrayIcon();
 }
 
@@ -182,6 +197,7 @@ void TKIVForm::RunKeyCommand(int command)
     case KeyCommand::ExactTimePositioner: CountClick(); break;
     case KeyCommand::Shortcuts: Shortcuts1Click(); break;
     case KeyCommand::Help: Help1Click(); break;
+    case KeyCommand::PlaybackVolume: Playback1Click(); break;
     case KeyCommand::Bold: ToggleNotesStyle(FocusedNotesEdit(), fsBold); break;
     case KeyCommand::Underline: ToggleNotesStyle(FocusedNotesEdit(), fsUnderline); break;
     case KeyCommand::GoToSection: ListNotations1Click(); break;

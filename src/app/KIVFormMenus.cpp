@@ -54,9 +54,28 @@ const ItemCommand kItemCommands[] = {
     {"TranscriptionMode2", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
     {"TranscriptionSettings1", [](TKIVForm &f, QAction *) { f.TranscriptionSettings1Click(); }},
     // Help
+    {"EMailAll1", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},
+    {"EMailAll2", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},
+    {"EMailAudio1", [](TKIVForm &f, QAction *) { f.EMailAudio1Click(); }},
+    {"EMailAudio2", [](TKIVForm &f, QAction *) { f.EMailAudio1Click(); }},
+    {"EMailText1", [](TKIVForm &f, QAction *) { f.EMailText1Click(); }},
+    {"EMailText2", [](TKIVForm &f, QAction *) { f.EMailText1Click(); }},
     {"Help1", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help2", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
     {"Help3", [](TKIVForm &f, QAction *) { f.Help1Click(); }},
+    {"Homepage1", [](TKIVForm &f, QAction *) { f.Homepage1Click(); }},
+    {"Homepage2", [](TKIVForm &f, QAction *) { f.Homepage1Click(); }},
+    {"Support1", [](TKIVForm &f, QAction *) { f.Support1Click(); }},
+    {"Support2", [](TKIVForm &f, QAction *) { f.Support1Click(); }},
+    {"Mixer1", [](TKIVForm &f, QAction *) { f.Mixer1Click(); }},
+    {"Mixer2", [](TKIVForm &f, QAction *) { f.Mixer1Click(); }},
+    {"Playback1", [](TKIVForm &f, QAction *) { f.Playback1Click(); }},
+    {"Playback2", [](TKIVForm &f, QAction *) { f.Playback1Click(); }},
+    {"Recording1", [](TKIVForm &f, QAction *) { f.Recording1Click(); }},
+    {"Recording2", [](TKIVForm &f, QAction *) { f.Recording1Click(); }},
+    {"About1", [](TKIVForm &f, QAction *) { f.About1Click(); }},
+    {"About2", [](TKIVForm &f, QAction *) { f.About1Click(); }},
+    {"About3", [](TKIVForm &f, QAction *) { f.About1Click(); }},
     {"Shortcuts1", [](TKIVForm &f, QAction *) { f.Shortcuts1Click(); }},
     {"AvailableSpace1", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
     {"AvailableSpace2", [](TKIVForm &f, QAction *) { f.AvailableSpace1Click(); }},
@@ -136,8 +155,7 @@ void TKIVForm::CreateMenus()
     }
     if (sendButton)
         sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            FActiveMenuButton = 4;
-            PopupButtonMenu();
+            sendButtonMouseDown();
         };
     if (moreButton)
         moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
@@ -406,10 +424,13 @@ void TKIVForm::DeleteCassette1Click()
                                        QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
         }) != mrYes)
         return;
+    // The document's own kind and format, taken before its working files go.
+    const bool ogg = CassTypeIsVorbis();
+    const int32_t oggQuality = Doc().FOggQuality;
     CloseCassetteStream();
-    // An empty document again; the header fields and notes stay.
+    // An empty document again, of the same kind and format; the header fields and notes stay.
     FClearNotesOnNew = false;
-    InitEmptyCassette();
+    EmptyCassette(ogg, oggQuality);
     FClearNotesOnNew = true;
     if (FTransport)
         FTransport->DocumentChanged();
@@ -428,7 +449,7 @@ void TKIVForm::DeleteCassette1Click()
 
 // ---- help, tray pictures ----
 
-void TKIVForm::Help1Click() { Shell::Open(FProgramFolder + "Help/index.html"); }
+void TKIVForm::Help1Click() { OpenHelpPage(); }
 
 namespace {
 // Which tray picture set shows: the active one while the program has the focus. Only a visible

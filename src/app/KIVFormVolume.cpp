@@ -2,6 +2,7 @@
 // notifications, and releasing it at the end.
 #include "KIVMainForm.h"
 
+#include "app/MixerLevels.h"
 #include "skins/ProControls.h"
 #include "skins/VolumeGauge.h"
 
@@ -75,8 +76,13 @@ void TKIVForm::ShowOutVolume()
 
 void TKIVForm::ApplyOutVolume()
 {
-    if (!FUseVVol || FOutVolume < 0)
+    if (FOutVolume < 0)
         return;
+    if (!FUseVVol) {
+        if (FMixerLevels)
+            FMixerLevels->ApplyOut(FOutVolume, FVolumeMaster);
+        return;
+    }
     const TSetLevel set = FVolumeMaster ? FVVolLib.FSetDeviceOutVolume : FVVolLib.FSetVolume;
     if (set)
         set(float(FOutVolume) / 65535.0f);

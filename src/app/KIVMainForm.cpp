@@ -1,6 +1,7 @@
 #include "KIVMainForm.h"
 
 #include "app/DialogPlacement.h"
+#include "app/MixerLevels.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -20,6 +21,7 @@
 #include "skins/SkinFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "app/BoxKeyGuard.h"
 
 const std::string AppVersion = "4.5";
 const std::string AppBuild = "45081016";
@@ -51,8 +53,11 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     BindHoldButtons();
     BindPanelMouse();
     CreateMenus();
+    // The key that closes any menu or box the window opens never acts on the window.
+    new BoxKeyGuard(this, [this] { FSkipNextKey = true; });
 
     InitVolumeLibrary();
+    InitMixer();
     SettingsVersionKey = AppVersion;
     FModified = false;
 

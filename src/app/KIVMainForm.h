@@ -45,10 +45,13 @@ class TStream;
 class TFileStream;
 class TKIVHotKeys;
 class TTrayIconEx;
+class TMixerLevels;
+class Mixer;
 class TAKSForm;
 class TMVAConv;
 class TTransSettingsForm;
 class TETPForm;
+struct TContainerSource;
 
 // Process-wide texts of this version.
 extern const std::string AppVersion; // "4.5"
@@ -111,6 +114,7 @@ public:
     void HKVolDownHotKey();
     // Moves the position back by the instant-rewind distance; false when it may not act now.
     bool PreRewind();
+    void ShowResumedState();
     // Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
     void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
     // The digest or notes field when it has the focus, else none.
@@ -203,6 +207,8 @@ public:
     void DeleteSectionTempFiles();
     // Container
     int WriteContainer(const std::string &path, TSaveMode mode);
+    // The working files a lecture file is written from, as they now are.
+    TContainerSource ContainerSource();
     int ReadContainer(const std::string &path);
     double GetFreeDiskSpaceMB(const std::string &path) const;
     int64_t GetAudioPartSize();
@@ -213,6 +219,7 @@ public:
     // A new empty document under the next default name, with its ticker item.
     void NewDefaultCassette();
     void InitEmptyCassette();
+    void EmptyCassette(bool ogg, int32_t oggQuality);
     void InitEmptyOggCassette();
     // The parts both kinds of empty document share: the state reset before the working file is
     // made, and the captions and recent-file entry after it.
@@ -330,6 +337,16 @@ public:
     // Sends FOutVolume to the volume-control library: its device volume for "Master", else its
     // wave volume. Without the library there is nothing to send it to.
     void ApplyOutVolume();
+    // ---- the sound card's mixer (app/KIVFormMixer.cpp) ----
+    static std::function<std::unique_ptr<Mixer>()> MixerFactory; // tests put a fake mixer here
+    void InitMixer();
+    void MixerControlChange();
+    void ChangeVolumeType(bool master);
+    void ApplyMicVolume(int32_t level, bool fromDialog);
+    void Playback1Click();
+    void Recording1Click();
+    void Mixer1Click();
+    std::unique_ptr<TMixerLevels> FMixerLevels;
     TVVolLibrary FVVolLib;
     int32_t FVVolContext[VVolContextWords] = {};
     bool FUseVVol = false;
@@ -671,6 +688,12 @@ public:
     // Where the settings menu opens for the keyboard: at the settings button, on the screen.
     QPoint SettingsMenuPoint() const;
     void moreButtonMouseDown();
+    // E-mail: the send button and the three commands (complete, audio only, text only).
+    void sendButtonMouseDown();
+    void EMailAll1Click();
+    void EMailAudio1Click();
+    void EMailText1Click();
+    void SendByEMail(TSaveMode mode);
     void OptionsMenuPopup();
     void EditMenuPopup();
     void PrepareSectionMenu();
@@ -685,6 +708,13 @@ public:
     void SetLoopMessage(bool value);
     void DeleteCassette1Click();
     void Help1Click();
+    // ---- links (app/KIVFormWebLinks.cpp) ----
+    void OpenHelpPage();
+    void Homepage1Click();
+    void Support1Click();
+    void UserBMPClick();
+    static std::string VersionLine();
+    void About1Click();
     void Timer9Timer();
     // ---- the start-up information box (app/KIVFormInfo.cpp) ----
     // "Show Startup Dialog": the box, modally, then the settings saved.

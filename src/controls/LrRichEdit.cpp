@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextDocumentFragment>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -684,6 +685,10 @@ bool TLrCustomRichEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
 {
+    // An empty clipboard (on X11 once the program that copied quits) pastes nothing; the text
+    // control's own paste must never see it, it does not survive a clipboard without formats.
+    if (!source || source->formats().isEmpty())
+        return;
     const auto sel = GetSelection();
     if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Paste"), sel.first, sel.second))
         return;
@@ -732,16 +737,29 @@ void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
             return;
         }
     }
+    QString text;
+    QTextDocumentFragment fragment;
     if (source->hasText()) {
-        QTextCursor c = textCursor();
-        c.beginEditBlock();
-        c.removeSelectedText();
-        insertPlain(c, source->text().left(room));
-        c.endEditBlock();
-        setTextCursor(c);
-        return;
+        text = source->text();
+    } else if (source->hasHtml()) {
+        // HTML alone: as formatted text when it fits, else its text cut to the room left.
+        fragment = QTextDocumentFragment::fromHtml(source->html(), document());
+        text = fragment.toPlainText();
+        if (FPlainText || !acceptRichText() || text.size() > room)
+            fragment = QTextDocumentFragment();
     }
-    QTextEdit::insertFromMimeData(source);
+    // Nothing readable (only types this control does not know) pastes nothing.
+    if (text.isEmpty())
+        return;
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    if (!fragment.isEmpty())
+        c.insertFragment(fragment);
+    else
+        insertPlain(c, text.left(room));
+    c.endEditBlock();
+    setTextCursor(c);
 }
 
 int TLrCustomRichEdit::PositionAt(const QPoint &point) const

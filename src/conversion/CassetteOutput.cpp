@@ -160,8 +160,9 @@ bool TCassetteOutput::Finish(const std::string &title)
             field.resize(Cassette::TITLE_SIZE, '\0');
             tail.insert(tail.end(), field.begin(), field.end());
         }
+        // Every write went to the file system at once and was checked there; the working
+        // cassette is not forced to the disk, which would make the import wait for all of it.
         FStream->WriteBuffer(tail.data(), static_cast<int64_t>(tail.size()));
-        FStream->Flush();
         FStream.reset();
         return true;
     } catch (const EStreamError &) {

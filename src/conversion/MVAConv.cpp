@@ -78,18 +78,20 @@ void TMVAConv::RaiseException(const std::string &exceptionText, const std::strin
         OnException(this, exceptionText, exceptionNo);
 }
 
-void TMVAConv::Report(const TConverterReport &report, int second)
+void TMVAConv::Report(const TConverterReport &report, int second, const std::string &note)
 {
     std::string text = ConverterReportText(report, Messages);
     if (second >= 0 && static_cast<size_t>(second) < Messages.size())
         text += "\r\n" + Messages[static_cast<size_t>(second)];
+    if (!note.empty())
+        text += "\r\n" + note;
     RaiseException(text, report.Code);
-    WriteLog(report.Log);
+    WriteLog(note.empty() ? report.Log : report.Log + " (" + note + ")");
 }
 
-bool TMVAConv::Fail(const TConverterReport &report, int second)
+bool TMVAConv::Fail(const TConverterReport &report, int second, const std::string &note)
 {
-    Report(report, second);
+    Report(report, second, note);
     Done(1, 1);
     return false;
 }

@@ -126,10 +126,11 @@ private:
     friend class TMVAConvPass;
 
     // Reports a failure or notice: OnException with the text (and, when second is given, that
-    // entry after a line break) and the code, and the log line.
-    void Report(const TConverterReport &report, int second = -1);
+    // entry after a line break; then note, why a write failed, when given) and the code, and the
+    // log line.
+    void Report(const TConverterReport &report, int second = -1, const std::string &note = {});
     // Report, then OnConversionDone(1, 1); returns false.
-    bool Fail(const TConverterReport &report, int second = -1);
+    bool Fail(const TConverterReport &report, int second = -1, const std::string &note = {});
     void Done(int wPar, int lPar);
     void Begin(int64_t min, int64_t max, int titleIndex, const std::string &subst, uint32_t color);
     bool IsWorkWav(const std::string &path) const;
@@ -137,7 +138,6 @@ private:
     // Export and import steps.
     bool PrepareMp3Export(bool keepOutFormat);
     bool GatherCassette();
-    bool DecodeMp3Source();
     bool DecodeCompressedWav();
 
     int FFromChannels = 1, FFromBits = 8, FToChannels = 1, FToBits = 8;

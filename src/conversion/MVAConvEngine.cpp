@@ -3,6 +3,7 @@
 // self-playing executable, the separator's raw PCM, or a cassette.
 #include "conversion/MVAConvPass.h"
 
+#include "conversion/DiskFull.h"
 #include "conversion/riff/RawWavFile.h"
 
 #include <cstring>
@@ -219,12 +220,20 @@ bool TMVAConvPass::FlushOutput()
     if (written)
         return true;
     if (CassetteOut)
-        return Fail({13, "", Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error"});
+        return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error");
     if (Riff)
-        return Fail({13, "", "162", "[ACMConvert]: Disk Write Error"});
+        return FailWrite(13, "162", "[ACMConvert]: Disk Write Error");
     if (Kind == "MSF")
-        return Fail({13, "", "163", "[ACMConvert]: MSF: Disk Write Error"});
-    return Fail({13, "", Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error"});
+        return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error");
+    return FailWrite(13, Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error");
+}
+
+bool TMVAConvPass::FailWrite(int message, const char *code, const char *log)
+{
+    // Asked before the output is given up, which frees what it took of the disk.
+    const std::string note = DiskFullNote(Out ? Out->TempName() : C.FOutFile);
+    Abandon();
+    return C.Fail({message, "", code, log}, -1, note);
 }
 
 void TMVAConvPass::Progress(int64_t position, const char *logLabel, const char *code, int64_t size)

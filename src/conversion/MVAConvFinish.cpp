@@ -117,7 +117,7 @@ bool TMVAConvPass::BuildExecutable(const std::string &audioFile, const QByteArra
     audio.close();
     DeleteFile(audioFile);
     if (!written || !exe.Commit(0755))
-        return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+        return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
     return true;
 }
 
@@ -125,7 +125,7 @@ bool TMVAConvPass::Complete()
 {
     if (Kind == "EXE" && IsExeWav(Variant)) {
         if (!CloseWav("170", "171", "172", "[ACMConvert]: Cannot ascend data chunk.", "[ACMConvert]: Cannot ascend wave chunk."))
-            return Fail({15, "", "183", "[ACMConvert]: Failed to write WAV file"});
+            return FailWrite(15, "183", "[ACMConvert]: Failed to write WAV file");
         const std::string work = Out->TempName();
         Out->File().close();
         const bool built = BuildExecutable(work, {}, "173", "174", "OnConversionProgress(2)", "175");
@@ -134,7 +134,7 @@ bool TMVAConvPass::Complete()
             return false;
     } else if (Kind == "EXE" && IsExeMp3(Variant)) {
         if (!FinishMp3File())
-            return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+            return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
         // The play time, the first frame's bit rate and its rate, all 0 without a frame.
         uint32_t playTime = 0, kbps = 0, frameRate = 0;
         if (C.FAudioInfo.FrameHdr().GetOk()) {
@@ -155,19 +155,19 @@ bool TMVAConvPass::Complete()
     } else if (Kind == "WAV") {
         if (!CloseWav("179", "181", "182", "[ACMConvert]: Cannot ascend chunk.", "[ACMConvert]: Cannot ascend chunk.") ||
             !Out->Commit())
-            return Fail({15, "", "183", "[ACMConvert]: Failed to write WAV file"});
+            return FailWrite(15, "183", "[ACMConvert]: Failed to write WAV file");
     } else if (Kind == "MP3") {
         if (!FinishMp3File() || !Out->Commit())
-            return Fail({13, "", "161", "[ACMConvert]: Disk Write Error"});
+            return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
     } else if (Kind == "MSF") {
         if (!Out->Commit())
-            return Fail({13, "", "163", "[ACMConvert]: MSF: Disk Write Error"});
+            return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error");
         Input.close();
         return true;
     } else if (CassetteOut) {
         const std::string name = ImportedSectionName(C.FTitleFromTag, C.FTagTitle, C.FSourceFile);
         if (!Cassette.Finish(MakeConverterTitle(name, Now())))
-            return Fail({13, "", Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error"});
+            return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error");
     }
     Input.close();
     if (C.IsWorkWav(C.FOutFile))

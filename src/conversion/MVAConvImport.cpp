@@ -5,6 +5,7 @@
 #include "base/SysUtils.h"
 #include "conversion/ConverterKinds.h"
 #include "conversion/Waveio.h"
+#include "conversion/riff/RawWavFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,32 +15,6 @@ namespace {
 constexpr int64_t DecodeFrames = 4000;
 
 } // namespace
-
-// Decodes an MP3 source (or the MPEG data of a WAV file) into a work WAV file at the decoder's own
-// PCM format; the work file becomes the source of the import pass.
-bool TMVAConv::DecodeMp3Source()
-{
-    FOrigInKind = "MP3";
-    const std::string outKind = FOutKind, outFile = FOutFile;
-    if (FInKind == "MP3") {
-        FInKind = "MDC";
-        FInScope = "CST";
-    }
-    FOutFile = FTempPath + "~mact0003.wav";
-    FOutKind = "WAV";
-    const TACMWaveFormat &in = FConvertor.FormatIn();
-    FConvertor.FormatOut() = TACMWaveFormat::Pcm(in.nSamplesPerSec, in.nChannels, 8);
-    FConvertor.SuggestFormat(in, FConvertor.FormatOut());
-    const bool converted = ACMConvert();
-    FOutKind = outKind;
-    FOutFile = outFile;
-    if (!converted)
-        return false;
-    FConvertor.FormatIn() = FConvertor.FormatOut();
-    FInFile = FTempPath + "~mact0003.wav";
-    FInKind = FInScope = "WAV";
-    return true;
-}
 
 // Decodes a compressed WAV source (ADPCM, A-law, ...) to PCM in a work WAV file.
 bool TMVAConv::DecodeCompressedWav()
@@ -82,6 +57,7 @@ bool TMVAConv::DoImport()
     FModifyReadBuffer = false;
     FTagTitle.clear();
     FOldDirectory.reset();
+    FOrigInKind.clear();
     FInScope = ChangeFromType;
     FInKind = ConverterKinds::ImportSource(ChangeFrom);
     const auto end = [&](bool written) {
@@ -103,7 +79,11 @@ bool TMVAConv::DoImport()
     TACMWaveFormat &in = FConvertor.FormatIn();
     if (FInKind == "WAV") {
         in = TACMWaveFormat::Zero();
-        if (!ReadRawWavFile(FInFile, in)) {
+        // A file that is no readable WAV file gets one report: the format is not supported (the
+        // reader's own reason goes to the log only).
+        RawWavData data;
+        if (const int code = RawWavFile::Read(QString::fromStdString(FInFile), in, data); code != 0) {
+            WriteLog(RawWavFile::LogText(code) + FInFile);
             FInFile.clear();
             Report(unsupported);
             return end(false);
@@ -155,8 +135,13 @@ bool TMVAConv::DoImport()
         }
     }
     if (FInKind == "MP3" || in.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
-        if (!DecodeMp3Source())
-            return end(false);
+        // The MPEG audio is decoded straight into the cassette's format by the one pass: an MP3
+        // file is read whole from its first byte, the MPEG data of a WAV file from its data chunk.
+        FOrigInKind = "MP3";
+        if (FInKind == "MP3") {
+            FInKind = "MDC";
+            FInScope = "CST";
+        }
     } else if (!in.IsPcm() && !DecodeCompressedWav()) {
         return end(false);
     }

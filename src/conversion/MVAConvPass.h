@@ -37,6 +37,8 @@ private:
         return false;
     }
     void Abandon();
+    // A write into the output failed: message and code, and why when the disk ran full.
+    bool FailWrite(int message, const char *code, const char *log);
 
     bool ChooseFormat();
     bool OpenWavOutput();

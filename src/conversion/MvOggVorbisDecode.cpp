@@ -94,8 +94,16 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
     }
     SampleRate = d->Output.SampleRate;
     Channels = d->Output.Channels;
-    const int64_t frames = std::max<int64_t>(ov_pcm_total(&d->File, -1), 0);
-    FSize = ScaleFrames(frames, d->Input.SampleRate, d->Output.SampleRate) * d->Output.BlockAlign();
+    // The links of a chained file may each have their own rate: each is converted to the output
+    // rate on its own, so the length is the sum of the links' converted lengths.
+    int64_t outputFrames = 0;
+    const long links = std::max(ov_streams(&d->File), 1L);
+    for (long link = 0; link < links; ++link) {
+        const vorbis_info *li = ov_info(&d->File, static_cast<int>(link));
+        const int64_t frames = std::max<int64_t>(ov_pcm_total(&d->File, static_cast<int>(link)), 0);
+        outputFrames += ScaleFrames(frames, li ? static_cast<int>(li->rate) : d->Input.SampleRate, d->Output.SampleRate);
+    }
+    FSize = outputFrames * d->Output.BlockAlign();
     MaxBitrate = static_cast<int32_t>(vi->bitrate_upper);
     NominalBitrate = static_cast<int32_t>(vi->bitrate_nominal);
     MinBitrate = static_cast<int32_t>(vi->bitrate_lower);

@@ -1,5 +1,6 @@
 #include "conversion/MvOggVorbisState.h"
 
+#include "conversion/codec/AcmWaveFormat.h"
 #include "conversion/riff/RiffFile.h"
 
 #include <QFile>
@@ -39,9 +40,18 @@ bool ReadWavFileFormat(const std::string &name, WavFileFormat &format)
         return false;
     RiffChunk fmt;
     fmt.Id = FmtId;
-    uint8_t head[16];
-    if (riff.Descend(fmt, &wave, RiffFile::Find::Chunk) != RiffStatus::Ok || fmt.Size < sizeof head
-        || riff.Read(head, sizeof head) != static_cast<int64_t>(sizeof head) || riff.Ascend(fmt) != RiffStatus::Ok)
+    uint8_t head[40] = {};
+    constexpr int64_t Plain = 16;
+    if (riff.Descend(fmt, &wave, RiffFile::Find::Chunk) != RiffStatus::Ok || fmt.Size < Plain)
+        return false;
+    const int64_t wanted = std::min<int64_t>(fmt.Size, sizeof head);
+    if (riff.Read(head, wanted) != wanted || riff.Ascend(fmt) != RiffStatus::Ok)
+        return false;
+    // An extensible record names its samples' format in its extra data.
+    TACMWaveFormat record = TACMWaveFormat::FromBytes(head, static_cast<size_t>(wanted));
+    if (wanted < 18)
+        record.cbSize = 0;
+    if (!record.ResolveExtensible())
         return false;
     // The data chunk follows the format chunk.
     RiffChunk data;
@@ -49,7 +59,7 @@ bool ReadWavFileFormat(const std::string &name, WavFileFormat &format)
     if (riff.Descend(data, &wave, RiffFile::Find::Chunk) != RiffStatus::Ok)
         return false;
     WavFileFormat found;
-    found.FormatTag = Le16(head);
+    found.FormatTag = record.wFormatTag;
     found.Channels = Le16(head + 2);
     found.SampleRate = static_cast<int>(std::min<uint32_t>(Le32(head + 4), 0x7FFFFFFF));
     found.Bits = Le16(head + 14);

@@ -93,7 +93,7 @@ int64_t TWaveStream::CheckMMIOWave()
     head[16] = static_cast<uint8_t>(kept & 0xFF);
     head[17] = static_cast<uint8_t>(kept >> 8);
     FFormat = TACMWaveFormat::FromBytes(head, sizeof head);
-    if (FFormat.nBlockAlign == 0)
+    if (!FFormat.ResolveExtensible() || FFormat.nBlockAlign == 0)
         Raise("Error reading 'fmt' chunk!");
     if (FHandle->Ascend(fmt) != RiffStatus::Ok)
         Raise("Error ascending from 'fmt' chunk!");

@@ -405,6 +405,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FHeardFrames = 0;
     FResamplerDrained = false;
     FReturnLateFrames = static_cast<int64_t>(rate) * kReturnLatenessMs / 1000;
+    FHandedFrames = 0;
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
@@ -427,6 +428,7 @@ void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double ahe
     const auto frameCount = static_cast<int64_t>(frames);
     const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
     FRenderedFrames += real;
+    FHandedFrames.store(FRenderedFrames, std::memory_order_release);
     if (real > 0)
         FSilentFrames = frameCount - real;
     else
@@ -502,6 +504,7 @@ int PortAudioWaveOut::Reset()
     // The stream is stopped: the audio thread does not touch the counters now.
     FRenderedFrames = FSilentFrames = 0;
     FHeardFrames = 0;
+    FHandedFrames = 0;
     FQueuedFrames = 0;
     FPaused = false;
     ArmWakeups();
@@ -537,6 +540,14 @@ int64_t PortAudioWaveOut::PositionBytes()
     // is topped up and heard blocks come back, so that the audio thread seldom has to wake it.
     Pump();
     return std::min(PlayedSourceFrames(), FQueuedFrames) * FFormat.BlockAlign();
+}
+
+int64_t PortAudioWaveOut::RenderedBytes()
+{
+    if (!FStream)
+        return 0;
+    const int64_t handed = FHandedFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
+    return std::max(PositionBytes(), std::min(handed, FQueuedFrames) * FFormat.BlockAlign());
 }
 
 void PortAudioWaveOut::Pump()

@@ -78,6 +78,7 @@ public:
     int64_t PositionBytes() override;
     // Times the audio thread woke the owner since the device was made.
     int64_t HandOvers() const { return FWakeup.Signals(); }
+    int64_t RenderedBytes() override;
 
     // Audio thread. aheadSeconds: how long the audio queued before this buffer takes to be heard
     // (0 when unknown).
@@ -105,6 +106,7 @@ private:
     int64_t FRenderedFrames = 0; // audio frames handed to the device since open or reset
     int64_t FSilentFrames = 0;   // silence rendered since the last audio frame
     std::atomic<int64_t> FHeardFrames{0}; // of those audio frames, the ones that have been heard
+    std::atomic<int64_t> FHandedFrames{0}; // FRenderedFrames as the owner reads it
     int64_t FLatencyFrames = 0;  // the stream's nominal latency, where the host tells no better
     int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
     std::deque<Queued> FQueue;

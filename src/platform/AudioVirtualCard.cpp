@@ -63,6 +63,7 @@ void VirtualSoundCard::Reset()
     OutputOpens.clear();
     InputOpens.clear();
     OutputWavPath.clear();
+    OutputLatencyMs = 0;
     UpdateRealTime();
 }
 
@@ -427,7 +428,7 @@ int VirtualWaveOut::Open(const TWaveFormat &format)
     FOpen = true;
     FPaused = false;
     FOpenMicros = card.NowMicros();
-    FClockFrames = FPosition = 0;
+    FClockFrames = FPosition = FWritten = FRenderedAtPause = 0;
     FFrontOffset = 0;
     card.OutputOpens.push_back(format);
     card.Attach(this);
@@ -444,7 +445,17 @@ int VirtualWaveOut::Write(const TWaveBufferPtr &block)
         return WaveResult::Error;
     block->Done = false;
     FQueue.push_back(block);
+    FWritten += static_cast<int64_t>(block->Data.size());
     return WaveResult::Ok;
+}
+
+int64_t VirtualWaveOut::RenderedBytes()
+{
+    if (FPaused)
+        return FRenderedAtPause;
+    const int64_t latency =
+        static_cast<int64_t>(VirtualSoundCard::Instance().OutputLatencyMs) * FFormat.SampleRate / 1000 * FFormat.BlockAlign();
+    return std::max(FPosition, std::min(FPosition + latency, FWritten));
 }
 
 int VirtualWaveOut::Pause()
@@ -452,6 +463,7 @@ int VirtualWaveOut::Pause()
     if (!FOpen)
         return WaveResult::InvalidHandle;
     Tick(VirtualSoundCard::Instance().NowMicros());
+    FRenderedAtPause = RenderedBytes();
     FPaused = true;
     return WaveResult::Ok;
 }
@@ -480,7 +492,7 @@ int VirtualWaveOut::Reset()
         return WaveResult::InvalidHandle;
     Tick(VirtualSoundCard::Instance().NowMicros());
     ReturnAll();
-    FPosition = 0;
+    FPosition = FWritten = FRenderedAtPause = 0;
     FPaused = false;
     return WaveResult::Ok;
 }
@@ -503,10 +515,11 @@ void VirtualWaveOut::Tick(int64_t now)
     const int64_t total = clockFrames(now - FOpenMicros, FFormat.SampleRate);
     int64_t frames = total - FClockFrames;
     FClockFrames = total;
-    if (FPaused)
-        return;
     auto &card = VirtualSoundCard::Instance();
     const int align = FFormat.BlockAlign();
+    // A pause still lets what was handed on before it be heard.
+    if (FPaused)
+        frames = std::min<int64_t>(frames, (FRenderedAtPause - FPosition) / align);
     while (frames > 0 && !FQueue.empty()) {
         auto &b = FQueue.front();
         const size_t left = (b->Data.size() - FFrontOffset) / align;

@@ -64,6 +64,10 @@ public:
     std::set<int> OnlyInputRates;    // when not empty: the only rates input Open takes
     uint32_t InputCaps = 0xFFF;
 
+    // Output latency: audio handed to an output device is heard this long after; a pause holds
+    // back only what was not handed on yet.
+    int OutputLatencyMs = 0;
+
     // ---- what was played ----
     bool KeepOutput = true;
     std::vector<uint8_t> Output;                 // every byte played, in order
@@ -135,6 +139,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return FOpen; }
     int64_t PositionBytes() override { return FPosition; }
+    int64_t RenderedBytes() override;
 
     void Tick(int64_t now);
 
@@ -142,6 +147,8 @@ private:
     void ReturnAll();
     bool FOpen = false;
     bool FPaused = false;
+    int64_t FWritten = 0;          // bytes of the blocks written since open or reset
+    int64_t FRenderedAtPause = 0;  // what had been handed on when the pause began
     int64_t FOpenMicros = 0;
     int64_t FClockFrames = 0;
     int64_t FPosition = 0;

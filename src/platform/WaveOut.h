@@ -30,6 +30,9 @@ public:
     // Bytes of the opened format played since the device was opened or reset; whole frames,
     // never decreasing while the device stays open, frozen while paused.
     virtual int64_t PositionBytes() = 0;
+    // Bytes handed on towards the loudspeaker: those played and those on their way (the output
+    // latency), which a pause no longer holds back. At least PositionBytes.
+    virtual int64_t RenderedBytes() { return PositionBytes(); }
 
     // Delivers now the completions this device has already posted.
     void DeliverPosted();

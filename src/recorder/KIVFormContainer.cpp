@@ -39,11 +39,8 @@ bool TKIVForm::SectionFilesFitIn(int64_t freeBytes)
     return true;
 }
 
-int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
+TContainerSource TKIVForm::ContainerSource()
 {
-    TBusyScope busy(FBusy);
-    SaveNotes();
-    CloseCassetteStream();
     TContainerSource source;
     source.Ogg = CassTypeIsVorbis();
     source.Cassette = WorkingFiles::Cassette(FTempFolder);
@@ -53,6 +50,15 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
     source.FormatWord = DocumentFormatWord();
     source.NewEntryTitle = DefaultTitleText(mnameTextColor1, mnameTextColor2, Now());
     GetNotesFileNames(0, source.TextParts[0], source.TextParts[1], source.TextParts[2]);
+    return source;
+}
+
+int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
+{
+    TBusyScope busy(FBusy);
+    SaveNotes();
+    CloseCassetteStream();
+    const TContainerSource source = ContainerSource();
     const auto progress = UserInterface::Current()->MakeProgress(this);
     const int result = LectureContainer::Write(source, path, mode, progress.get(), &FLastDocumentError);
     if (result == wrCopied || result == wrMoved) {

@@ -122,16 +122,22 @@ bool TKIVForm::NewCassette(const std::string &name)
     return true;
 }
 
-void TKIVForm::InitEmptyCassette()
+void TKIVForm::InitEmptyCassette() { EmptyCassette(FNewFileTypeOgg, FNewOggQuality); }
+
+void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
 {
     FTickerHint = "Click to Enter Note";
-    FCassType = ctUnknown;
     CloseCassetteStream();
-    if (FNewFileTypeOgg) {
+    // The kind is the one of the working files made here, whatever the new-document setting
+    // or a lecture file of the same name on disk says later.
+    LectureDocument &doc = Doc();
+    doc.FCassType = ogg ? ctOgg : ctPCM;
+    doc.FCassTypeIsVorbis = ogg;
+    doc.FOggQuality = oggQuality;
+    if (ogg) {
         InitEmptyOggCassette();
         return;
     }
-    FOggQuality = FNewOggQuality;
     const std::string cassette = WorkingFiles::Cassette(FTempFolder);
     FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
@@ -182,8 +188,6 @@ void TKIVForm::InitEmptyOggCassette()
     FTmpFooterFileName = WorkingFiles::Footer(FTempFolder);
     DeleteFile(FTmpFooterFileName);
     ResetToEmptyDocument();
-    FCassTypeIsVorbis = true;
-    FOggQuality = FNewOggQuality;
     try {
         TFileStream footer(FTmpFooterFileName, fmCreate);
         HideFile(FTmpFooterFileName);

@@ -114,6 +114,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
         return;
     if (FSectionCount == 0)
         return;
+    // Reading the directory again reloads the notes from their working files: the text typed
+    // since the last autosave goes there first.
+    SaveNotes();
     CloseCassetteStream();
     SectionEditing::TDeleteResult result;
     if (CassTypeIsVorbis()) {
@@ -263,6 +266,9 @@ void TKIVForm::RearrangeCassette1Click()
         TheTransport().DocumentChanged();
         CloseCassetteStream();
     };
+    // The rearranged save writes the lecture file from the working files and then reads the
+    // directory again, which reloads the notes from their working files: they are written first.
+    SaveNotes();
     FSkipNextKey = true;
     form.exec();
     FDocument.SetModified(true);

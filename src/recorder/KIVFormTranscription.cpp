@@ -75,14 +75,16 @@ void TKIVForm::TranscriptionTick()
     Transport &t = TheTransport();
     if (!FTranscription || FTranscriptionPausing || !t.Playing() || t.Player.PlayPaused || t.Player.isChangedCassPos)
         return;
-    // Seconds played since the output device was (re)opened, at the rate it runs.
+    // Seconds handed to the output device since it was (re)opened, at the rate it runs: what is
+    // on its way to the loudspeaker (the output latency) is heard after the pause too, so the
+    // segment ends when the handed audio reaches its length.
     const TWaveFormat &f = t.Player.Format;
     const int rate = t.Player.PlayRate ? t.Player.PlayRate : f.SampleRate;
     const double perSecond = static_cast<double>(f.BlockAlign()) * rate;
     if (perSecond <= 0)
         return;
     FTransCycle.Length = FTranscriptionLength;
-    if (!FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().PositionBytes()) / perSecond))
+    if (!FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().RenderedBytes()) / perSecond))
         return;
     FTranscriptionPausing = true;
     if (!TranscriptionTimer) {

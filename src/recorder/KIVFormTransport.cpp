@@ -238,6 +238,10 @@ void TKIVForm::ApplyTransportSettings()
     t.Colour3 = mnameTextColor3;
 }
 
+namespace {
+bool PlaybackPaused(Transport &t) { return t.Playing() && t.Player.PlayPaused; }
+} // namespace
+
 void TKIVForm::playButtonClick()
 {
     // Ctrl held at the press on Play: the Sections list first, then playback as usual. The
@@ -246,7 +250,12 @@ void TKIVForm::playButtonClick()
     if (ctrlDown && !FBusy && !TheTransport().Playing())
         RunHoldingStill([this] { ListNotations1Click(); });
     ApplyTransportSettings();
-    TheTransport().playButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.playButtonClick();
+    // A paused playback resumes a little before where it stopped (the instant rewind).
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::pauseButtonClick()
@@ -254,7 +263,11 @@ void TKIVForm::pauseButtonClick()
     if (TranscriptionTakesPause())
         return;
     ApplyTransportSettings();
-    TheTransport().pauseButtonClick();
+    Transport &t = TheTransport();
+    const bool paused = PlaybackPaused(t);
+    t.pauseButtonClick();
+    if (paused && t.Playing() && !t.Player.PlayPaused)
+        PreRewind();
 }
 
 void TKIVForm::stopButtonClick()

@@ -56,6 +56,8 @@ bool OggPlaySource::Open(const std::string &file, TWaveFormat &format)
                          ? static_cast<double>(size) / (seconds * oneSecondBytes)
                          : 0.0;
     FDecoder = std::move(decoder);
+    FFile = file;
+    FFormat = format;
     FOggBlockStart = FOggBlockEnd = -1;
     FOggEndOfStream = false;
     return true;
@@ -77,18 +79,32 @@ TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
     if (!FDecoder)
         return nullptr;
     if (FOggBlockStart != readPos || FOggDecodeBuffer.empty()) {
-        if (FDecoder->TellInRawBytes() != readPos && !FDecoder->JumpInRawBytes(readPos))
-            return nullptr;
-        FOggDecodeBuffer.resize(PLAY_BLOCK_SIZE);
+        const auto decode = [this] {
+            FOggDecodeBuffer.resize(PLAY_BLOCK_SIZE);
+            int32_t got = 0;
+            while (got < PLAY_BLOCK_SIZE) {
+                const int32_t n = FDecoder->Decode(FOggDecodeBuffer.data() + got, PLAY_BLOCK_SIZE - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            FOggDecodeBuffer.resize(static_cast<size_t>(got));
+            return got;
+        };
         int32_t got = 0;
-        while (got < PLAY_BLOCK_SIZE) {
-            const int32_t n = FDecoder->Decode(FOggDecodeBuffer.data() + got, PLAY_BLOCK_SIZE - got);
-            if (n <= 0)
-                break;
-            got += n;
+        if (FDecoder->TellInRawBytes() == readPos || FDecoder->JumpInRawBytes(readPos))
+            got = decode();
+        // A raw position inside the last page of the file (a step back in a short section, or
+        // once the whole section was decoded) lands on the file's end, with nothing to decode:
+        // the decoder starts again on the file and goes to the sample that position stands for.
+        if (got == 0 && FRawPerPcmByte > 0) {
+            const std::string file = FFile;
+            TWaveFormat format = FFormat;
+            const auto pcm = static_cast<int64_t>(static_cast<double>(readPos) / FRawPerPcmByte);
+            if (Open(file, format) && FDecoder->JumpInPCMBytes(pcm))
+                got = decode();
         }
-        FOggDecodeBuffer.resize(static_cast<size_t>(got));
-        FOggEndOfStream = got < PLAY_BLOCK_SIZE || FDecoder->EndOfStream();
+        FOggEndOfStream = got < PLAY_BLOCK_SIZE || (FDecoder && FDecoder->EndOfStream());
         if (got == 0) {
             FOggBlockStart = -1;
             return nullptr;

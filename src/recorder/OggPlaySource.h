@@ -41,6 +41,8 @@ public:
 
 private:
     std::unique_ptr<TMvOggVorbis> FDecoder;
+    std::string FFile; // what Open opened, for decoding it again from its start
+    TWaveFormat FFormat;
     std::vector<uint8_t> FOggDecodeBuffer;
     int64_t FOggBlockStart = -1, FOggBlockEnd = -1;
     bool FOggEndOfStream = false;

@@ -108,6 +108,7 @@ void TKIVForm::CreateSkinControls()
     UserBMP = new TProImage(this);
     UserBMP->setObjectName(QStringLiteral("UserBMP"));
     UserBMP->setCursor(Qt::PointingHandCursor);
+    UserBMP->OnClick = [this](void *) { UserBMPClick(); };
 
     mname = new TMarquee(this);
     mname->setObjectName(QStringLiteral("mname"));

@@ -1,5 +1,6 @@
 // The main window's document commands over real working files: open, save, prompts and refusals.
 #include <QLineEdit>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -88,6 +89,7 @@ protected:
     // The panel's button states, as the open document keeps them.
     const TTransportButtons &Panel() const { return form->Doc().Buttons; }
     std::string cassette() const { return WorkingFiles::Cassette(folder()); }
+    QTextEdit *notes() const { return form->findChild<QTextEdit *>(QStringLiteral("reNotes")); }
 
     // Puts a recorded PCM document into the working cassette, as recording would leave it.
     void recordSections()
@@ -772,4 +774,65 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
     EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->FSampleRate);
     reader.FinishDecode();
     card.Reset();
+}
+
+// Delete All Sections on a document opened from disk empties it in its own kind and format,
+// whatever new documents are set to (an Ogg document while new ones are PCM, and the mirror);
+// saved, the file opens again with no sections and all its notes.
+TEST_F(DocumentCommands, DeleteAllEmptiesTheDocumentInItsOwnKind)
+{
+    for (const bool ogg : {true, false}) {
+        SCOPED_TRACE(ogg ? "compressed document, new documents PCM" : "PCM document, new documents Ogg");
+        const std::string path = docs.file(ogg ? "ogg.kiv" : "pcm.kiv");
+        const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+        if (ogg) {
+            const std::string footer = fixture::header(MakeOggFormatWord(4, 22050)) + fixture::entry(1, 0, 604) +
+                                       fixture::entry(2, 604, 808, "1%x|2%y|1%Two");
+            fixture::write(path, fixture::lecture(s1 + s2 + footer, "", "", ""));
+        } else {
+            recordSections();
+            files->names = {path};
+            ASSERT_TRUE(form->SaveAsDocument());
+        }
+        form->FNewFileTypeOgg = !ogg;
+        form->WriteSetting("NewFileType", ogg ? "PCM" : "OGG");
+        form->FModified = false;
+        files->names = {path};
+        form->Open2Click();
+        ASSERT_EQ(form->CurrentKIVFile, path);
+        ASSERT_EQ(form->FSectionCount, 2);
+        const int rate = form->FSampleRate;
+        form->edClass->setText("Course kept");
+        notes()->setPlainText("Notes kept");
+
+        boxes->answers = {mrYes};
+        form->DeleteCassette1Click();
+        EXPECT_EQ(form->FSectionCount, 0);
+        EXPECT_EQ(form->CassTypeIsVorbis(), ogg);
+        if (ogg) {
+            EXPECT_TRUE(WorkingFiles::SectionFileNumbers(folder()).empty()) << "the sections would come back";
+            EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder())), fixture::header(MakeOggFormatWord(4, 22050)));
+        }
+        ASSERT_TRUE(form->SaveDocument());
+
+        form->FModified = false;
+        form->New1Click();
+        ASSERT_TRUE(form->edClass->text().isEmpty());
+        ASSERT_TRUE(notes()->toPlainText().isEmpty());
+        form->FModified = false;
+        files->names = {path};
+        form->Open2Click();
+        ASSERT_EQ(form->CurrentKIVFile, path) << "the saved file opens: "
+                                                << (boxes->shown.empty() ? "" : boxes->shown.back().text.toStdString());
+        EXPECT_EQ(form->CassTypeIsVorbis(), ogg);
+        EXPECT_EQ(form->FSectionCount, 0);
+        EXPECT_EQ(form->FSampleRate, rate);
+        if (ogg)
+            EXPECT_EQ(form->FOggQuality, 4);
+        EXPECT_EQ(form->edClass->text(), "Course kept");
+        EXPECT_EQ(notes()->toPlainText(), "Notes kept");
+        form->FModified = false;
+    }
+    form->WriteSetting("NewFileType", "PCM");
+    form->FNewFileTypeOgg = false;
 }

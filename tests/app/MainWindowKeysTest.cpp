@@ -1,10 +1,16 @@
 // The main window's keys: a table row runs its command, the key that closed a dialog is
 // swallowed, a held key's auto-repeat releases are no key-ups, and F12 opens the shortcut dialog.
+#include "FormFolders.h"
 #include "app/AKSUnit.h"
+#include "controls/LrRichEdit.h"
 #include "app/KIVMainForm.h"
 #include "fakes/FakeHotKeys.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -55,4 +61,69 @@ TEST(MainWindowKeys, F12OpensTheShortcutDialogOnTheSheetOfTheMode)
     EXPECT_EQ(shownSheet, form.AKSForm->tStop);
     EXPECT_FALSE(form.AKSForm->isVisible());
     EXPECT_TRUE(form.FSkipNextKey) << "the key that closes the dialog does not act on the window";
+}
+
+namespace {
+class MainWindowBoxKeys : public WindowInTestFolders {
+protected:
+    void SetUp() override
+    {
+        WindowInTestFolders::SetUp();
+        form->show();
+        form->reNotes->setFocus();
+        form->FSkipNextKey = false;
+    }
+    // Esc goes down in the popup or box; its key-up, once that closed, reaches the notes field
+    // that has the focus and from there the window.
+    void EscUpInTheNotes()
+    {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->reNotes, &release);
+    }
+    static void EscDownIn(QWidget *widget)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+    }
+};
+} // namespace
+
+// The Esc that closes a menu (every menu of the window: the main menus and their submenus, the
+// settings menu, the notes' and the ticker's menus, the tray menu), a font list or a box does
+// not act on the window; an Esc of its own still does.
+TEST_F(MainWindowBoxKeys, TheKeyThatClosesAMenuOrABoxDoesNotActOnTheWindow)
+{
+    const QList<QMenu *> menus = form->findChildren<QMenu *>();
+    ASSERT_GE(menus.size(), 5);
+    for (QMenu *menu : menus) {
+        SCOPED_TRACE(menu->objectName().toStdString() + " " + menu->title().toStdString());
+        menu->popup(form->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(menu->isVisible());
+        EscDownIn(menu);
+        ASSERT_FALSE(menu->isVisible());
+        EscUpInTheNotes();
+        ASSERT_TRUE(form->isVisible()) << "the Esc that closed the menu acted on the window";
+    }
+    for (const char *name : {"cmFontName", "cmFontSize"}) {
+        SCOPED_TRACE(name);
+        auto *fonts = form->findChild<QComboBox *>(QLatin1String(name));
+        ASSERT_NE(fonts, nullptr);
+        fonts->showPopup();
+        QWidget *list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr);
+        EscDownIn(list);
+        EscUpInTheNotes();
+        ASSERT_TRUE(form->isVisible()) << "the Esc that closed a font list acted on the window";
+    }
+    // A box of any layer, closed with Esc.
+    QDialog box(form.get());
+    QTimer::singleShot(0, [&] { EscDownIn(&box); });
+    box.exec();
+    EscUpInTheNotes();
+    ASSERT_TRUE(form->isVisible()) << "the Esc that closed a box acted on the window";
+
+    // An Esc of its own leaves the window.
+    EscDownIn(form->reNotes);
+    EscUpInTheNotes();
+    EXPECT_FALSE(form->isVisible());
 }

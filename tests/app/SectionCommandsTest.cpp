@@ -17,12 +17,17 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/LectureDocument.h"
+#include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -315,6 +320,99 @@ TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
     form->TranscriptionTimerTimer();
     EXPECT_TRUE(form->FPlaying);
     EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.5 * second, 2);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+    card.Reset();
+}
+
+// Notes typed since the last autosave survive every section command that reads the directory
+// again (delete, delete from the Sections list, the rearranged save), on PCM and compressed
+// documents; saved afterwards, the lecture file holds them.
+TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
+{
+    using Command = std::function<void(TKIVForm &)>;
+    const std::vector<std::pair<const char *, Command>> commands = {
+        {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }},
+        {"the Sections list's Delete",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(list);
+                 list->MessagesBox->setCurrentRow(0);
+                 list->Delete3Click();
+                 list->close();
+             });
+             f.ListNotations1Click();
+         }},
+        {"the rearranged save",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(dialog);
+                 dialog->MessagesBox->item(1)->setSelected(true);
+                 dialog->btnMoveUpClick();
+                 dialog->btnSaveClick();
+             });
+             f.RearrangeCassette1Click();
+         }},
+    };
+    for (const bool ogg : {false, true}) {
+        for (const auto &[name, run] : commands) {
+            SCOPED_TRACE(std::string(name) + (ogg ? " (compressed)" : " (PCM)"));
+            if (ogg)
+                oggSections(3);
+            else
+                sections(3);
+            QTextEdit *notes = form->findChild<QTextEdit *>(QStringLiteral("reNotes"));
+            ASSERT_NE(notes, nullptr);
+            notes->clear();
+            QTest::keyClicks(notes, "saved");
+            form->SaveNotes(); // the autosave
+            QTest::keyClicks(notes, " typed");
+            QTest::keyClicks(form->edSubject, "Subject");
+            boxes->answers = {mrYes};
+            run(*form);
+            EXPECT_EQ(notes->toPlainText(), "saved typed");
+            EXPECT_TRUE(form->edSubject->text().endsWith("Subject"));
+        }
+    }
+    const std::string path = docs.file("kept notes.kiv");
+    boxes->saveFile = [&](std::string &name) {
+        name = path;
+        return true;
+    };
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
+}
+
+// A paused compressed section resumes a little before where it paused and plays on.
+TEST_F(OggSectionCommands, ResumingAPausedSectionStepsBackAndPlaysOn)
+{
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    oggSections(3);
+    form->GoToSection(3); // 1.5 s
+    form->FInstantRewindInterval = 3;
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    for (int ms = 0; ms < 900; ms += 50) {
+        card.RunFor(50);
+        if (form->Timer2->isActive())
+            form->Timer2Timer();
+    }
+    form->pauseButtonClick();
+    ASSERT_TRUE(form->TheTransport().Player.PlayPaused);
+    const int64_t paused = form->GetCurrentPos();
+    form->pauseButtonClick();
+    Audio::DeliverPending();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
+    EXPECT_NEAR(static_cast<double>(paused - form->GetCurrentPos()), 0.3 * form->VorbisOneSecondRawBytes(), 4);
+    const size_t heard = card.Output.size();
+    card.RunFor(300);
+    Audio::DeliverPending();
+    EXPECT_TRUE(form->FPlaying);
+    EXPECT_GT(card.Output.size(), heard);
     form->stopButtonClick();
     Audio::DeliverPending();
     card.Reset();

@@ -3,6 +3,7 @@
 // of 1.0 s before each new segment, the segment keys, its settings) and the exact time
 // positioner.
 #include <QApplication>
+#include <functional>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -138,6 +139,21 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     form->stopButtonClick();
 }
 
+// With an output latency of 375 ms the audio handed to the device before the pause is heard
+// after it: the segment ends early by that much, so that 3 s are heard, not 3.375 s.
+TEST_F(Transcription, SegmentsHeardAllowForTheOutputLatency)
+{
+    card.OutputLatencyMs = 375;
+    form->FTranscriptionLength = 3;
+    const size_t before = card.Output.size();
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    PlayUntilPause();
+    card.RunFor(2000); // the pause: what was handed on is heard, then silence
+    const double heard = static_cast<double>(card.Output.size() - before) / static_cast<double>(second);
+    EXPECT_NEAR(heard, 3.0, 0.1);
+}
+
 TEST_F(Transcription, SegmentKeysWhileStoppedStayInTheSection)
 {
     // Stopped: forward moves by whole segments and stays below the section end; back never
@@ -253,4 +269,65 @@ TEST_F(Transcription, PositionerMovesThePlayback)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Position(), before / frame * frame + 2 * second);
     form->stopButtonClick();
+}
+
+namespace {
+// Plain playback of the 20-second section, transcription mode off.
+class PausedPlayback : public Transcription {
+protected:
+    void SetUp() override
+    {
+        Transcription::SetUp();
+        form->SetTranscription(false);
+    }
+    void PlayFor(int ms)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            card.RunFor(50);
+            if (form->Timer2->isActive())
+                form->Timer2Timer();
+        }
+    }
+};
+} // namespace
+
+// Whatever resumes a paused playback (Pause again, Play, the pre-rewind hot key) steps back by
+// the instant rewind first (0.3 s by default, here also 1 s); the hot key while paused also
+// ends the pause in the program's own state: the next Pause pauses again, the Pause picture and
+// the tray show playing.
+TEST_F(PausedPlayback, ResumingStepsBackByTheInstantRewind)
+{
+    using Resume = std::function<void(TKIVForm &)>;
+    const std::vector<std::pair<const char *, Resume>> resumes = {
+        {"Pause", [](TKIVForm &f) { f.pauseButtonClick(); }},
+        {"Play", [](TKIVForm &f) { f.playButtonClick(); }},
+        {"pre-rewind hot key", [](TKIVForm &f) { f.HKPreRewHotKey(); }},
+    };
+    for (const int tenths : {3, 10}) {
+        form->FInstantRewindInterval = tenths;
+        for (const auto &[name, resume] : resumes) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(tenths) + " tenths");
+            form->GoToSection(1);
+            form->playButtonClick();
+            ASSERT_TRUE(form->FPlaying);
+            PlayFor(2000);
+            form->pauseButtonClick();
+            ASSERT_TRUE(form->TheTransport().Player.PlayPaused);
+            const int64_t paused = Position();
+            ASSERT_GT(paused, second);
+            resume(*form);
+            EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
+            EXPECT_EQ(Position(), paused - tenths * second / 10 / frame * frame);
+            EXPECT_TRUE(form->Timer2->isActive());
+            const size_t heard = card.Output.size();
+            PlayFor(500);
+            EXPECT_GT(card.Output.size(), heard) << "plays again";
+            EXPECT_GT(Position(), paused - tenths * second / 10);
+            form->pauseButtonClick();
+            EXPECT_TRUE(form->TheTransport().Player.PlayPaused) << "the next Pause pauses";
+            form->stopButtonClick();
+            Audio::DeliverPending();
+            ASSERT_FALSE(form->FPlaying);
+        }
+    }
 }

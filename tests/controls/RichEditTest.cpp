@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QTest>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
+#include <functional>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTextBlock>
@@ -591,4 +593,47 @@ TEST(RichEditMisc, WordAtCursorCaretAndMaxLength)
     EXPECT_EQ(edit.GetSelectionType(), unsigned(stText | stMultiChar));
     EXPECT_EQ(edit.GetUndoName(), unUnknown);
     EXPECT_TRUE(edit.tabChangesFocus());
+}
+
+// Pasting what the clipboard holds: nothing at all (an empty X11 clipboard once the copying
+// program quit), only a type nobody reads, a picture, HTML alone, and a text far over MaxLength.
+// Nothing pasted changes nothing; what is pasted stays within MaxLength.
+TEST(RichEditPaste, EveryClipboardContentPastesSafelyWithinMaxLength)
+{
+    const QString huge(200000, QLatin1Char('x'));
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    struct Case {
+        const char *name;
+        std::function<void(QMimeData &)> fill;
+        QString expected; // the text after pasting into "ab|cd" with MaxLength 10
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](QMimeData &) {}, "abcd"},
+        {"unknown type only", [](QMimeData &m) { m.setData("application/x-unknown-thing", "\x01\x02"); }, "abcd"},
+        {"empty text", [](QMimeData &m) { m.setText(QString()); }, "abcd"},
+        {"picture", [&](QMimeData &m) { m.setImageData(picture); }, QString("ab") + QChar::ObjectReplacementCharacter + "cd"},
+        {"HTML only", [](QMimeData &m) { m.setHtml("<b>bold</b>"); }, "abboldcd"},
+        {"HTML over MaxLength", [&](QMimeData &m) { m.setHtml("<i>" + huge + "</i>"); }, "abxxxxxxcd"},
+        {"text over MaxLength", [&](QMimeData &m) { m.setText(huge); }, "abxxxxxxcd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLrRichEdit edit;
+        edit.SetMaxLength(10);
+        edit.SetText("abcd");
+        edit.SetSelection(2, 2, false);
+        auto *data = new QMimeData;
+        c.fill(*data);
+        QApplication::clipboard()->setMimeData(data);
+        edit.paste(); // the Edit menu's Paste and Ctrl+V take this road
+        EXPECT_EQ(edit.toPlainText(), c.expected);
+        EXPECT_LE(edit.document()->characterCount() - 1, 10);
+    }
+    // A clipboard emptied by its owner.
+    QApplication::clipboard()->clear();
+    TLrRichEdit edit;
+    edit.SetText("abcd");
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.toPlainText(), "abcd");
 }

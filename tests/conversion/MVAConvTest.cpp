@@ -250,6 +250,10 @@ TEST(MVAConv, ImportsReachTheirExactPcmLength)
         EXPECT_EQ(e.codes, std::vector<std::string>{"184"}) << k.source;
         EXPECT_EQ(e.texts[0], std::string("Conversion Done! File ") + k.source + " imported!");
         EXPECT_EQ(std::count(e.done.begin(), e.done.end(), Success), 1) << k.source;
+        // MPEG audio is decoded straight into the cassette, not into a work WAV file first.
+        if (std::string(k.source) == "lame.mp3") {
+            EXPECT_FALSE(FileExists(c.TempPath() + "~mact0003.wav"));
+        }
     }
 }
 
@@ -317,7 +321,7 @@ TEST(MVAConv, ImportFailuresAreReportedAndChangeNothing)
         std::vector<std::string> codes;
     } cases[] = {
         {"noise.mp3", "new.mdc", {"195"}},      // an MP3 without a frame is not imported as noise
-        {"text.wav", "new.mdc", {"102", "195"}},
+        {"text.wav", "new.mdc", {"195"}},       // one report; the reader's reason is logged
         {"missing.wav", "new.mdc", {"194"}},
         {"notes.txt", "new.mdc", {}},
         {"s.wav", "corrupt.mdc", {"198"}},

@@ -2,6 +2,7 @@
 #include "conversion/pipelines/CompressController.h"
 
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggTestSupport.h"
 #include "pipelines/PcmDocument.h"
@@ -188,6 +189,48 @@ TEST_F(CompressFixture, DiskFullInSectionTwoKeepsThePcmDocument)
     EXPECT_FALSE(controller.CompressCassette(44100, 5));
 
     ExpectPcmDocumentKept(small, before, doc, *ui.dialogs);
+    ASSERT_FALSE(ui.dialogs->shown.empty());
+    EXPECT_NE(ui.dialogs->shown[0].text.toStdString().find("The disk is full: no space is left in " + small),
+              std::string::npos)
+        << ui.dialogs->shown[0].text.toStdString();
+}
+
+// Decompress on a disk that has room for the compressed files but not for the cassette: the
+// compressed document stays, and the box says which disk is full.
+TEST_F(CompressFixture, DiskFullDuringDecompressKeepsTheCompressedDocument)
+{
+    WritePcmDocument(folder, {2, 6, 2}, Signal::Noise);
+    OpenPcmDocument(doc, folder, 3);
+    ASSERT_TRUE(controller.CompressCassette(22050, 3));
+    int64_t compressed = 0;
+    for (int n = 1; n <= 3; ++n)
+        compressed += FileSizeOf(WorkingFiles::SectionFile(folder, n));
+    SmallDisk disk(std::to_string(compressed / 1024 + 300).append("k").c_str());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string small = disk.path() + "/";
+    std::vector<std::string> names;
+    for (int n = 1; n <= 3; ++n)
+        names.push_back(WorkingFiles::SectionFile(folder, n));
+    names.push_back(WorkingFiles::Footer(folder));
+    for (const std::string &name : names)
+        WriteAll(small + ExtractFileName(name), ReadAll(name));
+    doc.FTempFolder = small;
+    doc.NameWorkingFiles();
+    ui.dialogs->shown.clear();
+
+    EXPECT_FALSE(controller.DecompressCassette(44100));
+
+    EXPECT_TRUE(doc.FCassTypeIsVorbis);
+    EXPECT_FALSE(doc.FBusy);
+    for (const std::string &name : names)
+        EXPECT_EQ(ReadAll(small + ExtractFileName(name)), ReadAll(name)) << name;
+    EXPECT_FALSE(FileExists(WorkingFiles::Cassette(small)));
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (decoding error)");
+    EXPECT_NE(ui.dialogs->shown[0].text.toStdString().find("The disk is full: no space is left in " + small),
+              std::string::npos)
+        << ui.dialogs->shown[0].text.toStdString();
 }
 
 TEST_F(CompressFixture, SectionFileThatCannotBeCreatedKeepsThePcmDocument)

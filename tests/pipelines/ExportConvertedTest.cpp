@@ -5,6 +5,7 @@
 #include "conversion/ConverterFixtures.h"
 #include "conversion/codec/AcmResult.h"
 #include "fakes/ScriptedFormatChooser.h"
+#include "fakes/SmallDisk.h"
 #include "pipelines/ExportFixture.h"
 
 namespace {
@@ -27,18 +28,25 @@ struct ConvertedExport : ExportFixture {
             return -1;
         return text.trimmed().toDouble();
     }
-    // The samples of a 16-bit WAV file match pcm to within one step (the converter's WAV output may
-    // lift a sample by one).
-    static ::testing::AssertionResult SameSamples(const std::string &file, const std::vector<uint8_t> &pcm)
+    // The samples of a 16-bit WAV file are those of pcm, except that the conversion stream passes
+    // a silent sample (0) as 1; raised counts those.
+    static ::testing::AssertionResult SameSamples(const std::string &file, const std::vector<uint8_t> &pcm,
+                                                  size_t *raised = nullptr)
     {
         const std::vector<uint8_t> data = conv::WavData(ReadAll(file));
         if (data.size() != pcm.size())
             return ::testing::AssertionFailure() << data.size() << " bytes, expected " << pcm.size();
+        size_t lifted = 0;
         for (size_t i = 0; i + 1 < data.size(); i += 2) {
             const int a = int16_t(data[i] | data[i + 1] << 8), b = int16_t(pcm[i] | pcm[i + 1] << 8);
-            if (std::abs(a - b) > 1)
+            if (a == b)
+                continue;
+            if (b != 0 || a != 1)
                 return ::testing::AssertionFailure() << "sample " << i / 2 << ": " << a << " for " << b;
+            ++lifted;
         }
+        if (raised)
+            *raised = lifted;
         return ::testing::AssertionSuccess();
     }
     std::vector<uint8_t> SectionBytes(int n)
@@ -117,6 +125,50 @@ TEST_F(ConvertedExport, CurrentSectionKeepsItsSamplesAndTheNoticeNamesTheTextFil
     ASSERT_EQ(ui.dialogs->shown.size(), 1u);
     EXPECT_EQ(ui.dialogs->shown[0].caption, "Quorvel - MAC");
     EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(), "Export Done! Files:\r\n  notes.rtf,\r\n  one.wav\r\ncreated!");
+}
+
+// An export in the document's own format ("no change in sound quality") of a stereo section of
+// noise with silent stretches: every sample is kept, except that each silent one (0) comes out as
+// 1, the conversion stream's rule for 16-bit input; nothing else differs.
+TEST_F(ConvertedExport, ExportInTheDocumentsFormatChangesOnlySilentSamples)
+{
+    WritePcmDocument(folder, {0.5, 1.0, 0.5}, Signal::Noise);
+    std::vector<uint8_t> cassette = ReadAll(WorkingFiles::Cassette(folder));
+    const SectionDirectory directory = *doc.ReadWorkingDirectoryFile(false);
+    const TSectionEntry &entry = directory.Entries[1];
+    // Every third 10 ms of section 2 is silence.
+    constexpr size_t Block = 441 * 4;
+    for (size_t at = entry.Start, n = 0; at + Block <= entry.End; at += Block, ++n)
+        if (n % 3 == 0)
+            std::fill(cassette.begin() + static_cast<long>(at), cassette.begin() + static_cast<long>(at + Block), 0);
+    doc.CloseCassetteStream();
+    WriteAll(WorkingFiles::Cassette(folder), cassette);
+    OpenPcmDocument(doc, folder, 3);
+    doc.FMessageNumber = 2;
+    const std::vector<uint8_t> section = SectionBytes(2);
+    size_t zeros = 0;
+    for (size_t i = 0; i + 1 < section.size(); i += 2)
+        zeros += section[i] == 0 && section[i + 1] == 0;
+    EXPECT_GT(zeros, section.size() / 8);
+    ASSERT_TRUE(controller.Export({out("same.wav"), TExportScope::MSG, 44100, 2, 3.0, "", TExportType::WAV}));
+    size_t raised = 0;
+    EXPECT_TRUE(SameSamples(out("same.wav"), section, &raised));
+    EXPECT_EQ(raised, zeros);
+}
+
+// A WAV export into a folder whose disk runs full: the box says that the disk is full and
+// which folder it holds, and nothing is left there.
+TEST_F(ConvertedExport, FullDiskSaysWhichDiskIsFull)
+{
+    SmallDisk disk("48k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_FALSE(controller.Export({disk.file("all.wav"), TExportScope::CST, 44100, 2, 3.0, "", TExportType::WAV}));
+    EXPECT_TRUE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_FALSE(ui.dialogs->shown.empty());
+    EXPECT_NE(ui.dialogs->shown.back().text.toStdString().find("The disk is full: no space is left in " + disk.path() + "/"),
+              std::string::npos)
+        << ui.dialogs->shown.back().text.toStdString();
 }
 
 TEST_F(ConvertedExport, WholeDocumentInOneFileHoldsEverySection)

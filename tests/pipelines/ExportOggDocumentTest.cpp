@@ -2,6 +2,7 @@
 #include "conversion/pipelines/ExportController.h"
 
 #include "base/SysUtils.h"
+#include "fakes/SmallDisk.h"
 #include "pipelines/ExportFixture.h"
 
 namespace {
@@ -116,6 +117,31 @@ TEST_F(OggDocumentExport, DamagedSectionIsReportedAndExistingFilesStay)
     EXPECT_EQ(Entries(), (std::vector<std::string> {"s001.wav", "s002.wav"}));
     EXPECT_FALSE(doc.FBusy);
     EXPECT_EQ(ui.dialogs->openProgress, 0);
+}
+
+// Exports into a folder whose disk runs full: nothing is left there, and the box says that the
+// disk is full and which folder it holds.
+TEST_F(OggDocumentExport, FullDiskSaysWhichDiskIsFull)
+{
+    SmallDisk disk("32k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const struct {
+        TExportScope scope;
+        TExportType type;
+        const char *file;
+    } cases[] = {{TExportScope::CST, TExportType::WAV, "all.wav"}, {TExportScope::MSG, TExportType::WAV, "one.wav"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.file);
+        ui.dialogs->shown.clear();
+        EXPECT_FALSE(controller.Export({disk.file(k.file), k.scope, 44100, 1, 3.0, "", k.type}));
+        EXPECT_TRUE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(doc.FBusy);
+        ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+        EXPECT_NE(ui.dialogs->shown[0].text.toStdString().find("The disk is full: no space is left in " + disk.path() + "/"),
+                  std::string::npos)
+            << ui.dialogs->shown[0].text.toStdString();
+    }
 }
 
 } // namespace

@@ -43,6 +43,26 @@ TACMWaveFormat TACMWaveFormat::Zero()
     return FromBytes(nullptr, 0);
 }
 
+bool TACMWaveFormat::ResolveExtensible()
+{
+    if (wFormatTag != WAVE_FORMAT_EXTENSIBLE)
+        return true;
+    // Valid bits (2), channel mask (4), then the sub-format GUID: the tag in its first two bytes,
+    // zeros, and the fixed tail of the GUIDs made from format tags.
+    static constexpr uint8_t GuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    constexpr size_t Guid = 6;
+    if (cbSize < 22 || std::memcmp(&Extra[Guid + 2], GuidTail, sizeof GuidTail) != 0)
+        return false;
+    const uint16_t tag = Get16(Guid);
+    if (tag == WAVE_FORMAT_EXTENSIBLE)
+        return false;
+    wFormatTag = tag;
+    cbSize = 0;
+    Extra.fill(0);
+    return true;
+}
+
 void TACMWaveFormat::SetMp3Fields(uint16_t id, uint32_t flags, uint16_t blockSize, uint16_t framesPerBlock,
                                   uint16_t codecDelay)
 {

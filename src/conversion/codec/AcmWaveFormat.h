@@ -17,6 +17,7 @@ inline constexpr uint16_t WAVE_FORMAT_ALAW = 0x0006;
 inline constexpr uint16_t WAVE_FORMAT_MULAW = 0x0007;
 inline constexpr uint16_t WAVE_FORMAT_IMA_ADPCM = 0x0011;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
+inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 struct TACMWaveFormat {
     static constexpr size_t HeadSize = 18;       // the head up to and including the extra size
@@ -39,6 +40,11 @@ struct TACMWaveFormat {
     static TACMWaveFormat Zero();
 
     bool IsPcm() const { return wFormatTag == WAVE_FORMAT_PCM; }
+    // An extensible record (tag 0xFFFE, whose extra data name the real format by a GUID built on
+    // a format tag) becomes the plain record of that tag: PCM and IEEE float samples are stored
+    // the same way in both. Other records are left as they are. False when an extensible record
+    // does not name a format by a tag.
+    bool ResolveExtensible();
     // The extra bytes that are really held: the extra size, bounded by the record's capacity.
     size_t ExtraBytes() const { return cbSize < ExtraCapacity ? cbSize : ExtraCapacity; }
 

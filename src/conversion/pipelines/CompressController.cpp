@@ -2,6 +2,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
@@ -181,7 +182,7 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
             settings, jobs, SectionEncodePool::WorkersFor(jobs.size()), [&](int64_t bytes) { progress->Advance(bytes); },
             [&](size_t i, const SectionEncodeResult &result) {
                 if (!result.Ok) {
-                    error = result.Error;
+                    error = WithDiskFullNote(result.Error, jobs[i].Target);
                     return false;
                 }
                 WorkingFiles::HideFile(jobs[i].Target);
@@ -199,7 +200,7 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
             throw EWriteError("Cannot write " + footer);
         WorkingFiles::HideFile(footer);
     } catch (const std::exception &e) {
-        error = e.what();
+        error = WithDiskFullNote(e.what(), WorkingFiles::Footer(folder));
         return false;
     }
     written.Commit();
@@ -306,7 +307,8 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
     } catch (const std::exception &e) {
         progress.reset();
         EndDecoding(FOgg);
-        error = e.what();
+        // Asked while the new cassette still takes its room.
+        error = WithDiskFullNote(e.what(), cassette);
         return false;
     }
     written.Commit();

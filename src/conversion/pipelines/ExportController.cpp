@@ -3,6 +3,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "platform/UserInterface.h"
@@ -228,6 +229,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         return true;
     if (error.empty())
         error = "Cannot write " + file;
+    error = WithDiskFullNote(error, part);
     DeleteFile(part);
     return false;
 }

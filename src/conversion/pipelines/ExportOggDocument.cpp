@@ -7,6 +7,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
@@ -58,7 +59,7 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             return true;
         error = "Cannot write " + target;
     } catch (const std::exception &e) {
-        error = e.what();
+        error = WithDiskFullNote(e.what(), part);
     }
     DeleteFile(part);
     return false;
@@ -81,6 +82,13 @@ bool ExportController::MergeSections(const std::string &output, std::string &err
     progress->End();
     if (!ok && error.empty())
         error = "Cannot write " + output;
+    if (!ok) {
+        // The joined file is about as large as the section files together.
+        int64_t needed = 0;
+        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+            needed += std::max<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), 0);
+        error = WithDiskFullNote(error, output, needed);
+    }
     return ok;
 }
 
@@ -95,9 +103,13 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     const std::string part = ExportJobs::PartName(target);
     const PartialFiles::Lock writing(part);
     auto progress = UserInterface::Current()->MakeProgress(FParent);
+    int64_t needed = 0; // the PCM bytes the file was to hold
     {
         OggComponentEvents events(FOgg, &error);
-        FOgg.OnDecodeBegin = [&](void *, int64_t size) { progress->Begin(caption, size); };
+        FOgg.OnDecodeBegin = [&](void *, int64_t size) {
+            needed = size;
+            progress->Begin(caption, size);
+        };
         FOgg.OnProgress = [&](void *, int64_t position) { progress->SetPosition(position); };
         FOgg.ConvertPCMOnDecode = true;
         FOgg.SampleRate = rate;
@@ -117,6 +129,8 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
         return true;
     if (error.empty())
         error = "Cannot write " + target;
+    // The component has removed what it wrote; the room the whole file needed tells.
+    error = WithDiskFullNote(error, part, needed);
     DeleteFile(part);
     return false;
 }

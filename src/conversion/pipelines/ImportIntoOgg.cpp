@@ -5,6 +5,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MVAConv.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/ImportOggStream.h"
@@ -122,13 +123,21 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
         if (FileExists(FDoc.SectionTempFileName(n)))
             reference = ReadOggStreamFacts(FDoc.SectionTempFileName(n));
     TOggStreamFacts source;
+    // The Ogg file read: file, or the first Vorbis stream of a file of several streams at once.
+    std::string stream = file;
     if (kind == TImportKind::Ogg) {
         source = ReadOggStreamFacts(file);
-        if (!source.Valid) {
+        if (source.Valid)
+            stream = SingleOggStream(file, FDoc.InWorkingFolder(ImportOggName), source);
+        if (!source.Valid || stream.empty()) {
             ShowError(DecodingErrorCaption, "File " + file + " is not valid Ogg Vorbis file");
             return TResult::Failed;
         }
     }
+    const struct WorkFile {
+        std::string Name;
+        ~WorkFile() { DeleteFile(Name); }
+    } streamFile{stream == file ? std::string() : stream};
     const int32_t channels = reference.Valid ? std::clamp(reference.Channels, 1, 2) : kind == TImportKind::Ogg
                                                                                          ? std::clamp(source.Channels, 1, 2)
                                                                                          : 1;
@@ -143,16 +152,30 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
         FDoc.CloseCassetteStream();
         DeleteFile(target); // a stray file of that name is no section of the document
         if (kind == TImportKind::Wav) {
-            ok = EncodeWav(file, target, channels, error);
+            // Other sample formats (24-bit, float, ADPCM, A-law, more channels) are first made
+            // 16-bit PCM through the codec layer.
+            std::string wav = file;
+            ok = true;
+            if (!IsPlainPcmWav(file)) {
+                ImportProgress progress(FHost.DialogParent());
+                ok = ConvertWavToPcm16(file, work, progress, error);
+                if (!ok)
+                    error = DiskFullNote(work).empty()
+                                ? ReplacePara(FConv.Messages[UnsupportedMessage], "%1", ExtractFileName(file))
+                                : WithDiskFullNote(error, work);
+                wav = work;
+            }
+            ok = ok && EncodeWav(wav, target, channels, error);
+            DeleteFile(work);
         } else if (reference.Valid ? reference.Joinable(source)
                                    : source.Links == 1 && source.Rate == FDoc.FSampleRate) {
-            ok = CopyFile(file, target, error);
+            ok = CopyFile(stream, target, error);
         } else {
             // Another rate, channel count or set-up: decoded and encoded again in the document's.
             TMvOggVorbis decoder;
             ImportProgress progress(FHost.DialogParent());
             int64_t expected = -1;
-            PrepareDecoder(decoder, file, {channels, FDoc.FSampleRate, 16}, progress, error, expected);
+            PrepareDecoder(decoder, stream, {channels, FDoc.FSampleRate, 16}, progress, error, expected);
             try {
                 decoder.DecodeToWav(work);
             } catch (const std::exception &e) {
@@ -173,8 +196,11 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
             WorkingFiles::HideFile(target);
             ok = AppendFooterEntry(number, ImportedSectionName(false, "", file), error);
         }
-        if (!ok)
+        if (!ok) {
+            // Asked while the new file still takes its room.
+            error = WithDiskFullNote(error, target);
             DeleteFile(target);
+        }
     }
     return Finish(ok ? number : 0, file, caption, error);
 }

@@ -5,6 +5,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MVAConv.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/ImportOggStream.h"
@@ -23,11 +24,18 @@ using namespace ImportSteps;
 
 ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &file)
 {
-    const TOggStreamFacts facts = ReadOggStreamFacts(file);
-    if (!facts.Valid) {
+    TOggStreamFacts facts = ReadOggStreamFacts(file);
+    // A file of several streams at once gives its first Vorbis stream.
+    const std::string stream = FDoc.InWorkingFolder(ImportOggName);
+    const std::string source = facts.Valid ? SingleOggStream(file, stream, facts) : std::string();
+    if (source.empty()) {
         ShowError(DecodingErrorCaption, "File " + file + " is not valid Ogg Vorbis file");
         return TResult::Failed;
     }
+    const struct WorkFile {
+        std::string Name;
+        ~WorkFile() { DeleteFile(Name); }
+    } work{source == file ? std::string() : source};
     const std::string cassette = FDoc.GetFTmpCassetteFileName();
     const std::string footer = FDoc.FTmpFooterFileName;
     // The directory is kept aside (in memory and in the footer file, should the program stop
@@ -63,7 +71,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
             TMvOggVorbis ogg;
             ImportProgress progress(FHost.DialogParent());
             int64_t expected = -1;
-            PrepareDecoder(ogg, file, FDoc.Format(), progress, error, expected);
+            PrepareDecoder(ogg, source, FDoc.Format(), progress, error, expected);
             ogg.PCMDestinationPosition = directoryPos;
             {
                 TFileStream out(cassette, fmOpenReadWrite | fmShareExclusive);
@@ -91,6 +99,8 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
         } catch (const std::exception &e) {
             if (error.empty())
                 error = e.what();
+            // Asked while the new audio still takes its room.
+            error = WithDiskFullNote(error, cassette);
         }
         if (!ok && cut) {
             try {

@@ -2,6 +2,7 @@
 
 #include "conversion/OggCutter.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -50,11 +51,92 @@ bool ReadSetup(const std::string &file, TOggStreamFacts &facts)
     return true;
 }
 
+// The logical streams that begin together at the start of the file: every stream of a file that
+// carries several at once has its first page there, before any other page.
+int32_t StreamsAtOnce(const std::string &file)
+{
+    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    if (!in)
+        return 0;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_page page;
+    int32_t streams = 0;
+    // The first pages are small; a file whose start holds no page within this reach has none.
+    constexpr long Reach = 1 << 20;
+    long read = 0;
+    bool done = false;
+    while (!done) {
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r == 1) {
+            if (!ogg_page_bos(&page))
+                break;
+            ++streams;
+            continue;
+        }
+        if (read >= Reach)
+            break;
+        char *buffer = ogg_sync_buffer(&sync, 4096);
+        const size_t got = buffer ? std::fread(buffer, 1, 4096, in.get()) : 0;
+        if (got == 0)
+            done = true;
+        else
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+        read += static_cast<long>(got);
+    }
+    ogg_sync_clear(&sync);
+    return streams;
+}
+
 } // namespace
+
+bool ExtractFirstVorbisStream(const std::string &file, const std::string &target)
+{
+    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    if (!in)
+        return false;
+    std::unique_ptr<FILE, FileCloser> out;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_page page;
+    bool found = false, ended = false, failed = false;
+    int serial = 0;
+    while (!ended && !failed) {
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r == 1) {
+            if (!found && ogg_page_bos(&page) && page.body_len >= 7 && page.body[0] == 1
+                && std::memcmp(page.body + 1, "vorbis", 6) == 0) {
+                found = true;
+                serial = ogg_page_serialno(&page);
+                out.reset(std::fopen(target.c_str(), "wb"));
+                failed = !out;
+            }
+            if (found && !failed && ogg_page_serialno(&page) == serial) {
+                failed = std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), out.get())
+                             != static_cast<size_t>(page.header_len)
+                         || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), out.get())
+                                != static_cast<size_t>(page.body_len);
+                ended = ogg_page_eos(&page) != 0;
+            }
+            continue;
+        }
+        char *buffer = ogg_sync_buffer(&sync, 65536);
+        const size_t got = buffer ? std::fread(buffer, 1, 65536, in.get()) : 0;
+        if (got == 0)
+            break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+    }
+    ogg_sync_clear(&sync);
+    if (out && std::fclose(out.release()) != 0)
+        failed = true;
+    if (found && failed)
+        std::remove(target.c_str());
+    return found && !failed;
+}
 
 bool TOggStreamFacts::Joinable(const TOggStreamFacts &other) const
 {
-    return Valid && other.Valid && Links == 1 && other.Links == 1 && Rate == other.Rate && Channels == other.Channels
+    return Valid && other.Valid && Links == 1 && other.Links == 1 && Streams == 1 && other.Streams == 1 && Rate == other.Rate && Channels == other.Channels
         && BlockSizes[0] == other.BlockSizes[0] && BlockSizes[1] == other.BlockSizes[1] && Setup == other.Setup;
 }
 
@@ -73,6 +155,9 @@ TOggStreamFacts ReadOggStreamFacts(const std::string &file)
     facts.Samples = ov_seekable(&vf) ? ov_pcm_total(&vf, -1) : -1;
     facts.Title = TitleComment(vf);
     ov_clear(&vf);
-    facts.Valid = facts.Rate > 0 && facts.Channels > 0 && facts.Samples > 0 && ReadSetup(file, facts);
+    facts.Streams = StreamsAtOnce(file);
+    // The set-up decides only whether a single stream joins another.
+    facts.Valid = facts.Rate > 0 && facts.Channels > 0 && facts.Samples > 0 && facts.Streams >= 1
+                  && (facts.Streams > 1 || ReadSetup(file, facts));
     return facts;
 }

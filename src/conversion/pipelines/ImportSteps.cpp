@@ -4,6 +4,10 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/PcmConverter.h"
+#include "conversion/Waveio.h"
+#include "conversion/pipelines/ImportOggStream.h"
+#include "base/Exceptions.h"
 #include "platform/AudioFormat.h"
 #include "platform/UserInterface.h"
 
@@ -82,6 +86,69 @@ void ImportProgress::End()
     if (FProgress)
         FProgress->End();
     FProgress.reset();
+}
+
+std::string SingleOggStream(const std::string &file, const std::string &work, TOggStreamFacts &facts)
+{
+    if (facts.Streams <= 1)
+        return file;
+    if (!ExtractFirstVorbisStream(file, work))
+        return {};
+    facts = ReadOggStreamFacts(work);
+    if (facts.Valid && facts.Streams == 1)
+        return work;
+    DeleteFile(work);
+    return {};
+}
+
+bool IsPlainPcmWav(const std::string &file)
+{
+    int32_t rate = 0, channels = 0, bits = 0;
+    return TMvOggVorbis::WavInfo(file, rate, channels, bits) && (bits == 8 || bits == 16) && channels >= 1 && channels <= 2;
+}
+
+bool ConvertWavToPcm16(const std::string &source, const std::string &target, ImportProgress &progress,
+                       std::string &error)
+{
+    constexpr int64_t Frames = 16384;
+    try {
+        TFileWaveStream in(QString::fromStdString(source), nullptr);
+        TPCMWaveReader reader(&in);
+        const TACMWaveFormat &pcm = reader.PCMFormat();
+        const PcmSpec from{static_cast<int>(pcm.nSamplesPerSec), pcm.nChannels, pcm.wBitsPerSample};
+        const PcmSpec to{from.SampleRate, std::min(from.Channels, 2), 16};
+        PcmConverter converter(from, to);
+        const TACMWaveFormat outFormat = TACMWaveFormat::Pcm(pcm.nSamplesPerSec, static_cast<uint16_t>(to.Channels), 16, 0);
+        TFileWaveStream out(QString::fromStdString(target), &outFormat);
+        const auto write = [&](const std::vector<uint8_t> &bytes) {
+            const int64_t frames = static_cast<int64_t>(bytes.size()) / to.BlockAlign();
+            if (frames > 0 && out.Write(bytes.data(), frames) != frames)
+                throw EWriteError(SWriteError);
+        };
+        std::vector<uint8_t> buffer(static_cast<size_t>(Frames * std::max(1, from.BlockAlign()))), converted;
+        progress.Begin(reader.Size());
+        int64_t done = 0;
+        for (int64_t n; (n = reader.Read(buffer.data(), Frames)) > 0;) {
+            converted.clear();
+            converter.Convert(buffer.data(), static_cast<size_t>(n * from.BlockAlign()), converted);
+            write(converted);
+            done += n;
+            progress.Position(done);
+        }
+        converted.clear();
+        converter.Finish(converted);
+        write(converted);
+        out.Close();
+        progress.End();
+        if (done < reader.Size())
+            throw EReadError(SReadError);
+    } catch (const std::exception &e) {
+        progress.End();
+        DeleteFile(target);
+        error = e.what();
+        return false;
+    }
+    return true;
 }
 
 // Sets ogg up to decode file into PCM of the given format, showing its progress and keeping its

@@ -11,6 +11,7 @@
 class IProgress;
 class QWidget;
 class TMvOggVorbis;
+struct TOggStreamFacts;
 struct TWaveFormat;
 
 namespace ImportSteps {
@@ -27,6 +28,7 @@ inline constexpr int64_t WavHeaderSize = 44;
 inline constexpr int64_t MaxPcmOffset = 0xFFFFFFFFLL;
 // The work files of an import, in the working folder.
 inline constexpr const char *ImportWavName = "~$mvkiv_import.wav";
+inline constexpr const char *ImportOggName = "~$mvkiv_import.ogg";
 
 std::string ReadBytes(const std::string &name, int64_t from, int64_t to);
 void WriteWholeFile(const std::string &name, const std::string &bytes);
@@ -56,6 +58,20 @@ private:
     uint32_t FColour = ProgressBlue;
     std::unique_ptr<IProgress> FProgress;
 };
+
+// The Ogg file an import reads for file, whose facts are given: file itself, or for a file that
+// carries several streams at once its first Vorbis stream written alone into work (facts then
+// become that stream's). Empty when that stream cannot be taken out.
+std::string SingleOggStream(const std::string &file, const std::string &work, TOggStreamFacts &facts);
+
+// True when file is a WAV file of 8- or 16-bit PCM samples in one or two channels, which the Ogg
+// Vorbis component encodes as it is.
+bool IsPlainPcmWav(const std::string &file);
+// Converts a WAV file of any format the codec layer reads (PCM of any width, float, ADPCM, A-law,
+// the extensible header, any number of channels) into a 16-bit PCM WAV file of at most two
+// channels at its own rate; false with error set when it cannot be read or written.
+bool ConvertWavToPcm16(const std::string &source, const std::string &target, ImportProgress &progress,
+                       std::string &error);
 
 // Sets ogg up to decode file into PCM of the given format, showing its progress and keeping its
 // first error message; expected receives the PCM bytes the decode is to give.

@@ -27,6 +27,8 @@ int Read(const QString &fileName, TACMWaveFormat &format, RawWavData &data)
     if (riff.Read(record.data(), wanted) != wanted)
         return 104;
     format = TACMWaveFormat::FromBytes(record.data(), record.size());
+    // An extensible record of PCM or float samples is read as the plain one.
+    format.ResolveExtensible();
     // A format chunk that runs past the end of the file leaves no room for the data.
     if (riff.Ascend(fmt) != RiffStatus::Ok)
         return 105;

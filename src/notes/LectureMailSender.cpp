@@ -1,0 +1,94 @@
+#include "notes/LectureMailSender.h"
+
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+namespace {
+constexpr size_t SHORT_STRING = 255;
+
+std::string fileNameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
+} // namespace
+
+LectureMailSender::LectureMailSender(TEmail &mail, ILectureMailHost &host, std::string copyFolder)
+    : Mail(mail), Host(host), CopyFolder(std::move(copyFolder))
+{
+}
+
+std::string LectureMailSender::DefaultCopyFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return (base + QStringLiteral("/quorvel-mail")).toStdString();
+}
+
+void LectureMailSender::PurgeCopies(const std::string &copyFolder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(copyFolder, error);
+}
+
+TMailSendResult LectureMailSender::Send(TSaveMode mode)
+{
+    FLastAttachment.clear();
+    if (Mail.Logon() != SUCCESS_SUCCESS) {
+        Host.ShowError("Unable to logon to default mail client.");
+        return msLogonFailed;
+    }
+    // The whole document goes to its file first; a failed save sends nothing.
+    if (!Host.SaveWhole())
+        return msNotSaved;
+    std::string attachment = Host.CurrentFile();
+    if (mode != smFull && !WritePartialCopy(mode, attachment))
+        return msCopyFailed;
+    FLastAttachment = attachment;
+    Mail.Attachment.push_back(attachment);
+    Mail.SetSubject(("Lecture: " + fileNameOf(Host.CurrentFile())).substr(0, SHORT_STRING));
+    // The client's answer is not examined: a send the user cancels there is no error here.
+    int code = SUCCESS_SUCCESS;
+    try {
+        code = Mail.SendMail();
+    } catch (...) {
+        Mail.Clear();
+        throw;
+    }
+    Mail.Clear();
+    return code == SUCCESS_SUCCESS || code == MAPI_USER_ABORT ? msSent : msClientFailed;
+}
+
+bool LectureMailSender::WritePartialCopy(TSaveMode mode, std::string &copy)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(CopyFolder, ignored);
+    QTemporaryDir folder(QString::fromStdString(CopyFolder) + QStringLiteral("/XXXXXX"));
+    if (!folder.isValid()) {
+        Host.ShowError("Unable to prepare the Lecture file for sending:\r\n" + CopyFolder);
+        return false;
+    }
+    folder.setAutoRemove(false);
+    const std::string target = folder.path().toStdString() + "/" + fileNameOf(Host.CurrentFile());
+    const TContainerSource source = Host.ContainerSource();
+    // Only a true copy will do: without room for it the writer would move the working audio
+    // into the copy.
+    const std::string folderPath = folder.path().toStdString() + "/";
+    if (!HasRoomFor(LectureContainer::EstimateSize(source, mode), Files::FreeSpace(folderPath))) {
+        folder.remove();
+        Host.ShowError("Low disk free space on drive: " + folderPath + ".\r\nNo Lecture file was sent.");
+        return false;
+    }
+    std::string error;
+    const auto progress = Host.MakeProgress();
+    const int result = LectureContainer::Write(source, target, mode, progress.get(), &error);
+    if (result != wrCopied) {
+        folder.remove();
+        Host.ShowError((error.empty() ? std::string() : error + "\r\n") + "No Lecture file was sent.");
+        return false;
+    }
+    copy = target;
+    return true;
+}
