@@ -1,0 +1,103 @@
+#pragma once
+// An image placed on a frameless window to skin it: it shows the window's background picture,
+// sizes the window to it, cuts the window to the picture's non-transparent pixels, lets the user
+// drag the window by the picture, and applies a skin definition tree's stored properties and
+// strip pictures to the window's direct child controls by name.
+#include "MvSkinFile.h"
+#include "MvSkinStruct.h"
+#include "SkinRegion.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class TMvSkin : public QWidget {
+public:
+    // The parent must be a top-level window; anything else throws std::invalid_argument with
+    // "Please Drop on a Form". The window loses its frame. Another skin image already on the
+    // window (under a different name) is removed, so that a window carries one.
+    explicit TMvSkin(QWidget *form, const QString &name = QStringLiteral("MvSkin1"));
+    ~TMvSkin() override;
+
+    bool Moveable = true;
+    TMvRegionMode RegionMode = TMvRegionMode::TransparentColour;
+    std::string AppTitle;
+    TMvSkinStruct &SkinDefinition() { return *FSkinDefinition; }
+
+    TMvSkinFile &SkinFile() { return *FSkinFile; }
+
+    // Loads the tree and this window's data from a skin file and applies them. A window lacking
+    // a picture strip or a background layer borrows the skin file's own (only what is missing).
+    // False when the file has no window of this window's name or its data could not be read.
+    bool GetSkin(const std::string &fileName);
+    // Loads the tree, and the named window's data when the name is not empty; applies nothing.
+    void LoadSkin(const std::string &fileName, const std::string &windowName);
+    // Saves the tree with this window's data; nothing when the tree has no such window.
+    void SaveSkin(const std::string &fileName);
+
+    // Shows a picture; a non-empty one resizes the window's client area to it, reapplies the
+    // controls and rebuilds and hands over the region.
+    void SetPicture(const QImage &picture);
+    const QImage &Picture() const { return FPicture; }
+    void PictureUpdate();
+    // Builds the region from the picture (false, no region, for an empty or refused picture).
+    bool GetRegion();
+    // Gives the region to the window as its mask.
+    void RefreshForm();
+    const QRegion &Region() const { return FRegion; }
+    bool HasRegion() const { return FHasRegion; }
+
+    // Puts the window's background layer in as the picture, then UpdateControls.
+    void UpdateSkin();
+    // Applies the window's own stored properties and its controls' properties and pictures.
+    void UpdateControls();
+    // Receiver of the tree's property changes.
+    void DoChangeProperty(const std::string &ctrlName, const std::string &propName, const std::string &value);
+
+    // Property access by a (dotted) path on a fixed set of properties: Left, Top, Width, Height,
+    // Caption, Hint, Visible, Enabled, Font.Name, Font.Size, Font.Bold and (bitmap only) Picture.
+    // Unknown names, missing sub-objects and values that do not convert give false and change nothing.
+    static bool SetProperty(QWidget *control, const std::string &propPath, const std::string &value);
+    static bool SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap);
+    static std::string GetProperty(QWidget *control, const std::string &propPath);
+    bool SetProperty(const std::string &ctrlName, const std::string &propPath, const std::string &value);
+    bool SetProperty(const std::string &ctrlName, const std::string &propPath, const QImage &bitmap);
+    std::string GetProperty(const std::string &ctrlName, const std::string &propPath);
+
+    // Tree filling and reading; a control name equal to the window name addresses the window's
+    // own lists.
+    bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                       const std::string &controlClass, const std::string &propName, const std::string &propType,
+                       const std::string &value);
+    const TMvSkinProperty *FetchProperty(const std::string &window, const std::string &control,
+                                         const std::string &propName);
+    bool FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                       int32_t &value);
+
+    // Whether the mouse pointer is over an opaque pixel of the control's first strip picture.
+    bool HitTest(QWidget *control);
+    // The same for a point in the window's client coordinates; points outside the control or
+    // outside its picture's mask are misses.
+    bool HitTestAt(QWidget *control, QPoint posInForm);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    QWidget *form() const { return parentWidget(); }
+    TMvSkinWindow *formWindow();
+    QWidget *childNamed(const std::string &name) const;
+    void useFile(const std::string &fileName);
+    std::unique_ptr<TMvSkinStruct> FSkinDefinition;
+    std::unique_ptr<TMvSkinFile> FSkinFile;
+    QImage FPicture;
+    QRegion FRegion;
+    bool FHasRegion = false;
+    QPoint FDragStart;
+};

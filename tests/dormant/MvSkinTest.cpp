@@ -1,0 +1,301 @@
+// The skin image: the window region cut from a picture (transparent colour or alpha) checked
+// against a pixel-by-pixel oracle, refused pictures, the region handed to the window as its mask,
+// dragging, the property bridge and the tree's property store.
+#include <gtest/gtest.h>
+
+#include "dormant/MvBackgroundLayer.h"
+#include "dormant/MvPicContainer.h"
+#include "dormant/MvSkin.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+namespace {
+constexpr QRgb Magenta = 0xFFFF00FFu;
+
+// Every pixel that is not transparent is in the region, and no other point of the picture is.
+void expectRegionMatches(const QImage &img, const QRegion &region, bool alpha)
+{
+    const QRgb key = img.pixel(0, img.height() - 1) & 0xFFFFFFu;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const bool opaque = alpha ? qAlpha(p) != 0 : (p & 0xFFFFFFu) != key;
+            EXPECT_EQ(region.contains(QPoint(x, y)), opaque) << x << "," << y;
+        }
+    EXPECT_TRUE(region.boundingRect().isEmpty() || QRect(0, 0, img.width(), img.height()).contains(region.boundingRect()));
+}
+
+// A magenta border around a shape: a filled rectangle, a hole in it, and a run reaching the right edge.
+QImage shapePicture()
+{
+    QImage img(9, 7, QImage::Format_RGB32);
+    img.fill(Magenta);
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 2; x <= 6; ++x)
+            img.setPixel(x, y, 0xFF203040u);
+    img.setPixel(4, 2, Magenta);
+    for (int x = 5; x < 9; ++x)
+        img.setPixel(x, 5, 0xFFFFFFFFu);
+    return img;
+}
+
+QImage readBack(const QImage &img, const char *name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(img.save(path));
+    return QImage(path);
+}
+} // namespace
+
+TEST(MvSkinRegion, TransparentColourGivesExactlyTheShape)
+{
+    const QImage img = readBack(shapePicture(), "shape.png");
+    ASSERT_FALSE(img.isNull());
+    QRegion region;
+    ASSERT_TRUE(MvRegionFromImage(img, TMvRegionMode::TransparentColour, region));
+    expectRegionMatches(img, region, false);
+    EXPECT_TRUE(region.contains(QPoint(8, 5))) << "a run touching the right edge includes the last column";
+    EXPECT_FALSE(region.contains(QPoint(4, 2))) << "the hole stays out";
+}
+
+TEST(MvSkinRegion, AlphaCutsFullyTransparentPixelsOnly)
+{
+    QImage img(6, 4, QImage::Format_ARGB32);
+    img.fill(0x00000000u);
+    img.setPixel(0, 0, 0x01FF0000u); // nearly transparent still counts
+    for (int x = 2; x < 6; ++x)
+        img.setPixel(x, 2, 0xFF00FF00u);
+    img.setPixel(5, 3, 0x80000000u);
+    const QImage disk = readBack(img, "alpha.png");
+    QRegion region;
+    ASSERT_TRUE(MvRegionFromImage(disk, TMvRegionMode::Alpha, region));
+    expectRegionMatches(disk, region, true);
+    EXPECT_EQ(region.boundingRect(), QRect(0, 0, 6, 4));
+}
+
+TEST(MvSkinRegion, EmptyOversizedAndAllTransparentPictures)
+{
+    QRegion region(0, 0, 5, 5);
+    EXPECT_FALSE(MvRegionFromImage(QImage(), TMvRegionMode::TransparentColour, region));
+    EXPECT_TRUE(region.isEmpty());
+    EXPECT_FALSE(MvRegionFromImage(QImage(MvMaxRegionSide + 1, 1, QImage::Format_RGB32),
+                                   TMvRegionMode::TransparentColour, region));
+    EXPECT_FALSE(MvRegionFromImage(QImage(1, MvMaxRegionSide + 1, QImage::Format_ARGB32), TMvRegionMode::Alpha,
+                                   region));
+    QImage flat(4, 4, QImage::Format_RGB32);
+    flat.fill(0xFF123456u);
+    EXPECT_TRUE(MvRegionFromImage(flat, TMvRegionMode::TransparentColour, region));
+    EXPECT_TRUE(region.isEmpty());
+}
+
+TEST(MvSkin, RefusesAParentThatIsNotAWindow)
+{
+    QWidget form;
+    QWidget *inner = new QWidget(&form);
+    try {
+        TMvSkin skin(inner);
+        FAIL() << "no error";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "Please Drop on a Form");
+    }
+    EXPECT_THROW(TMvSkin(nullptr), std::invalid_argument);
+}
+
+TEST(MvSkin, PictureSizesTheWindowAndCutsItsMask)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *skin = new TMvSkin(&form);
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    const QImage img = shapePicture();
+    skin->SetPicture(img);
+    EXPECT_EQ(form.size(), img.size());
+    ASSERT_TRUE(skin->HasRegion());
+    EXPECT_EQ(form.mask(), skin->Region());
+    expectRegionMatches(img, form.mask(), false);
+
+    // An empty picture leaves size and mask alone.
+    skin->SetPicture(QImage());
+    EXPECT_EQ(form.size(), img.size());
+    EXPECT_EQ(form.mask(), skin->Region());
+}
+
+TEST(MvSkin, OneSkinImagePerWindow)
+{
+    QWidget form;
+    auto *label = new QLabel(&form);
+    new TMvSkin(&form, "SkinA");
+    new TMvSkin(&form, "SkinB");
+    QStringList skins;
+    for (auto *w : form.findChildren<QWidget *>())
+        if (dynamic_cast<TMvSkin *>(w) != nullptr)
+            skins << w->objectName();
+    EXPECT_EQ(skins, QStringList{"SkinB"});
+    EXPECT_EQ(form.findChildren<QLabel *>().value(0), label) << "other controls stay";
+}
+
+TEST(MvSkin, DragMovesTheWindowOnlyWithTheLeftButtonAloneAndWhenMoveable)
+{
+    QWidget form;
+    auto *skin = new TMvSkin(&form);
+    skin->SetPicture(shapePicture());
+    form.move(100, 100);
+    auto drag = [&](Qt::KeyboardModifiers mods) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                          mods);
+        QCoreApplication::sendEvent(skin, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(8, 5), QPointF(8, 5), Qt::NoButton, Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(skin, &move);
+    };
+    drag(Qt::NoModifier);
+    EXPECT_EQ(form.pos(), QPoint(105, 102));
+    drag(Qt::ShiftModifier);
+    EXPECT_EQ(form.pos(), QPoint(105, 102));
+    skin->Moveable = false;
+    drag(Qt::NoModifier);
+    EXPECT_EQ(form.pos(), QPoint(105, 102));
+}
+
+TEST(MvSkin, PropertyBridgeSetsKnownPropertiesAndRefusesTheRest)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *label = new QLabel(&form);
+    label->setObjectName("Title");
+    auto *skin = new TMvSkin(&form);
+    struct Case {
+        const char *path, *value;
+        bool ok;
+        const char *readBack;
+    } cases[] = {
+        {"Left", "12", true, "12"},      {"TOP", "7", true, "7"},          {"Width", "40", true, "40"},
+        {"Caption", "Hello", true, "Hello"}, {"Hint", "tip", true, "tip"}, {"Enabled", "false", true, "false"},
+        {"Font.Size", "14", true, "14"}, {"Width", "abc", false, "40"},    {"Left", "", false, "12"},
+        {"Name", "Other", false, ""},    {"Missing.Size", "3", false, ""}, {"Font.Missing", "3", false, ""},
+        {"Font.Size.X", "3", false, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(skin->SetProperty(std::string("Title"), c.path, std::string(c.value)), c.ok) << c.path;
+        EXPECT_EQ(skin->GetProperty(std::string("Title"), c.path), c.readBack) << c.path;
+    }
+    EXPECT_EQ(label->objectName(), "Title");
+    EXPECT_FALSE(skin->SetProperty(std::string("Nobody"), "Left", std::string("1")));
+    EXPECT_TRUE(skin->SetProperty(std::string("MainForm"), "Caption", std::string("Skinned")));
+    EXPECT_EQ(form.windowTitle(), "Skinned");
+}
+
+TEST(MvSkin, UpdateControlsAppliesValuesAndStripPictures)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *label = new QLabel(&form);
+    label->setObjectName("Logo");
+    auto *other = new QLabel(&form);
+    other->setObjectName("Far");
+    auto *skin = new TMvSkin(&form);
+    TMvPicContainer strip;
+    QImage pic(3, 2, QImage::Format_RGB32);
+    pic.fill(0xFF00FF00u);
+    ASSERT_TRUE(strip.AddBitmap(pic));
+
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Logo", "TImage", "Left", "Integer", "21"));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Logo", "TImage", "Hint", "String", ""));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Logo", "TImage", "Picture", "TPicture", ""));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Far", "TImage", "Picture", "TPicture", ""));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "MainForm", "TForm", "Caption", "String", "Win"));
+    TMvSkinStruct &tree = skin->SkinDefinition();
+    TMvSkinWindow &win = tree.WindowSlot(tree.IndexOfWindow("MainForm"));
+    EXPECT_LT(win.IndexOfControl("MainForm"), 0) << "the window's own property made no control";
+    win.SetPicContainer(&strip);
+    win.ControlSlot(win.IndexOfControl("Logo")).AddPicIndex(0);
+    win.ControlSlot(win.IndexOfControl("Far")).AddPicIndex(1); // beyond the strip: ignored
+    label->setToolTip("kept");
+
+    skin->UpdateControls();
+    EXPECT_EQ(label->x(), 21);
+    EXPECT_EQ(label->toolTip(), "kept") << "an empty value sets nothing";
+    EXPECT_EQ(form.windowTitle(), "Win");
+    ASSERT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(label->pixmap().toImage().pixel(1, 1), 0xFF00FF00u);
+    EXPECT_TRUE(other->pixmap().isNull());
+
+    int32_t v = 5;
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Logo", "TImage", "Tag", "Integer", "abc"));
+    EXPECT_TRUE(skin->FetchProperty("MainForm", "Logo", "Tag", v));
+    EXPECT_EQ(v, 5);
+    EXPECT_TRUE(skin->FetchProperty("MainForm", "Nobody", "Caption", v)) << "falls back to the window's own";
+    EXPECT_FALSE(skin->FetchProperty("Other", "Logo", "Tag", v));
+    win.SetPicContainer(nullptr);
+}
+
+TEST(MvSkin, HitTestReadsTheMaskInsideTheControlOnly)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *button = new QLabel(&form);
+    button->setObjectName("Knob");
+    button->setGeometry(10, 20, 4, 4);
+    auto *skin = new TMvSkin(&form);
+    TMvPicContainer strip;
+    QImage pic(3, 3, QImage::Format_RGB32);
+    pic.fill(0xFF0000FFu);
+    QImage mask(3, 3, QImage::Format_RGB32);
+    mask.fill(0xFF000000u);
+    mask.setPixel(1, 1, 0xFFFFFFFFu); // transparent centre
+    ASSERT_TRUE(strip.AddBitmap(pic, mask));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Knob", "TImage", "Picture", "TPicture", ""));
+    TMvSkinWindow &win = skin->SkinDefinition().WindowSlot(0);
+    EXPECT_FALSE(skin->HitTestAt(button, QPoint(10, 20))) << "no strip yet";
+    win.SetPicContainer(&strip);
+    win.ControlSlot(win.IndexOfControl("Knob")).AddPicIndex(0);
+
+    struct Case {
+        QPoint at;
+        bool hit;
+    } cases[] = {
+        {{10, 20}, true}, {{12, 22}, true}, {{11, 21}, false}, // opaque corners, transparent centre
+        {{9, 20}, false}, {{10, 19}, false},                   // left of and above the control
+        {{13, 20}, false}, {{10, 23}, false},                  // inside the control, beyond the 3 x 3 mask
+        {{14, 24}, false},                                     // at the control's width and height
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(skin->HitTestAt(button, c.at), c.hit) << c.at.x() << "," << c.at.y();
+    win.SetPicContainer(nullptr);
+}
+
+TEST(MvSkin, SkinSavedAndLoadedFromAFileShapesANewWindow)
+{
+    QTemporaryDir dir;
+    const std::string skinPath = dir.filePath("look.skn").toStdString();
+    const QString bmpPath = dir.filePath("back.bmp");
+    QImage back = shapePicture().convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(back.save(bmpPath, "BMP"));
+    {
+        QWidget form;
+        form.setObjectName("MainForm");
+        auto *skin = new TMvSkin(&form);
+        TMvBackgroundLayer layer;
+        layer.LoadFromFile(bmpPath.toStdString());
+        ASSERT_FALSE(layer.GetEmpty());
+        ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "MvSkin1", "TMvSkin", "Picture", "TPicture", ""));
+        TMvSkinWindow &win = skin->SkinDefinition().WindowSlot(0);
+        win.Layer = &layer;
+        skin->SaveSkin(skinPath);
+        win.Layer = nullptr;
+    }
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *skin = new TMvSkin(&form);
+    EXPECT_TRUE(skin->GetSkin(skinPath));
+    EXPECT_EQ(form.size(), back.size());
+    expectRegionMatches(back.convertToFormat(QImage::Format_RGB32), form.mask(), false);
+
+    QWidget stranger;
+    stranger.setObjectName("OtherForm");
+    auto *other = new TMvSkin(&stranger);
+    EXPECT_FALSE(other->GetSkin(skinPath)) << "no window of that name in the file";
+}
