@@ -31,7 +31,7 @@ bool WaitFor(const std::function<bool()> &done, int ms)
 
 using AlsaMixerOnServer = OnPulseServer;
 
-TEST_F(AlsaMixerOnServer, SetReadBackAndHearAboutChangesFromElsewhere)
+TEST_P(AlsaMixerOnServer, SetReadBackAndHearAboutChangesFromElsewhere)
 {
     const std::unique_ptr<Mixer> mixer = OpenAlsaMixer("default");
     if (!mixer->IsOpen())
@@ -75,3 +75,5 @@ TEST_F(AlsaMixerOnServer, SetReadBackAndHearAboutChangesFromElsewhere)
     ASSERT_TRUE(mixer->Read(1, -1, micVolume, values));
     EXPECT_NEAR(values[0], 50000, 3);
 }
+
+INSTANTIATE_ON_SOUND_SERVERS(AlsaMixerOnServer);
