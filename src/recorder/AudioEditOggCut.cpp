@@ -7,6 +7,7 @@
 #include "conversion/OggJoinSeam.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -16,20 +17,6 @@
 
 namespace {
 
-// PCM samples of an Ogg Vorbis file; -1 when it cannot be read.
-int64_t samplesOf(const std::string &file)
-{
-    TMvOggVorbis reader;
-    try {
-        if (!reader.PrepareDecode(file))
-            return -1;
-    } catch (const Exception &) {
-        return -1;
-    }
-    const int64_t samples = reader.TotalInPCMSamples();
-    reader.FinishDecode();
-    return samples;
-}
 
 // The sample a raw byte position of the file leads to; -1 when it cannot be told.
 int64_t sampleAt(const std::string &file, int64_t raw)
@@ -123,7 +110,7 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
     end = std::clamp<int64_t>(end, 0, std::max<int64_t>(0, size));
     if (size <= 0 || end <= start)
         return TEditResult::Nothing;
-    const int64_t total = samplesOf(section);
+    const int64_t total = OggFileSamples(section);
     const int64_t first = start > 0 ? sampleAt(section, start) : 0;
     const int64_t last = end < size ? sampleAt(section, end) : total;
     if (total <= 0 || first < 0 || last < 0) {
@@ -195,7 +182,7 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
         }
     }
     // A split adds at most the packets around its cut; a join the overlap at its seam.
-    const int64_t samples = result.empty() ? -1 : samplesOf(result);
+    const int64_t samples = result.empty() ? -1 : OggFileSamples(result);
     const int64_t slack = result.empty() ? 0 : (joins + 1) * OggJoinSeamLimit(result);
     const bool whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
     if (!whole || !Replace(result, undoCopy)) {

@@ -39,6 +39,18 @@ bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits)
     return channels > 0;
 }
 
+int64_t OggFileSamples(const std::string &file, int32_t *rate)
+{
+    const auto decoder = openDecoder(file);
+    if (!decoder)
+        return -1;
+    const int64_t samples = decoder->TotalInPCMSamples();
+    if (rate)
+        *rate = decoder->SampleRate;
+    decoder->FinishDecode();
+    return samples;
+}
+
 bool OggPlaySource::Open(const std::string &file, TWaveFormat &format)
 {
     Close();

@@ -25,6 +25,9 @@ public:
 // The channels and sample bits a section file decodes to: its stream's channels, 16 bits.
 // False when the file is not a readable Ogg Vorbis file.
 bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits);
+// The PCM samples (per channel) an Ogg Vorbis file decodes to, and its rate when asked;
+// -1 when it is not a readable Ogg Vorbis file.
+int64_t OggFileSamples(const std::string &file, int32_t *rate = nullptr);
 
 class OggPlaySource : public IPlaySource {
 public:

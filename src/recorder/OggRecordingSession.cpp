@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggJoinSeam.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -21,20 +22,6 @@ const char *const kJoined = "~$mvkiv.sp3";
 
 int64_t SizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
 
-// PCM samples of an Ogg Vorbis file; -1 when it cannot be read.
-int64_t SamplesOf(const std::string &file)
-{
-    TMvOggVorbis reader;
-    try {
-        if (!reader.PrepareDecode(file))
-            return -1;
-    } catch (const Exception &) {
-        return -1;
-    }
-    const int64_t samples = reader.TotalInPCMSamples();
-    reader.FinishDecode();
-    return samples;
-}
 
 } // namespace
 
@@ -203,7 +190,7 @@ bool OggRecordingSession::JoinedFileIsWhole(const std::string &joined, int64_t e
 {
     // The join copies packets without re-encoding, so every piece's samples are there, plus at
     // each seam the overlap the decoder keeps there (bounded by the joined stream's block size).
-    const int64_t samples = SamplesOf(joined);
+    const int64_t samples = OggFileSamples(joined);
     return expectedSamples > 0 && samples >= expectedSamples
            && samples <= expectedSamples + joins * OggJoinSeamLimit(joined);
 }
@@ -263,7 +250,7 @@ OggRecordingSession::TStop OggRecordingSession::Splice()
     }
     int64_t expected = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        const int64_t samples = SamplesOf(list[i]);
+        const int64_t samples = OggFileSamples(list[i]);
         expected = samples < 0 || expected < 0 ? -1 : expected + samples;
     }
     const int joins = list.Count() - 1;

@@ -8,6 +8,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
@@ -25,23 +26,6 @@ namespace {
 
 int64_t sizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
 
-// PCM samples and rate of an Ogg Vorbis file; samples -1 when it cannot be read.
-int64_t samplesOf(const std::string &file, int32_t *rate = nullptr)
-{
-    TMvOggVorbis reader;
-    try {
-        if (!reader.PrepareDecode(file))
-            return -1;
-    } catch (const Exception &) {
-        return -1;
-    }
-    const int64_t samples = reader.TotalInPCMSamples();
-    if (rate)
-        *rate = reader.SampleRate;
-    reader.FinishDecode();
-    return samples;
-}
-
 // Cuts a file cut off by a crash after its last complete page; true when what is left holds
 // audio.
 bool keepCompletePages(const std::string &file)
@@ -51,7 +35,7 @@ bool keepCompletePages(const std::string &file)
         return false;
     if (end < sizeOrZero(file) && ::truncate(file.c_str(), end) != 0)
         return false;
-    return samplesOf(file) > 0;
+    return OggFileSamples(file) > 0;
 }
 
 std::optional<SectionDirectory> readFooter(const std::string &footer)
@@ -152,10 +136,10 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         // The footer is gone: the rate comes from the first readable stream.
         int32_t rate = 0;
         for (int n : WorkingFiles::SectionFileNumbers(folder))
-            if (samplesOf(WorkingFiles::SectionFile(folder, n), &rate) > 0)
+            if (OggFileSamples(WorkingFiles::SectionFile(folder, n), &rate) > 0)
                 break;
         if (rate <= 0)
-            samplesOf(insert, &rate);
+            OggFileSamples(insert, &rate);
         directory = SectionDirectory{MakeOggFormatWord(fallbackQuality, static_cast<uint32_t>(rate > 0 ? rate : 44100)), {}};
     }
     const uint32_t word = directory->FormatWord;
@@ -201,7 +185,7 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
             left.push_back(insert);
         for (const std::string &file : left) {
             if (!keepCompletePages(file)) {
-                if (sizeOrZero(file) == 0 || samplesOf(file) == 0)
+                if (sizeOrZero(file) == 0 || OggFileSamples(file) == 0)
                     DeleteFile(file); // headers at most: no audio in it
                 continue;
             }

@@ -827,8 +827,9 @@ TEST_F(DocumentCommands, DeleteAllEmptiesTheDocumentInItsOwnKind)
         EXPECT_EQ(form->Doc().CassTypeIsVorbis(), ogg);
         EXPECT_EQ(form->Doc().FSectionCount, 0);
         EXPECT_EQ(form->Doc().FSampleRate, rate);
-        if (ogg)
+        if (ogg) {
             EXPECT_EQ(form->Doc().FOggQuality, 4);
+        }
         EXPECT_EQ(form->Notes.edClass->text(), "Course kept");
         EXPECT_EQ(notes()->toPlainText(), "Notes kept");
         form->Doc().FModified = false;
