@@ -18,7 +18,7 @@ class QTimer;
 enum TTickerDirection : uint8_t { tdLeft, tdRight, tdNone };
 enum TSpeed : uint8_t { tsSlow, tsMedium, tsFast };
 enum TOrder : uint8_t { toAscend, toDescend };
-enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 
 // The colour a ticker code names.
 uint32_t GetColor(int64_t code);
