@@ -19,6 +19,7 @@
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/ReviewForm.h"
+#include "base/SysUtils.h"
 #include "controls/LrRichEdit.h"
 #include "notes/LecturePrint.h"
 #include "recorder/DocumentFixtures.h"
@@ -140,4 +141,42 @@ TEST_F(ReviewAndPrintScreen, PrintButtonSavesAndPrintsTheNotes)
     EXPECT_TRUE(text.contains("Course: Physics")) << text.toStdString();
     EXPECT_TRUE(text.contains("Subject: Optics"));
     EXPECT_TRUE(text.contains("Bring a ruler."));
+}
+
+TEST_F(ReviewAndPrintScreen, PrintIsRefusedDuringPlaybackAndRecordingAndACancelledSetupDoesNothing)
+{
+    const QString pdf = QString::fromStdString(docs.path() + "/printed.pdf");
+    bool choosePrint = false;
+    int setups = 0;
+    LecturePrint::PrinterSetupDialog() = [&](QPrinter &printer, QWidget *) {
+        ++setups;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return choosePrint;
+    };
+    const std::string file = form->Doc().CurrentKIVFile;
+    ASSERT_FALSE(FileExists(file));
+
+    form->Print1Click(); // cancelled
+    EXPECT_EQ(setups, 1);
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_FALSE(FileExists(file));
+
+    choosePrint = true;
+    form->FPlaying = true;
+    form->Print1Click();
+    form->FPlaying = false;
+    form->FRecording = true;
+    form->Print1Click();
+    form->FRecording = false;
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[0].text, "Print is not possible during Playback.");
+    EXPECT_EQ(boxes->shown[1].text, "Print is not possible during Recording.");
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    form->Print1Click();
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(boxes->shown.size(), 2u);
 }
