@@ -36,6 +36,8 @@ const ItemCommand kItemCommands[] = {
     {"Close1", [](TKIVForm &f, QAction *) { f.Close1Click(); }},
     {"Export1", [](TKIVForm &f, QAction *) { f.Export1Click(); }},
     {"Import1", [](TKIVForm &f, QAction *) { f.Import1Click(); }},
+    {"Print1", [](TKIVForm &f, QAction *) { f.Print1Click(); }},
+    {"PreviousReview1", [](TKIVForm &f, QAction *) { f.PreviousReview1Click(); }},
     {"Exit2", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     {"Exit1", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     // Edit

@@ -282,6 +282,8 @@ public:
     void SyncFormatToolbar();
     void WriteRTFTimerTimer();
     void ShowLectureDate();
+    void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)
+    void Print1Click();
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }

@@ -18,11 +18,13 @@
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
 #include "base/SysUtils.h"
+#include "controls/LrConst.h"
 #include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/PartialFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "skins/ProCursors.h"
 
 std::string CommandText(const std::vector<std::string> &arguments)
 {
@@ -132,6 +134,7 @@ int WinMain(int argc, char **argv)
     QApplication application(argc, argv);
     UserInterface::Install(std::make_shared<QtUserInterface>());
     ApplyApplicationIdentity();
+    RegisterProCursors(SetScreenCursor);
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         const std::string document = DocumentArgument(arguments);
