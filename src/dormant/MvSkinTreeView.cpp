@@ -28,18 +28,64 @@ void addLists(QTreeWidgetItem *under, const TMvSkinControl &node)
         addItem(under, node.EventSlot(e).EventName, skiEvent);
 }
 
-QTreeWidgetItem *childWithText(QTreeWidgetItem *parent, const std::string &text)
-{
-    const QString t = QString::fromStdString(text);
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == t)
-            return parent->child(i);
-    return nullptr;
-}
-
 int kindOf(const QTreeWidgetItem *item)
 {
     return item->data(0, KindRole).toInt();
+}
+
+// The first child with the text; among several of that text (a window's own property and a control
+// may share a name) the first of the preferred kind.
+QTreeWidgetItem *childWithText(QTreeWidgetItem *parent, const std::string &text, int preferredKind = -1)
+{
+    const QString t = QString::fromStdString(text);
+    QTreeWidgetItem *first = nullptr;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->text(0) != t)
+            continue;
+        if (preferredKind < 0 || kindOf(child) == preferredKind)
+            return child;
+        if (first == nullptr)
+            first = child;
+    }
+    return first;
+}
+
+// Selects the deepest item found along the names; the second level's kind decides between items
+// of the same name.
+void selectItem(QTreeWidget *view, const std::string &window, const std::string &name2, const std::string &name3,
+                int kind2)
+{
+    QTreeWidgetItem *root = view->topLevelItem(0);
+    if (root == nullptr)
+        return;
+    QTreeWidgetItem *win = childWithText(root, window, skiWindow);
+    if (win == nullptr) {
+        view->setCurrentItem(root);
+        return;
+    }
+    if (window != name2) {
+        QTreeWidgetItem *second = childWithText(win, name2, kind2);
+        if (second == nullptr) {
+            view->setCurrentItem(win);
+            return;
+        }
+        QTreeWidgetItem *third = childWithText(second, name3);
+        view->setCurrentItem(third ? third : second);
+        return;
+    }
+    QTreeWidgetItem *third = childWithText(win, name3);
+    view->setCurrentItem(third ? third : win);
+}
+
+// The kind of the selected path's second-level item (-1 without one).
+int secondLevelKind(QTreeWidget *view)
+{
+    QTreeWidgetItem *item = view->currentItem();
+    std::vector<QTreeWidgetItem *> path;
+    for (; item != nullptr; item = item->parent())
+        path.insert(path.begin(), item);
+    return path.size() > 2 ? kindOf(path[2]) : -1;
 }
 
 } // namespace
@@ -80,34 +126,17 @@ void TMvSkin::GetSkinNamesFromView(QTreeWidget *view, std::string &app, std::str
 void TMvSkin::SelectItemInView(QTreeWidget *view, const std::string &window, const std::string &name2,
                                const std::string &name3)
 {
-    QTreeWidgetItem *root = view->topLevelItem(0);
-    if (root == nullptr)
-        return;
-    QTreeWidgetItem *win = childWithText(root, window);
-    if (win == nullptr) {
-        view->setCurrentItem(root);
-        return;
-    }
-    if (window != name2) {
-        QTreeWidgetItem *second = childWithText(win, name2);
-        if (second == nullptr) {
-            view->setCurrentItem(win);
-            return;
-        }
-        QTreeWidgetItem *third = childWithText(second, name3);
-        view->setCurrentItem(third ? third : second);
-        return;
-    }
-    QTreeWidgetItem *third = childWithText(win, name3);
-    view->setCurrentItem(third ? third : win);
+    // A third name can only be under a control.
+    selectItem(view, window, name2, name3, name3.empty() ? -1 : int(skiControl));
 }
 
 void TMvSkin::UpdateSkinStructDisplay(QTreeWidget *view)
 {
     std::string app, window, name2, name3;
     GetSkinNamesFromView(view, app, window, name2, name3);
+    const int kind2 = secondLevelKind(view);
     DisplaySkinStruct(view);
-    SelectItemInView(view, window, name2, name3);
+    selectItem(view, window, name2, name3, kind2);
     if (QTreeWidgetItem *item = view->currentItem()) {
         for (QTreeWidgetItem *up = item->parent(); up != nullptr; up = up->parent())
             up->setExpanded(true);

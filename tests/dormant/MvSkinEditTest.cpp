@@ -34,14 +34,21 @@ void fillTree(TMvSkin &skin)
     ASSERT_TRUE(skin.StoreProperty("Second", "TForm", "Knob", "TImage", "Top", "Integer", "9"));
 }
 
-QTreeWidgetItem *itemAt(QTreeWidget &view, const std::vector<const char *> &path)
+// The item along the names: windows and controls on the way, the last of the given kind (any
+// kind when -1).
+QTreeWidgetItem *itemAt(QTreeWidget &view, const std::vector<const char *> &path, int kind = -1)
 {
     QTreeWidgetItem *item = view.topLevelItem(0);
-    for (const char *name : path) {
+    for (size_t level = 0; item != nullptr && level < path.size(); ++level) {
+        const bool last = level + 1 == path.size();
         QTreeWidgetItem *next = nullptr;
-        for (int i = 0; item && i < item->childCount(); ++i)
-            if (item->child(i)->text(0) == QLatin1String(name))
-                next = item->child(i);
+        for (int i = 0; next == nullptr && i < item->childCount(); ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            const int k = child->data(0, Qt::UserRole).toInt();
+            const bool kindOk = last ? kind < 0 || k == kind : k == skiWindow || k == skiControl;
+            if (child->text(0) == QLatin1String(path[level]) && kindOk)
+                next = child;
+        }
         item = next;
     }
     return item;
@@ -92,12 +99,13 @@ TEST(MvSkinTreeView, ShowsTheTreeAndKeepsTheSelection)
         EXPECT_EQ(view.currentItem()->text(0), c.selected) << c.window << "/" << c.name2 << "/" << c.name3;
     }
 
-    view.setCurrentItem(itemAt(view, {"MainForm", "Logo"}));
+    view.setCurrentItem(itemAt(view, {"MainForm", "Logo"}, skiControl));
     ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Logo", "TImage", "Hint", "String", "h"));
     skin->UpdateSkinStructDisplay(&view);
     ASSERT_NE(view.currentItem(), nullptr);
     EXPECT_EQ(view.currentItem()->text(0), "Logo");
     EXPECT_TRUE(view.currentItem()->isExpanded());
+    EXPECT_EQ(view.currentItem()->data(0, Qt::UserRole).toInt(), skiControl) << "not the property of that name";
     EXPECT_EQ(view.currentItem()->childCount(), 3) << "the rebuilt view shows the new property";
 }
 
@@ -115,7 +123,7 @@ TEST(MvSkinTreeView, DeleteRemovesTheKindOfItemTheUserConfirmed)
     // control stays.
     fillTree(*skin);
     skin->DisplaySkinStruct(&view);
-    view.setCurrentItem(itemAt(view, {"MainForm", "Logo"}));
+    view.setCurrentItem(itemAt(view, {"MainForm", "Logo"}, skiProperty));
     ASSERT_EQ(view.currentItem()->data(0, Qt::UserRole).toInt(), skiProperty);
     boxes->answers = {mrYes};
     EXPECT_TRUE(skin->DeleteItemInView(&view));

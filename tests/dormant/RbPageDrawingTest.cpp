@@ -87,11 +87,11 @@ TEST(RbTabDrawing, CloudEllipsesFollowThePulsePhase)
     EXPECT_EQ(RbCloudStepColour(QColor(0, 100, 200), QColor(250, 0, 0), 25), QColor(125, 50, 100));
     EXPECT_EQ(RbCloudStepColour(QColor(0, 100, 200), QColor(250, 0, 0), 50), QColor(250, 0, 0));
 
-    // Blending by the mask: the centre takes the cloud colour, the corners keep the tab.
+    // Blending by the mask: the centre takes the cloud colour, outside the cloud the tab stays.
     QImage tab(40, 20, QImage::Format_RGB32);
     tab.fill(qRgb(0, 0, 200));
-    RbDrawCloud(tab, tab.rect(), 1, QColor(0, 0, 200), QColor(255, 255, 0), true);
-    EXPECT_LT(qRed(tab.pixel(0, 0)), 64);
+    RbDrawCloud(tab, QRect(4, 2, 32, 16), 1, QColor(0, 0, 200), QColor(255, 255, 0), true);
+    EXPECT_EQ(tab.pixel(3, 1), qRgb(0, 0, 200)) << "outside the cloud's rectangle";
     const QRgb centre = tab.pixel(20, 10);
     EXPECT_EQ(qRed(centre), 0 * 1 / 256 + 255 * 255 / 256);
     EXPECT_EQ(qBlue(centre), 200 * 1 / 256);
