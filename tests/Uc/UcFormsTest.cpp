@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -162,6 +163,24 @@ TEST(UcControls, HintWindowShowsTheShortHintSizedByItsText)
     UcControl_SetHint(button, u"");
     EXPECT_FALSE(hints.ShowHintFor(button, QPoint(10, 10)));
     EXPECT_FALSE(window->isVisible());
+
+    // An item with a tool-tip of its own keeps it, though the form around it has a hint.
+    form.SetHint(u"Form hint");
+    auto *list = new QListWidget(&form);
+    list->resize(100, 60);
+    list->addItem(QStringLiteral("44100 Hz"));
+    list->item(0)->setToolTip(QStringLiteral("The item's own"));
+    list->show();
+    const QPoint onItem = list->visualItemRect(list->item(0)).center();
+    QHelpEvent itemHelp(QEvent::ToolTip, onItem, list->viewport()->mapToGlobal(onItem));
+    QApplication::sendEvent(list->viewport(), &itemHelp);
+    EXPECT_FALSE(window->isVisible());
+    const QPoint belowItems(5, 55);
+    QHelpEvent emptyHelp(QEvent::ToolTip, belowItems, list->viewport()->mapToGlobal(belowItems));
+    QApplication::sendEvent(list->viewport(), &emptyHelp);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->GetCaption(), u"Form hint");
+    hints.CancelHint();
 }
 
 TEST(UcControls, PointerAndMenuSetTheApplicationsLongHint)

@@ -4,6 +4,7 @@
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/Ucwindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -20,6 +21,15 @@ QEvent::Type CM_TEXTCHANGED()
 namespace {
 
 bool HasTextProperty(const QWidget *control) { return control->metaObject()->indexOfProperty("text") >= 0; }
+
+// Whether the widget is the viewport of an item view whose item at pos has a tool-tip of its own.
+bool HasItemToolTip(const QWidget *control, const QPoint &pos)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(control->parentWidget());
+    if (!view || view->viewport() != control)
+        return false;
+    return !view->indexAt(pos).data(Qt::ToolTipRole).toString().isEmpty();
+}
 
 } // namespace
 
@@ -223,8 +233,8 @@ bool TUcHintManager::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto *control = qobject_cast<QWidget *>(watched);
-        if (!control || WideGetHint(control).empty())
-            return false; // left to the widget (some draw hints of their own parts)
+        if (!control || WideGetHint(control).empty() || HasItemToolTip(control, static_cast<QHelpEvent *>(event)->pos()))
+            return false; // left to the widget (some show hints of their own parts)
         ShowHintFor(control, static_cast<QHelpEvent *>(event)->globalPos());
         return true;
     }
