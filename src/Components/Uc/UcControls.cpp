@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -163,6 +164,10 @@ void TUcCustomHintWindow::paintEvent(QPaintEvent *)
 
 // ---- The hint mechanism -------------------------------------------------------------------------
 
+namespace {
+bool hintsInstalled = false;
+}
+
 TUcHintManager::TUcHintManager()
 {
     FHideTimer = new QTimer(this);
@@ -183,9 +188,6 @@ TUcHintManager &TUcHintManager::Instance()
     return *manager;
 }
 
-namespace {
-bool hintsInstalled = false;
-}
 
 void TUcHintManager::Install()
 {
@@ -206,8 +208,14 @@ bool TUcHintManager::ShowHintFor(QWidget *control, const QPoint &globalPos)
         CancelHint();
         return false;
     }
-    if (!FWindow)
+    if (!FWindow) {
         FWindow = new TUcHintWindow;
+        // The window goes with the application's other widgets (the manager goes later).
+        static QPointer<TUcHintWindow> created;
+        if (!created)
+            qAddPostRoutine([] { delete created.data(); });
+        created = FWindow;
+    }
     int maxWidth = 400;
     if (const QScreen *screen = QGuiApplication::screenAt(globalPos))
         maxWidth = screen->availableGeometry().width();

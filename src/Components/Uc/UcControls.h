@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 class QTimer;
@@ -97,7 +98,7 @@ protected:
 
 private:
     TUcHintManager();
-    TUcHintWindow *FWindow = nullptr;
+    QPointer<TUcHintWindow> FWindow;
     QTimer *FHideTimer = nullptr;
     QWidget *FShownFor = nullptr;
 };
