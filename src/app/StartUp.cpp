@@ -17,6 +17,7 @@
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
+#include "Components/Uc/UcForms.h"
 #include "base/SysUtils.h"
 #include "controls/LrConst.h"
 #include "platform/AudioDevices.h"
@@ -132,6 +133,8 @@ int WinMain(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    // The forms' Windows font names get substitutes in this process, and hints one mechanism.
+    InitUcEnvironment();
     UserInterface::Install(std::make_shared<QtUserInterface>());
     ApplyApplicationIdentity();
     RegisterProCursors(SetScreenCursor);
