@@ -15,7 +15,7 @@ TReviewForm::TReviewForm(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     reReview = new TLrRichEdit(this);
     reReview->setObjectName(QStringLiteral("reReview"));
-    reReview->SetScrollBars(ssVertical);
+    reReview->SetScrollBars(TScrollStyle::ssVertical);
     layout->addWidget(reReview);
     reTmp = new TLrRichEdit(this);
     reTmp->setObjectName(QStringLiteral("reTmp"));
