@@ -144,6 +144,7 @@ void TKIVForm::CreateMenus()
     connect(FMenus.PopupMenu2, &QMenu::aboutToShow, this, &TKIVForm::PrepareSettingsMenu);
     connect(FMenus.OptionsMenu, &QMenu::aboutToShow, this, &TKIVForm::OptionsMenuPopup);
     connect(FMenus.EditMenu, &QMenu::aboutToShow, this, &TKIVForm::EditMenuPopup);
+    connect(FMenus.EMailMenu, &QMenu::aboutToShow, this, &TKIVForm::EMailMenuPopup);
 
     TProImage *buttons[] = {Panel.fileButton, Panel.editButton, Panel.optionsButton, Panel.helpButton};
     for (int i = 0; i < 4; ++i) {
@@ -155,10 +156,15 @@ void TKIVForm::CreateMenus()
             MenuButtonMouseDown(i);
         };
     }
-    if (Panel.sendButton)
+    if (Panel.sendButton) {
+        // Send is the fifth menu button: resting on it opens the e-mail menu as well.
+        Panel.sendButton->setToolTip(QStringLiteral("Send File by EMail"));
+        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(4); };
+        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(4); };
         Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             sendButtonMouseDown();
         };
+    }
     if (Panel.moreButton)
         Panel.moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             moreButtonMouseDown();
@@ -281,7 +287,11 @@ void TKIVForm::PopupButtonMenu()
     menu->exec(at);
     disconnect(rest);
     MenuButtonMouseLeave(button);
-    FMenus.FMenuClosedOnButton = button;
+    // Only a menu that closes with the pointer on its button makes the window system report the
+    // pointer entering the button again.
+    TProImage *source = MenuButton(*this, button);
+    if (source && source->rect().contains(source->mapFromGlobal(QCursor::pos())))
+        FMenus.FMenuClosedOnButton = button;
 }
 
 // ---- settings, options, edit and section menus ----
@@ -290,6 +300,7 @@ void TKIVForm::PrepareSettingsMenu()
 {
     ShowButtonPicture(Panel.moreButton, false);
     ApplyMenuItemStates(this, MenuRules::SettingsMenu(MenuTransportState(*this), MenuDocumentState(*this)));
+    EMailMenuPopup();
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(OnTopSetting()));
 }
 
