@@ -287,11 +287,12 @@ void TKIVForm::PopupButtonMenu()
     menu->exec(at);
     disconnect(rest);
     MenuButtonMouseLeave(button);
-    // Only a menu that closes with the pointer on its button makes the window system report the
-    // pointer entering the button again.
-    TProImage *source = MenuButton(*this, button);
-    if (source && source->rect().contains(source->mapFromGlobal(QCursor::pos())))
-        FMenus.FMenuClosedOnButton = button;
+    FMenus.FMenuClosedOnButton = button;
+    // That report comes at once; a pointer that comes back to the button later rests there anew.
+    QTimer::singleShot(300, this, [this, button] {
+        if (FMenus.FMenuClosedOnButton == button)
+            FMenus.FMenuClosedOnButton = -1;
+    });
 }
 
 // ---- settings, options, edit and section menus ----

@@ -65,5 +65,6 @@ private:
 
     TNotesPanel &Panel;
     bool FShowing = false;                  // the boxes are being set, not chosen
-    std::array<int, FormatButtonCount> FShownPressed{-1, -1, -1, -1, -1, -1}; // pictures on screen
+    // The pictures on screen: the skin shows every button at rest.
+    std::array<int, FormatButtonCount> FShownPressed{0, 0, 0, 0, 0, 0};
 };

@@ -5,6 +5,8 @@
 #include "notes/FormatToolbar.h"
 #include "skins/ProControls.h"
 
+#include <exception>
+
 // Connects the toolbar to the skin's buttons, the window's pictures and the document.
 void TKIVForm::BindFormatToolbar()
 {
@@ -23,7 +25,11 @@ void TKIVForm::BindFormatToolbar()
         buttons[i]->OnClick = [toolbar, click = clicks[i]](void *) { (toolbar->*click)(); };
     }
     toolbar->OnShowPicture = [this, buttons](TFormatButton button, bool pressed) {
-        ShowButtonPicture(buttons[button], pressed);
+        // A skin without the picture leaves the button as it is.
+        try {
+            ShowButtonPicture(buttons[button], pressed);
+        } catch (const std::exception &) {
+        }
     };
     toolbar->OnModified = [this] { Doc().FModified = true; };
     toolbar->DefaultCharset = [this] { return Settings.FDefaultFontCharset; };

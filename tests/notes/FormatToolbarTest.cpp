@@ -149,7 +149,8 @@ TEST_F(FormatToolbar, WithNoFieldEnteredTheNameBoxShowsArialAndEveryClickIsIgnor
     EXPECT_EQ(toolbar->cmFontSize->currentIndex(), -1);
     EXPECT_TRUE(toolbar->cmFontSize->currentText().isEmpty());
     EXPECT_EQ(statesOf(toolbar->Rules), (States{NO, NO, NO, NO, NO, NO}));
-    EXPECT_EQ(pictures, (std::array<int, FormatButtonCount>{0, 0, 0, 0, 0, 0}));
+    // The buttons keep the pictures at rest the skin gave them.
+    EXPECT_EQ(pictures, (std::array<int, FormatButtonCount>{-1, -1, -1, -1, -1, -1}));
     toolbar->boldButtonClick();
     toolbar->centerButtonClick();
     toolbar->cmFontSize->setEditText(QStringLiteral("24"));
