@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,11 +24,11 @@
 
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
-#include "controls/LrRichEdit.h"
 #include "notes/FormatToolbar.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/DocumentFixtures.h"
+#include "skins/ProControls.h"
 
 namespace {
 
@@ -189,6 +191,9 @@ protected:
     bool haveXdotool = false;
 };
 
+// The notes fields as the text editors they are.
+QTextEdit *Field(TKIVForm &form, const char *name) { return form.findChild<QTextEdit *>(QString::fromLatin1(name)); }
+
 // Closes any popup menu as soon as it shows, noting the first and how long after the start.
 struct PopupWatcher {
     PopupWatcher()
@@ -213,7 +218,7 @@ struct PopupWatcher {
 };
 
 // Every character of the rich edit's text is bold.
-bool AllBold(TLrRichEdit *edit)
+bool AllBold(const QTextEdit *edit)
 {
     const int length = edit->document()->characterCount() - 1;
     for (int i = 0; i < length; ++i) {
@@ -231,7 +236,7 @@ TEST_F(NotesToolbarAndMailScreen, TextSelectedInTheNotesAndMadeBoldWithTheSkinsB
 {
     if (!Ready())
         GTEST_SKIP() << "needs an X server and xdotool";
-    ASSERT_EQ(form->Notes.reNotes->toPlainText(), "notes of week three");
+    ASSERT_EQ(Field(*form, "reNotes")->toPlainText(), "notes of week three");
 
     // Ctrl+B typed in a header field leaves it as it is.
     Click("edSubject");
@@ -243,21 +248,41 @@ TEST_F(NotesToolbarAndMailScreen, TextSelectedInTheNotesAndMadeBoldWithTheSkinsB
     Click("reNotes");
     ASSERT_EQ(form->GetrtfStat(), TKIVForm::arNotes);
     Key("ctrl+a");
-    ASSERT_EQ(form->Notes.reNotes->GetSelLength(), form->Notes.reNotes->toPlainText().size());
+    ASSERT_EQ(Field(*form, "reNotes")->textCursor().selectedText().size(), Field(*form, "reNotes")->toPlainText().size());
     EXPECT_EQ(form->Notes.Toolbar->Rules.State(fbBold), bsUnpressedOK);
     Click("boldButton");
     EXPECT_EQ(form->Notes.Toolbar->Rules.State(fbBold), bsPressed);
-    EXPECT_TRUE(AllBold(form->Notes.reNotes));
+    EXPECT_TRUE(AllBold(Field(*form, "reNotes")));
     EXPECT_TRUE(form->Doc().FModified);
 
     // The skin's Save button, then the file opened again from the disk.
     Click("saveButton");
     ASSERT_TRUE(WaitFor([&] { return !form->Doc().FModified; }));
-    form->Notes.reNotes->clear();
+    Field(*form, "reNotes")->clear();
     ASSERT_TRUE(form->OpenCassette(file));
-    EXPECT_EQ(form->Notes.reNotes->toPlainText(), "notes of week three");
-    EXPECT_TRUE(AllBold(form->Notes.reNotes));
-    EXPECT_FALSE(AllBold(form->Notes.reDigest));
+    EXPECT_EQ(Field(*form, "reNotes")->toPlainText(), "notes of week three");
+    EXPECT_TRUE(AllBold(Field(*form, "reNotes")));
+    EXPECT_FALSE(AllBold(Field(*form, "reDigest")));
+
+    // The delete-section button shows its active picture while held, and its click asks to
+    // delete the section.
+    const QImage held(QString::fromStdString(form->SkinPicturePath("delA.bmp")));
+    const QImage rest(QString::fromStdString(form->SkinPicturePath("delM.bmp")));
+    ASSERT_FALSE(held.isNull() || rest.isNull());
+    const QPoint del = Centre("delButton");
+    boxes->answers = {mrNo};
+    Xdo({QStringLiteral("mousemove"), QString::number(del.x()), QString::number(del.y()), QStringLiteral("sleep"),
+         QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(100);
+    EXPECT_EQ(form->Panel.delButton->Picture().Image().convertToFormat(QImage::Format_RGB32),
+              held.convertToFormat(QImage::Format_RGB32));
+    Xdo({QStringLiteral("sleep"), QStringLiteral("0.08"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(150);
+    EXPECT_EQ(form->Panel.delButton->Picture().Image().convertToFormat(QImage::Format_RGB32),
+              rest.convertToFormat(QImage::Format_RGB32));
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().text, "Delete Section?");
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
 }
 
 TEST_F(NotesToolbarAndMailScreen, SendCompleteThenAudioOnlyThenRefusalDuringPlaybackThenNoMailProgram)
@@ -295,7 +320,7 @@ TEST_F(NotesToolbarAndMailScreen, SendCompleteThenAudioOnlyThenRefusalDuringPlay
     EXPECT_EQ(fixture::lectureAudio(after), cassette);
     EXPECT_NE(after.find("notes of week three"), std::string::npos);
     EXPECT_NE(after.find("Optics"), std::string::npos);
-    EXPECT_TRUE(form->Notes.reNotes->toPlainText() == "notes of week three");
+    EXPECT_TRUE(Field(*form, "reNotes")->toPlainText() == "notes of week three");
 
     // Resting on the send button opens the same menu after 2 s.
     {
@@ -327,8 +352,8 @@ TEST_F(NotesToolbarAndMailScreen, SendCompleteThenAudioOnlyThenRefusalDuringPlay
     ASSERT_FALSE(form->FPlaying);
 
     // No mail program on PATH: the unavailable message, and nothing saved.
-    form->Notes.reNotes->selectAll();
-    form->Notes.reNotes->insertPlainText(QStringLiteral("changed notes"));
+    Field(*form, "reNotes")->selectAll();
+    Field(*form, "reNotes")->insertPlainText(QStringLiteral("changed notes"));
     ASSERT_TRUE(form->Doc().FModified);
     const std::string before = fixture::read(file);
     const QByteArray withMail = qgetenv("PATH");
