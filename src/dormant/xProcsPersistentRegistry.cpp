@@ -24,6 +24,16 @@ std::map<std::string, TPersistentRegistry::Factory> &factories()
     return map;
 }
 
+// A value in the stream's form, to compare values of types that have no comparison of their own.
+QByteArray streamed(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << value;
+    return bytes;
+}
+
 [[noreturn]] void badValue(const std::string &name)
 {
     throw EReadError("The value '" + name + "' does not hold a stored object");
@@ -43,6 +53,17 @@ void TPersistentRegistry::WriteComponent(const std::string &name, const QObject 
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     const QMetaObject *meta = component.metaObject();
+    // Only what differs from a new object of the class is stored, as a form stores its components:
+    // reading sets fewer properties, and none that resets another (a label's empty picture would
+    // clear its text).
+    Factory factory;
+    {
+        std::lock_guard lock(factoriesLock);
+        const auto found = factories().find(meta->className());
+        if (found != factories().end())
+            factory = found->second;
+    }
+    const std::unique_ptr<QObject> fresh(factory ? factory() : nullptr);
     std::vector<std::pair<QByteArray, QVariant>> properties;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -50,6 +71,8 @@ void TPersistentRegistry::WriteComponent(const std::string &name, const QObject 
             continue;
         const QVariant value = p.read(&component);
         if (!value.isValid() || !value.metaType().hasRegisteredDataStreamOperators())
+            continue;
+        if (fresh && streamed(p.read(fresh.get())) == streamed(value))
             continue;
         properties.emplace_back(QByteArray(p.name()), value);
     }

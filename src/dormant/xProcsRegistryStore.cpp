@@ -8,7 +8,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -77,16 +79,46 @@ QString joined(const std::vector<QString> &levels)
     return list.join('/');
 }
 
+// The size and modification time of a store file that could not be parsed. QSettings reports a
+// format error only to the object that parsed the file; later objects share the parsed copy and
+// would write it back, so the damage is remembered until the file changes.
+std::mutex damageLock;
+std::map<QString, QString> damagedStamps;
+
+QString stampOf(const QString &file)
+{
+    const QFileInfo info(file);
+    return QString::number(info.size()) + "@" + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
 std::unique_ptr<QSettings> openStore()
 {
-    return std::make_unique<QSettings>(QString::fromStdString(UtilityRegistryFile()), QSettings::IniFormat);
+    const QString file = QString::fromStdString(UtilityRegistryFile());
+    auto store = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (store->status() == QSettings::FormatError) {
+        std::lock_guard lock(damageLock);
+        damagedStamps[file] = stampOf(file);
+    }
+    return store;
 }
 
 // Raises when the store cannot take a change: a file that could not be parsed is left as it is.
 void checkWritable(const QSettings &store)
 {
-    if (store.status() == QSettings::FormatError)
-        throw ERegistryException("The registry file " + UtilityRegistryFile() + " is damaged; it is left as it is");
+    const QString file = store.fileName();
+    bool damaged = store.status() == QSettings::FormatError;
+    {
+        std::lock_guard lock(damageLock);
+        const auto found = damagedStamps.find(file);
+        if (found != damagedStamps.end()) {
+            if (found->second == stampOf(file))
+                damaged = true;
+            else
+                damagedStamps.erase(found); // the file has been replaced since
+        }
+    }
+    if (damaged)
+        throw ERegistryException("The registry file " + file.toStdString() + " is damaged; it is left as it is");
 }
 
 void commit(QSettings &store, const std::string &what)

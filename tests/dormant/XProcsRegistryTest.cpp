@@ -151,12 +151,9 @@ TEST(XProcsRegistry, DamagedStoreIsNotRewritten)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(damaged);
     }
-    QSettings probe(QString::fromStdString(UtilityRegistryFile()), QSettings::IniFormat);
-    if (probe.status() != QSettings::FormatError) {
-        UtilityRegistryFile() = saved;
-        GTEST_SKIP() << "QSettings reads this file without a format error";
-    }
+    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Keep"), "1"); // what could be read is read
     EXPECT_THROW(regWriteString(HKEY_CURRENT_USER, "New\\Value", "x"), ERegistryException);
+    EXPECT_THROW(regWriteString(HKEY_CURRENT_USER, "Keep", "2"), ERegistryException); // and again
     QFile f(QString::fromStdString(UtilityRegistryFile()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), damaged);

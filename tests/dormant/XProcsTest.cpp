@@ -97,9 +97,9 @@ TEST(XProcs, TextAndTokens)
     strStripLast(strip); // nothing left to strip
     EXPECT_EQ(strip, "");
     // Windows-1252 case mapping keeps every byte in its place (no "SS" for the sharp s).
-    EXPECT_EQ(strUpper("aéßÿz"), "AÉßZ");
-    EXPECT_EQ(strLower("AÉ×Z"), "aé×ÿz");
-    EXPECT_EQ(strChangeU("Straß" "e STRASSE", "STRAß" "E", "x"), "x STRASSE");
+    EXPECT_EQ(strUpper("a\xE9\xDF\xFF\x9Az"), "A\xC9\xDF\x9F\x8AZ");
+    EXPECT_EQ(strLower("A\xC9\xD7\x9F\x8AZ"), "a\xE9\xD7\xFF\x9Az");
+    EXPECT_EQ(strChangeU("Stra\xDF" "e STRASSE", "STRA\xDF" "E", "x"), "x STRASSE");
 
     const struct {
         const char *s1, *s2;
@@ -107,7 +107,7 @@ TEST(XProcs, TextAndTokens)
     } compares[] = {
         {"ab", "abc", true, true, true, true},      {"AB", "abc", false, true, false, true},
         {"abc", "ab", false, false, false, false},  {"bc", "abc", false, false, true, true},
-        {"", "x", true, true, true, true},          {"xé", "XÉy", false, true, false, true},
+        {"", "x", true, true, true, true},          {"x\xE9", "X\xC9y", false, true, false, true},
     };
     for (const auto &c : compares) {
         EXPECT_EQ(strComp(c.s1, c.s2), c.comp) << c.s1 << " / " << c.s2;
@@ -118,10 +118,10 @@ TEST(XProcs, TextAndTokens)
 
     // OEM 850 and ANSI 1252, byte for byte: u and e with accents move, the euro sign has no OEM 850
     // byte and the dotless i no ANSI byte.
-    EXPECT_EQ(hex(strOemAnsi("" "AÕ")), "FC E9 41 3F");
-    EXPECT_EQ(hex(strAnsiOem("üé" "A")), "81 82 41 3F");
-    const std::string allAnsi = strOemAnsi(strAnsiOem("Grüß" "e, À bientôt"));
-    EXPECT_EQ(allAnsi, "Grüß" "e, À bientôt");
+    EXPECT_EQ(hex(strOemAnsi("\x81\x82" "A\xD5")), "FC E9 41 3F");
+    EXPECT_EQ(hex(strAnsiOem("\xFC\xE9" "A\x80")), "81 82 41 3F");
+    const std::string allAnsi = strOemAnsi(strAnsiOem("Gr\xFC\xDF" "e, \xC0 bient\xF4t"));
+    EXPECT_EQ(allAnsi, "Gr\xFC\xDF" "e, \xC0 bient\xF4t");
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     EXPECT_EQ(strCmdLine(), args.join(' ').toStdString());
