@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
@@ -103,19 +105,27 @@ bool startProcess(QProcess &process, const std::string &commandLine)
 
 bool fileExec(const std::string &commandLine, bool, bool wait)
 {
-    if (!wait) {
-        QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
-        if (parts.isEmpty())
-            return false;
-        const QString program = parts.takeFirst();
-        return QProcess::startDetached(program, parts);
-    }
+    // The busy cursor shows while the program starts (not while it runs).
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!startProcess(process, commandLine))
-        return false;
-    process.waitForFinished(-1);
-    return true;
+    bool started = false;
+    if (wait) {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        started = startProcess(process, commandLine);
+    } else {
+        QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
+        if (!parts.isEmpty()) {
+            const QString program = parts.takeFirst();
+            started = QProcess::startDetached(program, parts);
+        }
+    }
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
+    if (started && wait)
+        process.waitForFinished(-1);
+    return started;
 }
 
 bool fileRedirectExec(const std::string &commandLine, std::vector<std::string> &output)

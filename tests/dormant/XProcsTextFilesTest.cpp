@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "dormant/xProcs.h"
+#include "dormant/xProcsDesktopCanvas.h"
+#include "dormant/xProcsStartUp.h"
 #include "dormant/xProcsSystem.h"
 #include "platform/Shell.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QTimer>
 
 #include <csignal>
@@ -135,6 +138,29 @@ TEST(XProcsTextFiles, ShellOpenPrintAndNames)
     EXPECT_EQ(fileTypeName("/no/such/readme.txt"), "TXT File");
     EXPECT_NE(fileTypeName(text), "TXT File"); // an existing file gets its content type's name
     EXPECT_FALSE(fileTypeName(text).empty());
+}
+
+TEST(XProcsTextFiles, StartUpSeedsTheOneGeneratorOnce)
+{
+    xProcsStartUp();
+    const std::mt19937 afterFirst = ProcessRandom();
+    xProcsStartUp(); // counted only: the generator keeps its state
+    EXPECT_TRUE(ProcessRandom() == afterFirst);
+    (void)Random(100);
+    EXPECT_FALSE(ProcessRandom() == afterFirst);
+    xProcsShutDown();
+    xProcsShutDown();
+    EXPECT_EQ(xProcsStartCount(), 0);
+}
+
+TEST(XProcsTextFiles, DesktopCanvas)
+{
+    TDesktopCanvas desktop;
+    if (desktop.Picture().isNull())
+        GTEST_SKIP() << "this platform gives no picture of its screen";
+    EXPECT_TRUE(desktop.Canvas().isActive());
+    desktop.Canvas().fillRect(0, 0, 2, 2, Qt::red);
+    EXPECT_EQ(desktop.Picture().toImage().pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST(XProcsTextFiles, DelayHandlesEvents)
