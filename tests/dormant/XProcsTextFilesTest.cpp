@@ -83,6 +83,8 @@ TEST(XProcsTextFiles, SaveReplacesOnlyWhenComplete)
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const std::string bigSource = writeFile(dir, "big.bin", QByteArray(100000, 'b'));
+    const std::string copyTarget = writeFile(dir, "copy.bin", "old target");
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -92,11 +94,14 @@ TEST(XProcsTextFiles, SaveReplacesOnlyWhenComplete)
     } catch (const EWriteError &) {
         threw = true;
     }
+    const bool copied = fileCopy(bigSource, copyTarget); // the same for a copy over an older file
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(threw);
+    EXPECT_FALSE(copied);
     EXPECT_EQ(readFile(name), "old copy");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.txt"});
+    EXPECT_EQ(readFile(copyTarget), "old target");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"big.bin", "copy.bin", "s.txt"}));
 
     // Names that cannot take a file are refused before anything is written.
     EXPECT_THROW(strFileSave(dir.path().toStdString(), "x"), EFCreateError);
