@@ -147,17 +147,18 @@ TEST(UcMenuItem, TextInMenusAndMenuBars)
 
 TEST(UcMenuItem, TheItemUnderThePointerSetsTheApplicationHint)
 {
+    UcApplication().Install();
     TUcPopupMenu popup;
     auto *item = new TUcMenuItem(&popup);
     item->SetCaption(u"Mixer");
     item->SetHint(u"Mixer|Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
     popup.addAction(item);
     QAction *plain = popup.addAction(QStringLiteral("Plain"));
-    item->hover();
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Mixer"));
+    EXPECT_EQ(WideGetMenuItemHint(item), item->GetHint());
+    // What the menu does for the item the pointer rests on.
+    item->showStatusText(&popup);
     EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
-    emit popup.hovered(plain);
-    EXPECT_EQ(UcApplication().GetHint(), u"");
-    item->hover();
-    emit popup.aboutToHide();
+    plain->showStatusText(&popup);
     EXPECT_EQ(UcApplication().GetHint(), u"");
 }

@@ -1,17 +1,10 @@
 #include "Components/Uc/UcMenus.h"
-#include "Components/Uc/UcForms.h"
+#include "Components/Uc/UcControls.h"
 
 #include <QActionEvent>
 #include <QKeySequence>
 
 namespace {
-
-// The long part of a hint "short|long"; the whole hint when it has no bar.
-WideString LongHint(const WideString &hint)
-{
-    const size_t bar = hint.find(u'|');
-    return bar == WideString::npos ? hint : hint.substr(bar + 1);
-}
 
 void UpdateItemString(QAction *action)
 {
@@ -21,11 +14,7 @@ void UpdateItemString(QAction *action)
 
 } // namespace
 
-TUcMenuItem::TUcMenuItem(QObject *owner) : QAction(owner)
-{
-    // The item under the pointer tells the application its long hint.
-    connect(this, &QAction::hovered, this, [this] { UcApplication().SetHint(LongHint(FHint)); });
-}
+TUcMenuItem::TUcMenuItem(QObject *owner) : QAction(owner) {}
 
 void TUcMenuItem::SetCaption(const WideString &caption)
 {
@@ -39,7 +28,10 @@ void TUcMenuItem::SetCaption(const WideString &caption)
 void TUcMenuItem::SetHint(const WideString &hint)
 {
     FHint = hint;
-    setStatusTip(WideToQString(LongHint(hint)));
+    // A menu announces the item under the pointer with its status tip; the application takes
+    // the long part as its hint.
+    setStatusTip(WideToQString(hint));
+    setToolTip(WideToQString(WideGetShortHint(hint)));
 }
 
 void TUcMenuItem::SetShortCut(TShortCut shortCut)
@@ -103,7 +95,8 @@ WideString WideGetMenuItemHint(const QAction *item)
         return {};
     if (auto *uc = qobject_cast<const TUcMenuItem *>(item))
         return uc->GetHint();
-    return QStringToWide(item->statusTip());
+    const QVariant linked = item->property("UcHint");
+    return QStringToWide(linked.isValid() ? linked.toString() : item->statusTip());
 }
 
 TUcMenuItem *WideNewItem(const WideString &caption, TShortCut shortCut, bool checked, bool enabled,
@@ -151,15 +144,7 @@ void TUcMainMenu::actionEvent(QActionEvent *event)
         UpdateItemString(event->action());
 }
 
-TUcPopupMenu::TUcPopupMenu(QWidget *owner) : QMenu(owner)
-{
-    // A plain item clears the hint; an item of ours sets it itself. A closed menu leaves none.
-    connect(this, &QMenu::hovered, this, [](QAction *action) {
-        if (!qobject_cast<TUcMenuItem *>(action))
-            UcApplication().SetHint({});
-    });
-    connect(this, &QMenu::aboutToHide, this, [] { UcApplication().SetHint({}); });
-}
+TUcPopupMenu::TUcPopupMenu(QWidget *owner) : QMenu(owner) {}
 
 void TUcPopupMenu::actionEvent(QActionEvent *event)
 {

@@ -80,7 +80,7 @@ private:
 };
 
 // The caption and hint of any menu item: the wide ones of a TUcMenuItem, else its text (without
-// the short-cut part) and status tip.
+// the short-cut part) and its linked or status-tip hint.
 WideString WideGetMenuItemCaption(const QAction *item);
 WideString WideGetMenuItemHint(const QAction *item);
 
@@ -102,8 +102,8 @@ protected:
     void actionEvent(QActionEvent *event) override;
 };
 
-// A popup menu: its items keep their wide captions, and the item under the pointer sets the
-// application's hint to its long hint (none for a plain item; none once the menu closes).
+// A popup menu whose items keep their wide captions. As in every menu, the item under the pointer
+// gives the application its long hint (through the application's event filter).
 class TUcPopupMenu : public QMenu {
     Q_OBJECT
 public:
