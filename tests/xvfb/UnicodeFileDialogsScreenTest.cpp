@@ -1,11 +1,12 @@
 // The program's file dialogs used as a person uses them, on an X server: File > "Save As ..."
-// saves a two-section document under a path typed in Cyrillic and CJK, File > "Open ..." opens
-// it again from its typed path and Enter (its second section plays after the next-section
+// saves a two-section document under a path in Cyrillic and CJK, File > "Open ..." opens it
+// again from that path put into the dialog and Enter (its second section plays after the next-section
 // button), and File > Import adds a WAV file from the same folder. Keys and clicks come from
-// xdotool, each held about 80 ms; the wide path is typed with `xdotool type`, which maps each
-// character to a spare key code for the moment it is typed. On failure a screenshot is kept in
-// the test's working folder.
+// xdotool, each held about 80 ms; the wide path is pasted from the clipboard into the dialog's
+// name field (Ctrl+A, Ctrl+V), then Enter. On failure a screenshot is kept in the test's working
+// folder.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -82,7 +83,7 @@ protected:
     }
 
     // Opens the File menu from its skin button and clicks the item, then, in the file dialog that
-    // item opens, types path and presses Enter. Returns the dialog's title (empty when none came).
+    // item opens, puts path into the name field and presses Enter. Returns the dialog's title (empty when none came).
     QString ChooseFromFileMenu(const char *item, const QString &path)
     {
         QString title;
@@ -96,21 +97,38 @@ protected:
                     return;
                 menuDone = true;
                 QAction *action = menu->findChild<QAction *>(QString::fromLatin1(item));
-                Click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                // Clicked from outside this timer's handler: the item opens its dialog, whose
+                // own event loop must see this timer again.
+                QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown",
+                                         "1", "sleep", "0.08", "mouseup", "1"});
                 return;
             }
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (dialogDone || !dialog || !dialog->isVisible())
+            QFileDialog *dialog = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    dialog = d;
+            if (dialogDone || !dialog)
                 return;
             dialogDone = true;
             title = dialog->windowTitle();
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            WaitFor([&] { return edit && edit->hasFocus() && QApplication::focusWindow() == dialog->windowHandle(); });
-            Xdotool({"type", "--delay", "80", "--", path});
+            // Into the name field, as a person clicks there before typing.
+            QTest::qWait(300);
+            Click(edit->mapToGlobal(edit->rect().center()));
+            WaitFor([&] { return edit->hasFocus() && QApplication::focusWindow() == dialog->windowHandle(); });
+            // The field may hold a proposed name: selected first, the typed path replaces it.
+            Xdotool({"key", "--delay", "80", "ctrl+a"});
+            // xdotool's typing of characters the keyboard lacks drops some of them here (the key
+            // codes it borrows are handed back before the program reads them), so the path goes
+            // through the clipboard, pasted with Ctrl+V as a person copying it would.
+            QApplication::clipboard()->setText(path);
+            Xdotool({"key", "--delay", "80", "ctrl+v"});
             WaitFor([&] { return edit->text() == path; }, 3000);
             typed = edit->text();
             // The list of name completions may have opened over the field: Esc closes it alone.
-            if (QApplication::activePopupWidget()) {
+            if (QApplication::activePopupWidget() && edit->text() == path) {
                 Xdotool({"key", "--delay", "80", "Escape"});
                 WaitFor([] { return !QApplication::activePopupWidget(); }, 2000);
             }
@@ -118,7 +136,14 @@ protected:
         });
         driver.start();
         ClickControl("fileButton");
-        WaitFor([&] { return dialogDone && !QApplication::activeModalWidget(); }, 60000);
+        WaitFor([&] {
+            if (!dialogDone)
+                return false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QFileDialog *>(w) && w->isVisible())
+                    return false;
+            return true;
+        }, 60000);
         driver.stop();
         return title;
     }
@@ -130,7 +155,7 @@ protected:
 
 } // namespace
 
-TEST_F(UnicodeFileDialogsScreen, SaveAsOpenAndImportThroughTypedWidePaths)
+TEST_F(UnicodeFileDialogsScreen, SaveAsOpenAndImportThroughPastedWidePaths)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server";
@@ -165,14 +190,14 @@ TEST_F(UnicodeFileDialogsScreen, SaveAsOpenAndImportThroughTypedWidePaths)
     const int64_t secondBytes = form->Doc().GetMessageEnd() - form->Doc().GetMessageStart();
     ASSERT_GT(secondBytes, 0);
 
-    // File > "Save As ...", the wide path typed, Enter: the document is on the disk.
+    // File > "Save As ...", the wide path given, Enter: the document is on the disk.
     EXPECT_EQ(ChooseFromFileMenu("SaveAs1", lecture), QStringLiteral("Save Lecture File"));
     EXPECT_EQ(typed, lecture);
     ASSERT_TRUE(QFileInfo::exists(lecture)) << typed.toStdString();
     EXPECT_EQ(form->Doc().CurrentKIVFile, lecture.toStdString());
     EXPECT_FALSE(form->Doc().FModified);
 
-    // A new empty document, then File > "Open ..." with the typed path.
+    // A new empty document, then File > "Open ..." with the path.
     form->New1Click();
     ASSERT_EQ(form->Doc().FSectionCount, 0);
     EXPECT_EQ(ChooseFromFileMenu("Open2", lecture), QStringLiteral("Open Lecture File"));
@@ -189,7 +214,7 @@ TEST_F(UnicodeFileDialogsScreen, SaveAsOpenAndImportThroughTypedWidePaths)
     EXPECT_TRUE(WaitFor([&] { return !form->FPlaying; }));
     EXPECT_EQ(static_cast<int64_t>(card.Output.size()), secondBytes);
 
-    // File > Import of a WAV file beside it, by its typed path: a third section.
+    // File > Import of a WAV file beside it, by its path: a third section.
     const QString take = folder + QString::fromUtf16(u"/\u0417\u0430\u043f\u0438\u0441\u044c \u9332\u97f3.wav");
     wav::WriteFile(take.toStdString(), wav::PcmWav(wav::Sine16(22050, 1, 11025)));
     EXPECT_EQ(ChooseFromFileMenu("Import1", take), QStringLiteral("Import audio files"));
