@@ -1,7 +1,7 @@
 // The program's file dialogs used as a person uses them, on an X server: File > "Save As ..."
 // saves a two-section document under a path in Cyrillic and CJK, File > "Open ..." opens it
-// again from that path put into the dialog and Enter (its second section plays after the next-section
-// button), and File > Import adds a WAV file from the same folder. Keys and clicks come from
+// again from that path put into the dialog and Enter (its second section plays after the
+// next-section button), and File > Import adds a WAV file from the same folder. Keys and clicks come from
 // xdotool, each held about 80 ms; the wide path is pasted from the clipboard into the dialog's
 // name field (Ctrl+A, Ctrl+V), then Enter. On failure a screenshot is kept in the test's working
 // folder.
