@@ -1,6 +1,7 @@
 #include "app/ExportUnit.h"
 
 #include "app/ShellUtils.h"
+#include "Components/Uc/UcDialogs.h"
 
 #include "base/SysUtils.h"
 
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,14 +158,19 @@ TExportForm::TExportForm(QWidget *parent)
 
     RunSaveDialog = [this](const QString &title, const QString &filter, const QString &suffix, const QString &folder,
                            QString &fileName) {
-        QFileDialog dialog(this, title, folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(suffix);
-        if (!fileName.isEmpty())
-            dialog.selectFile(fileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        // "Description (*.ext)" offers the files of its bracketed patterns.
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const QString patterns = open >= 0 ? filter.mid(open + 1).chopped(1) : QStringLiteral("*");
+        TUcSaveDialog dialog(this);
+        dialog.SetTitle(QStringToWide(title));
+        dialog.SetFilter(QStringToWide(filter + QLatin1Char('|') + patterns));
+        dialog.SetDefaultExt(QStringToWide(suffix));
+        dialog.SetOptions(ofOverwritePrompt);
+        dialog.SetInitialDir(QStringToWide(folder));
+        dialog.SetFileName(QStringToWide(fileName));
+        if (!dialog.Execute())
             return false;
-        fileName = dialog.selectedFiles().first();
+        fileName = WideToQString(dialog.GetFileName());
         return true;
     };
 }

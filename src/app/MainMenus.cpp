@@ -1,4 +1,5 @@
 #include "app/MainMenus.h"
+#include "Components/Uc/UcMenus.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -12,6 +13,7 @@ struct Entry {
     const char *caption;
     QKeyCombination key = Qt::Key_unknown; // short-cut shown beside the item
     bool checkable = false;
+    bool unicode = false; // a TUcMenuItem with a wide caption
 };
 constexpr Entry Separator{nullptr, nullptr};
 
@@ -22,7 +24,15 @@ QMenu *Fill(QMenu *menu, std::initializer_list<Entry> entries)
             menu->addSeparator();
             continue;
         }
-        QAction *action = menu->addAction(QString::fromLatin1(entry.caption));
+        QAction *action = nullptr;
+        if (entry.unicode) {
+            auto *item = new TUcMenuItem(menu);
+            item->SetCaption(UTF8Decode(entry.caption));
+            menu->addAction(item);
+            action = item;
+        } else {
+            action = menu->addAction(QString::fromLatin1(entry.caption));
+        }
         action->setObjectName(QString::fromLatin1(entry.name));
         action->setCheckable(entry.checkable);
         if (entry.key.key() != Qt::Key_unknown) {
@@ -79,7 +89,9 @@ TMainMenus CreateMainMenus(QWidget *parent)
     m.OptionsMenu = NewMenu(parent, "OptionsMenu");
     Fill(m.OptionsMenu, {{"Compress2", "Compress Lecture file ..."}, {"PreviousReview1", "Previous Lecture Review ..."}});
     SubMenu(m.OptionsMenu, "VolumeControl1", "Volume Control",
-            {{"Mixer1", "Mixer"}, {"Playback1", "Playback"}, {"Recording1", "Recording"}});
+            {{"Mixer1", "Mixer", Qt::Key_unknown, false, true},
+             {"Playback1", "Playback", Qt::Key_unknown, false, true},
+             {"Recording1", "Recording", Qt::Key_unknown, false, true}});
     Fill(m.OptionsMenu, {
                             Separator,
                             {"AlwaysonTop3", "Always on Top", Qt::Key_unknown, true},

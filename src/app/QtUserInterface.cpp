@@ -4,11 +4,11 @@
 #include "app/KIVMainForm.h"
 #include "app/NewCassetteForm.h"
 #include "app/SaveErrorUnit.h"
+#include "Components/Uc/UcDialogs.h"
+#include "Components/Uc/UcMessageForm.h"
 #include "base/SysUtils.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
 
 namespace {
 
@@ -61,38 +61,35 @@ private:
     std::unique_ptr<TChangeClothes> FWindow;
 };
 
+int ResultOf(unsigned button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    default: return mrNone;
+    }
+}
+
 } // namespace
 
 int QtUserInterface::ShowMessage(const MessageRequest &request, QWidget *parent)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(request.caption.isEmpty() ? QApplication::applicationName() : request.caption);
-    box.setText(request.text);
-    switch (request.type) {
-    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
-    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
-    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case TMsgDlgType::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    struct Map { unsigned bit; QMessageBox::StandardButton button; int result; };
-    static const Map map[] = {
-        {mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo}, {mbOK, QMessageBox::Ok, mrOk},
-        {mbCancel, QMessageBox::Cancel, mrCancel}, {mbAbort, QMessageBox::Abort, mrAbort},
-        {mbRetry, QMessageBox::Retry, mrRetry}, {mbIgnore, QMessageBox::Ignore, mrIgnore},
-    };
-    QMessageBox::StandardButtons buttons;
-    for (const auto &m : map)
-        if (request.buttons & m.bit)
-            buttons |= m.button;
-    box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
-    for (const auto &m : map)
-        if (request.defaultButton == m.bit)
-            box.setDefaultButton(m.button);
-    const int pressed = box.exec();
-    for (const auto &m : map)
-        if (pressed == m.button)
-            return m.result;
+    // A box that asks for no button still has OK.
+    const unsigned buttons = request.buttons ? request.buttons : unsigned(mbOK);
+    std::unique_ptr<TUcMessageForm> box(
+        WideCreateMessageDialog(QStringToWide(request.text), request.type, buttons, parent, request.defaultButton));
+    box->SetCaption(QStringToWide(request.caption.isEmpty() ? QApplication::applicationName() : request.caption));
+    // Centred over the window that asked, as every dialog of the program.
+    box->setAttribute(Qt::WA_Moved, false);
+    const int result = box->exec();
+    for (unsigned bit : {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore})
+        if ((buttons & bit) && result == ResultOf(bit))
+            return result;
     return (request.buttons & mbCancel) ? mrCancel : mrNone;
 }
 
@@ -104,31 +101,31 @@ std::unique_ptr<IProgress> QtUserInterface::MakeProgress(QWidget *parent)
 
 bool QtUserInterface::OpenDocumentFile(QWidget *parent, const std::string &initialFolder, std::string &fileName)
 {
-    QFileDialog dialog(parent, QStringLiteral("Open Lecture File"), QString::fromStdString(initialFolder),
-                       QStringLiteral("Lecture File (*.kiv)"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("kiv"));
-    if (!fileName.empty())
-        dialog.selectFile(QString::fromStdString(fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    TUcOpenDialog dialog(parent);
+    dialog.SetTitle(u"Open Lecture File");
+    dialog.SetFilter(u"Lecture File (*.kiv)|*.kiv");
+    dialog.SetDefaultExt(u"kiv");
+    dialog.SetOptions(ofFileMustExist);
+    dialog.SetInitialDir(UTF8Decode(initialFolder));
+    dialog.SetFileName(UTF8Decode(fileName));
+    if (!dialog.Execute())
         return false;
-    fileName = dialog.selectedFiles().first().toStdString();
+    fileName = UTF8Encode(dialog.GetFileName());
     return true;
 }
 
 bool QtUserInterface::SaveDocumentFile(QWidget *parent, std::string &fileName)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Lecture File"), QString::fromStdString(ExtractFilePath(fileName)),
-                       QStringLiteral("KIV file (*.kiv)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("kiv"));
     // The overwrite question is the program's own.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(QString::fromStdString(fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    TUcSaveDialog dialog(parent);
+    dialog.SetTitle(u"Save Lecture File");
+    dialog.SetFilter(u"KIV file (*.kiv)|*.kiv");
+    dialog.SetDefaultExt(u"kiv");
+    dialog.SetInitialDir(UTF8Decode(ExtractFilePath(fileName)));
+    dialog.SetFileName(UTF8Decode(fileName));
+    if (!dialog.Execute())
         return false;
-    fileName = dialog.selectedFiles().first().toStdString();
+    fileName = UTF8Encode(dialog.GetFileName());
     return true;
 }
 
@@ -148,29 +145,17 @@ bool QtUserInterface::NewDocumentChoice(QWidget *)
 bool QtUserInterface::ImportAudioFile(QWidget *parent, const std::string &filter, const std::string &initialFolder,
                                       std::string &fileName)
 {
-    // "Description|patterns|..." pairs become the dialog's name filters (which match names in any
-    // case, as on the system the documents come from).
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
-        const qsizetype open = name.indexOf(QLatin1Char('('));
-        if (open > 0)
-            name = name.left(open).trimmed();
-        QStringList patterns;
-        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << pattern;
-        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    QFileDialog dialog(parent, QStringLiteral("Import audio files"), QString::fromStdString(initialFolder));
-    dialog.setNameFilters(filters);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The dialog closes only on a file that exists.
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The dialog's filters match names in any case, as on the system the documents come from,
+    // and it closes only on a file that exists.
+    TUcOpenDialog dialog(parent);
+    dialog.SetTitle(u"Import audio files");
+    dialog.SetFilter(UTF8Decode(filter));
+    dialog.SetOptions(ofFileMustExist);
+    dialog.SetInitialDir(UTF8Decode(initialFolder));
     if (!fileName.empty())
-        dialog.selectFile(QString::fromStdString(ExtractFileName(fileName)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog.SetFileName(UTF8Decode(ExtractFileName(fileName)));
+    if (!dialog.Execute())
         return false;
-    fileName = dialog.selectedFiles().first().toStdString();
+    fileName = UTF8Encode(dialog.GetFileName());
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The program's own user-interface services: QMessageBox for the message boxes, the progress
-// window for long operations, QFileDialog for the document files, the save error box and the
-// new-document dialog; the windows that open by themselves are run. Installed once at start-up.
+// The program's own user-interface services: the Unicode message form for the message boxes,
+// the progress window for long operations, the Unicode file dialogs for the document files, the
+// save error box and the new-document dialog; the windows that open by themselves are run.
+// Installed once at start-up.
 #include "platform/UserInterface.h"
 
 class QtUserInterface : public UserInterfaceServices {

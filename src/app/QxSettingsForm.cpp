@@ -1,9 +1,9 @@
 #include "app/QxSettingsForm.h"
+#include "Components/Uc/UcDialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -115,12 +115,13 @@ TQxSettingsForm::TQxSettingsForm(TKIVForm &mainForm, QWidget *parent)
         return true;
     };
     ChooseLogoFile = [this](std::string &fileName) {
-        QFileDialog dialog(this, QString(), QString(), QStringLiteral("Bitmap Images (*.bmp)"));
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        TUcOpenDialog dialog(this);
+        dialog.SetFilter(u"Bitmap Images (*.bmp)|*.bmp");
+        dialog.SetDefaultExt(u"bmp");
+        dialog.SetOptions(ofFileMustExist);
+        if (!dialog.Execute())
             return false;
-        fileName = dialog.selectedFiles().first().toStdString();
+        fileName = UTF8Encode(dialog.GetFileName());
         return true;
     };
     ChooseTempFolder = [](const std::string &start) -> std::optional<std::string> {

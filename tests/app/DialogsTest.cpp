@@ -1,11 +1,12 @@
-// The program's own message boxes: the button set, the default button and the result that comes
-// back, answered here by pressing keys in the real box.
+// The program's own message boxes (the Unicode message form): the button set, the default
+// button and the result that comes back, answered here by pressing keys in the real box.
 #include "app/ChangeClothesUnit1.h"
 #include "app/QtUserInterface.h"
+#include "Components/Uc/UcMessageForm.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,10 +15,8 @@
 namespace {
 
 struct Seen {
-    QString title, text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title, text, buttons, defaultButton;
+    bool icon = false;
 };
 
 // Shows one box through the real handler; once it is up, notes what it shows and presses key.
@@ -25,16 +24,18 @@ int showAndPress(const MessageRequest &request, Qt::Key key, Seen &seen)
 {
     auto previous = UserInterface::Install(std::make_shared<QtUserInterface>());
     QTimer::singleShot(0, [&] {
-        QMessageBox *box = nullptr;
+        TUcMessageForm *box = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            if (auto *b = qobject_cast<TUcMessageForm *>(w); b && b->isVisible())
                 box = b;
         if (!box)
             return;
-        seen = {box->windowTitle(), box->text(), box->standardButtons(),
-                box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
-                box->icon()};
-        QTest::keyClick(box, key);
+        QStringList names;
+        for (const QPushButton *b : box->Buttons)
+            names << b->objectName();
+        seen = {box->windowTitle(), box->Message->text(), names.join(QLatin1Char(' ')),
+                box->DefaultButton ? box->DefaultButton->objectName() : QString(), box->Image != nullptr};
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key);
     });
     const int result = Dialogs::Message(request);
     UserInterface::Install(previous);
@@ -52,19 +53,25 @@ TEST(Dialogs, TheRealBoxShowsTheAskedButtonsAndReturnsTheClassLibraryResult)
               mrNo);
     EXPECT_EQ(seen.title, "Save Changes");
     EXPECT_EQ(seen.text, "Do You want to save?");
-    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
-    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, "Yes No Cancel");
+    EXPECT_EQ(seen.defaultButton, "No");
+    EXPECT_TRUE(seen.icon);
 
     // Esc is Cancel where the box has one.
     EXPECT_EQ(showAndPress({"", "Replace?", TMsgDlgType::mtWarning, mbOKCancel, 0}, Qt::Key_Escape, seen), mrCancel);
     EXPECT_EQ(seen.title, QApplication::applicationName()); // an empty caption takes the program's name
-    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.defaultButton, "OK");
 
     // A box that asks for no button still has OK.
     EXPECT_EQ(showAndPress({"E", "Failed", TMsgDlgType::mtError, 0, 0}, Qt::Key_Return, seen), mrOk);
-    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, "OK");
+
+    // A box without an icon, and a wide message.
+    EXPECT_EQ(showAndPress({"", QString::fromUtf16(u"\u5b66\u671f \U0001D11E"), TMsgDlgType::mtCustom, mbYesNo, 0},
+                           Qt::Key_Escape, seen),
+              mrNo);
+    EXPECT_FALSE(seen.icon);
+    EXPECT_EQ(seen.text, QString::fromUtf16(u"\u5b66\u671f \U0001D11E"));
 }
 
 // The progress of an operation is a window its caller owns: shown from Begin, gone at End, and

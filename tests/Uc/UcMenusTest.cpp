@@ -1,0 +1,164 @@
+// Short-cut texts over the program's one key table, the hot-key routines and the wide menu items.
+#include "Components/Uc/UcForms.h"
+#include "Components/Uc/UcMenus.h"
+#include "platform/HotKeyCodes.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <gtest/gtest.h>
+
+#include <set>
+
+TEST(UcShortCut, EveryNamedKeyWithEveryModifierSetReadsBack)
+{
+    int named = 0;
+    std::set<WideString> texts;
+    for (int key = 0; key <= 255; ++key) {
+        if (WideShortCutToText(TShortCut(key)).empty())
+            continue;
+        ++named;
+        for (TShortCut flags : {0, 0x2000, 0x4000, 0x8000, 0x6000, 0xA000, 0xC000, 0xE000}) {
+            const TShortCut shortCut = TShortCut(key | flags);
+            const WideString text = WideShortCutToText(shortCut);
+            EXPECT_TRUE(texts.insert(text).second) << "two keys share the text " << UTF8Encode(text);
+            EXPECT_EQ(WideTextToShortCut(text), shortCut) << UTF8Encode(text);
+            // The same key as Qt reports it in a key event (a modifier key itself aside: Qt folds
+            // its own modifier into the key).
+            if (key >= HotKeyCodes::VK_SHIFT && key <= HotKeyCodes::VK_MENU)
+                continue;
+            const QKeyCombination combination = ShortCutToKeySequence(shortCut)[0];
+            const QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+            EXPECT_EQ(MessageToShortCut(event), shortCut) << UTF8Encode(text);
+        }
+    }
+    EXPECT_GT(named, 100);
+}
+
+TEST(UcShortCut, TextsAndHowTheyAreRead)
+{
+    const struct {
+        TShortCut shortCut;
+        const char16_t *text;
+    } written[] = {
+        {0x4041, u"Ctrl+A"},          {0x2000 | 0x0D, u"Shift+Enter"}, {0xE000 | 0x2E, u"Shift+Ctrl+Alt+Del"},
+        {0x08, u"BkSp"},              {0x1B, u"Esc"},                  {0x21, u"PgUp"},
+        {0x22, u"PgDn"},              {0x2D, u"Ins"},                  {0x7B, u"F12"},
+        {0x87, u"F24"},               {0x8000 | 0x64, u"Alt+Num 4"},   {0x4000 | 0xBA, u"Ctrl+;"},
+        {0x07, u""},                  {0xFF, u""},                     {0x4000 | 0x0A, u""},
+    };
+    for (const auto &c : written)
+        EXPECT_EQ(WideShortCutToText(c.shortCut), c.text) << c.shortCut;
+
+    const struct {
+        const char16_t *text;
+        TShortCut shortCut;
+    } read[] = {
+        {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"ctrl+a", 0x4041},
+        {u"CTRL+ALT+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
+        {u"Ctrl+", 0},             {u"Ctrl+Nothing", 0},            {u"", 0},
+        {u"num 4", 0x64},          {u"4", 0x34},                    {u"Alt+F1", 0x8070},
+    };
+    for (const auto &c : read)
+        EXPECT_EQ(WideTextToShortCut(c.text), c.shortCut) << UTF8Encode(c.text);
+}
+
+// The hot keys grab what the short-cut texts name: every key a hot key can grab has a name in the
+// same table row.
+TEST(UcShortCut, TheHotKeysReadTheSameTable)
+{
+    for (int key = 0; key <= 255; ++key) {
+        if (HotKeyCodes::KeySymForVirtualKey(key) != 0) {
+            EXPECT_FALSE(WideShortCutToText(TShortCut(key)).empty()) << key;
+        }
+    }
+    EXPECT_EQ(HotKeyCodes::VirtualKeyForQtKey(Qt::Key_Enter, true), HotKeyCodes::VK_RETURN);
+    EXPECT_EQ(HotKeyCodes::VirtualKeyForQtKey(Qt::Key_4, true), 0x64);
+    EXPECT_EQ(HotKeyCodes::VirtualKeyForQtKey(Qt::Key_4, false), '4');
+    EXPECT_EQ(HotKeyCodes::VirtualKeyForQtKey(Qt::Key_Left, true), HotKeyCodes::VK_LEFT) << "arrows on the keypad";
+    EXPECT_EQ(HotKeyCodes::VirtualKeyForQtKey(Qt::Key_unknown, false), 0);
+}
+
+TEST(UcHotKey, MarksOfCaptions)
+{
+    const struct {
+        const char16_t *caption;
+        const char16_t *hotKey, *stripped, *strippedFarEast;
+    } cases[] = {
+        {u"&File", u"F", u"File", u"File"},
+        {u"Save &As ...", u"A", u"Save As ...", u"Save As ..."},
+        {u"Fish && Chips", u"", u"Fish & Chips", u"Fish & Chips"},
+        {u"Trailing&", u"", u"Trailing", u"Trailing"},
+        {u"&", u"", u"", u""},
+        {u"&a&b", u"b", u"ab", u"ab"},
+        {u"\u6587\u4ef6(&F)", u"F", u"\u6587\u4ef6(F)", u"\u6587\u4ef6"},
+        {u"(&F)", u"F", u"(F)", u""},
+        {u"&(F)", u"(", u"(F)", u"(F)"}, // the "&" opens no group
+        {u"\U0001D11E &\u0416", u"\u0416", u"\U0001D11E \u0416", u"\U0001D11E \u0416"},
+    };
+    for (const auto &c : cases) {
+        SetFarEastLocale(false);
+        EXPECT_EQ(WideGetHotkey(c.caption), c.hotKey) << UTF8Encode(c.caption);
+        EXPECT_EQ(WideStripHotkey(c.caption), c.stripped) << UTF8Encode(c.caption);
+        SetFarEastLocale(true);
+        EXPECT_EQ(WideStripHotkey(c.caption), c.strippedFarEast) << UTF8Encode(c.caption);
+    }
+    SetFarEastLocale(false);
+    EXPECT_TRUE(WideSameCaption(u"&Open", u"oPEN"));
+    EXPECT_FALSE(WideSameCaptionStr(u"&Open", u"oPEN"));
+    EXPECT_TRUE(WideSameCaptionStr(u"&Open", u"Op&en"));
+}
+
+TEST(UcMenuItem, TextInMenusAndMenuBars)
+{
+    TUcPopupMenu popup;
+    TUcMainMenu bar;
+    auto *item = WideNewItem(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c \U0001F4BE", 0x4041, false, true,
+                             nullptr, 0, QStringLiteral("Save1"));
+    popup.addAction(item);
+    EXPECT_EQ(item->text(), QString::fromUtf16(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c \U0001F4BE\tCtrl+A"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    // An item of the menu bar's own row shows only its caption; so does an item with a submenu.
+    auto *top = new TUcMenuItem(&bar);
+    top->SetShortCut(0x4046);
+    top->SetCaption(u"&\u0424\u0430\u0439\u043b");
+    bar.addAction(top);
+    EXPECT_EQ(top->text(), QString::fromUtf16(u"&\u0424\u0430\u0439\u043b"));
+    auto *sub = WideNewSubMenu(u"Volume Control", 0, QStringLiteral("VolumeControl1"),
+                               {WideNewItem(u"&Mixer", 0, false, true, nullptr, 0, QStringLiteral("Mixer1")),
+                                WideNewItem(u"Playback", 0, false, true, nullptr, 0, QStringLiteral("Playback1"))});
+    sub->SetShortCut(0x4042);
+    popup.addAction(sub);
+    EXPECT_EQ(sub->text(), QStringLiteral("Volume Control"));
+    EXPECT_EQ(sub->Find(u"mixer")->objectName(), QStringLiteral("Mixer1"));
+    EXPECT_EQ(sub->Find(u"Recording"), nullptr);
+
+    // An equal caption changes nothing.
+    int changes = 0;
+    QObject::connect(item, &TUcMenuItem::CaptionChanged, [&] { ++changes; });
+    item->SetCaption(item->GetCaption());
+    EXPECT_EQ(changes, 0);
+    item->SetCaption(u"Save");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(item->text(), QStringLiteral("Save\tCtrl+A"));
+    EXPECT_EQ(WideGetMenuItemCaption(item), u"Save");
+    delete sub;
+}
+
+TEST(UcMenuItem, TheItemUnderThePointerSetsTheApplicationHint)
+{
+    UcApplication().Install();
+    TUcPopupMenu popup;
+    auto *item = new TUcMenuItem(&popup);
+    item->SetCaption(u"Mixer");
+    item->SetHint(u"Mixer|Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    popup.addAction(item);
+    QAction *plain = popup.addAction(QStringLiteral("Plain"));
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Mixer"));
+    EXPECT_EQ(WideGetMenuItemHint(item), item->GetHint());
+    // What the menu does for the item the pointer rests on.
+    item->showStatusText(&popup);
+    EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    plain->showStatusText(&popup);
+    EXPECT_EQ(UcApplication().GetHint(), u"");
+}
