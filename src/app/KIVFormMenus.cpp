@@ -292,6 +292,11 @@ void TKIVForm::PopupButtonMenu()
     menu->exec(at);
     disconnect(rest);
     MenuButtonMouseLeave(button);
+    // Only a menu that closes with the pointer over the button brings that report; a pointer
+    // that chose an item elsewhere and comes back rests on the button anew at once.
+    const TProImage *image = MenuButton(*this, button);
+    if (!image || !image->rect().contains(image->mapFromGlobal(QCursor::pos())))
+        return;
     FMenus.FMenuClosedOnButton = button;
     // That report comes at once; a pointer that comes back to the button later rests there anew.
     QTimer::singleShot(300, this, [this, button] {

@@ -141,7 +141,10 @@ protected:
     }
     static void MovePointerAway() { Xdo({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")}); }
 
-    // Clicks the send button and, once its menu shows, the item named item in it.
+    // Clicks the send button and, once its menu shows and the button is let go, the item named
+    // item in it. The menu opens on the press; clicking the item before the release would move
+    // the pointer under the still-held button, and the release would choose the item while the
+    // item click's own press fell on whatever lies under the closed menu.
     QMenu *SendMenuChoice(const char *item)
     {
         QMenu *shown = nullptr;
@@ -149,7 +152,7 @@ protected:
         chooser.setInterval(50);
         QObject::connect(&chooser, &QTimer::timeout, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || shown)
+            if (!menu || shown || QGuiApplication::mouseButtons() != Qt::NoButton)
                 return;
             shown = menu;
             QAction *action = menu->findChild<QAction *>(QString::fromLatin1(item));
