@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -96,6 +97,8 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
     EXPECT_EQ(form->FMenus.FActiveMenuButton, 2);
     form->MenuButtonMouseLeave(2);
     EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
+    QWidget *options = form->findChild<QWidget *>(QStringLiteral("optionsButton"));
+    QCursor::setPos(options->mapToGlobal(options->rect().center()));
     const ShownMenu rested = MenuShownBy([&] { form->MenuTimerTimer(); });
     EXPECT_EQ(rested.menu, form->FMenus.OptionsMenu);
     // The pointer still on the button when the menu closed does not open it again by resting;
@@ -103,6 +106,13 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
     form->MenuButtonMouseEnter(2);
     EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     form->MenuButtonMouseLeave(2);
+    form->MenuButtonMouseEnter(2);
+    EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
+    form->MenuButtonMouseLeave(2);
+    // A menu closed with the pointer elsewhere (an item chosen below the button): coming back to
+    // the button at once rests there anew.
+    QCursor::setPos(options->mapToGlobal(QPoint(0, options->height() + 40)));
+    EXPECT_EQ(MenuShownBy([&] { form->MenuTimerTimer(); }).menu, form->FMenus.OptionsMenu);
     form->MenuButtonMouseEnter(2);
     EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
     form->MenuButtonMouseLeave(2);
