@@ -13,6 +13,7 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "NotesTyping.h"
 
 namespace {
 
@@ -76,6 +77,32 @@ TEST_F(ImportCommand, AddsTheChosenFileAsTheCurrentLastSection)
     form->Import1Click();
     EXPECT_EQ(filters.size(), 3u);
     form->Doc().FBusy = false;
+}
+
+// An import reads the section directory again, which reloads the notes from their working files:
+// the text typed since the last autosave is kept, and a save afterwards holds it.
+TEST_F(ImportCommand, NotesTypedBeforeAnImportAreKept)
+{
+    twoSections();
+    const std::string wavFile = sources.file("stereo.wav");
+    wav::WriteFile(wavFile, wav::PcmWav(wav::Sine16(22050, 2, 11025)));
+    boxes->importFile = [&](const std::string &, const std::string &, std::string &name) {
+        name = wavFile;
+        return true;
+    };
+    QTextEdit *notes = TypeNotesSinceAutosave(*form);
+    ASSERT_NE(notes, nullptr);
+    form->Import1Click();
+    ASSERT_EQ(form->Doc().FSectionCount, 3);
+    ExpectNotesSinceAutosaveKept(*form, *notes);
+
+    const std::string path = sources.file("imported.kiv");
+    boxes->saveFile = [&](std::string &name) {
+        name = path;
+        return true;
+    };
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
 }
 
 TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
