@@ -10,7 +10,7 @@
 class QMenu;
 class TKIVForm;
 
-// What the menu rules read of the recorder and of the document.
+// What the menu rules (and the hold rules) read of the recorder, and of the document.
 TransportState MenuTransportState(const TKIVForm &form);
 DocumentState MenuDocumentState(const TKIVForm &form);
 

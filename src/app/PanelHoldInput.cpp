@@ -1,7 +1,7 @@
 #include "app/PanelHoldInput.h"
 
 #include "KIVMainForm.h"
-#include "recorder/Transport.h"
+#include "app/MenuButtons.h"
 #include "skins/ProControls.h"
 
 #include <QTimer>
@@ -13,13 +13,12 @@ constexpr HoldButton kHoldButtons[] = {HoldButton::Forward,     HoldButton::Rewi
 // The state the hold rules look at.
 HoldContext PanelHoldContext(const TKIVForm &form)
 {
+    const TransportState t = MenuTransportState(form);
     HoldContext c;
-    c.playing = form.FPlaying;
-    c.recording = form.FRecording;
-    if (form.View.FTransport) {
-        c.playPaused = form.View.FTransport->Player.PlayPaused;
-        c.recordPaused = form.View.FTransport->Recorder.RecordPaused;
-    }
+    c.playing = t.playing;
+    c.recording = t.recording;
+    c.playPaused = t.playPaused;
+    c.recordPaused = t.recordPaused;
     // The transport opens the working audio itself when it moves the position.
     c.streamAsleep = false;
     const TTransportButtons &b = form.Doc().Buttons;
