@@ -59,6 +59,14 @@ def last_section_seconds(cassette):
     return (end - start) / (rate * channels * bits // 8)
 
 
+def find_cassette(home):
+    """The working cassette of the program, wherever below home its working folder is."""
+    for folder, _, files in os.walk(home):
+        if "~$mvkiv.cas" in files:
+            return os.path.join(folder, "~$mvkiv.cas")
+    return None
+
+
 class StreamWatch:
     """Times at which the server reports new capture streams (source outputs)."""
 
@@ -124,7 +132,6 @@ def main():
             for box in wc.xdotool("search", "--onlyvisible", "--name", "^Info", env=env).stdout.split():
                 wc.press("Return", env, box)
             time.sleep(a.settle)
-            cassette = os.path.join(env["XDG_CACHE_HOME"], "Quorvel", "~$mvkiv.cas")
             for which in ("first", "second"):
                 wc.click(*wc.RECORD, env, window)
                 clicked = time.monotonic()
@@ -133,7 +140,8 @@ def main():
                 stopped = time.monotonic()
                 time.sleep(1.5)
                 opened = watch.first_after(clicked - 0.08)
-                recorded = last_section_seconds(cassette) if os.path.exists(cassette) else None
+                cassette = find_cassette(home)
+                recorded = last_section_seconds(cassette) if cassette else None
                 rows.append((run + 1, which, None if opened is None else 1000 * (opened - clicked),
                              None if recorded is None else 1000 * (stopped - clicked - recorded)))
         finally:
