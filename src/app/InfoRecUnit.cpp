@@ -1,10 +1,14 @@
 #include "InfoRecUnit.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <algorithm>
 
+#include "DateUnit.h"
 #include "KIVMainForm.h"
 #include "ShellUtils.h"
 #include "base/Exceptions.h"
@@ -75,7 +79,14 @@ void TInfoRecForm::showEvent(QShowEvent *event)
 
 void TInfoRecForm::FormShow()
 {
+    // Over the main window, kept on the screen that window is on (the cursor's screen when the
+    // window's corner lies on none), so that its OK button can always be reached.
     move(FMainForm.pos());
+    const QScreen *screen = QGuiApplication::screenAt(FMainForm.pos());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen)
+        move(TDateForm::KeptOnScreen(QRect(pos(), size()), screen->availableGeometry()));
     showagain->setChecked(FMainForm.ReadSetting("ShowInfo") == "OFF");
     showagain->setFocus();
 }

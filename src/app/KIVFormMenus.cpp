@@ -56,6 +56,9 @@ const ItemCommand kItemCommands[] = {
     {"TranscriptionMode1", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
     {"TranscriptionMode2", [](TKIVForm &f, QAction *) { f.TranscriptionMode1Click(); }},
     {"TranscriptionSettings1", [](TKIVForm &f, QAction *) { f.TranscriptionSettings1Click(); }},
+    {"Settings1", [](TKIVForm &f, QAction *) { f.Settings1Click(); }},
+    {"Settings2", [](TKIVForm &f, QAction *) { f.Settings2Click(); }},
+    {"Settings3", [](TKIVForm &f, QAction *) { f.Settings2Click(); }},
     // Help
     {"EMailAll1", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},
     {"EMailAll2", [](TKIVForm &f, QAction *) { f.EMailAll1Click(); }},

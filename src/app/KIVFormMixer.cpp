@@ -4,6 +4,7 @@
 #include "KIVMainForm.h"
 
 #include "app/MixerLevels.h"
+#include "app/QxSettingsForm.h"
 #include "app/VolumeApplets.h"
 #include "platform/Mixer.h"
 
@@ -28,10 +29,13 @@ void TKIVForm::MixerControlChange()
     const int32_t out = Volume.FMixerLevels->ReadOut(Settings.FVolumeMaster);
     if (out != -1)
         Volume.FOutVolume = out;
-    const int32_t in = Volume.FMixerLevels->ReadMic();
+    int32_t mute = -1;
+    const int32_t in = Volume.FMixerLevels->ReadMic(&mute);
     if (in != -1)
         Volume.FInVolume = in;
     ShowOutVolume();
+    if (QxSettingsForm)
+        QxSettingsForm->ShowMicLevel(Volume.FInVolume, mute);
 }
 
 void TKIVForm::ChangeVolumeType(bool master)

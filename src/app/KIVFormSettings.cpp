@@ -1,5 +1,6 @@
 // Settings of the main window: the three store primitives, loading and saving every option, the
-// ticker direction, the copy of older versions' settings, start-with-login and the document type.
+// ticker direction, the copy of older versions' settings, start-with-login, the document type,
+// and the settings dialog's command.
 #include "KIVMainForm.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,11 @@
 #include <unistd.h>
 
 #include "DesktopIntegration.h"
+#include "QxSettingsForm.h"
 #include "SettingsKeys.h"
+#include "SettingsOk.h"
 #include "TrayIconEx.h"
+#include "base/Exceptions.h"
 #include "platform/Registry.h"
 #include "skins/ProControls.h"
 
@@ -300,3 +304,51 @@ void TKIVForm::SetNoTray(bool value)
 }
 
 
+
+// "Settings ...": the dialog, modally; Ok hands its values to the window and the store.
+void TKIVForm::Settings1Click()
+{
+    if (FPlaying || FRecording)
+        return;
+    if (!QxSettingsForm)
+        QxSettingsForm = new TQxSettingsForm(*this, this);
+    TQxSettingsForm &dialog = *QxSettingsForm;
+    RunModalBox([&dialog] { return dialog.exec(); });
+    update();
+    if (!dialog.FOk)
+        return;
+
+    auto loadTitlePicture = [this](const std::string &path) {
+        if (!Panel.UserBMP)
+            return false;
+        try {
+            Panel.UserBMP->Picture().LoadFromFile(path);
+            return true;
+        } catch (const Exception &) {
+            return false;
+        }
+    };
+    TSettingsOkHost host;
+    host.SaveSettings = [this] { SaveSettings(); };
+    host.ReadSetting = [this](const std::string &name) { return ReadSetting(name); };
+    host.WriteSetting = [this](const std::string &name, const std::string &value) { WriteSetting(name, value); };
+    host.FileExists = [](const std::string &path) { return FileExists(path); };
+    host.DirectoryExists = [](const std::string &path) { return DirectoryExists(path); };
+    host.IsReadOnlyFolder = [this](const std::string &path) { return IsCdRomFolder(path); };
+    host.ShowTitlePicture = loadTitlePicture;
+    host.ShowSkinLogo = [this, loadTitlePicture] { loadTitlePicture(SkinPicturePath("Logo.bmp")); };
+    host.SetTitleHint = [this](const std::string &hint) {
+        if (Panel.UserBMP)
+            Panel.UserBMP->setToolTip(QString::fromStdString(hint));
+    };
+    host.SetNoTray = [this](bool value) { SetNoTray(value); };
+    host.ApplyNotesFont = [this] {
+        ApplyNotesFont();
+        SyncFormatToolbar();
+    };
+    host.MoveWorkingFiles = [this] { SetTempFolder(FCurrentFolder); };
+    TSettingsChoice choice = dialog.Choice();
+    RunSettingsOk(choice, Settings, host);
+    if (!FPlaying && !FRecording)
+        Doc().CloseCassetteStream();
+}

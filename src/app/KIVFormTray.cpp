@@ -77,9 +77,6 @@ void TKIVForm::PopupMenu1Popup()
     ApplyMenuItemStates(Tray.PopupMenu1, MenuRules::LoopChecks(Settings.FLoopMessage));
     ApplyMenuItemStates(Tray.PopupMenu1, MenuRules::OnTopChecks(OnTopSetting()));
     MenuItem(Tray.PopupMenu1, "TranscriptionMode2")->setChecked(Settings.FTranscription);
-    // Their commands are not part of the program yet.
-    for (const char *name : {"Settings1", "About1"})
-        MenuItem(Tray.PopupMenu1, name)->setEnabled(false);
 }
 
 void TKIVForm::Record1Click()

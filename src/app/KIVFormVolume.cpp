@@ -3,6 +3,7 @@
 #include "KIVMainForm.h"
 
 #include "app/MixerLevels.h"
+#include "app/QxSettingsForm.h"
 #include "skins/ProControls.h"
 #include "skins/VolumeGauge.h"
 
@@ -58,6 +59,8 @@ void TKIVForm::WMOutDeviceChanged()
         ShowOutVolume();
     }
     Volume.FOutDeviceName = TVVolLibrary::DeviceText(Volume.FVVolLib.FGetSelectedOutDevName);
+    if (QxSettingsForm)
+        QxSettingsForm->ShowOutDeviceName(Volume.FOutDeviceName);
 }
 
 void TKIVForm::WMInDeviceChanged(int64_t level)
@@ -66,6 +69,10 @@ void TKIVForm::WMInDeviceChanged(int64_t level)
         return;
     Volume.FInVolume = InputLevelToVolume(level);
     Volume.FInDeviceName = TVVolLibrary::DeviceText(Volume.FVVolLib.FGetSelectedInDevName);
+    if (QxSettingsForm) {
+        QxSettingsForm->ShowMicLevel(Volume.FInVolume, -1);
+        QxSettingsForm->ShowInDeviceName(Volume.FInDeviceName);
+    }
 }
 
 // Shows FOutVolume on the volume gauge.

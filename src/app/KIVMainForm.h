@@ -82,6 +82,8 @@ public:
     void ApplyTickerDirection();
     void ApplyVolumeHints();
     void ApplyHotKeySettings();
+    void Settings1Click(); // "Settings ..." (tray); Settings2Click is the other two items'
+    void Settings2Click() { Settings1Click(); }
     // ---- global hot keys (app/KIVFormKeys.cpp) ----
     void HKEnterHotKey();
     void HKRecHotKey();

@@ -14,11 +14,14 @@ TSaveErrorForm::TSaveErrorForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Error saving file!"));
     auto *layout = new QVBoxLayout(this);
     labMsg = new QLabel(this);
+    labMsg->setObjectName(QStringLiteral("labMsg"));
     labMsg->setTextFormat(Qt::PlainText);
     layout->addWidget(labMsg);
     auto *buttons = new QHBoxLayout;
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnExport = new QPushButton(QStringLiteral("Export"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnExport->setObjectName(QStringLiteral("btnExport"));
     btnClose->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(btnClose);

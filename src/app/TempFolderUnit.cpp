@@ -1,5 +1,6 @@
 #include "app/TempFolderUnit.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QFileSystemModel>
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -17,6 +19,12 @@ TTempFolderForm::TTempFolderForm(QWidget *parent)
     FModel = new QFileSystemModel(this);
     FModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     FModel->setRootPath(QString());
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && DriveComboBox1->findText(volume.rootPath()) < 0)
+            DriveComboBox1->addItem(volume.rootPath());
+    connect(DriveComboBox1, &QComboBox::activated, this, &TTempFolderForm::DriveComboBox1Change);
     DirectoryListBox1 = new QTreeView(this);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
     DirectoryListBox1->setModel(FModel);
@@ -35,9 +43,27 @@ TTempFolderForm::TTempFolderForm(QWidget *parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DriveComboBox1);
     layout->addWidget(DirectoryListBox1);
     layout->addLayout(buttons);
     resize(300, 320);
+}
+
+void TTempFolderForm::ShowDriveOf(const QString &folder)
+{
+    const int item = DriveComboBox1->findText(QStorageInfo(folder).rootPath());
+    if (item >= 0)
+        DriveComboBox1->setCurrentIndex(item);
+}
+
+void TTempFolderForm::DriveComboBox1Change()
+{
+    const QModelIndex index = FModel->index(DriveComboBox1->currentText());
+    if (!index.isValid())
+        return;
+    DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->expand(index);
+    DirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 void TTempFolderForm::SetFolder(const std::string &folder)
@@ -45,6 +71,7 @@ void TTempFolderForm::SetFolder(const std::string &folder)
     const QModelIndex index = FModel->index(QString::fromStdString(folder));
     if (!index.isValid())
         return;
+    ShowDriveOf(QString::fromStdString(folder));
     DirectoryListBox1->setCurrentIndex(index);
     DirectoryListBox1->scrollTo(index);
 }

@@ -3,15 +3,21 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include "app/KIVMainForm.h"
+#include "app/ShellUtils.h"
 
 TTransSettingsForm::TTransSettingsForm(QWidget *parent, int32_t &length, int32_t &pause, float &rewind)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FLength(length), FPause(pause), FRewind(rewind)
 {
     setWindowTitle(QStringLiteral("Transcription Settings"));
+    if (KIVForm)
+        HelpFolder = KIVForm->FProgramFolder;
     auto *grid = new QGridLayout(this);
     auto row = [&](int r, const char *text, QWidget *edit) {
         grid->addWidget(new QLabel(QString::fromLatin1(text), this), r, 0);
@@ -68,6 +74,12 @@ void TTransSettingsForm::hideEvent(QHideEvent *event)
 {
     FormHide();
     QDialog::hideEvent(event);
+}
+
+void TTransSettingsForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat() || !OpenHelpOnKey(event, HelpFolder))
+        QDialog::keyReleaseEvent(event);
 }
 
 void TTransSettingsForm::FormShow()

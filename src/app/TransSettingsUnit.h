@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QDoubleSpinBox;
 class QPushButton;
@@ -29,6 +30,9 @@ public:
     void btnDefaultClick();
     void btnOkClick();
     void btnCancelClick() { done(2); }
+    void reject() override { btnCancelClick(); } // Esc and the window's close button: Cancel
+    // Where F1, F11 and Alt+H find the help page (the program's folder).
+    std::string HelpFolder;
 
     QSpinBox *seTransLength = nullptr, *seTransPause = nullptr;
     QDoubleSpinBox *seTransRewind = nullptr;
@@ -37,6 +41,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void copyValues();
