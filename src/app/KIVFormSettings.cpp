@@ -1,6 +1,5 @@
 // Settings of the main window: the three store primitives, loading and saving every option, the
-// ticker direction, the copy of older versions' settings, start-with-login, the document type,
-// and the settings dialog's command.
+// ticker direction, start-with-login, the document type, and the settings dialog's command.
 #include "KIVMainForm.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "DesktopIntegration.h"
+#include "ModalBoxes.h"
 #include "QxSettingsForm.h"
 #include "SettingsKeys.h"
 #include "SettingsOk.h"
@@ -313,7 +313,7 @@ void TKIVForm::Settings1Click()
     if (!QxSettingsForm)
         QxSettingsForm = new TQxSettingsForm(*this, this);
     TQxSettingsForm &dialog = *QxSettingsForm;
-    RunModalBox([&dialog] { return dialog.exec(); });
+    RunModalBox(*this, [&dialog] { return dialog.exec(); });
     update();
     if (!dialog.FOk)
         return;
