@@ -1,24 +1,19 @@
 #!/usr/bin/env bash
 # Builds every fuzz entry (tests/*/*FuzzEntry.cpp) with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/fuzz and runs each for a fixed time, starting from its seeds
+# UndefinedBehaviorSanitizer in build/sanitize and runs each for a fixed time, starting from its seeds
 # in tests/fixtures/fuzz/<Name>/. A crash, a sanitizer report, a hang or runaway memory fails the
-# script; the input that caused it is kept in build/fuzz/artifacts/.
+# script; the input that caused it is kept in build/sanitize/artifacts/.
 #   scripts/fuzz.sh                  every entry, FUZZ_SECONDS (default 30) each
 #   scripts/fuzz.sh LectureFile Rtf  only these entries
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 seconds=${FUZZ_SECONDS:-30}
-dir="$root/build/fuzz"
+dir="$root/build/sanitize"
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-# -O1 with line tables: fast enough to fuzz, readable reports, and much quicker to compile than -O2 -g.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build "$dir" --target quorvel_fuzzers --parallel "$(nproc)"
+# The fuzz entries live in the sanitizer build tree (clang, libFuzzer coverage, ASan, UBSan).
+"$root/scripts/sanitize-build.sh" quorvel_fuzzers
 
 if [ $# -gt 0 ]; then
   names=("$@")

@@ -25,6 +25,8 @@ packages=(
   pipewire pipewire-pulse wireplumber dbus
   # Driving the window under Xvfb by hand and in the screen tests.
   xdotool imagemagick x11-apps
+  # Reading back the PDF the print tests write (pdftotext, pdfinfo).
+  poppler-utils
 )
 
 missing=()

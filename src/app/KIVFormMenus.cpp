@@ -38,6 +38,8 @@ const ItemCommand kItemCommands[] = {
     {"Close1", [](TKIVForm &f, QAction *) { f.Close1Click(); }},
     {"Export1", [](TKIVForm &f, QAction *) { f.Export1Click(); }},
     {"Import1", [](TKIVForm &f, QAction *) { f.Import1Click(); }},
+    {"Print1", [](TKIVForm &f, QAction *) { f.Print1Click(); }},
+    {"PreviousReview1", [](TKIVForm &f, QAction *) { f.PreviousReview1Click(); }},
     {"Exit2", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     {"Exit1", [](TKIVForm &f, QAction *) { f.Exit1Click(); }},
     // Edit
@@ -149,6 +151,7 @@ void TKIVForm::CreateMenus()
     connect(FMenus.PopupMenu2, &QMenu::aboutToShow, this, &TKIVForm::PrepareSettingsMenu);
     connect(FMenus.OptionsMenu, &QMenu::aboutToShow, this, &TKIVForm::OptionsMenuPopup);
     connect(FMenus.EditMenu, &QMenu::aboutToShow, this, &TKIVForm::EditMenuPopup);
+    connect(FMenus.EMailMenu, &QMenu::aboutToShow, this, &TKIVForm::EMailMenuPopup);
 
     TProImage *buttons[] = {Panel.fileButton, Panel.editButton, Panel.optionsButton, Panel.helpButton};
     for (int i = 0; i < 4; ++i) {
@@ -160,10 +163,15 @@ void TKIVForm::CreateMenus()
             MenuButtonMouseDown(*this, i);
         };
     }
-    if (Panel.sendButton)
+    if (Panel.sendButton) {
+        // Send is the fifth menu button: resting on it opens the e-mail menu as well.
+        Panel.sendButton->setToolTip(QStringLiteral("Send File by EMail"));
+        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(4); };
+        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(4); };
         Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             sendButtonMouseDown();
         };
+    }
     if (Panel.moreButton)
         Panel.moreButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             moreButtonMouseDown();
@@ -208,6 +216,11 @@ void TKIVForm::PopupButtonMenu()
     disconnect(rest);
     MenuButtonMouseLeave(*this, button);
     FMenus.FMenuClosedOnButton = button;
+    // That report comes at once; a pointer that comes back to the button later rests there anew.
+    QTimer::singleShot(300, this, [this, button] {
+        if (FMenus.FMenuClosedOnButton == button)
+            FMenus.FMenuClosedOnButton = -1;
+    });
 }
 
 // ---- settings, options, edit and section menus ----
@@ -216,6 +229,7 @@ void TKIVForm::PrepareSettingsMenu()
 {
     ShowButtonPicture(Panel.moreButton, false);
     ApplyMenuItemStates(this, MenuRules::SettingsMenu(MenuTransportState(*this), MenuDocumentState(*this)));
+    EMailMenuPopup();
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(OnTopSetting()));
 }
 

@@ -3,6 +3,7 @@
 #include "KIVMainForm.h"
 
 #include "controls/LrRichEdit.h"
+#include "notes/FormatToolbar.h"
 
 // The digest or notes field when it has the focus, else none.
 TLrRichEdit *TKIVForm::FocusedNotesEdit() const
@@ -13,12 +14,14 @@ TLrRichEdit *TKIVForm::FocusedNotesEdit() const
     return nullptr;
 }
 
-// Bold or underline on or off for the selection of a notes field (app/KIVFormNotesKeys.cpp).
+// Bold or underline on or off for the selection of a notes field through the formatting toolbar:
+// the key went to that field, so it is the active one.
 void TKIVForm::ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style)
 {
-    if (!edit || !edit->isEnabled())
+    if (!edit || !edit->isEnabled() || !Notes.Toolbar)
         return;
-    const TFontStyles now = edit->SelAttributes.GetStyle();
-    edit->SelAttributes.SetStyle(now & style ? now & ~style : now | style);
-    SyncFormatToolbar();
+    const TActiveRTF stat = edit == Notes.reDigest ? arDigest : arNotes;
+    if (Notes.FrtfStat != stat)
+        SetrtfStat(stat);
+    Notes.Toolbar->StyleShortCut(edit, style & fsBold ? fbBold : fbUnderline);
 }

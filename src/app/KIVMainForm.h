@@ -262,8 +262,11 @@ public:
     bool ApplicationShortCut(const QKeyEvent &key);
     // Refreshes the formatting toolbar from the active notes field.
     void SyncFormatToolbar();
+    void BindFormatToolbar(); // the skin's formatting and delete buttons (notes/KIVFormToolbar.cpp)
     void WriteRTFTimerTimer();
     void ShowLectureDate();
+    void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)
+    void Print1Click();
 
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
@@ -386,6 +389,7 @@ public:
     void EMailAudio1Click();
     void EMailText1Click();
     void SendByEMail(TSaveMode mode);
+    void EMailMenuPopup(); // the e-mail items enabled for the document and the transport
     void OptionsMenuPopup();
     void EditMenuPopup();
     void PrepareSectionMenu();

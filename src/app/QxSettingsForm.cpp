@@ -179,10 +179,10 @@ TQxSettingsForm::TQxSettingsForm(TKIVForm &mainForm, QWidget *parent)
     if (FLibraryMode) {
         ShowInDeviceName(TVVolLibrary::DeviceText(FMain.Volume.FVVolLib.FGetSelectedInDevName));
         ShowOutDeviceName(TVVolLibrary::DeviceText(FMain.Volume.FVVolLib.FGetSelectedOutDevName));
-        WaveVolumeRB->setText(QStringLiteral("Quorvel"));
+        WaveVolumeRB->SetCaption(u"Quorvel");
     } else {
-        MasterVolumeRB->setText(QStringLiteral("Master"));
-        WaveVolumeRB->setText(QStringLiteral("Wave Out"));
+        MasterVolumeRB->SetCaption(u"Master");
+        WaveVolumeRB->SetCaption(u"Wave Out");
         WaveVolumeRB->setFixedWidth(MasterVolumeRB->width());
     }
     FEditedFont = EditedFontOf(FMain.Settings);
@@ -197,14 +197,26 @@ TQxSettingsForm::~TQxSettingsForm()
 
 // ---- the captioned controls the Unicode layer replaces ----
 
-QLabel *TQxSettingsForm::MakeDeviceLabel(QWidget *parent) { return label(parent, "<device>", "labInDev"); }
-
-QRadioButton *TQxSettingsForm::MakeVolumeRadioButton(QWidget *parent, const char *name)
+TUcLabel *TQxSettingsForm::MakeDeviceLabel(QWidget *parent)
 {
-    return named(new QRadioButton(parent), name);
+    auto *l = named(new TUcLabel(parent), "labInDev");
+    // A device name is shown as it is: an "&" in it marks no accelerator.
+    l->SetShowAccelChar(false);
+    l->SetCaption(u"<device>");
+    return l;
 }
 
-QCheckBox *TQxSettingsForm::MakeTrayCheckBox(QWidget *parent) { return checkBox(parent, "Run without Tray Icon", "NoTrayCB"); }
+TUcRadioButton *TQxSettingsForm::MakeVolumeRadioButton(QWidget *parent, const char *name)
+{
+    return named(new TUcRadioButton(parent), name);
+}
+
+TUcCheckBox *TQxSettingsForm::MakeTrayCheckBox(QWidget *parent)
+{
+    auto *box = named(new TUcCheckBox(parent), "NoTrayCB");
+    box->SetCaption(u"Run without Tray Icon");
+    return box;
+}
 
 // ---- construction ----
 
@@ -270,7 +282,9 @@ void TQxSettingsForm::BuildOptionsGroup()
     for (QWidget *w : {static_cast<QWidget *>(OpenQxForm), static_cast<QWidget *>(AutoRunCB), static_cast<QWidget *>(PackTape),
                        static_cast<QWidget *>(NoTrayCB)})
         v->addWidget(w);
-    v->addWidget(label(GroupOptions, "Volume Settings"));
+    labVolumeSettings = new TUcLabel(GroupOptions);
+    labVolumeSettings->SetCaption(u"Volume Settings");
+    v->addWidget(labVolumeSettings);
     auto *volume = new QHBoxLayout;
     MasterVolumeRB = MakeVolumeRadioButton(GroupOptions, "MasterVolumeRB");
     WaveVolumeRB = MakeVolumeRadioButton(GroupOptions, "WaveVolumeRB");
@@ -670,8 +684,8 @@ void TQxSettingsForm::ShowInDeviceName(const std::u16string &name)
 {
     FLastInDevName = name;
     const QFontMetrics metrics(font());
-    labInDev->setText(ShortenDeviceName(QString::fromStdU16String(name), labInDev->width(),
-                                        [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }));
+    labInDev->SetCaption(QStringToWide(ShortenDeviceName(QString::fromStdU16String(name), labInDev->width(),
+                                                         [&metrics](const QString &text) { return metrics.horizontalAdvance(text); })));
 }
 
 void TQxSettingsForm::ShowOutDeviceName(const std::u16string &name)
@@ -680,8 +694,8 @@ void TQxSettingsForm::ShowOutDeviceName(const std::u16string &name)
         return;
     FLastOutDevName = name;
     const QFontMetrics metrics(font());
-    MasterVolumeRB->setText(ShortenDeviceName(QString::fromStdU16String(name), MasterVolumeRB->width() - 20,
-                                              [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }));
+    MasterVolumeRB->SetCaption(QStringToWide(ShortenDeviceName(QString::fromStdU16String(name), MasterVolumeRB->width() - 20,
+                                                               [&metrics](const QString &text) { return metrics.horizontalAdvance(text); })));
 }
 
 void TQxSettingsForm::timerInDevTimer()

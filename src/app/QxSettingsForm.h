@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Components/Uc/UcStdCtrls.h"
 #include "app/SettingsChoice.h"
 
 class QAbstractButton;
@@ -79,11 +80,13 @@ public:
     QLabel *Label6 = nullptr, *Label5 = nullptr, *Label4 = nullptr, *Label1 = nullptr, *Label3 = nullptr, *Label2 = nullptr;
     QSlider *MicSensSlider = nullptr, *MicVolSlider = nullptr;
     QCheckBox *MuteMicrophoneCB = nullptr;
-    QLabel *labInDev = nullptr;
+    TUcLabel *labInDev = nullptr;
     QPushButton *btnInDevs = nullptr;
     QLineEdit *MouseWheelStepME = nullptr;
-    QCheckBox *OpenQxForm = nullptr, *AutoRunCB = nullptr, *PackTape = nullptr, *NoTrayCB = nullptr;
-    QRadioButton *MasterVolumeRB = nullptr, *WaveVolumeRB = nullptr;
+    QCheckBox *OpenQxForm = nullptr, *AutoRunCB = nullptr, *PackTape = nullptr;
+    TUcCheckBox *NoTrayCB = nullptr;
+    TUcLabel *labVolumeSettings = nullptr;
+    TUcRadioButton *MasterVolumeRB = nullptr, *WaveVolumeRB = nullptr;
     QPushButton *btnDevs = nullptr;
     QLineEdit *UserLogoE = nullptr, *UserURLE = nullptr;
     QPushButton *Button7 = nullptr;
@@ -112,10 +115,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The captioned controls the Unicode layer will replace, each made in one place.
-    QLabel *MakeDeviceLabel(QWidget *parent);
-    QRadioButton *MakeVolumeRadioButton(QWidget *parent, const char *name);
-    QCheckBox *MakeTrayCheckBox(QWidget *parent);
+    // The captioned controls with wide captions (device names in any script), each made in one place.
+    TUcLabel *MakeDeviceLabel(QWidget *parent);
+    TUcRadioButton *MakeVolumeRadioButton(QWidget *parent, const char *name);
+    TUcCheckBox *MakeTrayCheckBox(QWidget *parent);
 
     void BuildSystemGroup();
     void BuildOptionsGroup();

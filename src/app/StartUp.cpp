@@ -17,12 +17,15 @@
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
+#include "Components/Uc/UcForms.h"
 #include "base/SysUtils.h"
+#include "controls/LrConst.h"
 #include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/PartialFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "skins/ProCursors.h"
 
 std::string CommandText(const std::vector<std::string> &arguments)
 {
@@ -130,8 +133,11 @@ int WinMain(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    // The forms' Windows font names get substitutes in this process, and hints one mechanism.
+    InitUcEnvironment();
     UserInterface::Install(std::make_shared<QtUserInterface>());
     ApplyApplicationIdentity();
+    RegisterProCursors(SetScreenCursor);
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
     try {
         const std::string document = DocumentArgument(arguments);

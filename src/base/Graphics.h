@@ -47,4 +47,6 @@ using TFontStyles = uint8_t;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+// A bevel's cut, shared by the slider and the ticker.
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 enum TFontPitch { fpDefault, fpVariable, fpFixed };

@@ -456,8 +456,8 @@ void TLrCustomRichEdit::SetScrollBars(TScrollStyle value)
 void TLrCustomRichEdit::UpdateScrollBars()
 {
     const Qt::ScrollBarPolicy shown = FHideScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
-    const bool vertical = FScrollBars == ssVertical || FScrollBars == ssBoth;
-    const bool horizontal = (FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !FWordWrap;
+    const bool vertical = FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth;
+    const bool horizontal = (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth) && !FWordWrap;
     setVerticalScrollBarPolicy(vertical ? shown : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(horizontal ? shown : Qt::ScrollBarAlwaysOff);
 }

@@ -50,7 +50,7 @@ enum TUndoName { unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste };
 enum TRichStreamFormat { sfDefault, sfRichText, sfPlainText };
 enum TRichStreamMode : unsigned { smSelection = 1, smPlainRtf = 2, smNoObjects = 4, smUnicode = 8 };
 using TRichStreamModes = unsigned;
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TRichSearchType : unsigned { stWholeWord = 1, stMatchCase = 2, stBackward = 4, stSetSelection = 8 };
 using TRichSearchTypes = unsigned;
 
@@ -455,7 +455,7 @@ private:
     bool FWantTabs = false;
     bool FWantReturns = true;
     bool FWordWrap = true;
-    TScrollStyle FScrollBars = ssBoth;
+    TScrollStyle FScrollBars = TScrollStyle::ssBoth;
     bool FHideScrollBars = true;
     bool FSelectionBar = true;
     bool FAllowObjects = true;

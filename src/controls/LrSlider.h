@@ -1,6 +1,8 @@
 #pragma once
 // A drawn slider: a ruler picture stretched along the control and a thumb picture travelling over
 // it, with an integer range, tick points, snapping, keyboard jumps and timed paging.
+#include "base/Graphics.h"
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +16,6 @@ enum TSliderOption : unsigned {
 using TSliderOptions = unsigned;
 enum TSliderImage { siHThumb, siHRuler, siVThumb, siVRuler };
 enum TJumpMode { jmNone, jmHome, jmEnd, jmNext, jmPrior };
-enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 // The range error of the slider and the spin edit.
 inline constexpr const char *SOutOfRange = "Value must be between %d and %d";

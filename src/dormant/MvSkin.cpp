@@ -505,3 +505,107 @@ void TMvSkin::mouseMoveEvent(QMouseEvent *e)
     form()->move(form()->pos() + delta);
     form()->update();
 }
+
+bool TMvSkin::LoadSkinWindows()
+{
+    return FSkinFile->LoadSkinAll(*FSkinDefinition);
+}
+
+void TMvSkin::SaveSkinWindows(const std::string &fileName)
+{
+    useFile(fileName);
+    FSkinFile->SaveSkinAll(*FSkinDefinition);
+}
+
+void TMvSkin::SavePilot(const std::string &fileName)
+{
+    useFile(fileName);
+    FSkinFile->SavePilot(*FSkinDefinition);
+}
+
+void TMvSkin::Loaded()
+{
+    UpdateSkin();
+    if (GetRegion())
+        RefreshForm();
+}
+
+bool TMvSkin::FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                            std::string &value)
+{
+    const TMvSkinProperty *prop = FetchProperty(window, control, propName);
+    if (prop == nullptr)
+        return false;
+    value = prop->ToString();
+    return true;
+}
+
+bool TMvSkin::FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                            double &value)
+{
+    const TMvSkinProperty *prop = FetchProperty(window, control, propName);
+    if (prop == nullptr)
+        return false;
+    value = prop->ToFloatDef(value);
+    return true;
+}
+
+bool TMvSkin::FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                            bool &value)
+{
+    const TMvSkinProperty *prop = FetchProperty(window, control, propName);
+    if (prop == nullptr)
+        return false;
+    value = prop->ToBoolDef(value);
+    return true;
+}
+
+bool TMvSkin::StoreEvent(const std::string &window, const std::string &windowClass, const std::string &control,
+                         const std::string &controlClass, const std::string &eventName)
+{
+    if (FSkinDefinition->AddWindow(window, windowClass) < 0)
+        return false;
+    if (control == window)
+        return FSkinDefinition->AddEvent(window, eventName) >= 0;
+    if (FSkinDefinition->AddControl(window, control, controlClass) < 0)
+        return false;
+    return FSkinDefinition->AddEvent(window, control, eventName) >= 0;
+}
+
+const TMvSkinEvent *TMvSkin::FetchEvent(const std::string &window, const std::string &control,
+                                        const std::string &eventName)
+{
+    const int w = FSkinDefinition->IndexOfWindow(window);
+    if (w < 0)
+        return nullptr;
+    const TMvSkinWindow &win = FSkinDefinition->WindowSlot(w);
+    const int c = win.IndexOfControl(control);
+    if (c < 0)
+        return nullptr;
+    const TMvSkinControl &node = win.ControlSlot(c);
+    const int e = node.IndexOfEvent(eventName);
+    return e < 0 ? nullptr : &node.EventSlot(e);
+}
+
+void TMvSkin::RealiseEventPicture(const std::string &ctrlName, const std::string &eventName, int index)
+{
+    TMvSkinWindow *win = formWindow();
+    if (win == nullptr || ctrlName == SkinClass || !win->PicContainer)
+        return;
+    const int c = win->IndexOfControl(ctrlName);
+    if (c < 0)
+        return;
+    const TMvSkinControl &node = win->ControlSlot(c);
+    const int e = node.IndexOfEvent(eventName);
+    if (e < 0)
+        return;
+    const TMvSkinEvent &event = node.EventSlot(e);
+    if (index < 0 || index >= event.PicIndexCount)
+        return;
+    const int picture = event.PicIndexes[size_t(index)];
+    if (picture >= win->PicContainer->PicCount)
+        return;
+    QImage bmp;
+    win->PicContainer->GetBitmap(picture, bmp);
+    SetProperty(ctrlName, "Picture", bmp);
+}

@@ -15,6 +15,11 @@
 #include <memory>
 #include <string>
 
+class QTreeWidget;
+
+// The kinds of items in the tree view, also their image numbers.
+enum TMvSkinItemKind { skiApplication = 0, skiWindow = 1, skiControl = 2, skiProperty = 3, skiEvent = 4 };
+
 class TMvSkin : public QWidget {
 public:
     // The parent must be a top-level window; anything else throws std::invalid_argument with
@@ -38,6 +43,15 @@ public:
     void LoadSkin(const std::string &fileName, const std::string &windowName);
     // Saves the tree with this window's data; nothing when the tree has no such window.
     void SaveSkin(const std::string &fileName);
+    // Reads the data of every window of the tree from the skin file (a window without a strip or
+    // layer reads none of it); false when something was not read.
+    bool LoadSkinWindows();
+    // Saves the tree with every window's data; the tree and pictures only as a pilot file.
+    // Both check the tree before writing and replace the file only when it is complete.
+    void SaveSkinWindows(const std::string &fileName);
+    void SavePilot(const std::string &fileName);
+    // After the window is read: applies the skin and hands the region over.
+    void Loaded();
 
     // Shows a picture; a non-empty one resizes the window's client area to it, reapplies the
     // controls and rebuilds and hands over the region.
@@ -75,8 +89,41 @@ public:
                        const std::string &value);
     const TMvSkinProperty *FetchProperty(const std::string &window, const std::string &control,
                                          const std::string &propName);
+    // The value through the property's conversion, the variable's content as the default; false
+    // when there is no such property.
     bool FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
                        int32_t &value);
+    bool FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                       std::string &value);
+    bool FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                       double &value);
+    bool FetchProperty(const std::string &window, const std::string &control, const std::string &propName,
+                       bool &value);
+    bool StoreEvent(const std::string &window, const std::string &windowClass, const std::string &control,
+                    const std::string &controlClass, const std::string &eventName);
+    // The event of a control of a window (no fallback to the window's own events).
+    const TMvSkinEvent *FetchEvent(const std::string &window, const std::string &control, const std::string &eventName);
+    // Accept their arguments and do nothing: no handler is installed on the controls' events.
+    void SetEvent(QWidget *, const std::string &) {}
+    void SetEvent(const std::string &, const std::string &) {}
+    // Shows picture number Index of a control's event on the control.
+    void RealiseEventPicture(const std::string &ctrlName, const std::string &eventName, int index);
+
+    // The tree in a tree view: the application, its windows, their own properties and events, their
+    // controls with their properties and events. Each item keeps its kind (TMvSkinItemKind) as data.
+    void DisplaySkinStruct(QTreeWidget *view);
+    // The texts of the selected item's path from the root, level by level; missing levels empty.
+    static void GetSkinNamesFromView(QTreeWidget *view, std::string &app, std::string &window, std::string &name2,
+                                     std::string &name3);
+    // Selects the deepest item found along the names.
+    static void SelectItemInView(QTreeWidget *view, const std::string &window, const std::string &name2,
+                                 const std::string &name3);
+    // Rebuilds the view keeping the selection, and expands the selected item one level.
+    void UpdateSkinStructDisplay(QTreeWidget *view);
+    // Asks "Confirm?" and on Yes removes the selected item's part of the tree; false when nothing
+    // was removed. What is removed is the kind of item selected: a window's property is removed as
+    // a property even when a control bears the same name.
+    bool DeleteItemInView(QTreeWidget *view);
 
     // Whether the mouse pointer is over an opaque pixel of the control's first strip picture.
     bool HitTest(QWidget *control);

@@ -1,5 +1,7 @@
 #include "RbTabSheet.h"
 
+#include "RbPageControl.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +14,15 @@ TRbTabSheet::TRbTabSheet(QWidget *parent) : QWidget(parent)
     }
 }
 
+TRbPageControl *TRbTabSheet::PageControl() const
+{
+    // A page sits in the page control's stack of pages.
+    for (QWidget *w = parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto *pc = dynamic_cast<TRbPageControl *>(w))
+            return pc;
+    return nullptr;
+}
+
 void TRbTabSheet::SetGlyph(TRbGlyphKind kind, const QImage &picture)
 {
     const auto k = size_t(kind);
@@ -22,14 +33,20 @@ void TRbTabSheet::SetGlyph(TRbGlyphKind kind, const QImage &picture)
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, picture, 0, 0, 16, 16);
     }
-    update();
+    if (TRbPageControl *pc = PageControl())
+        pc->UpdateGlyphs();
+}
+
+bool TRbTabSheet::HasBackground() const
+{
+    return !FBackground.isNull() && FBackground.width() > 0 && FBackground.height() > 0;
 }
 
 void TRbTabSheet::SetBackgroundBitmap(const QImage &picture)
 {
     FBackground = picture;
     FBuffer = QImage();
-    update();
+    InvalidateFull();
 }
 
 void TRbTabSheet::SetBackgroundStyle(TBackgroundStyle style)
@@ -38,7 +55,7 @@ void TRbTabSheet::SetBackgroundStyle(TBackgroundStyle style)
         return;
     FStyle = style;
     FBuffer = QImage();
-    update();
+    InvalidateFull();
 }
 
 void TRbTabSheet::SetTransparent(bool on)
@@ -47,7 +64,7 @@ void TRbTabSheet::SetTransparent(bool on)
         return;
     FTransparent = on;
     FBuffer = QImage();
-    update();
+    InvalidateFull();
 }
 
 void TRbTabSheet::SetTransparentLevel(int level)
@@ -58,16 +75,35 @@ void TRbTabSheet::SetTransparentLevel(int level)
     FLevel = level;
     if (FTransparent) {
         FBuffer = QImage();
-        update();
+        InvalidateFull();
+    }
+}
+
+void TRbTabSheet::SetColor(TColor color)
+{
+    if (color == FColor)
+        return;
+    FColor = color;
+    if (FTransparent)
+        FBuffer = QImage();
+    InvalidateFull();
+}
+
+void TRbTabSheet::InvalidateFull()
+{
+    update();
+    if (TRbPageControl *pc = PageControl()) {
+        pc->Invalidate();
+        pc->ViewChange();
     }
 }
 
 QImage TRbTabSheet::picturedInto(const QSize &size) const
 {
     QImage out(size, QImage::Format_RGB32);
-    out.fill(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+    out.fill(ColorToQColor(FColor));
     // A picture without pixels is no picture: tiling it would never cover the buffer.
-    if (FBackground.isNull() || FBackground.width() < 1 || FBackground.height() < 1)
+    if (!HasBackground())
         return out;
     QPainter p(&out);
     if (FStyle == bgsTailed) {
@@ -80,16 +116,15 @@ QImage TRbTabSheet::picturedInto(const QSize &size) const
     return out;
 }
 
-std::optional<QImage> TRbTabSheet::RefreshBuffer(const QSize &size, const QImage &parentImage)
+const QImage *TRbTabSheet::RefreshBuffer(const QSize &size, const QImage &parentImage)
 {
-    const bool picture = !FBackground.isNull() && FBackground.width() > 0 && FBackground.height() > 0;
-    if (!picture && !FTransparent)
-        return std::nullopt;
+    if (!HasBackground() && !FTransparent)
+        return nullptr;
     if (!FBuffer.isNull() && FBuffer.size() == size)
-        return FBuffer;
+        return &FBuffer;
     if (!FTransparent) {
         FBuffer = picturedInto(size);
-        return FBuffer;
+        return &FBuffer;
     }
     FBuffer = QImage(size, QImage::Format_RGB32);
     FBuffer.fill(Qt::black);
@@ -98,6 +133,7 @@ std::optional<QImage> TRbTabSheet::RefreshBuffer(const QSize &size, const QImage
         p.drawImage(0, 0, parentImage);
     }
     if (FLevel < 100) {
+        // Each channel mixed with the same channel of the page's colour or picture.
         const int off = (100 - FLevel) * 255 / 100;
         const QImage other = picturedInto(size);
         for (int y = 0; y < size.height(); ++y) {
@@ -110,5 +146,45 @@ std::optional<QImage> TRbTabSheet::RefreshBuffer(const QSize &size, const QImage
             }
         }
     }
-    return FBuffer;
+    return &FBuffer;
+}
+
+bool TRbTabSheet::event(QEvent *e)
+{
+    if (e->type() == RbViewChangeEventType()) {
+        FBuffer = QImage();
+        update();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TRbTabSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    TRbPageControl *pc = PageControl();
+    const QImage *buffer = pc ? RefreshBuffer(pc->size(), pc->ParentImage()) : nullptr;
+    if (buffer == nullptr) {
+        p.fillRect(rect(), ColorToQColor(FColor));
+        return;
+    }
+    // The page control's background drawn from the control's corner: page and tabs show one surface.
+    p.drawImage(-mapTo(pc, QPoint(0, 0)), *buffer);
+}
+
+void TRbTabSheet::moveEvent(QMoveEvent *e)
+{
+    if (HasBackground() || FTransparent) {
+        if (FTransparent)
+            FBuffer = QImage();
+        update();
+    }
+    QWidget::moveEvent(e);
+}
+
+void TRbTabSheet::resizeEvent(QResizeEvent *e)
+{
+    if (HasBackground())
+        update();
+    QWidget::resizeEvent(e);
 }

@@ -10,9 +10,9 @@
 #include <QWidget>
 
 #include <array>
-#include <optional>
 
 class TRbCustomSound;
+class TRbPageControl;
 
 enum TBackgroundStyle { bgsStretched, bgsTailed };
 enum TRbGlyphKind { rgGlyph, rgUnselected, rgHighlighted, rgSelectedHighlighted };
@@ -21,24 +21,41 @@ class TRbTabSheet : public QWidget {
 public:
     explicit TRbTabSheet(QWidget *parent = nullptr);
 
+    // Copies the picture's top-left 16 x 16 pixels into the glyph's working copy; the page
+    // control's glyph lists follow.
     void SetGlyph(TRbGlyphKind kind, const QImage &picture);
     const QImage &Glyph(TRbGlyphKind kind) const { return FGlyphs[size_t(kind)]; }
     // The tab's 16 x 16 copy of a glyph: its top-left pixels, black for an empty glyph.
     const QImage &GlyphCopy(TRbGlyphKind kind) const { return FCopies[size_t(kind)]; }
 
     void SetBackgroundBitmap(const QImage &picture);
+    bool HasBackground() const;
     void SetBackgroundStyle(TBackgroundStyle style);
     void SetTransparent(bool on);
-    // Clamped to 1..100.
+    bool Transparent() const { return FTransparent; }
+    // Clamped to 1..100; repaints only a transparent page.
     void SetTransparentLevel(int level);
     int TransparentLevel() const { return FLevel; }
-    TColor Color = 0x00C0C0C0;
-    TColor HotTrackCloudColor = 0x0000FFFF;
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    TColor HotTrackCloudColor = clYellow;
     QPointer<TRbCustomSound> HighlightSound, PulseSound, SelectSound;
 
-    // The page's background at the given size over the parent's image; nothing when the page has
+    // The page's background at the given size over the parent's image; null when the page has
     // neither a picture nor transparency. Kept until something changes or the size differs.
-    std::optional<QImage> RefreshBuffer(const QSize &size, const QImage &parentImage);
+    const QImage *RefreshBuffer(const QSize &size, const QImage &parentImage);
+    bool HasBuffer() const { return !FBuffer.isNull(); }
+    void DropBuffer() { FBuffer = QImage(); }
+    // Repaints the page and its page control and sends the view-change message.
+    void InvalidateFull();
+    // The page control the page belongs to, if any.
+    TRbPageControl *PageControl() const;
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QImage picturedInto(const QSize &size) const;
@@ -48,5 +65,6 @@ private:
     TBackgroundStyle FStyle = bgsStretched;
     bool FTransparent = false;
     int FLevel = 100;
+    TColor FColor = clBtnFace;
     QImage FBuffer;
 };

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 std::string xMailDomain = "compuserve.com";
+std::string xMailServiceName = "CompuServe";
 
 namespace {
 
@@ -91,6 +92,16 @@ std::string comIntToPelk(const std::string &s)
     if (dot != std::string::npos)
         out[dot] = ',';
     return out;
+}
+
+std::string comFaxToPelk(const std::string &s)
+{
+    return "FAX:" + s;
+}
+
+std::string comNormPelk(const std::string &name, const std::string &s)
+{
+    return name + "[" + lowerText(xMailServiceName) + ": " + strTrim(s) + "]";
 }
 
 std::string comNormFax(const std::string &name, const std::string &fax)

@@ -1,81 +1,20 @@
-// The utility unit's rectangle, file, process and system routines.
-#include "xProcs.h"
+// The utility unit's file and process routines.
+#include "xProcsSystem.h"
+
+#include "platform/Shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
-#include <QScreen>
-#include <QStandardPaths>
+#include <QSaveFile>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <algorithm>
-
-TRectL rectSet(int32_t l, int32_t t, int32_t r, int32_t b)
-{
-    return {l, t, r, b};
-}
-TRectL rectBounds(int32_t l, int32_t t, int32_t w, int32_t h)
-{
-    return {l, t, l + w, t + h};
-}
-int32_t rectWidth(const TRectL &r)
-{
-    return r.Right - r.Left;
-}
-int32_t rectHeight(const TRectL &r)
-{
-    return r.Bottom - r.Top;
-}
-void rectGrow(TRectL &r, int32_t d)
-{
-    r = {r.Left - d, r.Top - d, r.Right + d, r.Bottom + d};
-}
-void rectRelativeMove(TRectL &r, int32_t dx, int32_t dy)
-{
-    r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-}
-void rectMoveTo(TRectL &r, int32_t x, int32_t y)
-{
-    r = rectBounds(x, y, rectWidth(r), rectHeight(r));
-}
-bool rectInclude(const TRectL &inner, const TRectL &outer)
-{
-    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
-           inner.Bottom <= outer.Bottom;
-}
-bool rectPoint(const TRectL &r, int32_t x, int32_t y)
-{
-    return x > r.Left && x < r.Right && y > r.Top && y < r.Bottom;
-}
-bool rectIsValid(const TRectL &r)
-{
-    return r.Right >= r.Left && r.Bottom >= r.Top;
-}
-TRectL rectIntersection(const TRectL &a, const TRectL &b)
-{
-    const TRectL r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                   std::min(a.Bottom, b.Bottom)};
-    return rectIsValid(r) ? r : TRectL{};
-}
-bool rectIsIntersection(const TRectL &a, const TRectL &b)
-{
-    return !rectIsNull(rectIntersection(a, b));
-}
-bool rectIsNull(const TRectL &r)
-{
-    return r == TRectL{};
-}
-bool rectIsSquare(const TRectL &r)
-{
-    return rectWidth(r) == rectHeight(r);
-}
-void rectCentralPoint(const TRectL &r, int32_t &x, int32_t &y)
-{
-    x = r.Left + rectWidth(r) / 2;
-    y = r.Top + rectHeight(r) / 2;
-}
 
 bool fileWildcard(const std::string &name)
 {
@@ -113,8 +52,9 @@ bool fileCopy(const std::string &src, const std::string &dst)
     QFile in(QString::fromStdString(src));
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QFile out(QString::fromStdString(dst));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The copy replaces an existing Dst only once it is complete: a failed copy leaves it as it was.
+    QSaveFile out(QString::fromStdString(dst));
+    if (!out.open(QIODevice::WriteOnly))
         throw EFCreateError(FormatMessageText(SFCreateError, dst));
     bool complete = true;
     for (;;) {
@@ -126,10 +66,17 @@ bool fileCopy(const std::string &src, const std::string &dst)
             break;
         }
     }
-    out.close();
-    out.open(QIODevice::ReadWrite);
-    out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
-    return complete;
+    if (!complete || in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        out.commit();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    QFile copy(QString::fromStdString(dst));
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
+    return true;
 }
 
 std::string fileTemp(const std::string &ext)
@@ -158,19 +105,27 @@ bool startProcess(QProcess &process, const std::string &commandLine)
 
 bool fileExec(const std::string &commandLine, bool, bool wait)
 {
-    if (!wait) {
-        QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
-        if (parts.isEmpty())
-            return false;
-        const QString program = parts.takeFirst();
-        return QProcess::startDetached(program, parts);
-    }
+    // The busy cursor shows while the program starts (not while it runs).
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!startProcess(process, commandLine))
-        return false;
-    process.waitForFinished(-1);
-    return true;
+    bool started = false;
+    if (wait) {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        started = startProcess(process, commandLine);
+    } else {
+        QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
+        if (!parts.isEmpty()) {
+            const QString program = parts.takeFirst();
+            started = QProcess::startDetached(program, parts);
+        }
+    }
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
+    if (started && wait)
+        process.waitForFinished(-1);
+    return started;
 }
 
 bool fileRedirectExec(const std::string &commandLine, std::vector<std::string> &output)
@@ -198,12 +153,51 @@ bool fileRedirectExec(const std::string &commandLine, std::vector<std::string> &
     return started;
 }
 
+bool fileShellOpen(const std::string &name)
+{
+    // A file named relative to the current folder goes to the shell by its absolute path.
+    const QFileInfo info(QString::fromStdString(name));
+    return Shell::Open(info.isFile() ? info.absoluteFilePath().toStdString() : name);
+}
+
+std::string &xPrintProgram()
+{
+    static std::string program = "lp";
+    return program;
+}
+
+bool fileShellPrint(const std::string &name)
+{
+    // Only an existing local file, given as an absolute path so that it can never read as an option.
+    const QFileInfo info(QString::fromStdString(name));
+    if (!info.isFile())
+        return false;
+    return QProcess::startDetached(QString::fromStdString(xPrintProgram()), {info.absoluteFilePath()});
+}
+
+std::string fileLongName(const std::string &name)
+{
+    const QFileInfo info(QString::fromStdString(name));
+    return info.exists() ? info.fileName().toStdString() : name;
+}
+
 std::string fileTypeName(const std::string &name)
 {
+    const QFileInfo info(QString::fromStdString(name));
+    if (info.isFile()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+        if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())
+            return type.comment().toStdString();
+    }
     std::string ext = ExtractFileExt(name);
     if (!ext.empty())
         ext.erase(0, 1);
     return UpperCase(ext) + " File";
+}
+
+std::string fileShortName(const std::string &name)
+{
+    return name;
 }
 
 std::string ExtractName(const std::string &name)
@@ -215,16 +209,4 @@ std::string ExtractName(const std::string &name)
         file.erase(at, ext.size());
     }
     return file;
-}
-
-std::string sysTempPath()
-{
-    return IncludeTrailingPathDelimiter(QDir::tempPath().toStdString());
-}
-
-int64_t sysColorDepth()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int bits = screen ? screen->depth() : 24;
-    return int64_t(uint32_t(1) << (unsigned(bits) % 32));
 }

@@ -1,15 +1,56 @@
-// The utility unit's number, calculator, date and clean-up routines.
+// The utility unit's number, floating-point and calculator routines, and the clean-up of typed
+// numbers, telephone numbers and byte sizes.
 #include "xProcs.h"
 
-#include <QDate>
-
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 
 XProcsLocale &xLocale()
 {
     static XProcsLocale locale;
     return locale;
+}
+
+int32_t intCenter(int32_t a, int32_t b)
+{
+    return a / 2 - b / 2;
+}
+
+int32_t intMax(int32_t a, int32_t b)
+{
+    return a > b ? a : b;
+}
+
+int32_t intMin(int32_t a, int32_t b)
+{
+    return a < b ? a : b;
+}
+
+int32_t intSign(int32_t n)
+{
+    return (n > 0) - (n < 0);
+}
+
+int32_t intPow10(int32_t n)
+{
+    return intPow(10, n);
+}
+
+bool intPrime(int32_t n)
+{
+    // Trial division by the odd numbers up to the square root, in 64 bits so that the absolute
+    // value of the smallest integer and the square of the divisor cannot overflow.
+    const int64_t v = std::llabs(int64_t(n));
+    if (v < 2)
+        return false;
+    if (v < 4)
+        return true;
+    if (v % 2 == 0)
+        return false;
+    for (int64_t d = 3; d * d <= v; d += 2)
+        if (v % d == 0)
+            return false;
+    return true;
 }
 
 int32_t intPow(int32_t base, int32_t exp)
@@ -40,6 +81,69 @@ long double fltRound(long double x, int d)
     const long double f = std::pow(10.0L, d);
     const long double r = std::trunc(x * f + (x < 0 ? -0.5L : 0.5L)) / f;
     return std::fabs(r) <= FLTZERO ? 0.0L : r;
+}
+
+long double fltAdd(long double a, long double b, int d)
+{
+    return fltRound(fltRound(a, d) + fltRound(b, d), d);
+}
+
+long double fltSub(long double a, long double b, int d)
+{
+    return fltRound(fltRound(a, d) - fltRound(b, d), d);
+}
+
+long double fltMul(long double a, long double b, int d)
+{
+    return fltRound(fltRound(a, d) * fltRound(b, d), d);
+}
+
+long double fltDiv(long double a, long double b, int d)
+{
+    long double divisor = fltRound(b, d);
+    if (fltEqualZero(divisor))
+        divisor = FLTZERO;
+    return fltRound(fltRound(a, d) / divisor, d);
+}
+
+bool fltEqual(long double a, long double b, int d)
+{
+    return fltEqualZero(fltSub(a, b, d));
+}
+
+bool fltEqualZero(long double x)
+{
+    return x >= -FLTZERO && x <= FLTZERO;
+}
+
+bool fltUnEqualZero(long double x)
+{
+    return !fltEqualZero(x);
+}
+
+bool fltGreaterZero(long double x)
+{
+    return x > FLTZERO;
+}
+
+bool fltLessZero(long double x)
+{
+    return x < -FLTZERO;
+}
+
+long double fltNeg(long double x, bool negate)
+{
+    return negate ? -x : x;
+}
+
+long double fltPositiv(long double x)
+{
+    return x >= 0 ? x : 0;
+}
+
+long double fltNegativ(long double x)
+{
+    return x <= 0 ? x : 0;
 }
 
 long double fltPower(long double base, long double exp)
@@ -90,68 +194,6 @@ long double fltCalc(const std::string &s)
     return value;
 }
 
-namespace {
-QDate toDate(TDateTime d)
-{
-    return QDate(1899, 12, 30).addDays(int64_t(std::floor(d)));
-}
-TDateTime fromDate(const QDate &q)
-{
-    return TDateTime(QDate(1899, 12, 30).daysTo(q));
-}
-} // namespace
-
-TDateTime dateBeginOfWeek(TDateTime d, int day)
-{
-    if (day < 1 || day > 7)
-        throw EConvertError("dateBeginOfWeek needs a weekday from 1 to 7");
-    QDate q = toDate(d);
-    const int weekday = q.dayOfWeek() % 7 + 1; // 1 Sunday .. 7 Saturday
-    return fromDate(q.addDays(-((weekday - day + 7) % 7)));
-}
-
-int dateWeekOfYear(TDateTime d)
-{
-    return toDate(d).weekNumber();
-}
-
-TDateTime dateQuicken(TDateTime d, char &key)
-{
-    const QDate q = toDate(d);
-    const char k = char(std::toupper(static_cast<unsigned char>(key)));
-    QDate r;
-    auto quarterStart = [](const QDate &x) { return QDate(x.year(), (x.month() - 1) / 3 * 3 + 1, 1); };
-    switch (k) {
-    case '+': r = q.addDays(1); break;
-    case '-': r = q.addDays(-1); break;
-    case 'T': r = QDate::currentDate(); break;
-    case 'M': r = q.day() == 1 ? QDate(q.year(), q.month(), 1).addMonths(-1) : QDate(q.year(), q.month(), 1); break;
-    case 'H': {
-        const QDate end(q.year(), q.month(), q.daysInMonth());
-        if (q == end) {
-            const QDate next = q.addDays(1);
-            r = QDate(next.year(), next.month(), next.daysInMonth());
-        } else
-            r = end;
-        break;
-    }
-    case 'Y': r = (q.month() == 1 && q.day() == 1) ? QDate(q.year() - 1, 1, 1) : QDate(q.year(), 1, 1); break;
-    case 'R': r = (q.month() == 12 && q.day() == 31) ? QDate(q.year() + 1, 12, 31) : QDate(q.year(), 12, 31); break;
-    case 'Q': r = quarterStart(q); break;
-    case 'U': r = quarterStart(q).addMonths(3).addDays(-1); break;
-    default: return d;
-    }
-    key = '\0';
-    return fromDate(r);
-}
-
-int64_t timeToInt(TDateTime t)
-{
-    // Rounded to the millisecond first, so that 1.0 s stored as 0.99999... is not one second short.
-    const int64_t ms = std::llround(double(t) * 86400000.0);
-    return ms / 1000;
-}
-
 std::string strNiceNum(const std::string &s)
 {
     const XProcsLocale &l = xLocale();
@@ -166,62 +208,6 @@ std::string strNiceNum(const std::string &s)
         }
     }
     return out;
-}
-
-std::string strNiceDateDefault(const std::string &s, const std::string &defaultDate)
-{
-    const char sep = xLocale().DateSeparator;
-    std::string parts[3];
-    int part = 0;
-    for (char c : s) {
-        if (c >= '0' && c <= '9') {
-            if (parts[part].size() < 4)
-                parts[part] += c;
-        } else if (c == sep) {
-            if (++part == 3)
-                break;
-        }
-    }
-    const std::string defaults[3] = {defaultDate.substr(0, 2), defaultDate.size() > 3 ? defaultDate.substr(3, 2) : "",
-                                     defaultDate.size() > 6 ? defaultDate.substr(6, 4) : ""};
-    for (int i = 0; i < 3; ++i) {
-        if (parts[i].empty())
-            parts[i] = defaults[i];
-        if (parts[i].size() == 1)
-            parts[i] = "0" + parts[i];
-    }
-    const std::string result = parts[0] + sep + parts[1] + sep + parts[2];
-    const QDate date(std::atoi(parts[2].c_str()), std::atoi(parts[1].c_str()), std::atoi(parts[0].c_str()));
-    if (!date.isValid() || parts[2].size() != 4) {
-        const QDate today = QDate::currentDate();
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", today.day(), sep, today.month(), sep, today.year());
-        return buf;
-    }
-    return result;
-}
-
-std::string strNiceTime(const std::string &s)
-{
-    std::string parts[3];
-    int part = 0;
-    for (char c : s) {
-        if (c >= '0' && c <= '9') {
-            if (parts[part].size() < 2)
-                parts[part] += c;
-        } else if (c == ',' || c == '.' || c == ':') {
-            if (++part == 3)
-                return std::string();
-        }
-    }
-    for (std::string &p : parts) {
-        if (p.empty())
-            p = "00";
-        else if (p.size() == 1)
-            p = "0" + p;
-    }
-    const char sep = xLocale().TimeSeparator;
-    return parts[0] + sep + parts[1] + sep + parts[2];
 }
 
 std::string strNicePhone(const std::string &s)

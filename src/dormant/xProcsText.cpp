@@ -6,22 +6,9 @@
 
 namespace {
 
-// The 8-bit case mapping of the unit: one byte to one byte, so positions stay where they were.
-char upper8(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-        return char(u - 32);
-    if (u >= 0xE0 && u != 0xF7 && u != 0xFF)
-        return char(u - 32); // Windows-1252 accented letters
-    return c;
-}
-
 std::string upper(const std::string &s)
 {
-    std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(), upper8);
-    return out;
+    return strUpper(s);
 }
 
 // Characters of s from 1-based position p, n of them; empty for what lies outside.
@@ -112,6 +99,26 @@ std::string strPadZeroL(const std::string &s, int n)
     return strPadChL(strTrim(s), '0', n);
 }
 
+std::string strPadL(const std::string &s, int n)
+{
+    return strPadChL(s, ' ', n);
+}
+
+std::string strPadR(const std::string &s, int n)
+{
+    return strPadChR(s, ' ', n);
+}
+
+std::string strPadC(const std::string &s, int n)
+{
+    return strPadChC(s, ' ', n);
+}
+
+std::string strSpace(int n)
+{
+    return strMake(' ', n);
+}
+
 std::string strMake(char c, int n)
 {
     return n > 0 ? std::string(size_t(n), c) : std::string();
@@ -151,12 +158,18 @@ char strLastCh(const std::string &s)
     return s.empty() ? '\0' : s.back();
 }
 
+void strStripLast(std::string &s)
+{
+    if (!s.empty())
+        s.pop_back();
+}
+
 std::string strCapitalize(const std::string &s)
 {
     std::string out = s;
     for (size_t i = 0; i < out.size(); ++i)
         if (i == 0 || out[i - 1] == ' ' || out[i - 1] == '-' || out[i - 1] == '.')
-            out[i] = upper8(out[i]);
+            out[i] = strUpper(std::string(1, out[i]))[0];
     return out;
 }
 
@@ -220,6 +233,26 @@ std::string strTokenFromStrings(char sep, const std::vector<std::string> &list)
 bool strEqual(const std::string &a, const std::string &b)
 {
     return upper(a) == upper(b);
+}
+
+bool strComp(const std::string &s1, const std::string &s2)
+{
+    return s2.compare(0, s1.size(), s1) == 0;
+}
+
+bool strCompU(const std::string &s1, const std::string &s2)
+{
+    return strComp(upper(s1), upper(s2));
+}
+
+bool strContains(const std::string &s1, const std::string &s2)
+{
+    return s2.find(s1) != std::string::npos;
+}
+
+bool strContainsU(const std::string &s1, const std::string &s2)
+{
+    return strContains(upper(s1), upper(s2));
 }
 
 int strPos(const std::string &sub, const std::string &s, int start)

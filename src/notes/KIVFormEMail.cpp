@@ -1,8 +1,12 @@
 // The main window's e-mail commands: the send button and the three forms of the document.
 #include "app/KIVMainForm.h"
 
+#include "app/MenuItemApply.h"
+#include "app/MenuRules.h"
 #include "notes/LectureMailSender.h"
 #include "platform/Dialogs.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -11,20 +15,49 @@ void errorBox(QWidget *parent, const std::string &text)
     Dialogs::MessageBox(parent, QString::fromStdString(text), QString(), mbOK, TMsgDlgType::mtError);
 }
 
+// The gate of the three send commands: a document is open and the transport is at rest.
+bool sendAllowed(const TKIVForm &form) { return form.Doc().FCassetteIn && !form.FPlaying && !form.FRecording; }
+
+constexpr int SendMenuButton = 4; // the send button among the menu buttons
+
 } // namespace
 
+// A press on the send button: a refusal while sound runs, else the e-mail menu under the button.
+// A press that opens nothing also ends the wait of the pointer resting on the button, so no menu
+// follows it.
 void TKIVForm::sendButtonMouseDown()
 {
-    if (FPlaying) {
-        Dialogs::ShowMessage(QStringLiteral("Send is not possible during Playback."), this);
+    if (FPlaying || FRecording) {
+        FMenus.MenuTimer->stop();
+        Dialogs::ShowMessage(FPlaying ? QStringLiteral("Send is not possible during Playback.")
+                                      : QStringLiteral("Send is not possible during Recording."),
+                             this);
         return;
     }
-    if (FRecording) {
-        Dialogs::ShowMessage(QStringLiteral("Send is not possible during Recording."), this);
+    if (!sendAllowed(*this)) {
+        FMenus.MenuTimer->stop();
         return;
     }
-    FMenus.FActiveMenuButton = 4;
-    PopupButtonMenu();
+    MenuButtonMouseDown(SendMenuButton);
+}
+
+// The e-mail items of the settings menu's submenu and of the send button's menu: none while no
+// document is open or sound runs; else audio only with sections, text only with text, and the
+// complete file with both.
+void TKIVForm::EMailMenuPopup()
+{
+    const bool allowed = sendAllowed(*this);
+    DocumentState document;
+    document.cassetteIn = Doc().FCassetteIn;
+    document.sectionCount = Doc().FSectionCount;
+    document.hasAudio = Doc().FCassetteIn && Doc().FSectionCount > 0;
+    document.hasText = !IsTextEmpty();
+    MenuItemStates states = MenuRules::EMailMenu(allowed, document);
+    states.push_back({"SendEmail1", allowed, std::nullopt, std::nullopt});
+    if (!allowed)
+        for (const char *name : {"EMailAll1", "EMailAudio1", "EMailText1"})
+            states.push_back({name, false, std::nullopt, std::nullopt});
+    ApplyMenuItemStates(this, states);
 }
 
 void TKIVForm::EMailAll1Click() { SendByEMail(smFull); }

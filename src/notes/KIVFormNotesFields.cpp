@@ -35,22 +35,12 @@ bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
     return false;
 }
 
-// Italic on or off for the selection of the active rich-text field.
-void TKIVForm::italicButtonClick()
-{
-    TLrRichEdit *edit = Notes.FrtfStat == arDigest ? Notes.reDigest : Notes.FrtfStat == arNotes ? Notes.reNotes : nullptr;
-    if (!edit || !edit->isEnabled())
-        return;
-    const TFontStyles style = edit->SelAttributes.GetStyle();
-    edit->SelAttributes.SetStyle(style & fsItalic ? style & ~fsItalic : style | fsItalic);
-    SyncFormatToolbar();
-}
-
 // Creates the six fields, the autosave timer and the rich-text context menu.
 void TKIVForm::CreateNotesFields()
 {
     new ApplicationKeys(this, [this](const QKeyEvent &key) { return ApplicationShortCut(key); });
     Notes.Create(this);
+    BindFormatToolbar();
     for (TLrRichEdit *edit : {Notes.reDigest, Notes.reNotes}) {
         edit->OnChange = [this](TLrCustomRichEdit *) { edClassChange(); };
         edit->OnURLClick = [this](TLrCustomRichEdit *, const QString &url, TMouseButton) { reDigestURLClick(url); };
@@ -73,8 +63,12 @@ void TKIVForm::CreateNotesFields()
         watcher->OnEnter = [this, stat, field] {
             SetrtfStat(stat);
             if (auto *rich = qobject_cast<TLrRichEdit *>(field)) {
-                rich->SelAttributes.SetCharset(Settings.FDefaultFontCharset);
-                rich->SelAttributes.SetColor(Settings.FDefaultFontColor);
+                // Text typed next takes the notes' charset and colour; a selection kept from
+                // before (the focus coming back from the toolbar's boxes) keeps its own.
+                if (rich->GetSelLength() == 0) {
+                    rich->SelAttributes.SetCharset(Settings.FDefaultFontCharset);
+                    rich->SelAttributes.SetColor(Settings.FDefaultFontColor);
+                }
             } else {
                 QPalette palette = field->palette();
                 palette.setColor(QPalette::Text, ColorToQColor(Settings.FDefaultFontColor));

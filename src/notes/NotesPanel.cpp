@@ -1,12 +1,11 @@
 #include "NotesPanel.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
-#include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
+#include "notes/FormatToolbar.h"
 #include "notes/NotesFieldWatcher.h"
 
 void TNotesPanel::Create(QWidget *window)
@@ -23,18 +22,6 @@ void TNotesPanel::Create(QWidget *window)
         {edProfessor, "edProfessor"}, {reDigest, "reDigest"},   {reNotes, "reNotes"}};
     for (const auto &[field, name] : names)
         field->setObjectName(QLatin1String(name));
-    // The formatting toolbar's two boxes: the font families, and the sizes with "9" chosen.
-    auto *fontName = new TMvFontComboBox(window);
-    fontName->setObjectName(QStringLiteral("cmFontName"));
-    fontName->UseFonts = true;
-    fontName->SetListWidth(200);
-    auto *fontSize = new QComboBox(window);
-    fontSize->setObjectName(QStringLiteral("cmFontSize"));
-    fontSize->setEditable(true);
-    for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
-        fontSize->addItem(QLatin1String(size));
-    fontSize->setCurrentIndex(1);
-
     QWidget::setTabOrder(edClass, edSubject);
     QWidget::setTabOrder(edSubject, edDate);
     QWidget::setTabOrder(edDate, edProfessor);
@@ -62,4 +49,16 @@ void TNotesPanel::Create(QWidget *window)
                {edDate, arDate},   {reDigest, arDigest},   {reNotes, arNotes}}};
     for (Field &f : Fields)
         f.Watcher = new NotesFieldWatcher(f.Widget);
+
+    // The formatting toolbar's boxes; it follows the caret and selection of the rich edits
+    // (a selection made with the mouse included).
+    Toolbar = new TFormatToolbar(*this, window);
+    for (TLrRichEdit *edit : {reDigest, reNotes}) {
+        const auto follow = [this, edit] {
+            if ((FrtfStat == arDigest && edit == reDigest) || (FrtfStat == arNotes && edit == reNotes))
+                Toolbar->SyncFormatToolbar();
+        };
+        QObject::connect(edit, &QTextEdit::cursorPositionChanged, Toolbar, follow);
+        QObject::connect(edit, &QTextEdit::selectionChanged, Toolbar, follow);
+    }
 }

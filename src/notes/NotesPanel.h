@@ -1,12 +1,13 @@
 #pragma once
 // The main window's notes panel: the four header fields (class, subject, date, professor), the
-// digest and the notes, the two boxes of the formatting toolbar, the 30 s autosave timer and the
+// digest and the notes, the formatting toolbar with its two boxes, the 30 s autosave timer and the
 // rich-text context menu, with the field that has the focus. The window connects them to its
 // commands (notes/KIVFormNotes*.cpp).
 #include <array>
 #include <cstdint>
 
 class NotesFieldWatcher;
+class TFormatToolbar;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -27,6 +28,7 @@ public:
     QLineEdit *edProfessor = nullptr;
     TLrRichEdit *reDigest = nullptr;
     TLrRichEdit *reNotes = nullptr;
+    TFormatToolbar *Toolbar = nullptr; // the font boxes and the six formatting buttons' states
     QTimer *WriteRTFTimer = nullptr;
     QMenu *RichEditMenu = nullptr;
     QAction *Undo1 = nullptr, *Cut2 = nullptr, *Copy2 = nullptr, *Paste2 = nullptr, *Delete1 = nullptr,

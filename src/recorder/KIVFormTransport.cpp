@@ -408,6 +408,8 @@ void TKIVForm::BindTransportControls()
         Panel.exitButton->OnClick = [this](void *) { exitButtonClick(); };
     if (Panel.saveButton)
         Panel.saveButton->OnClick = [this](void *) { Save1Click(); };
+    if (Panel.printButton)
+        Panel.printButton->OnClick = [this](void *) { Print1Click(); };
     // The counter opens the exact time positioner; the section label and the transcription
     // mark open the Sections list.
     if (auto *count = findChild<TProLabel *>(QStringLiteral("Count")))

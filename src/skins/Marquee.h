@@ -3,6 +3,8 @@
 // the first few items standing still. Items are separated by "|"; an item "<code>%<text>" shows
 // <text> in the colour the code names (1 green, 2 yellow, 3 red, any other number a colour value
 // 0x00BBGGRR).
+#include "base/Graphics.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -18,7 +20,6 @@ class QTimer;
 enum TTickerDirection : uint8_t { tdLeft, tdRight, tdNone };
 enum TSpeed : uint8_t { tsSlow, tsMedium, tsFast };
 enum TOrder : uint8_t { toAscend, toDescend };
-enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
 
 // The colour a ticker code names.
 uint32_t GetColor(int64_t code);

@@ -418,6 +418,15 @@ TEST(SettingsDialogLayouts, MixerLayoutAndLibraryLayoutWithTheDevicePoll)
     const QString shown = library.MasterVolumeRB->text();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("...")));
     EXPECT_LE(library.fontMetrics().horizontalAdvance(shown), library.MasterVolumeRB->width() - 20);
+    // Device names in any script reach the Unicode label and radio button whole; an "&" in a
+    // device name is shown, not taken as an accelerator mark.
+    for (const std::u16string name : {u"\u9ea6\u514b\u98ce \U0001F3A4", u"Line & Mic \u0416"}) {
+        library.ShowInDeviceName(name);
+        EXPECT_EQ(library.labInDev->GetCaption(), name);
+        library.ShowOutDeviceName(name);
+        EXPECT_EQ(library.MasterVolumeRB->GetCaption(), name);
+    }
+    EXPECT_FALSE(library.labInDev->ShowAccelChar());
     // Shown: the recording level from the library, and the first poll restarts the library.
     library.show();
     EXPECT_EQ(library.MicVolSlider->value(), 32767);

@@ -29,7 +29,7 @@ TEST(RbTabSheet, GlyphCopiesAndBackgrounds)
     sheet.SetTransparent(true);
     sheet.SetTransparentLevel(100);
     EXPECT_EQ(sheet.RefreshBuffer(size, parent)->pixel(3, 3), qRgb(4, 100, 200)); // level 100: the parent
-    sheet.Color = 0x00FFFFFF;
+    sheet.SetColor(clWhite);
     sheet.SetTransparentLevel(1); // off = 252
     const QRgb blended = sheet.RefreshBuffer(size, parent)->pixel(3, 3);
     EXPECT_EQ(qRed(blended), 4 * 4 / 256 + 255 * 252 / 256);

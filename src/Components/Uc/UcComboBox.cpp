@@ -108,12 +108,6 @@ void TUcCustomComboBox::SetText(const WideString &text)
         setCurrentIndex(findText(WideToQString(text), Qt::MatchExactly));
 }
 
-void TUcCustomComboBox::SetHint(const WideString &hint)
-{
-    FHint = hint;
-    setToolTip(WideToQString(hint));
-}
-
 int TUcCustomComboBox::GetSelStart() const
 {
     const QLineEdit *edit = lineEdit();

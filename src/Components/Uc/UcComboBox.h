@@ -2,6 +2,7 @@
 // The combo box with wide text and wide items. Clearing the items keeps the typed text, and
 // adding items to an empty box selects none of them.
 #include "Components/Uc/UcClasses.h"
+#include "Components/Uc/UcControls.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QComboBox>
@@ -45,8 +46,8 @@ public:
     // The edit field's text (the selected item's text when there is no edit field).
     WideString GetText() const;
     void SetText(const WideString &text);
-    WideString GetHint() const { return FHint; }
-    void SetHint(const WideString &hint);
+    WideString GetHint() const { return UcControl_GetHint(this); }
+    void SetHint(const WideString &hint) { UcControl_SetHint(this, hint); }
 
     TUcStrings &Items() { return *FItems; }
     void SetItems(const TUcStrings &items) { FItems->Assign(items); }
@@ -71,7 +72,6 @@ private:
     friend class TUcComboBoxStrings;
     void ItemPicked(int index);
 
-    WideString FHint;
     std::unique_ptr<TUcComboBoxStrings> FItems;
 };
 

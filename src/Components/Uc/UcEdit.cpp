@@ -43,12 +43,6 @@ void TUcCustomEdit::SetText(const WideString &text)
         setText(value);
 }
 
-void TUcCustomEdit::SetHint(const WideString &hint)
-{
-    FHint = hint;
-    setToolTip(WideToQString(hint));
-}
-
 int TUcCustomEdit::GetSelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void TUcCustomEdit::SetSelStart(int start)

@@ -1,5 +1,6 @@
 #pragma once
 // The single-line edit with wide text, wide selection positions and a wide password character.
+#include "Components/Uc/UcControls.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QLineEdit>
@@ -13,8 +14,8 @@ public:
 
     WideString GetText() const;
     void SetText(const WideString &text);
-    WideString GetHint() const { return FHint; }
-    void SetHint(const WideString &hint);
+    WideString GetHint() const { return UcControl_GetHint(this); }
+    void SetHint(const WideString &hint) { UcControl_SetHint(this, hint); }
 
     // Positions count UTF-16 units; setting the start collapses the selection there.
     int GetSelStart() const;
@@ -31,7 +32,6 @@ public:
     static char NarrowPasswordChar(WideChar value);
 
 private:
-    WideString FHint;
     WideChar FPasswordChar = 0;
     QProxyStyle *FPasswordStyle = nullptr;
 };

@@ -106,9 +106,3 @@ TUcCustomListBox::TUcCustomListBox(QWidget *owner)
 }
 
 TUcCustomListBox::~TUcCustomListBox() = default;
-
-void TUcCustomListBox::SetHint(const WideString &hint)
-{
-    FHint = hint;
-    setToolTip(WideToQString(hint));
-}

@@ -2,6 +2,7 @@
 // The list box with wide items. Replacing, exchanging and moving items keeps each item's
 // object and keeps the selection on the same item.
 #include "Components/Uc/UcClasses.h"
+#include "Components/Uc/UcControls.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QListWidget>
@@ -47,8 +48,8 @@ public:
     explicit TUcCustomListBox(QWidget *owner = nullptr);
     ~TUcCustomListBox() override;
 
-    WideString GetHint() const { return FHint; }
-    void SetHint(const WideString &hint);
+    WideString GetHint() const { return UcControl_GetHint(this); }
+    void SetHint(const WideString &hint) { UcControl_SetHint(this, hint); }
 
     TUcStrings &Items() { return *FItems; }
     void SetItems(const TUcStrings &items) { FItems->Assign(items); }
@@ -57,7 +58,6 @@ public:
     void SetItemIndex(int index) { setCurrentRow(index); }
 
 private:
-    WideString FHint;
     std::unique_ptr<TUcListBoxStrings> FItems;
 };
 

@@ -100,12 +100,6 @@ void TUcCustomMemo::SetText(const WideString &text)
         setPlainText(ToDocumentText(text));
 }
 
-void TUcCustomMemo::SetHint(const WideString &hint)
-{
-    FHint = hint;
-    setToolTip(WideToQString(hint));
-}
-
 int TUcCustomMemo::ToDocumentPos(int pos) const
 {
     int memoStart = 0;

@@ -2,6 +2,7 @@
 // The multi-line memo. Its text, positions and lines follow the classic edit control: a line
 // break is CR LF and counts two positions, and the lines form a wide string list.
 #include "Components/Uc/UcClasses.h"
+#include "Components/Uc/UcControls.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QPlainTextEdit>
@@ -45,8 +46,8 @@ public:
     // The whole text with CR LF breaks.
     WideString GetText() const;
     void SetText(const WideString &text);
-    WideString GetHint() const { return FHint; }
-    void SetHint(const WideString &hint);
+    WideString GetHint() const { return UcControl_GetHint(this); }
+    void SetHint(const WideString &hint) { UcControl_SetHint(this, hint); }
 
     TUcStrings &Lines() { return *FLines; }
     void SetLines(const TUcStrings &lines) { FLines->Assign(lines); }
@@ -72,7 +73,6 @@ private:
     friend class TUcMemoStrings;
     void ReplaceRange(int start, int end, const WideString &text);
 
-    WideString FHint;
     std::unique_ptr<TUcMemoStrings> FLines;
 };
 

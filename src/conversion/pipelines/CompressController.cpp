@@ -5,6 +5,7 @@
 #include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/BusyGuard.h"
+#include "conversion/pipelines/ImportSteps.h"
 #include "conversion/pipelines/OggComponentEvents.h"
 #include "conversion/pipelines/SectionEncodePool.h"
 #include "platform/UserInterface.h"
@@ -23,8 +24,9 @@
 
 namespace {
 
-constexpr const char *EncodingErrorCaption = "KIV (encoding error)";
-constexpr const char *DecodingErrorCaption = "KIV (decoding error)";
+using ImportSteps::DecodingErrorCaption;
+using ImportSteps::EncodingErrorCaption;
+using ImportSteps::WriteWholeFile;
 
 // Removes the files of a failed job unless it is committed.
 class NewFiles {
@@ -47,12 +49,6 @@ void EndDecoding(TMvOggVorbis &ogg)
 {
     while (ogg.GetDecoding())
         ogg.FinishDecode();
-}
-
-void WriteWholeFile(const std::string &name, const std::string &bytes)
-{
-    TFileStream out(name, fmCreate);
-    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 std::string SectionText(const char *what, int32_t n) { return "Section " + std::to_string(n) + " " + what; }

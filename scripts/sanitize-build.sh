@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds build/sanitize: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+# the libraries instrumented for libFuzzer's coverage as well. The sanitizer pass of the tests and
+# the fuzz entries share this one tree, so CI compiles the program's sources for both only once.
+#   scripts/sanitize-build.sh            everything (tests and fuzz entries)
+#   scripts/sanitize-build.sh TARGET     one target, e.g. quorvel_fuzzers
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export CC=clang CXX=clang++
+# -O1 with line tables: tests and fuzzing run several times faster than at -O0, reports stay
+# readable, and it compiles much quicker than -O2 -g. Assertions stay on.
+BUILD_TYPE=Debug BUILD_TARGET=${1:-} "$root/scripts/build.sh" "$root/build/sanitize" \
+  -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"

@@ -1,0 +1,33 @@
+#include "app/ReviewForm.h"
+
+#include "controls/LrRichEdit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TReviewForm::TReviewForm(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ReviewForm"));
+    resize(550, 400);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    reReview = new TLrRichEdit(this);
+    reReview->setObjectName(QStringLiteral("reReview"));
+    reReview->SetScrollBars(TScrollStyle::ssVertical);
+    layout->addWidget(reReview);
+    reTmp = new TLrRichEdit(this);
+    reTmp->setObjectName(QStringLiteral("reTmp"));
+    reTmp->hide();
+}
+
+void TReviewForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = frameGeometry();
+        area.moveCenter(screen->geometry().center());
+        move(area.topLeft());
+    }
+}
