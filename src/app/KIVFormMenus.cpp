@@ -166,8 +166,8 @@ void TKIVForm::CreateMenus()
     if (Panel.sendButton) {
         // Send is the fifth menu button: resting on it opens the e-mail menu as well.
         Panel.sendButton->setToolTip(QStringLiteral("Send File by EMail"));
-        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(4); };
-        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(4); };
+        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(*this, 4); };
+        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(*this, 4); };
         Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             sendButtonMouseDown();
         };
