@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/ConversionState.h"
 #include "app/KIVMessages.h"
@@ -122,8 +121,7 @@ public:
     void Export1Click();
     bool ExportText(std::string &textFile);
     void ExportAudio(const std::string &textFile);
-    // The converter's progress in the progress window: caption from the status list, the gauge
-    // in the converter's colour.
+    // The converter's progress in the progress window (status-list caption, converter's colour).
     void MVAConv1ConversionBegin(void *sender, int64_t min, int64_t max, int titleIndex, const std::string &titleSubst,
                                  uint32_t color);
     void MVAConv1ConversionProgress(void *sender, int64_t progress);
@@ -184,8 +182,7 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     void OpenCheckedDocument(const std::string &path);
     std::string RecoverLeftWorkingFiles();
-    // Recent files
-    // Rebuilds the recent items after the first twelve of the File menu.
+    // Recent files: rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
     void RecentFileClick(QAction *item);
     // Properties, positions and audio access
@@ -207,8 +204,7 @@ public:
     void WMShowMainWindow();
 
     // ---- volume-control library (app/KIVFormVolume.cpp) ----
-    // Loads the library (from path, or beside the executable, or from the library path) and
-    // starts it; sets FUseVVol.
+    // Loads the library (path, beside the executable, library path), starts it, sets FUseVVol.
     void InitVolumeLibrary(const std::string &path = {});
     void ReleaseVolumeLibrary();
     void WMVolumeChanged();
