@@ -101,7 +101,10 @@ RECORD, STOP, PLAY = (211, 199), (174, 199), (103, 199)
 
 def start_server(kind, folder, env):
     script = os.path.join(ROOT, "scripts", "pulse-server.sh" if kind == "pulse" else "pipewire-server.sh")
-    out = subprocess.run([script, "start", folder, "120"], env=env, capture_output=True, text=True)
+    # The PulseAudio script takes the seconds the server may idle, the PipeWire one the process
+    # whose end ends the server.
+    extra = "120" if kind == "pulse" else str(os.getpid())
+    out = subprocess.run([script, "start", folder, extra], env=env, capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(f"the {kind} server did not start: {out.stderr.strip()}")
     for line in out.stdout.splitlines():

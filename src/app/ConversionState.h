@@ -15,4 +15,6 @@ struct TConversionState {
     TChangeClothes *FOggProgressForm = nullptr;
     bool FTextExported = false;
     std::string FImportInitialDir; // empty until the import dialog's first use
+    // Fills the gauge, closes the progress window of an Ogg step or a conversion and frees it.
+    void CloseProgressWindow();
 };

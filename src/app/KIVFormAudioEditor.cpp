@@ -4,6 +4,7 @@
 
 #include "app/AudioEditForm.h"
 #include "app/AudioEditMainHost.h"
+#include "app/ModalBoxes.h"
 #include "recorder/Transport.h"
 
 void TKIVForm::AudioEditor1Click()
@@ -15,7 +16,7 @@ void TKIVForm::AudioEditor1Click()
     FAudioEditForm = &editor;
     editor.SetTotalTime(Doc().CassTypeIsVorbis() ? Doc().VorbisRawBytesToSeconds(Doc().GetMessageEnd())
                                            : static_cast<double>(Doc().GetMessageEnd() - Doc().GetMessageStart()) / Doc().OneSecondBytes());
-    RunModalBox([&editor] { return editor.exec(); });
+    RunModalBox(*this, [&editor] { return editor.exec(); });
     FAudioEditForm = nullptr;
     Doc().FVorbisRawBytesStale = true;
     ShowCounter(Doc().MessageDuration(), Doc().MessagePosition(), true);

@@ -8,40 +8,18 @@
 #include <memory>
 
 #include "app/InfoRecUnit.h"
+#include "app/ModalBoxes.h"
 #include "platform/UserInterface.h"
 
-void TKIVForm::Timer9Timer()
-{
-    Timer9->stop();
-    if (!Window.FStartupInfoPending)
-        return;
-    ApplyOnTop();
-    Window.FStartupInfoPending = false;
-    const std::string showInfo = ReadSetting("ShowInfo");
-    if (!showInfo.empty() && showInfo != "ON")
-        return;
-    ShowStartupInfo();
-    SaveSettings();
-}
-
-// "Show Startup Dialog": the box, modally, then the settings saved.
-void TKIVForm::AvailableSpace1Click()
-{
-    ShowStartupInfo();
-    SaveSettings();
-    // The box may have stayed open while a hot key started the transport: its stream stays.
-    if (!FPlaying && !FRecording)
-        Doc().CloseCassetteStream();
-}
-
+namespace {
 // Shows the start-up information box modally (the start-up step and the menu items).
-void TKIVForm::ShowStartupInfo()
+void ShowStartupInfo(TKIVForm &form)
 {
-    const bool skipBefore = Keys.FSkipNextKey;
+    const bool skipBefore = form.Keys.FSkipNextKey;
     bool shown = false;
-    RunModalBox([this, &shown] {
+    RunModalBox(form, [&form, &shown] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto box = std::make_unique<TInfoRecForm>(*this);
+        auto box = std::make_unique<TInfoRecForm>(form);
         QApplication::restoreOverrideCursor();
         // The box opens by itself at start: through the services, so that a run without a person
         // at the screen never waits for it.
@@ -52,5 +30,30 @@ void TKIVForm::ShowStartupInfo()
     });
     // A box that was not shown took no key from the window.
     if (!shown)
-        Keys.FSkipNextKey = skipBefore;
+        form.Keys.FSkipNextKey = skipBefore;
+}
+} // namespace
+
+void TKIVForm::Timer9Timer()
+{
+    Window.Timer9->stop();
+    if (!Window.FStartupInfoPending)
+        return;
+    ApplyOnTop();
+    Window.FStartupInfoPending = false;
+    const std::string showInfo = ReadSetting("ShowInfo");
+    if (!showInfo.empty() && showInfo != "ON")
+        return;
+    ShowStartupInfo(*this);
+    SaveSettings();
+}
+
+// "Show Startup Dialog": the box, modally, then the settings saved.
+void TKIVForm::AvailableSpace1Click()
+{
+    ShowStartupInfo(*this);
+    SaveSettings();
+    // The box may have stayed open while a hot key started the transport: its stream stays.
+    if (!FPlaying && !FRecording)
+        Doc().CloseCassetteStream();
 }

@@ -5,6 +5,9 @@
 #include "app/AKSUnit.h"
 #include "app/HotKeySets.h"
 #include "app/KeyTable.h"
+#include "app/MenuButtons.h"
+#include "app/ModalBoxes.h"
+#include "app/PanelHoldInput.h"
 #include "app/TrayRules.h"
 #include "recorder/PreRewindStep.h"
 #include "platform/GlobalHotKey.h"
@@ -57,7 +60,7 @@ void TKIVForm::HKStopHotKey()
 // tray, or minimises it where no tray is in use.
 void TKIVForm::HKShowHotKey()
 {
-    switch (TrayRules::ShowHideFor(isVisible(), isMinimized(), TrayRules::TrayInUse(Settings.FNoTray, TrayAvailable()))) {
+    switch (TrayRules::ShowHideFor(isVisible(), isMinimized(), TrayRules::TrayInUse(Settings.FNoTray, Tray.Available()))) {
     case TrayRules::ShowHideAction::ShowAndRaise: ShowMainForm(); break;
     case TrayRules::ShowHideAction::HideToTray: HideMainForm(); break;
     case TrayRules::ShowHideAction::Minimize: showMinimized(); break;
@@ -114,7 +117,7 @@ bool TKIVForm::PreRewind()
 void TKIVForm::HKVolUpHotKey()
 {
     if (!Keys.Timer1)
-        BindHoldButtons();
+        BindHoldButtons(*this);
     Keys.HKTimer->start();
     Volume.FOutVolume = std::clamp((Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume) + 4000, 0, 65535);
     ShowOutVolume();
@@ -124,7 +127,7 @@ void TKIVForm::HKVolUpHotKey()
 void TKIVForm::HKVolDownHotKey()
 {
     if (!Keys.Timer1)
-        BindHoldButtons();
+        BindHoldButtons(*this);
     Keys.HKTimer->start();
     Volume.FOutVolume = std::clamp((Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume) - 4000, 0, 65535);
     ShowOutVolume();
@@ -154,6 +157,46 @@ KeyContext KeyContextOf(TKIVForm &form)
     }
     return c;
 }
+
+// Runs one command of the key tables.
+void RunKeyCommand(TKIVForm &f, KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::Play: f.playButtonClick(); break;
+    case KeyCommand::Record: f.recButtonClick(); break;
+    case KeyCommand::SetInsertRecording: f.TheTransport().InsertRecording = true; break;
+    case KeyCommand::Stop: f.stopButtonClick(); break;
+    case KeyCommand::Pause: f.pauseButtonClick(); break;
+    case KeyCommand::ExitButton: f.exitButtonClick(); break;
+    case KeyCommand::Exit: f.Exit1Click(); break;
+    case KeyCommand::ToggleTranscription: f.SetTranscription(!f.Settings.FTranscription); break;
+    case KeyCommand::TranscriptionBack: f.TranscriptionStepBack(); break;
+    case KeyCommand::TranscriptionForward: f.TranscriptionStepForward(); break;
+    case KeyCommand::ExactTimePositioner: f.CountClick(); break;
+    case KeyCommand::Shortcuts: f.Shortcuts1Click(); break;
+    case KeyCommand::Help: f.Help1Click(); break;
+    case KeyCommand::PlaybackVolume: f.Playback1Click(); break;
+    case KeyCommand::Bold: f.ToggleNotesStyle(f.FocusedNotesEdit(), fsBold); break;
+    case KeyCommand::Underline: f.ToggleNotesStyle(f.FocusedNotesEdit(), fsUnderline); break;
+    case KeyCommand::GoToSection: f.ListNotations1Click(); break;
+    case KeyCommand::DeleteSection: f.delMsgClick(); break;
+    case KeyCommand::DeleteAllSections: f.DeleteCassette1Click(); break;
+    case KeyCommand::SettingsMenu: f.ShowSettingsMenu(SettingsMenuPoint(f)); break;
+    case KeyCommand::RewindPress: f.RewindPress(); break;
+    case KeyCommand::RewindRelease: f.RewindRelease(); break;
+    case KeyCommand::ForwardPress: f.ForwardPress(); break;
+    case KeyCommand::ForwardRelease: f.ForwardRelease(); break;
+    case KeyCommand::FastBackwardPress: f.FastBackwardPress(); break;
+    case KeyCommand::FastBackwardRelease: f.FastBackwardRelease(); break;
+    case KeyCommand::FastForwardPress: f.FastForwardPress(); break;
+    case KeyCommand::FastForwardRelease: f.FastForwardRelease(); break;
+    case KeyCommand::VolumeUpHoldStart: PressHold(f, HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeUpHoldEnd: ReleaseHold(f, HoldButton::VolumeUp); break;
+    case KeyCommand::VolumeDownHoldStart: PressHold(f, HoldButton::VolumeDown); break;
+    case KeyCommand::VolumeDownHoldEnd: ReleaseHold(f, HoldButton::VolumeDown); break;
+    default: break; // commands whose parts of the program are not there yet
+    }
+}
 } // namespace
 
 void TKIVForm::keyPressEvent(QKeyEvent *event)
@@ -175,54 +218,15 @@ void TKIVForm::keyReleaseEvent(QKeyEvent *event)
 void TKIVForm::FormKeyDown(const QKeyEvent &event)
 {
     for (KeyCommand command : KeyDownCommands(KeyStrokeOf(event), KeyContextOf(*this)))
-        RunKeyCommand(int(command));
+        RunKeyCommand(*this, command);
 }
 
 void TKIVForm::FormKeyUp(const QKeyEvent &event)
 {
     for (KeyCommand command : KeyUpCommands(KeyStrokeOf(event), KeyContextOf(*this)))
-        RunKeyCommand(int(command));
+        RunKeyCommand(*this, command);
 }
 
-// Runs one command of the key tables.
-void TKIVForm::RunKeyCommand(int command)
-{
-    switch (KeyCommand(command)) {
-    case KeyCommand::Play: playButtonClick(); break;
-    case KeyCommand::Record: recButtonClick(); break;
-    case KeyCommand::SetInsertRecording: TheTransport().InsertRecording = true; break;
-    case KeyCommand::Stop: stopButtonClick(); break;
-    case KeyCommand::Pause: pauseButtonClick(); break;
-    case KeyCommand::ExitButton: exitButtonClick(); break;
-    case KeyCommand::Exit: Exit1Click(); break;
-    case KeyCommand::ToggleTranscription: SetTranscription(!Settings.FTranscription); break;
-    case KeyCommand::TranscriptionBack: TranscriptionStepBack(); break;
-    case KeyCommand::TranscriptionForward: TranscriptionStepForward(); break;
-    case KeyCommand::ExactTimePositioner: CountClick(); break;
-    case KeyCommand::Shortcuts: Shortcuts1Click(); break;
-    case KeyCommand::Help: Help1Click(); break;
-    case KeyCommand::PlaybackVolume: Playback1Click(); break;
-    case KeyCommand::Bold: ToggleNotesStyle(FocusedNotesEdit(), fsBold); break;
-    case KeyCommand::Underline: ToggleNotesStyle(FocusedNotesEdit(), fsUnderline); break;
-    case KeyCommand::GoToSection: ListNotations1Click(); break;
-    case KeyCommand::DeleteSection: delMsgClick(); break;
-    case KeyCommand::DeleteAllSections: DeleteCassette1Click(); break;
-    case KeyCommand::SettingsMenu: ShowSettingsMenu(SettingsMenuPoint()); break;
-    case KeyCommand::RewindPress: RewindPress(); break;
-    case KeyCommand::RewindRelease: RewindRelease(); break;
-    case KeyCommand::ForwardPress: ForwardPress(); break;
-    case KeyCommand::ForwardRelease: ForwardRelease(); break;
-    case KeyCommand::FastBackwardPress: FastBackwardPress(); break;
-    case KeyCommand::FastBackwardRelease: FastBackwardRelease(); break;
-    case KeyCommand::FastForwardPress: FastForwardPress(); break;
-    case KeyCommand::FastForwardRelease: FastForwardRelease(); break;
-    case KeyCommand::VolumeUpHoldStart: PressHold(HoldButton::VolumeUp); break;
-    case KeyCommand::VolumeUpHoldEnd: ReleaseHold(HoldButton::VolumeUp); break;
-    case KeyCommand::VolumeDownHoldStart: PressHold(HoldButton::VolumeDown); break;
-    case KeyCommand::VolumeDownHoldEnd: ReleaseHold(HoldButton::VolumeDown); break;
-    default: break; // commands whose parts of the program are not there yet
-    }
-}
 
 // "Available Keyboard Shortcuts", made on first use and kept.
 void TKIVForm::Shortcuts1Click()
@@ -238,5 +242,5 @@ void TKIVForm::Shortcuts1Click()
                                             [this] { Help1Click(); }},
                                this);
     Keys.AKSForm->SelectSheetFor(FPlaying, FRecording);
-    RunModalBox([this] { return Keys.AKSForm->exec(); });
+    RunModalBox(*this, [this] { return Keys.AKSForm->exec(); });
 }

@@ -3,7 +3,9 @@
 // enabled for the recorder's state; every item runs the window command of its name.
 #include "KIVMainForm.h"
 
+#include "app/MenuButtons.h"
 #include "app/MenuItemApply.h"
+#include "app/ModalBoxes.h"
 #include "app/MenuRules.h"
 #include "app/ShellUtils.h"
 #include "platform/Dialogs.h"
@@ -138,10 +140,10 @@ void TKIVForm::CreateMenus()
     FMenus.MenuTimer->setInterval(2000);
     FMenus.MenuTimer->setSingleShot(true);
     connect(FMenus.MenuTimer, &QTimer::timeout, this, &TKIVForm::MenuTimerTimer);
-    Timer9 = new QTimer(this);
-    Timer9->setInterval(700);
-    Timer9->setSingleShot(true);
-    connect(Timer9, &QTimer::timeout, this, &TKIVForm::Timer9Timer);
+    Window.Timer9 = new QTimer(this);
+    Window.Timer9->setInterval(700);
+    Window.Timer9->setSingleShot(true);
+    connect(Window.Timer9, &QTimer::timeout, this, &TKIVForm::Timer9Timer);
 
     for (QMenu *menu : {FMenus.FileMenu, FMenus.EditMenu, FMenus.OptionsMenu, FMenus.HelpMenu, FMenus.EMailMenu,
                         FMenus.PopupMenu2, FMenus.PopupMenu3})
@@ -155,17 +157,17 @@ void TKIVForm::CreateMenus()
     for (int i = 0; i < 4; ++i) {
         if (!buttons[i])
             continue;
-        buttons[i]->OnMouseEnter = [this, i](void *) { MenuButtonMouseEnter(i); };
-        buttons[i]->OnMouseLeave = [this, i](void *) { MenuButtonMouseLeave(i); };
+        buttons[i]->OnMouseEnter = [this, i](void *) { MenuButtonMouseEnter(*this, i); };
+        buttons[i]->OnMouseLeave = [this, i](void *) { MenuButtonMouseLeave(*this, i); };
         buttons[i]->OnMouseDown = [this, i](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            MenuButtonMouseDown(i);
+            MenuButtonMouseDown(*this, i);
         };
     }
     if (Panel.sendButton) {
         // Send is the fifth menu button: resting on it opens the e-mail menu as well.
         Panel.sendButton->setToolTip(QStringLiteral("Send File by EMail"));
-        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(4); };
-        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(4); };
+        Panel.sendButton->OnMouseEnter = [this](void *) { MenuButtonMouseEnter(*this, 4); };
+        Panel.sendButton->OnMouseLeave = [this](void *) { MenuButtonMouseLeave(*this, 4); };
         Panel.sendButton->OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             sendButtonMouseDown();
         };
@@ -198,103 +200,25 @@ void TKIVForm::ConnectMenuItems(QMenu *menu)
             connect(item, &QAction::triggered, this, [this, item, run = command.run] { run(*this, item); });
 }
 
-namespace {
-
-TransportState MenuTransportState(const TKIVForm &form)
-{
-    TransportState t;
-    t.playing = form.FPlaying;
-    t.recording = form.FRecording;
-    if (form.View.FTransport) {
-        t.playPaused = form.View.FTransport->Player.PlayPaused;
-        t.recordPaused = form.View.FTransport->Recorder.RecordPaused;
-    }
-    return t;
-}
-
-DocumentState MenuDocumentState(const TKIVForm &form)
-{
-    DocumentState d;
-    d.cassetteIn = form.Doc().FCassetteIn;
-    d.sectionCount = form.Doc().FSectionCount;
-    d.hasAudio = form.Doc().FCassetteIn && form.Doc().FSectionCount > 0;
-    d.hasText = !form.IsTextEmpty();
-    d.vorbis = form.Doc().FCassTypeIsVorbis;
-    d.currentSectionEmpty = form.Doc().FMessageStart == form.Doc().FMessageEnd;
-    return d;
-}
-
-} // namespace
-
 // ---- menu buttons ----
 
-namespace {
-TProImage *MenuButton(TKIVForm &form, int button)
-{
-    TProImage *buttons[] = {form.Panel.fileButton, form.Panel.editButton, form.Panel.optionsButton, form.Panel.helpButton, form.Panel.sendButton};
-    return button >= 0 && button < 5 ? buttons[button] : nullptr;
-}
-} // namespace
-
-void TKIVForm::MenuButtonMouseEnter(int button)
-{
-    // The window system reports the pointer entering again when a popup closes over the button.
-    if (FMenus.FMenuClosedOnButton == button)
-        return;
-    FMenus.FActiveMenuButton = uint8_t(button);
-    FMenus.MenuTimer->start();
-    ShowButtonPicture(MenuButton(*this, button), true);
-}
-
-void TKIVForm::MenuButtonMouseLeave(int button)
-{
-    FMenus.FMenuClosedOnButton = -1;
-    FMenus.MenuTimer->stop();
-    ShowButtonPicture(MenuButton(*this, button), false);
-}
-
-void TKIVForm::MenuButtonMouseDown(int button)
-{
-    FMenus.FMenuClosedOnButton = -1;
-    if (FMenus.FActiveMenuButton != button)
-        MenuButtonMouseEnter(button);
-    PopupButtonMenu();
-}
-
 void TKIVForm::MenuTimerTimer() { PopupButtonMenu(); }
-
-// Applies the enabling rules and returns the due button's menu with its place on the screen
-// (under the button); PopupButtonMenu then runs it.
-QMenu *TKIVForm::PrepareButtonMenu(QPoint &at)
-{
-    ApplyMenuItemStates(this, MenuRules::FileMenu(MenuTransportState(*this), MenuDocumentState(*this)));
-    FMenus.MenuTimer->stop();
-    QMenu *menus[] = {FMenus.FileMenu, FMenus.EditMenu, FMenus.OptionsMenu, FMenus.HelpMenu, FMenus.EMailMenu};
-    const int index = FMenus.FActiveMenuButton < 5 ? FMenus.FActiveMenuButton : 0;
-    if (index == 0)
-        BuildRecentFilesMenu(FMenus.FileMenu);
-    // Under the button: its bottom-left corner on the screen.
-    if (TProImage *button = MenuButton(*this, index))
-        at = button->mapToGlobal(QPoint(0, button->height()));
-    else
-        at = QCursor::pos();
-    return menus[index];
-}
 
 void TKIVForm::PopupButtonMenu()
 {
     QPoint at;
-    QMenu *menu = PrepareButtonMenu(at);
+    QMenu *menu = PrepareButtonMenu(*this, at);
     const int button = FMenus.FActiveMenuButton;
     // The button rests again as soon as the menu goes, before a chosen command (which may open
     // dialogs of its own) runs.
-    const auto rest = connect(menu, &QMenu::aboutToHide, this, [this, button] { MenuButtonMouseLeave(button); });
+    const auto rest = connect(menu, &QMenu::aboutToHide, this, [this, button] { MenuButtonMouseLeave(*this, button); });
     menu->exec(at);
     disconnect(rest);
-    MenuButtonMouseLeave(button);
+    MenuButtonMouseLeave(*this, button);
     // Only a menu that closes with the pointer over the button brings that report; a pointer
     // that chose an item elsewhere and comes back rests on the button anew at once.
-    const TProImage *image = MenuButton(*this, button);
+    const QWidget *buttons[] = {Panel.fileButton, Panel.editButton, Panel.optionsButton, Panel.helpButton, Panel.sendButton};
+    const QWidget *image = button >= 0 && button < 5 ? buttons[button] : nullptr;
     if (!image || !image->rect().contains(image->mapFromGlobal(QCursor::pos())))
         return;
     FMenus.FMenuClosedOnButton = button;
@@ -319,12 +243,6 @@ void TKIVForm::ShowSettingsMenu(const QPoint &at)
 {
     PrepareSettingsMenu();
     FMenus.PopupMenu2->exec(at);
-}
-
-// Where the settings menu opens for the keyboard: at the settings button, on the screen.
-QPoint TKIVForm::SettingsMenuPoint() const
-{
-    return Panel.moreButton ? Panel.moreButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
 }
 
 void TKIVForm::moreButtonMouseDown()
@@ -388,7 +306,7 @@ void TKIVForm::ApplyOnTop()
 {
     const bool onTop = OnTopSetting();
     ApplyMenuItemStates(this, MenuRules::OnTopChecks(onTop));
-    SetTopmostBand(onTop);
+    SetTopmostBand(*this, onTop);
     WriteSetting("KIVHandle", HandleText());
 }
 
@@ -436,10 +354,8 @@ void TKIVForm::Loop1Click() { SetLoopMessage(!Settings.FLoopMessage); }
 void TKIVForm::SetLoopMessage(bool value)
 {
     Settings.FLoopMessage = value;
-    ApplyLoopMenu();
+    ApplyMenuItemStates(this, MenuRules::LoopChecks(Settings.FLoopMessage));
 }
-
-void TKIVForm::ApplyLoopMenu() { ApplyMenuItemStates(this, MenuRules::LoopChecks(Settings.FLoopMessage)); }
 
 // ---- delete all sections ----
 
@@ -447,7 +363,7 @@ void TKIVForm::DeleteCassette1Click()
 {
     if (FPlaying || FRecording)
         return;
-    if (RunModalBox([this] {
+    if (RunModalBox(*this, [this] {
             return Dialogs::MessageBox(this, QStringLiteral("Delete All Sections in Current Lecture file?"),
                                        QStringLiteral("Confirm Delete All"), mbYesNo, TMsgDlgType::mtConfirmation, mbNo);
         }) != mrYes)
@@ -495,6 +411,16 @@ void TKIVForm::AppActivate() { SetAppActive(*this, true); }
 
 void TKIVForm::AppDeactivate() { SetAppActive(*this, false); }
 
+namespace {
+// The recent files that still exist, newest first.
+std::vector<std::string> RecentMenuFiles(const TKIVForm &form)
+{
+    RecentFiles recent([&form](const std::string &k) { return form.ReadSetting(k); },
+                       [](const std::string &, const std::string &) {}, [](const std::string &p) { return FileExists(p); });
+    return recent.ExistingEntries();
+}
+} // namespace
+
 // The recent files after the fixed items of the File menu.
 void TKIVForm::BuildRecentFilesMenu(QMenu *fileMenu)
 {
@@ -508,7 +434,7 @@ void TKIVForm::BuildRecentFilesMenu(QMenu *fileMenu)
     }
     if (FPlaying || FRecording)
         return;
-    const auto files = RecentMenuFiles();
+    const auto files = RecentMenuFiles(*this);
     if (files.empty())
         return;
     QAction *separator = fileMenu->addSeparator();

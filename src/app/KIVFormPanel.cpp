@@ -1,149 +1,23 @@
 // Press-and-hold on the control panel: a press of a seek or volume button steps once; held past
 // the repeat delay it steps again on every Timer1 tick; the global hot keys make single steps. The rules are in
-// TPanelHolds; here they meet the window's buttons, timers and transport.
+// TPanelHolds and meet the window's buttons, timers and transport in app/PanelHoldInput.cpp.
 #include "KIVMainForm.h"
 
-#include "app/HotKeySets.h"
-#include "platform/GlobalHotKey.h"
-#include "recorder/Transport.h"
-#include "skins/ProControls.h"
+#include "app/PanelHoldInput.h"
 
-#include <QTimer>
+void TKIVForm::RewindPress() { PressHold(*this, HoldButton::Rewind); }
+void TKIVForm::RewindRelease() { ReleaseHold(*this, HoldButton::Rewind); }
+void TKIVForm::ForwardPress() { PressHold(*this, HoldButton::Forward); }
+void TKIVForm::ForwardRelease() { ReleaseHold(*this, HoldButton::Forward); }
+void TKIVForm::FastBackwardPress() { PressHold(*this, HoldButton::FastBackward); }
+void TKIVForm::FastBackwardRelease() { ReleaseHold(*this, HoldButton::FastBackward); }
+void TKIVForm::FastForwardPress() { PressHold(*this, HoldButton::FastForward); }
+void TKIVForm::FastForwardRelease() { ReleaseHold(*this, HoldButton::FastForward); }
 
-namespace {
-constexpr HoldButton kHoldButtons[] = {HoldButton::Forward,     HoldButton::Rewind,   HoldButton::FastBackward,
-                                       HoldButton::FastForward, HoldButton::VolumeUp, HoldButton::VolumeDown};
-}
+void TKIVForm::Timer1Timer() { HoldTick(*this); }
+void TKIVForm::HKTimerTimer() { HoldHotKeyTimerTick(*this); }
 
-// Binds the mouse to the four seek buttons and the two volume buttons.
-void TKIVForm::BindHoldButtons()
-{
-    if (!Keys.Timer1) {
-        Keys.Timer1 = new QTimer(this);
-        Keys.Timer1->setInterval(TPanelHolds::Timer1Interval);
-        connect(Keys.Timer1, &QTimer::timeout, this, &TKIVForm::Timer1Timer);
-        Keys.HKTimer = new QTimer(this);
-        Keys.HKTimer->setInterval(TPanelHolds::HKTimerInterval);
-        Keys.HKTimer->setSingleShot(true);
-        connect(Keys.HKTimer, &QTimer::timeout, this, &TKIVForm::HKTimerTimer);
-    }
-    TProImage *buttons[] = {Panel.forwButton, Panel.rewButton, Panel.rewSButton, Panel.forwEButton, Panel.VolPlusButton, Panel.VolMinusButton};
-    for (int i = 0; i < 6; ++i) {
-        if (!buttons[i])
-            continue;
-        const HoldButton which = kHoldButtons[i];
-        buttons[i]->OnMouseDown = [this, which](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            if (!Doc().FBusy)
-                PressHold(which);
-        };
-        // A release always ends the hold, busy or not.
-        buttons[i]->OnMouseUp = [this, which](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-            ReleaseHold(which);
-        };
-    }
-}
-
-// The state the hold rules look at, and carrying out their steps.
-HoldContext TKIVForm::PanelHoldContext() const
-{
-    HoldContext c;
-    c.playing = FPlaying;
-    c.recording = FRecording;
-    if (View.FTransport) {
-        c.playPaused = View.FTransport->Player.PlayPaused;
-        c.recordPaused = View.FTransport->Recorder.RecordPaused;
-    }
-    // The transport opens the working audio itself when it moves the position.
-    c.streamAsleep = false;
-    const TTransportButtons &b = FDocument.Buttons;
-    c.forwState = b.ForwButtonState;
-    c.rewState = b.RewButtonState;
-    c.rewSState = b.RewSButtonState;
-    c.forwEState = b.ForwEButtonState;
-    return c;
-}
-
-void TKIVForm::RunHoldSteps(const HoldSteps &steps)
-{
-    for (const HoldStep &step : steps) {
-        TProImage *button[] = {Panel.forwButton, Panel.rewButton, Panel.rewSButton, Panel.forwEButton, Panel.VolPlusButton, Panel.VolMinusButton};
-        TProImage *picture = button[int(step.button)];
-        switch (step.action) {
-        case HoldAction::ActivePicture: ShowButtonPicture(picture, true); break;
-        case HoldAction::NormalPicture: ShowButtonPicture(picture, false); break;
-        case HoldAction::StepForward: StepForward(); break;
-        case HoldAction::StepBackward: StepBackward(); break;
-        case HoldAction::SkipForward: SkipForward(); break;
-        case HoldAction::SkipBackward: SkipBackward(); break;
-        case HoldAction::PlayFaster: PlayFaster(); break;
-        case HoldAction::PlaySlower: PlaySlower(); break;
-        case HoldAction::ApplyOutVolume:
-            ShowOutVolume();
-            ApplyOutVolume();
-            break;
-        case HoldAction::WakeStream:
-        case HoldAction::SleepStream: break; // the transport looks after the working audio
-        }
-    }
-    if (Keys.Timer1) {
-        if (Keys.FHolds.Timer1Enabled() && !Keys.Timer1->isActive())
-            Keys.Timer1->start();
-        else if (!Keys.FHolds.Timer1Enabled())
-            Keys.Timer1->stop();
-    }
-}
-
-void TKIVForm::PressHold(HoldButton button)
-{
-    if (!Keys.Timer1)
-        BindHoldButtons();
-    int32_t volume = Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume;
-    const HoldSteps steps = Keys.FHolds.Press(button, PanelHoldContext(), volume);
-    if (button == HoldButton::VolumeUp || button == HoldButton::VolumeDown)
-        Volume.FOutVolume = volume;
-    RunHoldSteps(steps);
-}
-
-void TKIVForm::ReleaseHold(HoldButton button) { RunHoldSteps(Keys.FHolds.Release(button, PanelHoldContext())); }
-
-void TKIVForm::RewindPress() { PressHold(HoldButton::Rewind); }
-void TKIVForm::RewindRelease() { ReleaseHold(HoldButton::Rewind); }
-void TKIVForm::ForwardPress() { PressHold(HoldButton::Forward); }
-void TKIVForm::ForwardRelease() { ReleaseHold(HoldButton::Forward); }
-void TKIVForm::FastBackwardPress() { PressHold(HoldButton::FastBackward); }
-void TKIVForm::FastBackwardRelease() { ReleaseHold(HoldButton::FastBackward); }
-void TKIVForm::FastForwardPress() { PressHold(HoldButton::FastForward); }
-void TKIVForm::FastForwardRelease() { ReleaseHold(HoldButton::FastForward); }
-
-void TKIVForm::Timer1Timer()
-{
-    int32_t volume = Volume.FOutVolume < 0 ? 0 : Volume.FOutVolume;
-    const HoldSteps steps = Keys.FHolds.Tick(PanelHoldContext(), volume);
-    if (Keys.FHolds.Held(HoldButton::VolumeUp) || Keys.FHolds.Held(HoldButton::VolumeDown))
-        Volume.FOutVolume = volume;
-    RunHoldSteps(steps);
-}
-
-void TKIVForm::HKTimerTimer()
-{
-    Keys.HKTimer->stop();
-    RunHoldSteps(TPanelHolds::HotKeyTimerTick(PanelHoldContext()));
-}
-
-namespace {
-// A hot key's single step: its pictures go back when HKTimer ends.
-void RunHotKeyStep(TKIVForm &form, HoldSteps (*rule)(HoldButton, const HoldContext &, bool), HoldButton button)
-{
-    if (!form.Keys.Timer1)
-        form.BindHoldButtons();
-    const HoldSteps steps = rule(button, form.PanelHoldContext(), form.Doc().FBusy);
-    if (!steps.empty())
-        form.Keys.HKTimer->start();
-    form.RunHoldSteps(steps);
-}
-} // namespace
-
-void TKIVForm::HKRewindHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Rewind); }
-void TKIVForm::HKForwardHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Forward); }
-void TKIVForm::HKFastHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastForward); }
-void TKIVForm::HKSlowHotKey() { RunHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastBackward); }
+void TKIVForm::HKRewindHotKey() { HoldHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Rewind); }
+void TKIVForm::HKForwardHotKey() { HoldHotKeyStep(*this, &TPanelHolds::HotKeySeek, HoldButton::Forward); }
+void TKIVForm::HKFastHotKey() { HoldHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastForward); }
+void TKIVForm::HKSlowHotKey() { HoldHotKeyStep(*this, &TPanelHolds::HotKeySpeed, HoldButton::FastBackward); }

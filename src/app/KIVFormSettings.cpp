@@ -1,6 +1,5 @@
 // Settings of the main window: the three store primitives, loading and saving every option, the
-// ticker direction, the copy of older versions' settings, start-with-login, the document type,
-// and the settings dialog's command.
+// ticker direction, start-with-login, the document type, and the settings dialog's command.
 #include "KIVMainForm.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "DesktopIntegration.h"
+#include "ModalBoxes.h"
 #include "QxSettingsForm.h"
 #include "SettingsKeys.h"
 #include "SettingsOk.h"
@@ -34,6 +34,16 @@ int bounded(const std::string &text, int defaultValue, int low, int high)
 
 const char *FontStyleWords[] = {"Bold", "Italic", "Underline", "StrikeOut"};
 
+// Starts the program with the session, or not, as the setting says.
+void ApplyAutoRun(bool autoRun)
+{
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+    if (autoRun)
+        Registry::WriteString(Hive::CurrentUser, RunKeyPath, RunValueName, executable);
+    else
+        Registry::DeleteValue(Hive::CurrentUser, RunKeyPath, RunValueName);
+    DesktopIntegration::SetAutostart(autoRun, executable);
+}
 } // namespace
 
 std::string TKIVForm::FontStyleText(TFontStyles style)
@@ -159,8 +169,7 @@ void TKIVForm::LoadSettings()
     const std::string rewind = ReadSetting("AutoRewindOnStop");
     Settings.FAutoRewindOnStop = rewind == "ON" || rewind.empty();
     Settings.FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);
-    Settings.FLoopMessage = ReadSetting("LoopMessage") == "YES";
-    ApplyLoopMenu();
+    SetLoopMessage(ReadSetting("LoopMessage") == "YES");
 
     Settings.FDefaultFontName = ReadSetting("DefaultFont.Name");
     if (Settings.FDefaultFontName.empty())
@@ -217,7 +226,7 @@ void TKIVForm::SaveSettings()
     WriteSetting("AutoRewindOnStop", onOff(Settings.FAutoRewindOnStop));
     WriteSetting("InstantRewindInterval", IntToStr(Settings.FInstantRewindInterval));
     WriteSetting("AutoRun", onOff(Settings.FAutoRun));
-    ApplyAutoRun();
+    ApplyAutoRun(Settings.FAutoRun);
     AddRecentFile(Doc().CurrentKIVFile);
     WriteSetting("LoopMessage", yesNo(Settings.FLoopMessage));
     WriteSetting("DefaultFont.Name", Settings.FDefaultFontName);
@@ -250,33 +259,6 @@ void TKIVForm::LoadTickerDirection()
         return;
     }
     ApplyTickerDirection();
-}
-
-void TKIVForm::CopyOldSettings()
-{
-    for (const char *version : {"4.0", "4.2", "4.3"}) {
-        const std::string mark = std::string("OLDRegCopied") + (std::string(version).erase(1, 1));
-        if (ReadSetting(mark) == "YES")
-            continue;
-        const std::string oldKey = SettingsKeyPath(version);
-        const auto path = Registry::ReadString(Hive::CurrentUser, oldKey, "KIVPath");
-        if (path && !path->empty()) {
-            for (const auto &name : Registry::ValueNames(Hive::CurrentUser, oldKey))
-                WriteSetting(name, Registry::ReadString(Hive::CurrentUser, oldKey, name).value_or(""));
-            Registry::DeleteKey(Hive::CurrentUser, oldKey);
-        }
-        WriteSetting(mark, "YES");
-    }
-}
-
-void TKIVForm::ApplyAutoRun()
-{
-    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    if (Settings.FAutoRun)
-        Registry::WriteString(Hive::CurrentUser, RunKeyPath, RunValueName, executable);
-    else
-        Registry::DeleteValue(Hive::CurrentUser, RunKeyPath, RunValueName);
-    DesktopIntegration::SetAutostart(Settings.FAutoRun, executable);
 }
 
 bool TKIVForm::RegisterFileType(const std::string &key, const std::string &text)
@@ -331,7 +313,7 @@ void TKIVForm::Settings1Click()
     if (!QxSettingsForm)
         QxSettingsForm = new TQxSettingsForm(*this, this);
     TQxSettingsForm &dialog = *QxSettingsForm;
-    RunModalBox([&dialog] { return dialog.exec(); });
+    RunModalBox(*this, [&dialog] { return dialog.exec(); });
     update();
     if (!dialog.FOk)
         return;

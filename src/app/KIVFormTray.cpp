@@ -38,7 +38,6 @@ TTrayIconEx &TKIVForm::TrayIcon()
     return *Tray.SysTrayIcon;
 }
 
-bool TKIVForm::TrayAvailable() const { return Tray.SysTrayIcon && Tray.SysTrayIcon->IconVisible() && TTrayIconEx::Available(); }
 
 // Restores and shows the main window (the tray's "show" action).
 void TKIVForm::ShowMainForm() { TrayIcon().ShowMainForm(); }

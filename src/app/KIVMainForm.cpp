@@ -2,6 +2,8 @@
 
 #include "app/DialogPlacement.h"
 #include "app/MixerLevels.h"
+#include "app/PanelHoldInput.h"
+#include "app/PanelMouse.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -28,6 +30,56 @@ const std::string AppBuild = "45081016";
 TRecordMode RecordMode = rmNOR;
 TKIVForm *KIVForm = nullptr;
 
+namespace {
+// Positions the window from KIVX / KIVY.
+void PlaceWindow(TKIVForm &form)
+{
+    // Both values numbers: that position; KIVX missing (or not a number): 30, 30; only KIVY
+    // missing: the designed position stays. A window entirely off every screen comes back.
+    const int x = StrToIntDef(form.ReadSetting("KIVX"), INT32_MIN);
+    const int y = StrToIntDef(form.ReadSetting("KIVY"), INT32_MIN);
+    if (x == INT32_MIN)
+        form.move(30, 30);
+    else if (y != INT32_MIN)
+        form.move(x, y);
+    const QRect frame(form.pos(), form.size());
+    bool visible = QGuiApplication::screens().isEmpty();
+    for (const QScreen *screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(frame);
+    if (!visible)
+        form.move(30, 30);
+}
+
+// The record mode of the last session (RecMode), then every transport button at rest.
+void ApplyStartRecordMode(TKIVForm &form)
+{
+    const std::string mode = form.ReadSetting("RecMode");
+    if (mode.empty() || mode == "NOR")
+        form.SetNorMode();
+    else if (mode == "VOR")
+        form.SetVorMode();
+    form.DisableAllButtons();
+}
+
+// The settings of the versions before 4.5, each copied once into this version's key.
+void CopyOldSettings(TKIVForm &form)
+{
+    for (const char *version : {"4.0", "4.2", "4.3"}) {
+        const std::string mark = std::string("OLDRegCopied") + (std::string(version).erase(1, 1));
+        if (form.ReadSetting(mark) == "YES")
+            continue;
+        const std::string oldKey = SettingsKeyPath(version);
+        const auto path = Registry::ReadString(Hive::CurrentUser, oldKey, "KIVPath");
+        if (path && !path->empty()) {
+            for (const auto &name : Registry::ValueNames(Hive::CurrentUser, oldKey))
+                form.WriteSetting(name, Registry::ReadString(Hive::CurrentUser, oldKey, name).value_or(""));
+            Registry::DeleteKey(Hive::CurrentUser, oldKey);
+        }
+        form.WriteSetting(mark, "YES");
+    }
+}
+} // namespace
+
 TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     KIVForm = this;
@@ -50,8 +102,8 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     CreateSkinControls();
     CreateNotesFields();
     BindTransportControls();
-    BindHoldButtons();
-    BindPanelMouse();
+    BindHoldButtons(*this);
+    BindPanelMouse(*this);
     CreateMenus();
     // The key that closes any menu or box the window opens never acts on the window.
     new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; });
@@ -70,7 +122,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     Doc().FSampleRate = 44100;
     Doc().FPlayRate = Doc().FSampleRate;
 
-    CopyOldSettings();
+    CopyOldSettings(*this);
     Registry::WriteString(Hive::CurrentUser, ProgramKeyPath(), "CurrentVersion", AppVersion);
     Registry::WriteString(Hive::CurrentUser, ProgramKeyPath(), "CurrentBuild", AppBuild);
     WriteSetting("KIVHandle", HandleText());
@@ -82,28 +134,9 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     if (!LoadStartSkin())
         return;
-    PlaceWindow();
-    ApplyStartRecordMode();
+    PlaceWindow(*this);
+    ApplyStartRecordMode(*this);
     ApplyOnTop();
-}
-
-// Positions the window from KIVX / KIVY.
-void TKIVForm::PlaceWindow()
-{
-    // Both values numbers: that position; KIVX missing (or not a number): 30, 30; only KIVY
-    // missing: the designed position stays. A window entirely off every screen comes back.
-    const int x = StrToIntDef(ReadSetting("KIVX"), INT32_MIN);
-    const int y = StrToIntDef(ReadSetting("KIVY"), INT32_MIN);
-    if (x == INT32_MIN)
-        move(30, 30);
-    else if (y != INT32_MIN)
-        move(x, y);
-    const QRect frame(pos(), size());
-    bool visible = QGuiApplication::screens().isEmpty();
-    for (const QScreen *screen : QGuiApplication::screens())
-        visible = visible || screen->availableGeometry().intersects(frame);
-    if (!visible)
-        move(30, 30);
 }
 
 TKIVForm::~TKIVForm()
@@ -111,6 +144,13 @@ TKIVForm::~TKIVForm()
     FormDestroy();
     if (KIVForm == this)
         KIVForm = nullptr;
+}
+
+// The window's left and top to KIVX and KIVY.
+void TKIVForm::SaveWindowPosition()
+{
+    WriteSetting("KIVX", IntToStr(x()));
+    WriteSetting("KIVY", IntToStr(y()));
 }
 
 // Teardown: stops a recording, releases the volume library, closes and deletes working files.
@@ -121,7 +161,7 @@ void TKIVForm::FormDestroy()
     Window.MainFormClosing = true;
     // A running recording is stopped before anything it uses is released, and the working
     // stream is closed before the working files are deleted.
-    StopRecordingForClose();
+    View.StopRecordingForClose();
     ReleaseVolumeLibrary();
     Doc().CloseCassetteStream();
     if (!Window.FKeepWorkingFiles)
@@ -133,7 +173,7 @@ void TKIVForm::FormDestroy()
 // files, where the next start recovers it.
 void TKIVForm::EndOnSignal()
 {
-    StopRecordingForClose();
+    View.StopRecordingForClose();
     if (Notes.WriteRTFTimer)
         Notes.WriteRTFTimer->stop();
     if (Doc().FCassetteIn)
@@ -181,12 +221,12 @@ void TKIVForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // With the focus gone no key release would come: every hold ends.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        RunHoldSteps(Keys.FHolds.ReleaseAll(PanelHoldContext()));
+        ReleaseAllHolds(*this);
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Minimizing with a tray icon in use hides the window into the tray; restoring brings it
     // back to the front.
-    if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && TrayAvailable())
+    if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && Tray.Available())
         QTimer::singleShot(0, this, [this] { HideMainForm(); });
 }
 
@@ -210,10 +250,10 @@ void TKIVForm::hideEvent(QHideEvent *event)
 void TKIVForm::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    RestoreFocus();
+    Window.RestoreFocus(*this);
     // The start-up step runs once, a moment after the window was first drawn.
-    if (Window.FStartupInfoPending && Timer9 && !Timer9->isActive())
-        Timer9->start();
+    if (Window.FStartupInfoPending && Window.Timer9 && !Window.Timer9->isActive())
+        Window.Timer9->start();
 }
 
 // The main window's handle as other processes address it, in decimal.

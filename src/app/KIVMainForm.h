@@ -3,15 +3,15 @@
 // beside the subsystem it belongs to (KIVForm*.cpp in each source folder: recorder/ for documents,
 // recording and playback, notes/ for the notes, conversion/pipelines/ for export, import and
 // compress, skins/ for the skin, app/ for settings, keys, menus and tray). The logic lives in
-// plain classes of those folders, the open document in LectureDocument (Doc()), and the window's
-// own state in the member objects listed first, each with its own header.
+// plain classes of those folders, the open document in LectureDocument (Doc()), the window's own
+// state in the member objects listed first, each with its own header, and the helpers behind the
+// handlers in app/ files of their own (PanelHoldInput, MenuButtons, ModalBoxes, PanelMouse, ...).
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/ConversionState.h"
 #include "app/KIVMessages.h"
@@ -34,9 +34,7 @@ class TAudioEditForm;
 class QAction;
 class QKeyEvent;
 class QMenu;
-class QTimer;
 class Mixer;
-class TETPForm;
 class TLrRichEdit;
 class TMVAConv;
 class TProImage;
@@ -65,7 +63,6 @@ public:
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
 
-
     // ---- settings store (app/KIVFormSettings.cpp) ----
     std::string ReadSetting(const std::string &name) const;
     bool WriteSetting(const std::string &name, const std::string &value) const;
@@ -73,8 +70,6 @@ public:
     void LoadSettings();
     void SaveSettings();
     void LoadTickerDirection();
-    void CopyOldSettings();
-    void ApplyAutoRun();
     bool RegisterFileType(const std::string &key, const std::string &text);
     bool RegisterFileTypeDescription(const std::string &key, const std::string &text);
     bool RegisterFileTypeIcon(const std::string &key, const std::string &text);
@@ -101,8 +96,7 @@ public:
     void ShowResumedState();
     void ToggleNotesStyle(TLrRichEdit *edit, TFontStyles style);
     TLrRichEdit *FocusedNotesEdit() const;
-    // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp) ----
-    void BindHoldButtons();
+    // ---- press-and-hold on the control panel (app/KIVFormPanel.cpp, app/PanelHoldInput.cpp) ----
     void RewindPress();
     void RewindRelease();
     void ForwardPress();
@@ -117,28 +111,17 @@ public:
     void HKForwardHotKey();
     void HKFastHotKey();
     void HKSlowHotKey();
-    HoldContext PanelHoldContext() const;
-    void RunHoldSteps(const HoldSteps &steps);
-    void PressHold(HoldButton button);
-    void ReleaseHold(HoldButton button);
-    // The panel's other mouse handling: pressed pictures, hints, the skin surface and the ticker,
-    // Ctrl on Play (app/KIVFormPanelMouse.cpp).
-    void BindPanelMouse();
-    void SaveWindowPosition(); // the window's left and top to KIVX and KIVY
     // ---- keyboard (app/KIVFormKeys.cpp) ----
     void FormKeyDown(const QKeyEvent &event);
     void FormKeyUp(const QKeyEvent &event);
-    void RunKeyCommand(int command);
     void Shortcuts1Click();
-    void ApplyLoopMenu();
     void ApplyNotesFont();
 
     // ---- export (conversion/pipelines/KIVFormExport.cpp) ----
     void Export1Click();
     bool ExportText(std::string &textFile);
     void ExportAudio(const std::string &textFile);
-    // The converter's progress in the progress window: caption from the status list, the gauge
-    // in the converter's colour.
+    // The converter's progress in the progress window (status-list caption, converter's colour).
     void MVAConv1ConversionBegin(void *sender, int64_t min, int64_t max, int titleIndex, const std::string &titleSubst,
                                  uint32_t color);
     void MVAConv1ConversionProgress(void *sender, int64_t progress);
@@ -178,8 +161,6 @@ public:
     void InitEmptyCassette();
     void EmptyCassette(bool ogg, int32_t oggQuality);
     void InitEmptyOggCassette();
-    void ResetToEmptyDocument();
-    void ShowEmptyDocument();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
     // Set by a save that had to move the audio into the lecture file: the file is saved, and the
@@ -201,11 +182,9 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     void OpenCheckedDocument(const std::string &path);
     std::string RecoverLeftWorkingFiles();
-    // Recent files
-    // Rebuilds the recent items after the first twelve of the File menu.
+    // Recent files: rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
     void RecentFileClick(QAction *item);
-    std::vector<std::string> RecentMenuFiles() const;
     // Properties, positions and audio access
     int64_t GetOpenCassPos() const { return FDocument.FOpenCassPos; }
     bool IsTextEmpty() const;
@@ -225,8 +204,7 @@ public:
     void WMShowMainWindow();
 
     // ---- volume-control library (app/KIVFormVolume.cpp) ----
-    // Loads the library (from path, or beside the executable, or from the library path) and
-    // starts it; sets FUseVVol.
+    // Loads the library (path, beside the executable, library path), starts it, sets FUseVVol.
     void InitVolumeLibrary(const std::string &path = {});
     void ReleaseVolumeLibrary();
     void WMVolumeChanged();
@@ -295,7 +273,6 @@ public:
     void SetTranscription(bool value);
     std::string GetTempFolder() const { return FDocument.FTempFolder; }
     void SetTempFolder(const std::string &folder);
-    bool VolumeLibraryInUse() const { return Volume.FUseVVol; }
 
     // ---- state shared by the subsystems ----
     std::string SettingsVersionKey;
@@ -351,7 +328,6 @@ public:
     void MvOggVorbis1MergeEnd(void *sender);
     void MvOggVorbis1Progress(void *sender, int64_t size);
     void MvOggVorbis1ErrorMsg(void *sender, const std::string &errMsg);
-    void CloseOggProgressForm();
     void ShowSectionTitle(const std::string &text);
     void SetTickerText(const std::string &text);
     void SetMessageCaption(const std::string &text);
@@ -369,7 +345,7 @@ public:
     void ListNotations1Click();
     void RearrangeCassette1Click();
     void CountClick();
-    // ---- transcription mode (recorder/KIVFormTranscription.cpp) ----
+    // ---- transcription mode (recorder/KIVFormTranscription.cpp, app/TranscriptionPlayback.cpp) ----
     void TranscriptionMode1Click();
     void TranscriptionSettings1Click();
     void TranscriptionTimerTimer();
@@ -377,10 +353,6 @@ public:
     void TranscriptionStepForward();
     void HKTransRewHotKey() { TranscriptionStepBack(); }
     void HKTransFwdHotKey() { TranscriptionStepForward(); }
-    void TranscriptionTick();
-    void TranscriptionPlaybackChanged();
-    bool TranscriptionTakesPause();
-    bool SectionCommandsAllowed();
     void PlayLimitSound();
     // The operating-system code the program's version checks read: none of the Windows codes
     // ("W95", "W98", "WNT", ...) applies here, so it is empty.
@@ -393,27 +365,19 @@ public:
     void MinimizeToTray();
     void Exit1Click();
     void BindTransportControls();
-    void ApplyStartRecordMode();
     void ApplyTransportSettings();
 
     // ---- window (app/KIVMainForm.cpp) ----
-    void PlaceWindow();
+    void SaveWindowPosition(); // the window's left and top to KIVX and KIVY
     void FormDestroy();
-    void StopRecordingForClose();
     void EndOnSignal();
-    // ---- menus and window commands (app/KIVFormMenus.cpp) ----
+    // ---- menus and window commands (app/KIVFormMenus.cpp; the menu buttons: app/MenuButtons.cpp) ----
     void CreateMenus();
     void ConnectMenuItems(QMenu *menu);
-    QTimer *Timer9 = nullptr;    // 700 ms one-shot after the first paint: the start-up step
-    void MenuButtonMouseEnter(int button);
-    void MenuButtonMouseLeave(int button);
-    void MenuButtonMouseDown(int button);
     void MenuTimerTimer();
-    QMenu *PrepareButtonMenu(QPoint &at);
     void PopupButtonMenu();
     void PrepareSettingsMenu();
     void ShowSettingsMenu(const QPoint &at);
-    QPoint SettingsMenuPoint() const;
     void moreButtonMouseDown();
     // E-mail: the send button and the three commands (complete, audio only, text only).
     void sendButtonMouseDown();
@@ -446,19 +410,11 @@ public:
     void Timer9Timer();
     // ---- the start-up information box (app/KIVFormInfo.cpp) ----
     void AvailableSpace1Click();
-    void ShowStartupInfo();
-    // ---- around modal boxes (app/KIVFormModal.cpp) ----
-    void SetTopmostBand(bool onTop);
-    int RunModalBox(const std::function<int()> &run);
-    void RunPositioner(TETPForm &form);
-    // The same for any window opened from a press on the panel (Ctrl+Play's Sections list).
-    void RunHoldingStill(const std::function<void()> &run);
+    // ---- around modal boxes (app/KIVFormModal.cpp, app/ModalBoxes.h) ----
     void MoveableTimerTimer();
-    QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
     void AppActivate();
     void AppDeactivate();
     // ---- tray (app/KIVFormTray.cpp); without a visible icon the window is never hidden ----
-    bool TrayAvailable() const;
     void HideMainForm();
     TTrayIconEx &TrayIcon();
     void UpdateTrayIcon();
@@ -471,7 +427,6 @@ public:
     // ---- show and hide (app/KIVFormShowHide.cpp): ticker, notes, focus kept while hidden ----
     void FormShow();
     void FormHide();
-    void RestoreFocus();
 
     std::string HandleText() const;
 

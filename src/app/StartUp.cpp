@@ -149,7 +149,7 @@ int WinMain(int argc, char **argv)
         const QPointer<TKIVForm> alive(form);
         if (!form->Window.FEnding) {
             // A window left in the tray needs a tray to come back from.
-            if (form->Window.FShowAtStart || !document.empty() || !form->TrayAvailable())
+            if (form->Window.FShowAtStart || !document.empty() || !form->Tray.Available())
                 form->show();
             // The sound library starts beside the window, not at the first click on Record.
             Audio::StartBackend();

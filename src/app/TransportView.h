@@ -36,4 +36,7 @@ struct TTransportView {
     bool FTranscriptionPausing = false;
     QTimer *TranscriptionTimer = nullptr;
     TTransSettingsForm *FTransSettingsForm = nullptr;
+
+    // Files a running recording (or ends playback) before the window or the document goes.
+    void StopRecordingForClose();
 };

@@ -10,4 +10,6 @@ struct TTrayState {
     QMenu *PopupMenu1 = nullptr;
     QTimer *Timer4 = nullptr; // 1 s one-shot: the tray menu's Record or Play after the menu closed
     int FTimer4Tag = 0;
+    // An icon is shown in a tray the desktop offers; without it the window is never hidden.
+    bool Available() const;
 };

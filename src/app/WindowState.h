@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTimer;
+
 struct TWindowState {
     QPoint FShapePoints[100];
     int FShapePointCount = 0;
@@ -22,4 +24,11 @@ struct TWindowState {
     int FSavedSelStart = 0;
     int FSavedSelLength = 0;
     bool FRestoreFocus = false;
+    QTimer *Timer9 = nullptr;        // 700 ms one-shot after the first paint: the start-up step
+    QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
+
+    // Keeps the focused field and its selection while the window is hidden.
+    void KeepFocus(QWidget *focused);
+    // Gives a kept field of window its focus and selection back, once.
+    void RestoreFocus(const QWidget &window);
 };

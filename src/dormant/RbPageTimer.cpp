@@ -18,8 +18,11 @@ TRbPageTimerChain::~TRbPageTimerChain()
 
 void TRbPageTimerChain::Add(IRbPulsing *control)
 {
-    std::lock_guard lock(FLock);
-    FControls.push_back(control);
+    {
+        std::lock_guard lock(FLock);
+        FControls.push_back(control);
+    }
+    FWake.notify_all(); // a resting chain starts ticking
 }
 
 void TRbPageTimerChain::Remove(IRbPulsing *control)
@@ -49,6 +52,10 @@ void TRbPageTimerChain::run(std::stop_token stop)
     for (;;) {
         {
             std::unique_lock lock(FLock);
+            // With no page control alive the chain rests until one is added, so that a program
+            // without page controls is not woken 100 times a second for an empty walk.
+            if (!FWake.wait(lock, stop, [this] { return FStopping || !FControls.empty(); }) || FStopping)
+                return;
             // The one-shot wait: the next tick is armed only after this one's work.
             if (FWake.wait_for(lock, stop, TickInterval, [this] { return FStopping; }) || stop.stop_requested())
                 return;

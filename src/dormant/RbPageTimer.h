@@ -1,6 +1,7 @@
 #pragma once
 // The page-control unit's timer chain: from the unit's start-up to its shut-down, a one-shot 10 ms
 // tick that re-arms itself after its work walks every live page control under the unit's lock.
+// While no page control is alive the chain rests; the first one added starts it again.
 // Shut-down stops the chain and waits for a tick in progress; no tick starts after it has begun.
 #include <chrono>
 #include <condition_variable>

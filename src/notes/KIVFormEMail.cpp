@@ -1,6 +1,7 @@
 // The main window's e-mail commands: the send button and the three forms of the document.
 #include "app/KIVMainForm.h"
 
+#include "app/MenuButtons.h"
 #include "app/MenuItemApply.h"
 #include "app/MenuRules.h"
 #include "notes/LectureMailSender.h"
@@ -38,7 +39,7 @@ void TKIVForm::sendButtonMouseDown()
         FMenus.MenuTimer->stop();
         return;
     }
-    MenuButtonMouseDown(SendMenuButton);
+    MenuButtonMouseDown(*this, SendMenuButton);
 }
 
 // The e-mail items of the settings menu's submenu and of the send button's menu: none while no

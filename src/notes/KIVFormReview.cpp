@@ -2,6 +2,7 @@
 // file's composed text in the review window; "Print ..." (and the skin's Print button) saves the
 // open document and prints its composed text.
 #include "app/KIVMainForm.h"
+#include "app/ModalBoxes.h"
 
 #include "app/ReviewForm.h"
 #include "base/SysUtils.h"
@@ -39,7 +40,7 @@ void TKIVForm::PreviousReview1Click()
     ReviewForm.setWindowTitle(QString::fromStdString(ExtractFileName(name)));
     ReviewForm.reReview->setReadOnly(true);
     ReviewForm.reReview->moveCursor(QTextCursor::Start);
-    RunModalBox([&ReviewForm] {
+    RunModalBox(*this, [&ReviewForm] {
         return UserInterface::Current()->RunModal(ReviewForm.windowTitle().toStdString(),
                                                   [&ReviewForm] { return ReviewForm.exec(); });
     });

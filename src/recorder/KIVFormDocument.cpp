@@ -123,6 +123,36 @@ bool TKIVForm::NewCassette(const std::string &name)
     return true;
 }
 
+namespace {
+// The parts both kinds of empty document share: the state reset before the working file is
+// made, and the captions and recent-file entry after it.
+void ResetToEmptyDocument(TKIVForm &form)
+{
+    LectureDocument &doc = form.Doc();
+    if (form.Settings.FClearNotesOnNew) {
+        form.ClearNotes();
+        form.DeleteNotesFiles();
+    }
+    doc.ClearSections();
+    // The directory's rate field holds only the five standard rates.
+    if (!IsAcceptedSampleRate(static_cast<uint32_t>(doc.FSampleRate)))
+        doc.FSampleRate = doc.FPlayRate = 44100;
+}
+
+void ShowEmptyDocument(TKIVForm &form)
+{
+    LectureDocument &doc = form.Doc();
+    form.SetCassetteIn(true);
+    form.ShowCounter(0, 0, true);
+    // Only recording is offered: there is nothing to play or to move through.
+    doc.Buttons.Sectionless(false);
+    form.ShowTransportHints(false);
+    form.SetMessageCaption("0/0");
+    form.SetTickerText(doc.FTickerDocText + form.Settings.mnameTextColor1 + " (empty)");
+    form.AddRecentFile(doc.CurrentKIVFile);
+}
+} // namespace
+
 void TKIVForm::InitEmptyCassette() { EmptyCassette(Settings.FNewFileTypeOgg, Settings.FNewOggQuality); }
 
 void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
@@ -142,7 +172,7 @@ void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
     const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     Doc().FTmpCassetteFileName = cassette;
     DeleteFile(cassette);
-    ResetToEmptyDocument();
+    ResetToEmptyDocument(*this);
     try {
         Doc().FCassetteStream.reset(new TFileStream(cassette, fmCreate));
         HideFile(cassette);
@@ -154,34 +184,8 @@ void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
         Doc().CloseCassetteStream();
         box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
     }
-    ShowEmptyDocument();
+    ShowEmptyDocument(*this);
     WriteFormatSettings();
-}
-
-// The parts both kinds of empty document share: the state reset before the working file is
-// made, and the captions and recent-file entry after it.
-void TKIVForm::ResetToEmptyDocument()
-{
-    if (Settings.FClearNotesOnNew) {
-        ClearNotes();
-        DeleteNotesFiles();
-    }
-    FDocument.ClearSections();
-    // The directory's rate field holds only the five standard rates.
-    if (!IsAcceptedSampleRate(static_cast<uint32_t>(Doc().FSampleRate)))
-        Doc().FSampleRate = Doc().FPlayRate = 44100;
-}
-
-void TKIVForm::ShowEmptyDocument()
-{
-    SetCassetteIn(true);
-    ShowCounter(0, 0, true);
-    // Only recording is offered: there is nothing to play or to move through.
-    FDocument.Buttons.Sectionless(false);
-    ShowTransportHints(false);
-    SetMessageCaption("0/0");
-    SetTickerText(Doc().FTickerDocText + Settings.mnameTextColor1 + " (empty)");
-    AddRecentFile(Doc().CurrentKIVFile);
 }
 
 void TKIVForm::InitEmptyOggCassette()
@@ -190,7 +194,7 @@ void TKIVForm::InitEmptyOggCassette()
         DeleteFile(Doc().SectionTempFileName(n));
     Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
     DeleteFile(Doc().FTmpFooterFileName);
-    ResetToEmptyDocument();
+    ResetToEmptyDocument(*this);
     try {
         TFileStream footer(Doc().FTmpFooterFileName, fmCreate);
         HideFile(Doc().FTmpFooterFileName);
@@ -199,7 +203,7 @@ void TKIVForm::InitEmptyOggCassette()
     } catch (const std::exception &e) {
         box(this, std::string("The working footer cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
     }
-    ShowEmptyDocument();
+    ShowEmptyDocument(*this);
 }
 
 // ---- opening ----
@@ -382,7 +386,7 @@ bool TKIVForm::QuerySaveChanges()
 {
     SaveSettings();
     // A running recording is filed first, so the question covers it.
-    StopRecordingForClose();
+    View.StopRecordingForClose();
     if (!Doc().FModified)
         return true;
     const int answer = box(this, "Do You want to save current file: " + Doc().CurrentKIVFile + "?", "Save Changes",
@@ -513,13 +517,6 @@ void TKIVForm::Close1Click()
 }
 
 // ---- recent files ----
-
-std::vector<std::string> TKIVForm::RecentMenuFiles() const
-{
-    RecentFiles recent([this](const std::string &k) { return ReadSetting(k); },
-                       [](const std::string &, const std::string &) {}, [](const std::string &p) { return FileExists(p); });
-    return recent.ExistingEntries();
-}
 
 void TKIVForm::RecentFileClick(QAction *item)
 {

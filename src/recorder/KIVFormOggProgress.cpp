@@ -61,18 +61,7 @@ void TKIVForm::MvOggVorbis1MergeBegin(void *, int64_t size)
     ShowNow(window);
 }
 
-// Fills the gauge, closes the progress window of an Ogg step or a conversion and frees it.
-void TKIVForm::CloseOggProgressForm()
-{
-    if (!Conversion.FOggProgressForm)
-        return;
-    Conversion.FOggProgressForm->Gauge->SetProgress(Conversion.FOggProgressForm->Gauge->MaxValue);
-    Conversion.FOggProgressForm->close();
-    delete Conversion.FOggProgressForm;
-    Conversion.FOggProgressForm = nullptr;
-}
-
-void TKIVForm::MvOggVorbis1SplitEnd(void *) { CloseOggProgressForm(); }
+void TKIVForm::MvOggVorbis1SplitEnd(void *) { Conversion.CloseProgressWindow(); }
 
 void TKIVForm::MvOggVorbis1MergeEnd(void *sender) { MvOggVorbis1SplitEnd(sender); }
 

@@ -1,5 +1,6 @@
 // Playback of the main window: pause and resume, speed steps and the 50 ms position timer.
 #include "app/KIVMainForm.h"
+#include "app/TranscriptionPlayback.h"
 
 #include "recorder/Transport.h"
 
@@ -26,6 +27,6 @@ void TKIVForm::Timer2Timer()
 {
     if (View.FTransport && View.FTransport->Player.TimerEnabled) {
         View.FTransport->Timer2Timer();
-        TranscriptionTick();
+        TranscriptionTick(*this);
     }
 }

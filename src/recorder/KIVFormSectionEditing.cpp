@@ -5,6 +5,7 @@
 #include "app/ETPUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/MessageNameForm.h"
+#include "app/ModalBoxes.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
 #include "app/TempFolderUnit.h"
@@ -50,14 +51,15 @@ TMessageNameForm &nameForm(const std::string &programFolder)
     MessageNameForm->ProgramFolder = programFolder;
     return *MessageNameForm;
 }
-} // namespace
-
-bool TKIVForm::SectionCommandsAllowed()
+// The section commands run only on a loaded document with nothing running.
+bool SectionCommandsAllowed(TKIVForm &form)
 {
-    const TTransportButtons &b = FDocument.Buttons;
-    return Doc().FCassetteIn && !Doc().FBusy && !TheTransport().Playing() && !TheTransport().Recording() && b.PlayButtonState != sbsRunning &&
-           b.RecButtonState != sbsRunning;
+    const TTransportButtons &b = form.Doc().Buttons;
+    return form.Doc().FCassetteIn && !form.Doc().FBusy && !form.TheTransport().Playing() && !form.TheTransport().Recording() &&
+           b.PlayButtonState != sbsRunning && b.RecButtonState != sbsRunning;
 }
+
+} // namespace
 
 // Stores name as the name of section n.
 void TKIVForm::SetSectionName(int n, const std::string &name)
@@ -94,7 +96,7 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
 // "Edit Section Name ...": asks for a name for the current section.
 void TKIVForm::EnterNote1Click()
 {
-    if (!SectionCommandsAllowed())
+    if (!SectionCommandsAllowed(*this))
         return;
     if (Doc().FSectionCount > 0) {
         Keys.FSkipNextKey = true;
@@ -152,7 +154,7 @@ void TKIVForm::DeleteSection(QWidget *owner)
 
 void TKIVForm::delMsgClick()
 {
-    if (!SectionCommandsAllowed())
+    if (!SectionCommandsAllowed(*this))
         return;
     DeleteSection(this);
     FDocument.SetModified(true);
@@ -184,7 +186,7 @@ void TKIVForm::PackCassetteFile()
 // "Go To Section ...": the Sections list.
 void TKIVForm::ListNotations1Click()
 {
-    if (!SectionCommandsAllowed())
+    if (!SectionCommandsAllowed(*this))
         return;
     Doc().CloseCassetteStream();
     const std::string cassette = Doc().GetFTmpCassetteFileName();
@@ -222,7 +224,7 @@ void TKIVForm::ListNotations1Click()
 // "Rearrange Sections ...".
 void TKIVForm::RearrangeCassette1Click()
 {
-    if (!SectionCommandsAllowed() || Doc().FSectionCount < 2)
+    if (!SectionCommandsAllowed(*this) || Doc().FSectionCount < 2)
         return;
     Doc().CloseCassetteStream();
     RearrangeModel model;
@@ -317,5 +319,5 @@ void TKIVForm::CountClick()
     const auto place = PositionerModel::Place(at.x(), at.y(), countLabel ? countLabel->height() : 0, size.width(), size.height(),
                                               area.left(), area.top(), area.width(), area.height());
     form.move(place.Left, place.Top);
-    RunPositioner(form);
+    RunPositioner(*this, form);
 }

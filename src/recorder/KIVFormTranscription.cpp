@@ -48,58 +48,6 @@ void TKIVForm::SetTranscription(bool value)
 
 void TKIVForm::TranscriptionMode1Click() { SetTranscription(!Settings.FTranscription); }
 
-// Playback started or ended, recording started or ended.
-void TKIVForm::TranscriptionPlaybackChanged()
-{
-    Transport &t = TheTransport();
-    if (auto *mark = findChild<QWidget *>(QStringLiteral("TransMarkImage")))
-        mark->setVisible(Settings.FTranscription && !t.Recording());
-    if (t.Playing() && !View.FTransCycle.Playing) {
-        // A new playback: its first segment starts where it starts.
-        View.FTransCycle.PlayStarted(t.Player.CurrentPos());
-        View.FTranscriptionPausing = false;
-    }
-    View.FTransCycle.Playing = t.Playing();
-    if (!t.Playing()) {
-        if (View.TranscriptionTimer)
-            View.TranscriptionTimer->stop();
-        View.FTranscriptionPausing = false;
-        View.FTransCycle.CancelPause();
-        // The settings dialog's test playback has ended.
-        if (View.FTransSettingsForm)
-            View.FTransSettingsForm->btnStopClick();
-    }
-}
-
-// After each position tick: ends the segment when it has played long enough.
-void TKIVForm::TranscriptionTick()
-{
-    Transport &t = TheTransport();
-    if (!Settings.FTranscription || View.FTranscriptionPausing || !t.Playing() || t.Player.PlayPaused || t.Player.isChangedCassPos)
-        return;
-    // Seconds handed to the output device since it was (re)opened, at the rate it runs: what is
-    // on its way to the loudspeaker (the output latency) is heard after the pause too, so the
-    // segment ends when the handed audio reaches its length.
-    const TWaveFormat &f = t.Player.Format;
-    const int rate = t.Player.PlayRate ? t.Player.PlayRate : f.SampleRate;
-    const double perSecond = static_cast<double>(f.BlockAlign()) * rate;
-    if (perSecond <= 0)
-        return;
-    View.FTransCycle.Length = Settings.FTranscriptionLength;
-    if (!View.FTransCycle.SegmentOver(static_cast<double>(t.Player.Device().RenderedBytes()) / perSecond))
-        return;
-    View.FTranscriptionPausing = true;
-    if (!View.TranscriptionTimer) {
-        View.TranscriptionTimer = new QTimer(this);
-        View.TranscriptionTimer->setObjectName(QStringLiteral("TranscriptionTimer"));
-        View.TranscriptionTimer->setSingleShot(true);
-        connect(View.TranscriptionTimer, &QTimer::timeout, this, [this] { TranscriptionTimerTimer(); });
-    }
-    View.TranscriptionTimer->setInterval(Settings.FTranscriptionPause * 1000);
-    View.TranscriptionTimer->start();
-    t.pauseButtonClick();
-}
-
 void TKIVForm::TranscriptionTimerTimer()
 {
     if (View.TranscriptionTimer)
@@ -118,21 +66,6 @@ void TKIVForm::TranscriptionTimerTimer()
         t.Player.Jump(at, false);
     }
     t.ShowCounter(true);
-}
-
-// A Pause command during an automatic pause makes it an ordinary one; true when it did.
-bool TKIVForm::TranscriptionTakesPause()
-{
-    if (!View.FTranscriptionPausing)
-        return false;
-    // The pause stays, but the timer no longer ends it.
-    if (View.TranscriptionTimer)
-        View.TranscriptionTimer->stop();
-    View.FTranscriptionPausing = false;
-    View.FTransCycle.CancelPause();
-    // An ordinary pause now: the tray shows it as one.
-    UpdateTrayIcon();
-    return true;
 }
 
 namespace {

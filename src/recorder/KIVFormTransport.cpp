@@ -2,6 +2,8 @@
 // counter, state label, ticker, pictures) and the command handlers the control panel, keys and
 // hot keys call.
 #include "app/KIVMainForm.h"
+#include "app/ModalBoxes.h"
+#include "app/TranscriptionPlayback.h"
 
 #include "base/Graphics.h"
 #include "platform/Dialogs.h"
@@ -110,7 +112,7 @@ public:
             if (button)
                 button->update();
         FForm->UpdateTrayIcon();
-        FForm->TranscriptionPlaybackChanged();
+        TranscriptionPlaybackChanged(*FForm);
     }
 
 private:
@@ -188,7 +190,7 @@ void TKIVForm::playButtonClick()
     // request is used up, so a later Play from the keyboard or the tray does not open it again.
     const bool ctrlDown = std::exchange(Keys.FPlayCtrlDown, false);
     if (ctrlDown && !Doc().FBusy && !TheTransport().Playing())
-        RunHoldingStill([this] { ListNotations1Click(); });
+        RunHoldingStill(*this, [this] { ListNotations1Click(); });
     ApplyTransportSettings();
     Transport &t = TheTransport();
     const bool paused = PlaybackPaused(t);
@@ -200,7 +202,7 @@ void TKIVForm::playButtonClick()
 
 void TKIVForm::pauseButtonClick()
 {
-    if (TranscriptionTakesPause())
+    if (TranscriptionTakesPause(*this))
         return;
     ApplyTransportSettings();
     Transport &t = TheTransport();
@@ -349,7 +351,7 @@ void TKIVForm::exitButtonClick()
 
 void TKIVForm::MinimizeToTray()
 {
-    if (!TrayAvailable())
+    if (!Tray.Available())
         close();
     else
         HideMainForm();
@@ -358,7 +360,7 @@ void TKIVForm::MinimizeToTray()
 void TKIVForm::Exit1Click()
 {
     // A running recording is filed as a section before the save question.
-    StopRecordingForClose();
+    View.StopRecordingForClose();
     if (!QuerySaveChanges())
         return;
     Doc().FModified = false;
@@ -416,15 +418,4 @@ void TKIVForm::BindTransportControls()
         Panel.message->OnClick = [this](void *) { ListNotations1Click(); };
     if (auto *mark = findChild<TProImage *>(QStringLiteral("TransMarkImage")))
         mark->OnClick = [this](void *) { ListNotations1Click(); };
-}
-
-// The record mode of the last session (RecMode), then every transport button at rest.
-void TKIVForm::ApplyStartRecordMode()
-{
-    const std::string mode = ReadSetting("RecMode");
-    if (mode.empty() || mode == "NOR")
-        SetNorMode();
-    else if (mode == "VOR")
-        SetVorMode();
-    DisableAllButtons();
 }

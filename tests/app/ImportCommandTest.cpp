@@ -13,6 +13,7 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "NotesTyping.h"
 
 namespace {
 
@@ -76,6 +77,63 @@ TEST_F(ImportCommand, AddsTheChosenFileAsTheCurrentLastSection)
     form->Import1Click();
     EXPECT_EQ(filters.size(), 3u);
     form->Doc().FBusy = false;
+}
+
+// An import reads the section directory again, which reloads the notes from their working files:
+// the text typed since the last autosave is kept, and a save afterwards holds it.
+TEST_F(ImportCommand, NotesTypedBeforeAnImportAreKept)
+{
+    twoSections();
+    const std::string wavFile = sources.file("stereo.wav");
+    wav::WriteFile(wavFile, wav::PcmWav(wav::Sine16(22050, 2, 11025)));
+    boxes->importFile = [&](const std::string &, const std::string &, std::string &name) {
+        name = wavFile;
+        return true;
+    };
+    QTextEdit *notes = TypeNotesSinceAutosave(*form);
+    ASSERT_NE(notes, nullptr);
+    form->Import1Click();
+    ASSERT_EQ(form->Doc().FSectionCount, 3);
+    ExpectNotesSinceAutosaveKept(*form, *notes);
+
+    const std::string path = sources.file("imported.kiv");
+    boxes->saveFile = [&](std::string &name) {
+        name = path;
+        return true;
+    };
+    ASSERT_TRUE(form->SaveAsDocument());
+    EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
+}
+
+// A PCM import through the converter shows each of the converter's passes under its own caption:
+// "Copying..." for the decode of a compressed WAV, "Importing..." for the pass that appends the
+// section (an MP3 file is decoded within that pass).
+TEST_F(ImportCommand, ConverterPassesShowTheirCaptions)
+{
+    const std::string tone = sources.file("tone.wav"), alaw = sources.file("alaw.wav"), mp3 = sources.file("talk.mp3");
+    wav::WriteFile(tone, wav::PcmWav(wav::Sine16(22050, 2, 11025), 2));
+    ASSERT_TRUE(wav::RunTool("sox '" + tone + "' -e a-law '" + alaw + "'")) << "sox is needed";
+    ASSERT_TRUE(wav::RunTool("lame --quiet -b 64 '" + tone + "' '" + mp3 + "'")) << "lame is needed";
+    const struct {
+        std::string file;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {tone, {"Importing..."}},
+        {alaw, {"Copying...", "Importing..."}},
+        {mp3, {"Importing..."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        twoSections();
+        boxes->progressCaptions.clear();
+        boxes->importFile = [&](const std::string &, const std::string &, std::string &name) {
+            name = c.file;
+            return true;
+        };
+        form->Import1Click();
+        EXPECT_EQ(form->Doc().FSectionCount, 3);
+        EXPECT_EQ(boxes->progressCaptions, c.captions);
+    }
 }
 
 TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)

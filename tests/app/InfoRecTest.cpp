@@ -224,9 +224,9 @@ TEST_F(InfoRec, PositionerLiftsTheTopmostBandAndHoldsTheWindowStill)
         EXPECT_TRUE(form->Keys.FSkipNextKey);
         // Movable again 100 ms after the positioner closed.
         EXPECT_FALSE(form->Panel.RbShapedForm1->Moveable);
-        ASSERT_NE(form->MoveableTimer, nullptr);
-        EXPECT_TRUE(form->MoveableTimer->isActive());
-        EXPECT_EQ(form->MoveableTimer->interval(), 100);
+        ASSERT_NE(form->Window.MoveableTimer, nullptr);
+        EXPECT_TRUE(form->Window.MoveableTimer->isActive());
+        EXPECT_EQ(form->Window.MoveableTimer->interval(), 100);
         QTest::qWait(150);
         EXPECT_TRUE(form->Panel.RbShapedForm1->Moveable);
     }

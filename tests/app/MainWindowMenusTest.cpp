@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
+#include "app/MenuButtons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,11 +92,11 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
         EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     }
     // Resting on a button starts the two-second timer; leaving it stops it.
-    form->MenuButtonMouseEnter(2);
+    MenuButtonMouseEnter(*form, 2);
     EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
     EXPECT_EQ(form->FMenus.MenuTimer->interval(), 2000);
     EXPECT_EQ(form->FMenus.FActiveMenuButton, 2);
-    form->MenuButtonMouseLeave(2);
+    MenuButtonMouseLeave(*form, 2);
     EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
     QWidget *options = form->findChild<QWidget *>(QStringLiteral("optionsButton"));
     QCursor::setPos(options->mapToGlobal(options->rect().center()));
@@ -103,19 +104,19 @@ TEST_F(MainWindowMenus, EachMenuButtonOpensItsMenuUnderTheButton)
     EXPECT_EQ(rested.menu, form->FMenus.OptionsMenu);
     // The pointer still on the button when the menu closed does not open it again by resting;
     // once it left, it does.
-    form->MenuButtonMouseEnter(2);
+    MenuButtonMouseEnter(*form, 2);
     EXPECT_FALSE(form->FMenus.MenuTimer->isActive());
-    form->MenuButtonMouseLeave(2);
-    form->MenuButtonMouseEnter(2);
+    MenuButtonMouseLeave(*form, 2);
+    MenuButtonMouseEnter(*form, 2);
     EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
-    form->MenuButtonMouseLeave(2);
+    MenuButtonMouseLeave(*form, 2);
     // A menu closed with the pointer elsewhere (an item chosen below the button): coming back to
     // the button at once rests there anew.
     QCursor::setPos(options->mapToGlobal(QPoint(0, options->height() + 40)));
     EXPECT_EQ(MenuShownBy([&] { form->MenuTimerTimer(); }).menu, form->FMenus.OptionsMenu);
-    form->MenuButtonMouseEnter(2);
+    MenuButtonMouseEnter(*form, 2);
     EXPECT_TRUE(form->FMenus.MenuTimer->isActive());
-    form->MenuButtonMouseLeave(2);
+    MenuButtonMouseLeave(*form, 2);
 
     // The settings menu from the keyboard opens at the settings button, not at the screen's corner.
     const ShownMenu settings = MenuShownBy([&] { QTest::keyClick(form.get(), Qt::Key_S, Qt::AltModifier); });
@@ -132,12 +133,12 @@ TEST_F(MainWindowMenus, FileMenuFollowsTheRecorderWhenItOpens)
 {
     QPoint at;
     form->FMenus.FActiveMenuButton = 0;
-    form->PrepareButtonMenu(at);
+    PrepareButtonMenu(*form, at);
     for (const char *name : {"New1", "Open2", "Save1", "SaveAs1", "Close1", "Print1"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     item("Import1")->setEnabled(false);
     form->FPlaying = true;
-    EXPECT_EQ(form->PrepareButtonMenu(at), form->FMenus.FileMenu);
+    EXPECT_EQ(PrepareButtonMenu(*form, at), form->FMenus.FileMenu);
     for (const char *name : {"New1", "Open2", "Save1", "SaveAs1", "Close1", "Print1", "Export1", "Settings3"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
     EXPECT_FALSE(item("Import1")->isEnabled()) << "Import keeps its state";
@@ -342,13 +343,13 @@ TEST_F(MainWindowMenus, StartUpStepAppliesTheTopmostSettingOnce)
     form->WriteSetting("OnTop", "ON");
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    EXPECT_TRUE(form->Timer9->isActive());
-    EXPECT_EQ(form->Timer9->interval(), 700);
+    EXPECT_TRUE(form->Window.Timer9->isActive());
+    EXPECT_EQ(form->Window.Timer9->interval(), 700);
     form->overrideWindowFlags(form->windowFlags().setFlag(Qt::WindowStaysOnTopHint, false));
     form->Timer9Timer();
     EXPECT_FALSE(form->Window.FStartupInfoPending);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     form->repaint();
-    EXPECT_FALSE(form->Timer9->isActive()) << "later paints do not start it again";
+    EXPECT_FALSE(form->Window.Timer9->isActive()) << "later paints do not start it again";
     form->WriteSetting("OnTop", "OFF");
 }

@@ -20,12 +20,12 @@ TEST(MainWindowTray, IconFollowsTheSettingAndTheWindowStaysReachable)
     EXPECT_FALSE(form.Tray.SysTrayIcon->Icon().isNull()) << "idle1.ico from the program folder";
     form.SetNoTray(true);
     EXPECT_FALSE(form.Tray.SysTrayIcon->IconVisible());
-    EXPECT_FALSE(form.TrayAvailable());
+    EXPECT_FALSE(form.Tray.Available());
 
     form.SetNoTray(false);
     if (TTrayIconEx::Available())
         GTEST_SKIP() << "this desktop has a tray";
-    EXPECT_FALSE(form.TrayAvailable()) << "an icon with no tray to show it counts as no tray";
+    EXPECT_FALSE(form.Tray.Available()) << "an icon with no tray to show it counts as no tray";
     form.show();
     form.HideMainForm();
     EXPECT_TRUE(form.isVisible());

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <functional>
 #include "FormFolders.h"
+#include "NotesTyping.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/DocumentFixtures.h"
@@ -363,17 +364,11 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
                 oggSections(3);
             else
                 sections(3);
-            QTextEdit *notes = form->findChild<QTextEdit *>(QStringLiteral("reNotes"));
+            QTextEdit *notes = TypeNotesSinceAutosave(*form);
             ASSERT_NE(notes, nullptr);
-            notes->clear();
-            QTest::keyClicks(notes, "saved");
-            form->SaveNotes(); // the autosave
-            QTest::keyClicks(notes, " typed");
-            QTest::keyClicks(form->Notes.edSubject, "Subject");
             boxes->answers = {mrYes};
             run(*form);
-            EXPECT_EQ(notes->toPlainText(), "saved typed");
-            EXPECT_TRUE(form->Notes.edSubject->text().endsWith("Subject"));
+            ExpectNotesSinceAutosaveKept(*form, *notes);
         }
     }
     const std::string path = docs.file("kept notes.kiv");

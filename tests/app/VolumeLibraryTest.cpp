@@ -1,4 +1,5 @@
 #include "app/KIVMainForm.h"
+#include "app/PanelHoldInput.h"
 #include "platform/DynamicLibrary.h"
 
 #include <QCoreApplication>
@@ -64,9 +65,9 @@ TEST(VolumeLibrary, BoundLibraryDrivesTheNotifications)
     form.Settings.FVolumeMaster = true;
     form.HKVolDownHotKey();
     EXPECT_NEAR(readOutVolume(), 30000.0f / 65535.0f, 1e-6);
-    form.PressHold(HoldButton::VolumeUp);
+    PressHold(form, HoldButton::VolumeUp);
     form.Timer1Timer();
-    form.ReleaseHold(HoldButton::VolumeUp);
+    ReleaseHold(form, HoldButton::VolumeUp);
     EXPECT_NEAR(readOutVolume(), float(form.Volume.FOutVolume) / 65535.0f, 1e-6);
     EXPECT_GT(form.Volume.FOutVolume, 30000);
 

@@ -27,10 +27,15 @@ TEST(DormantUnits, StartAndStopInOrder)
         xProcsStartUp();
         EXPECT_EQ(xProcsStartCount(), 2);
         xProcsShutDown();
+        struct : IRbPulsing {
+            void UpdateHighlighted() override {}
+        } control;
+        RbPageChain()->Add(&control);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (RbPageChain()->Ticks() < 2 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_GE(RbPageChain()->Ticks(), 2u);
+        RbPageChain()->Remove(&control);
     }
     EXPECT_EQ(RbPageChain(), nullptr);
     EXPECT_EQ(SysMetric, nullptr);

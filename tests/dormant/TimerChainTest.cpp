@@ -1,5 +1,5 @@
-// The page controls' timer chain: it ticks with no page control, walks the live ones under its
-// lock, and after shut-down has begun runs no tick.
+// The page controls' timer chain: a tick walks the live page controls under its lock, the running
+// chain rests while there are none, and after shut-down has begun it runs no tick.
 #include <gtest/gtest.h>
 
 #include "dormant/RbPageTimer.h"
@@ -41,6 +41,9 @@ TEST(PageTimerChain, TicksWithAnEmptyListAndWalksLiveControls)
 TEST(PageTimerChain, RunsOnItsThreadAndShutDownWaitsForTheTickInProgress)
 {
     TRbPageTimerChain chain(true);
+    // With no page control the running chain rests instead of waking every 10 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(chain.Ticks(), 0u);
     Counting control;
     chain.Add(&control);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -131,10 +131,10 @@ ImportController::TResult ImportController::ImportConverted(const std::string &f
 
     ImportProgress progress(FHost.DialogParent());
     int64_t minimum = 0;
-    FConv.OnConversionBegin = [&](void *, int64_t min, int64_t max, int, const std::string &, uint32_t colour) {
+    FConv.OnConversionBegin = [&](void *, int64_t min, int64_t max, int titleIndex, const std::string &, uint32_t colour) {
         minimum = min;
         progress.SetColour(colour);
-        progress.Begin(max - min);
+        progress.Begin(max - min, ConverterPassCaption(titleIndex));
     };
     FConv.OnConversionProgress = [&](void *, int64_t position) { progress.Position(position - minimum); };
     FConv.OnConversionEnd = [&](void *) { progress.End(); };

@@ -64,15 +64,26 @@ TSectionEntry NewEntry(int32_t n, int64_t start, int64_t end, const std::string 
 // The text of a UTF-8 name in the 8-bit code page of section titles.
 std::string TitleName(const std::string &utf8) { return WideStringToStringEx(UTF8Decode(utf8), CP_ACP); }
 
+const char *ConverterPassCaption(int titleIndex)
+{
+    switch (titleIndex) {
+    case 1: return "Preparing...";
+    case 5: return "Copying...";
+    case 14: return "Creating...";
+    case 15: return ImportingCaption;
+    default: return "Converting...";
+    }
+}
+
 ImportProgress::ImportProgress(QWidget *parent) : FParent(parent) {}
 
 ImportProgress::~ImportProgress() = default;
 
-void ImportProgress::Begin(int64_t maximum)
+void ImportProgress::Begin(int64_t maximum, const char *caption)
 {
     FProgress = UserInterface::Current()->MakeProgress(FParent);
     FProgress->SetColour(FColour);
-    FProgress->Begin(ImportingCaption, maximum);
+    FProgress->Begin(caption, maximum);
 }
 
 void ImportProgress::Position(int64_t position)

@@ -40,13 +40,17 @@ void MarkTitleEnds(SectionDirectory &directory);
 TSectionEntry NewEntry(int32_t n, int64_t start, int64_t end, const std::string &title);
 // The text of a UTF-8 name in the 8-bit code page of section titles.
 std::string TitleName(const std::string &utf8);
+// The progress caption of a converter pass, by the title index the converter gives its begin event
+// ("Copying..." for its copies, "Converting..." for a pass at rest, "Importing..." for the import
+// pass itself).
+const char *ConverterPassCaption(int titleIndex);
 
 // Progress of one job through the user-interface services.
 class ImportProgress {
 public:
     explicit ImportProgress(QWidget *parent);
     ~ImportProgress();
-    void Begin(int64_t maximum);
+    void Begin(int64_t maximum, const char *caption = ImportingCaption);
     void Position(int64_t position);
     void End();
     // The gauge colour of the jobs begun after it: blue (Ogg imports) unless the converter

@@ -72,7 +72,7 @@ void TKIVForm::MVAConv1ConversionProgress(void *, int64_t progress)
     Conversion.FOggProgressForm->Refresh();
 }
 
-void TKIVForm::MVAConv1ConversionEnd(void *) { CloseOggProgressForm(); }
+void TKIVForm::MVAConv1ConversionEnd(void *) { Conversion.CloseProgressWindow(); }
 
 // "Export ...": the options dialog, then the text and the audio of the open document.
 void TKIVForm::Export1Click()

@@ -14,6 +14,9 @@ public:
     QWidget *DialogParent() override { return &FForm; }
     void ReloadDocument(int32_t n) override
     {
+        // Reading the directory again reloads the notes from their working files: the text typed
+        // since the last autosave goes there first.
+        FForm.SaveNotes();
         if (FForm.ReadCassetteFooter() && n > 0)
             FForm.GoToSection(n);
     }

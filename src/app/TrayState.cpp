@@ -1,0 +1,5 @@
+#include "app/TrayState.h"
+
+#include "app/TrayIconEx.h"
+
+bool TTrayState::Available() const { return SysTrayIcon && SysTrayIcon->IconVisible() && TTrayIconEx::Available(); }
