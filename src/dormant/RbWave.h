@@ -58,7 +58,7 @@ private:
     TRbWaveData FWave;
 };
 
-// The designer's texts (there is no form designer here; kept for the file dialog of a host).
+// The texts of the editors that choose a sound (RbWaveEditors).
 inline constexpr const char *RbWaveFilter = "Wave files (*.wav)|*.wav|All files (*.*)|*.*";
 inline constexpr const char *RbWaveEmbedQuestion = "Do you wand the sond data to be part of the executable ?";
 inline constexpr const char *RbWaveSilence = "(Silence)";
