@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "ScreenTestSupport.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "notes/FormatToolbar.h"
@@ -76,11 +77,8 @@ protected:
     }
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QString shot = QDir::current().absoluteFilePath(QStringLiteral("NotesToolbarAndMailScreen-failure.png"));
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            std::cout << "screenshot: " << shot.toStdString() << std::endl;
-        }
+        if (HasFailure())
+            SaveFailureScreenshot("NotesToolbarAndMailScreen");
         Audio::DeliverPending();
         WindowInTestFolders::TearDown();
         VirtualSoundCard::Instance().Reset();
@@ -170,14 +168,6 @@ protected:
         return shown;
     }
 
-    static bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
-    }
     // The arguments of the n-th call of the mail program (1-based), one a line.
     QStringList MailArguments(int n) const
     {

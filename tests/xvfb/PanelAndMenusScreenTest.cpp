@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "ScreenTestSupport.h"
 #include "XTestKeyboard.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
@@ -27,11 +28,8 @@ class PanelAndMenusScreen : public WindowInTestFolders {
 protected:
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QString shot = QDir::current().absoluteFilePath(QStringLiteral("PanelAndMenusScreen-failure.png"));
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            std::cout << "screenshot: " << shot.toStdString() << std::endl;
-        }
+        if (HasFailure())
+            SaveFailureScreenshot("PanelAndMenusScreen");
         Audio::DeliverPending();
         WindowInTestFolders::TearDown();
         card.Reset();
@@ -45,16 +43,6 @@ protected:
         const QPoint at = control->mapToGlobal(control->rect().center());
         x.Click(at.x(), at.y());
         QTest::qWait(150);
-    }
-
-    // Waits until the condition holds, letting events run.
-    static bool WaitFor(const std::function<bool()> &condition, int ms = 3000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
     }
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();

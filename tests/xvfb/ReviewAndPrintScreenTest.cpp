@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include "ScreenTestSupport.h"
 #include "XTestKeyboard.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
@@ -41,15 +42,6 @@ protected:
         x.Click(at.x(), at.y());
         QTest::qWait(150);
     }
-    static bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
-    }
-
     LecturePrint::PrinterSetup savedSetup = LecturePrint::PrinterSetupDialog();
     XTestKeyboard x;
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "ScreenTestSupport.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/QxSettingsForm.h"
@@ -27,11 +28,8 @@ class SettingsAndAboutScreen : public WindowInTestFolders {
 protected:
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QString shot = QDir::current().absoluteFilePath(QStringLiteral("SettingsAndAboutScreen-failure.png"));
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            std::cout << "screenshot: " << shot.toStdString() << std::endl;
-        }
+        if (HasFailure())
+            SaveFailureScreenshot("SettingsAndAboutScreen");
         WindowInTestFolders::TearDown();
     }
     // Runs xdotool with its arguments; the program waits for it while the X server queues what
@@ -53,15 +51,6 @@ protected:
         Xdo({QStringLiteral("keydown"), QString::fromLatin1(key), QStringLiteral("sleep"), QStringLiteral("0.08"),
              QStringLiteral("keyup"), QString::fromLatin1(key)});
     }
-    static bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
-    }
-
     // Clicks the menu button, then the item in the menu it opens, then types Esc in the modal
     // window the item opened. Returns that window's title ("" when none opened) and whether it
     // closed again.

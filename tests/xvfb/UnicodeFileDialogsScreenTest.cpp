@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "ScreenTestSupport.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/QtUserInterface.h"
@@ -36,24 +37,11 @@ class UnicodeFileDialogsScreen : public WindowInTestFolders {
 protected:
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QString shot = QDir::current().absoluteFilePath(QStringLiteral("UnicodeFileDialogsScreen-failure.png"));
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            std::cout << "screenshot: " << shot.toStdString() << std::endl;
-        }
+        if (HasFailure())
+            SaveFailureScreenshot("UnicodeFileDialogsScreen");
         Audio::DeliverPending();
         WindowInTestFolders::TearDown();
         card.Reset();
-    }
-
-    // Waits until the condition holds, letting events run.
-    static bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
     }
 
     // Runs xdotool while this program's events keep running (the keyboard mapping xdotool sets up

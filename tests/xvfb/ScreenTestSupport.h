@@ -1,0 +1,29 @@
+#pragma once
+// What the screen tests share: a picture of the screen when a test fails, and waiting for a
+// condition while the program's events run.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+#include <iostream>
+
+// Saves the whole screen as "<fixture>-failure.png" in the current folder and says where.
+inline void SaveFailureScreenshot(const char *fixture)
+{
+    const QString shot = QDir::current().absoluteFilePath(QString::fromLatin1(fixture) + QStringLiteral("-failure.png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+}
+
+// Waits until the condition holds or ms have passed, letting events run; the condition's value.
+inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < ms)
+        QTest::qWait(20);
+    return condition();
+}
