@@ -119,18 +119,7 @@ def main():
         watch = StreamWatch(env)
         program = subprocess.Popen([a.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            window = ""
-            for _ in range(100):
-                found = wc.xdotool("search", "--onlyvisible", "--name", "^ Quorvel$", env=env).stdout.split()
-                if found:
-                    window = found[0]
-                    break
-                time.sleep(0.1)
-            if not window:
-                sys.exit("the window did not show")
-            time.sleep(1.0)
-            for box in wc.xdotool("search", "--onlyvisible", "--name", "^Info", env=env).stdout.split():
-                wc.press("Return", env, box)
+            window = wc.wait_for_window(env)
             time.sleep(a.settle)
             for which in ("first", "second"):
                 wc.click(*wc.RECORD, env, window)

@@ -114,6 +114,23 @@ def start_server(kind, folder, env):
     return script
 
 
+
+def wait_for_window(env):
+    """The main window's id once it shows; the welcome box of a first start is closed with Enter."""
+    window = ""
+    for _ in range(100):
+        found = xdotool("search", "--onlyvisible", "--name", "^ Quorvel$", env=env).stdout.split()
+        if found:
+            window = found[0]
+            break
+        time.sleep(0.1)
+    if not window:
+        sys.exit("the window did not show")
+    time.sleep(1.0)
+    for box in xdotool("search", "--onlyvisible", "--name", "^Info", env=env).stdout.split():
+        press("Return", env, box)
+    return window
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "test", "bin", "quorvel"))
@@ -151,19 +168,7 @@ def main():
 
     program = subprocess.Popen([a.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window = ""
-        for _ in range(100):
-            found = xdotool("search", "--onlyvisible", "--name", "^ Quorvel$", env=env).stdout.split()
-            if found:
-                window = found[0]
-                break
-            time.sleep(0.1)
-        if not window:
-            sys.exit("the window did not show")
-        time.sleep(1.0)
-        # The welcome box of a first start closes with Enter.
-        for box in xdotool("search", "--onlyvisible", "--name", "^Info", env=env).stdout.split():
-            press("Return", env, box)
+        window = wait_for_window(env)
         time.sleep(2.0)
         rows = [("idle",) + measure(program.pid, a.seconds, a.threads)]
         click(*RECORD, env, window)
