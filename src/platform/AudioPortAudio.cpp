@@ -11,10 +11,10 @@
 
 namespace {
 
-// Captured audio the audio thread collects before it wakes the owner: a few hand-overs a
-// second keep the owner's thread (the window's) asleep most of the time, and the level display
-// still moves smoothly.
-constexpr int kHandOverMs = 50;
+// Captured audio the audio thread collects before it wakes the owner: ten hand-overs a second
+// keep the owner's thread (the window's) asleep most of the time, match the level display's
+// picture rate, and are what PulseAudio's capture fragments give anyway.
+constexpr int kHandOverMs = 100;
 // How long after a played block was heard the audio thread wakes the owner to return it, when
 // the owner's position queries have not returned it before.
 constexpr int kReturnLatenessMs = 60;

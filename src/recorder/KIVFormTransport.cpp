@@ -17,13 +17,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <utility>
 #include <QWheelEvent>
 #include <algorithm>
 
 namespace {
+
+// The least time between two pictures of the level display.
+constexpr int64_t kLevelFrameMs = 100;
 
 class FormTransportHost : public ITransportHost {
 public:
@@ -52,11 +54,12 @@ public:
         QWidget *box = Control(FScopeBox, "PaintBox1");
         if (!box)
             return;
-        // Buffers arrive far more often than the eye follows a moving line: the display takes one
-        // at most once a frame, and at most 25 times a second. The display at rest is always shown.
+        // Every picture costs the window a wake-up and a round trip to the display server, so the
+        // display takes a buffer at most 10 times a second: a level line still moves smoothly
+        // to the eye. The display at rest is always shown.
         if (data && size > 0) {
             const int64_t now = FForm->View.FFrameClock();
-            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < FrameMilliseconds(box))
+            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < kLevelFrameMs)
                 return;
             FLastFrame = now;
         } else {
@@ -123,15 +126,6 @@ private:
         if (!found)
             found = FForm->findChild<QWidget *>(QLatin1String(name));
         return found;
-    }
-
-    // The screen's refresh interval (60 Hz when the screen does not say), and no less than 40 ms.
-    static int64_t FrameMilliseconds(const QWidget *box)
-    {
-        constexpr int64_t kLeastMs = 40;
-        const QScreen *screen = box->screen();
-        const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-        return std::max<int64_t>(kLeastMs, static_cast<int64_t>(1000.0 / hz));
     }
 
     TKIVForm *FForm;

@@ -306,7 +306,7 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
     EXPECT_EQ(form->Notes.edSubject->selectedText(), "and");
 }
 
-TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost25TimesASecond)
+TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost10TimesASecond)
 {
     form->Doc().CassChannels = 2;
     form->Doc().CassBits = 16;
@@ -325,10 +325,10 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost25TimesASecond)
     const QImage first = levels->grab().toImage();
     card.RunFor(500, 5); // about 85 buffers more, each with other samples
     EXPECT_EQ(levels->grab().toImage(), first);
-    now += 17; // the next screen frame: still too soon
+    now += 99; // still too soon
     card.RunFor(10, 5);
     EXPECT_EQ(levels->grab().toImage(), first);
-    now += 23; // 40 ms after the first picture
+    now += 1; // 100 ms after the first picture
     card.RunFor(10, 5);
     EXPECT_NE(levels->grab().toImage(), first);
     form->stopButtonClick();
