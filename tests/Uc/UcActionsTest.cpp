@@ -120,6 +120,31 @@ TEST(UcActions, AssignCopiesWideValuesExactly)
     EXPECT_EQ(fromControl.GetHint(), u"\u97f3");
 }
 
+TEST(UcActions, HintsShowTheActionsShortCutWhenTheApplicationAsks)
+{
+    TUcForm form;
+    TUcAction action(&form);
+    action.SetHint(Wide + u"|Saves the lecture");
+    auto *button = new TUcButton(&form);
+    auto *plain = new TUcButton(&form);
+    UcControl_SetAction(button, &action);
+    plain->SetHint(u"Plain|No action");
+    EXPECT_EQ(WideHintText(button), Wide) << "no short-cut yet";
+
+    action.SetShortCut(scCtrl | scShift | 'S');
+    EXPECT_EQ(action.shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(WideHintText(button), Wide + u" (Shift+Ctrl+S)");
+    EXPECT_EQ(WideHintText(plain), u"Plain");
+    UcApplication().HintShortCuts = false;
+    EXPECT_EQ(WideHintText(button), Wide);
+    UcApplication().HintShortCuts = true;
+
+    // No hint: nothing to show, short-cut or not.
+    action.SetHint(u"");
+    button->SetHint(u"");
+    EXPECT_EQ(WideHintText(button), u"");
+}
+
 TEST(UcActions, EnablingAndExecution)
 {
     TUcForm form;

@@ -61,6 +61,12 @@ void TUcCustomAction::SetCaption(const WideString &caption)
     setText(WideToQString(caption));
 }
 
+void TUcCustomAction::SetShortCut(TShortCut shortCut)
+{
+    FShortCut = shortCut;
+    setShortcut(ShortCutToKeySequence(shortCut));
+}
+
 void TUcCustomAction::SetHint(const WideString &hint)
 {
     if (hint == FHint)

@@ -5,6 +5,7 @@
 // An action's caption is its text and its hint its "short|long" hint text. A link passes a new
 // caption (hint) on to its client only while the client still shows the action's old one: a
 // client whose caption was changed on its own keeps it.
+#include "Components/Uc/UcMenus.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QAction>
@@ -31,6 +32,9 @@ public:
     void SetCaption(const WideString &caption);
     WideString GetHint() const { return FHint; }
     void SetHint(const WideString &hint);
+    // The action's short-cut (0: none); the action answers its key sequence.
+    TShortCut GetShortCut() const { return FShortCut; }
+    void SetShortCut(TShortCut shortCut);
 
     // Runs OnExecute when it is set; otherwise the target's action (see ExecuteTarget) on the
     // first target found. Returns whether anything handled it.
@@ -64,6 +68,7 @@ private:
     void SetHintText(const QString &text) { SetHint(QStringToWide(text)); }
 
     WideString FHint;
+    TShortCut FShortCut = 0;
     std::vector<TUcActionLink *> FLinks;
 };
 

@@ -201,9 +201,20 @@ void TUcHintManager::Install()
 
 bool TUcHintManager::Installed() { return hintsInstalled; }
 
+WideString WideHintText(const QWidget *control)
+{
+    WideString hint = WideGetShortHint(WideGetHint(control));
+    if (hint.empty() || !UcApplication().HintShortCuts)
+        return hint;
+    if (const TUcActionLink *link = UcControl_ActionLink(control))
+        if (const TUcCustomAction *action = link->Action(); action && action->GetShortCut() != 0)
+            hint += u" (" + WideShortCutToText(action->GetShortCut()) + u")";
+    return hint;
+}
+
 bool TUcHintManager::ShowHintFor(QWidget *control, const QPoint &globalPos)
 {
-    const WideString hint = WideGetShortHint(WideGetHint(control));
+    const WideString hint = WideHintText(control);
     if (hint.empty()) {
         CancelHint();
         return false;

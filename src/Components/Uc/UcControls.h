@@ -44,6 +44,9 @@ WideString WideGetHint(const QWidget *control);
 // The part before the first "|" (the whole hint without one), respectively the part after it.
 WideString WideGetShortHint(const WideString &hint);
 WideString WideGetLongHint(const WideString &hint);
+// What a hint window shows for a control: its short hint, followed by " (" and the short-cut's
+// text and ")" when the application shows short-cuts in hints and the control's action has one.
+WideString WideHintText(const QWidget *control);
 
 // ---- Hint windows -------------------------------------------------------------------------------
 // A small top-level window that shows one hint, word-wrapped, without "&" prefixes.

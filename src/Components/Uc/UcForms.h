@@ -125,6 +125,8 @@ public:
     // A new hint is announced once; an equal one changes nothing.
     void SetHint(const WideString &hint);
     WideString GetExeName() const;
+    // Whether a hint window shows the short-cut of the control's action after the short hint.
+    bool HintShortCuts = true;
 
     // Called for each typed character above U+00FF before any control sees it (not while
     // ManualPeekDepth is above 0); setting handled keeps the character from the control.
