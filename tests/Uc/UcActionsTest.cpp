@@ -2,6 +2,7 @@
 #include "Components/Uc/UcEdit.h"
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcMemo.h"
+#include "Components/Uc/UcMenus.h"
 #include "Components/Uc/UcStdActns.h"
 #include "Components/Uc/UcStdCtrls.h"
 
@@ -60,6 +61,20 @@ TEST(UcActions, LinkedControlsFollowTheActionWhileTheyShowItsCaption)
     item->setText(QStringLiteral("Other"));
     action.SetCaption(u"Play");
     EXPECT_EQ(item->text(), QStringLiteral("Other"));
+
+    // A Unicode menu item takes the action's short-cut and keeps its text after the caption.
+    action.SetShortCut(scCtrl | 'P');
+    auto *uc = new TUcMenuItem(&menu);
+    menu.addAction(uc);
+    UcMenuItem_SetAction(uc, &action);
+    EXPECT_EQ(uc->GetCaption(), u"Play");
+    EXPECT_EQ(uc->GetHint(), Wide + u"|" + Wide);
+    EXPECT_EQ(uc->text(), QStringLiteral("Play\tCtrl+P"));
+    action.SetCaption(Wide);
+    EXPECT_EQ(uc->GetCaption(), Wide) << "still linked although its menu text holds the short-cut";
+    EXPECT_EQ(uc->text(), WideToQString(Wide) + QStringLiteral("\tCtrl+P"));
+    action.SetHint(u"Play|Plays");
+    EXPECT_EQ(uc->GetHint(), u"Play|Plays");
 }
 
 TEST(UcActions, CheckDefaultsKeepsWhatTheControlHasOfItsOwn)

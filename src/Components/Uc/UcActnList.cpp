@@ -11,6 +11,27 @@
 
 namespace {
 
+// A menu item takes a caption or hint: a Unicode item through its own setters (which keep its
+// short-cut text), any other as its text and tips.
+void SetMenuItemCaption(QAction *item, const WideString &caption)
+{
+    if (auto *uc = qobject_cast<TUcMenuItem *>(item))
+        uc->SetCaption(caption);
+    else if (item)
+        item->setText(WideToQString(caption));
+}
+
+void SetMenuItemHint(QAction *item, const WideString &hint)
+{
+    if (auto *uc = qobject_cast<TUcMenuItem *>(item)) {
+        uc->SetHint(hint);
+    } else if (item) {
+        item->setProperty("UcHint", WideToQString(hint));
+        item->setToolTip(WideToQString(WideGetShortHint(hint)));
+        item->setStatusTip(WideToQString(WideGetLongHint(hint)));
+    }
+}
+
 // A caption without its "&" marks ("&&" stands for one "&").
 QString WithoutMarks(const QString &caption)
 {
@@ -267,29 +288,22 @@ bool TUcMenuActionLink::IsCaptionLinked() const
 
 WideString TUcMenuActionLink::ClientCaption() const
 {
-    const auto *item = qobject_cast<const QAction *>(FClient.data());
-    return item ? QStringToWide(item->text()) : WideString();
+    return WideGetMenuItemCaption(qobject_cast<const QAction *>(FClient.data()));
 }
 
 void TUcMenuActionLink::SetClientCaption(const WideString &caption)
 {
-    if (auto *item = qobject_cast<QAction *>(FClient.data()))
-        item->setText(WideToQString(caption));
+    SetMenuItemCaption(qobject_cast<QAction *>(FClient.data()), caption);
 }
 
 WideString TUcMenuActionLink::ClientHint() const
 {
-    const auto *item = qobject_cast<const QAction *>(FClient.data());
-    return item ? QStringToWide(item->property("UcHint").toString()) : WideString();
+    return WideGetMenuItemHint(qobject_cast<const QAction *>(FClient.data()));
 }
 
 void TUcMenuActionLink::SetClientHint(const WideString &hint)
 {
-    if (auto *item = qobject_cast<QAction *>(FClient.data())) {
-        item->setProperty("UcHint", WideToQString(hint));
-        item->setToolTip(WideToQString(WideGetShortHint(hint)));
-        item->setStatusTip(WideToQString(WideGetLongHint(hint)));
-    }
+    SetMenuItemHint(qobject_cast<QAction *>(FClient.data()), hint);
 }
 
 void TUcMenuActionLink::SetState()
@@ -343,11 +357,10 @@ void UcMenuItem_SetAction(QAction *item, TUcCustomAction *action)
     if (!action)
         return;
     auto *link = new TUcMenuActionLink(item, action);
-    item->setText(WideToQString(action->GetCaption()));
-    const WideString hint = action->GetHint();
-    item->setProperty("UcHint", WideToQString(hint));
-    item->setToolTip(WideToQString(WideGetShortHint(hint)));
-    item->setStatusTip(WideToQString(WideGetLongHint(hint)));
+    SetMenuItemCaption(item, action->GetCaption());
+    SetMenuItemHint(item, action->GetHint());
+    if (auto *uc = qobject_cast<TUcMenuItem *>(item))
+        uc->SetShortCut(action->GetShortCut());
     link->SetState();
 }
 
