@@ -69,6 +69,20 @@ TEST(UcMessageForm, DefaultAndCancelButtonsAnswerEnterAndEsc)
     }
 }
 
+TEST(UcMessageForm, ThePlainLetterOfACaptionAnswers)
+{
+    for (const auto &[key, expected] : {std::pair{Qt::Key_N, mrNo}, std::pair{Qt::Key_Y, mrYes}}) {
+        QTimer::singleShot(0, [key = key] {
+            auto *form = OpenWindow<TUcMessageForm>();
+            ASSERT_NE(form, nullptr);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, key);
+            if (form->isVisible())
+                form->done(-1); // the letter did nothing
+        });
+        EXPECT_EQ(WideMessageDlg(u"Save?", TMsgDlgType::mtConfirmation, mbYes | mbNo, 0), expected) << key;
+    }
+}
+
 TEST(UcMessageForm, CtrlCCopiesCaptionMessageAndButtons)
 {
     QApplication::clipboard()->clear();

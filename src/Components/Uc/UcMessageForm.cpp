@@ -1,4 +1,5 @@
 #include "Components/Uc/UcMessageForm.h"
+#include "Components/Uc/UcStdCtrls.h"
 #include "Components/Uc/UcSysUtils.h"
 
 #include <QApplication>
@@ -197,7 +198,9 @@ TUcMessageForm *WideCreateMessageDialog(const WideString &message, TMsgDlgType t
     for (const ButtonRow &row : kButtons) {
         if (!(buttons & row.bit))
             continue;
-        auto *button = new QPushButton(QString::fromUtf16(row.caption), form);
+        // Unicode buttons: a box answers the plain letter of a caption ("n" for "&No").
+        auto *button = new TUcButton(form);
+        button->SetCaption(row.caption);
         button->setObjectName(QString::fromUtf16(row.name));
         button->setGeometry(x, y, buttonWidth, buttonHeight);
         x += buttonWidth + buttonSpacing;
