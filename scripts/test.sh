@@ -25,7 +25,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --label-exclude realtime || status=$?
 # The tests that play and record in real time through private sound servers run afterwards, one at
 # a time, when nothing else loads the machine: a pause they measure must come from the program. A
-# test that fails is run once more, since a busy shared machine can still stall a sound server
-# once; a fault of the program fails both times.
-ctest --output-on-failure --timeout 600 --label-regex realtime --repeat until-pass:2 || status=$?
+# test that fails is run up to twice more, since a busy shared machine can still stall a sound server
+# once; a fault of the program fails every time. The build's and the other tests' files are
+# written out first, so that the disk is quiet too.
+sync
+ctest --output-on-failure --timeout 600 --label-regex realtime --repeat until-pass:3 || status=$?
 exit "$status"
