@@ -134,11 +134,7 @@ def main():
                 rows.append((run + 1, which, None if opened is None else 1000 * (opened - clicked),
                              None if recorded is None else 1000 * (stopped - clicked - recorded)))
         finally:
-            program.terminate()
-            try:
-                program.wait(10)
-            except subprocess.TimeoutExpired:
-                program.kill()
+            wc.end_program(program)
             watch.stop()
             player.terminate()
             subprocess.run([script, "stop", os.path.join(work, "server")], env=env)

@@ -131,6 +131,15 @@ def wait_for_window(env):
         press("Return", env, box)
     return window
 
+def end_program(program):
+    """Asks the program to end and kills it when it has not within 10 s."""
+    program.terminate()
+    try:
+        program.wait(10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "test", "bin", "quorvel"))
@@ -189,11 +198,7 @@ def main():
         for name, cpu, wake in rows:
             print(f"{name:<10} {cpu:7.2f} {wake:11.1f}")
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
+        end_program(program)
         if player:
             player.terminate()
         if script:

@@ -3,6 +3,7 @@
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcStdCtrls.h"
 #include "Components/Uc/Ucwindows.h"
+#include "UcWindowTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,33 +18,6 @@
 namespace {
 
 const WideString Wide = u"\U0001D11E \u8b1b\u7fa9 \u0413\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c \U0001F50A";
-
-struct WindowAccess : QWidget {
-    using QWidget::create;
-    using QWidget::destroy;
-};
-
-void Recreate(QWidget &w)
-{
-    (void)w.winId();
-    void (QWidget::*destroyWindow)(bool, bool) = &WindowAccess::destroy;
-    void (QWidget::*createWindow)(WId, bool, bool) = &WindowAccess::create;
-    (w.*destroyWindow)(true, true);
-    (w.*createWindow)(0, true, true);
-}
-
-class TextChangeCounter : public QObject {
-public:
-    explicit TextChangeCounter(QWidget *w) { w->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        Count += event->type() == CM_TEXTCHANGED();
-        return false;
-    }
-};
 
 } // namespace
 
@@ -84,7 +58,7 @@ TEST(UcCaptionedControls, WideCaptionsAndHintsSurviveRecreation)
             EXPECT_EQ(counter.Count, 1) << c.what << ": an equal caption sends nothing";
         }
         UcControl_SetHint(w, u"\U0001F50A|" + Wide);
-        Recreate(*w);
+        RecreateNativeWindow(*w);
         if (c.hasCaption) {
             EXPECT_EQ(UcControl_GetText(w), Wide) << c.what;
         }

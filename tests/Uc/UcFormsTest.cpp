@@ -4,6 +4,7 @@
 #include "Components/Uc/UcFiler.h"
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcSysUtils.h"
+#include "UcWindowTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,35 +31,11 @@ namespace {
 // Characters above U+FFFF (surrogate pairs), CJK and Cyrillic.
 const WideString Wide = u"\U0001D11E \u8b1b\u7fa9 \u041b\u0435\u043a\u0446\u0438\u044f \U0001F4BE";
 
-// Counts the change notices a widget receives.
-class TextChangeCounter : public QObject {
-public:
-    explicit TextChangeCounter(QWidget *w) { w->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == CM_TEXTCHANGED())
-            ++Count;
-        return false;
-    }
-};
-
 // Throws the native window away and makes it again.
-struct WindowAccess : QWidget {
-    using QWidget::create;
-    using QWidget::destroy;
-};
-
 void Recreate(QWidget &w)
 {
     w.show();
-    (void)w.winId();
-    void (QWidget::*destroyWindow)(bool, bool) = &WindowAccess::destroy;
-    void (QWidget::*createWindow)(WId, bool, bool) = &WindowAccess::create;
-    (w.*destroyWindow)(true, true);
-    (w.*createWindow)(0, true, true);
+    RecreateNativeWindow(w);
     w.show();
 }
 

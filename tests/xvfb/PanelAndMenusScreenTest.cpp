@@ -38,11 +38,10 @@ protected:
     // Clicks the middle of a control of the window with the X server's pointer.
     void ClickControl(const char *name)
     {
-        const QWidget *control = form->findChild<QWidget *>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        const QPoint at = control->mapToGlobal(control->rect().center());
-        x.Click(at.x(), at.y());
-        QTest::qWait(150);
+        if (const std::optional<QPoint> at = ControlCentre(*form, name)) {
+            x.Click(at->x(), at->y());
+            QTest::qWait(150);
+        }
     }
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();

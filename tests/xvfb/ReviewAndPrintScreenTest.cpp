@@ -36,11 +36,10 @@ protected:
     }
     void ClickControl(const char *name)
     {
-        const QWidget *control = form->findChild<QWidget *>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        const QPoint at = control->mapToGlobal(control->rect().center());
-        x.Click(at.x(), at.y());
-        QTest::qWait(150);
+        if (const std::optional<QPoint> at = ControlCentre(*form, name)) {
+            x.Click(at->x(), at->y());
+            QTest::qWait(150);
+        }
     }
     LecturePrint::PrinterSetup savedSetup = LecturePrint::PrinterSetupDialog();
     XTestKeyboard x;

@@ -1,14 +1,18 @@
 #pragma once
-// What the screen tests share: a picture of the screen when a test fails, and waiting for a
-// condition while the program's events run.
+// What the screen tests share: a picture of the screen when a test fails, waiting for a
+// condition while the program's events run, and finding a control of the window on the screen.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <iostream>
+#include <optional>
 
 // Saves the whole screen as "<fixture>-failure.png" in the current folder and says where.
 inline void SaveFailureScreenshot(const char *fixture)
@@ -26,4 +30,16 @@ inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
     while (!condition() && waited.elapsed() < ms)
         QTest::qWait(20);
     return condition();
+}
+
+// The middle of the window's control of that name on the screen; none (and a failed test) when
+// the window has no such control.
+inline std::optional<QPoint> ControlCentre(const QWidget &window, const char *name)
+{
+    const QWidget *control = window.findChild<QWidget *>(QString::fromLatin1(name));
+    if (!control) {
+        ADD_FAILURE() << "no control " << name;
+        return std::nullopt;
+    }
+    return control->mapToGlobal(control->rect().center());
 }

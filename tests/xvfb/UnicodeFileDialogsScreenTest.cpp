@@ -65,9 +65,8 @@ protected:
 
     void ClickControl(const char *name)
     {
-        const QWidget *control = form->findChild<QWidget *>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        Click(control->mapToGlobal(control->rect().center()));
+        if (const std::optional<QPoint> at = ControlCentre(*form, name))
+            Click(*at);
     }
 
     // Opens the File menu from its skin button and clicks the item, then, in the file dialog that
