@@ -1,33 +1,54 @@
 #!/usr/bin/env bash
-# Installs what Quorvel needs to build, run and test on Debian 12, and only what is missing.
+# Installs what Quorvel needs on Debian 12, and only what is missing. Never removes a package: a
+# package that could only come in by removing another (PulseAudio beside a desktop's PipeWire) is
+# left out and said so.
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh test   that, and what the tests, the sanitizer build and the fuzz
+#                                  entries need (the default)
 # Safe to run again: when everything is present it changes nothing.
 set -euo pipefail
+profile=${1:-test}
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   portaudio19-dev libasound2-dev
-  # Global hot keys (key grabs through xcb); XTest lets the tests type on the X server.
-  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  # Global hot keys (key grabs through xcb).
+  libxcb1-dev libxcb-keysyms1-dev
   libvorbis-dev libogg-dev libjpeg-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libsndfile1-dev
+  # Opening web links and handing e-mail to the desktop; a font; a virtual X server when there
+  # is no display.
+  xdg-utils fonts-dejavu-core xvfb xauth
+)
+test_packages=(
+  # XTest lets the tests type on the X server.
+  libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev vorbis-tools
-  xvfb xauth xdg-utils fonts-dejavu-core
   # Reference tools the conversion tests compare against.
   lame mpg123 sox
-  # The fuzz entries (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
-  # llvm-symbolizer for readable reports.
+  # The sanitizer build and the fuzz entries: clang with its libFuzzer and sanitizer runtimes,
+  # and llvm-symbolizer for readable reports.
   clang clang-14 libclang-rt-14-dev llvm
-  # A private sound server for the playback and recording tests, and speech to record.
-  pulseaudio pulseaudio-utils libasound2-plugins espeak-ng
-  # The same tests on PipeWire, which most desktops run (with its PulseAudio protocol server and
-  # session manager; not pipewire-alsa, which conflicts with pulseaudio), on a D-Bus of its own.
-  pipewire pipewire-pulse wireplumber dbus
+  # Private sound servers for the playback and recording tests (PipeWire with its PulseAudio
+  # protocol server and session manager on a D-Bus of its own, and PulseAudio where it can be
+  # installed), the ALSA plug-in that reaches them, and speech to record.
+  pipewire pipewire-pulse wireplumber dbus pulseaudio-utils libasound2-plugins espeak-ng
+  pulseaudio
   # Driving the window under Xvfb by hand and in the screen tests.
   xdotool imagemagick x11-apps
   # Reading back the PDF the print tests write (pdftotext, pdfinfo).
   poppler-utils
 )
+# Packages the tests can do without: PulseAudio conflicts with Debian's pipewire-audio (a PipeWire
+# desktop), and installing it would remove the desktop's sound system.
+optional=(pulseaudio)
+
+case "$profile" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,13 +56,31 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -qq --no-install-recommends --no-remove "$@"
+}
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A dry run first: --no-remove makes apt refuse instead of removing anything.
+if ! apt_install -s "${missing[@]}" >/dev/null 2>&1; then
+  kept=()
+  for p in "${missing[@]}"; do
+    skip=0
+    for o in "${optional[@]}"; do
+      if [ "$p" = "$o" ] && ! apt_install -s "$p" >/dev/null 2>&1; then
+        echo "Not installing $p: it would remove installed packages (the sound-server tests use PipeWire only)." >&2
+        skip=1
+      fi
+    done
+    [ "$skip" = 1 ] || kept+=("$p")
+  done
+  missing=("${kept[@]}")
+  [ ${#missing[@]} -gt 0 ] || exit 0
+fi
+echo "Installing: ${missing[*]}"
+apt_install -y "${missing[@]}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvel and starts it. Arguments are passed to the program.
+# Installs what building and running need (only what is missing), builds Quorvel and starts it.
+# Arguments are passed to the program. Without a display it runs under xvfb-run: stop it with Ctrl+C.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" run
 "$root/scripts/build.sh" "$root/build/release" -DQUORVEL_TESTS=OFF
 exe="$root/build/release/bin/quorvel"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

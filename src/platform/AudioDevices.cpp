@@ -2,7 +2,9 @@
 #include "platform/AudioPortAudio.h"
 #include "platform/AudioVirtualCard.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,11 @@ void configureVirtualCard(const std::string &value, bool noDevice)
         return;
     }
     const size_t colon = value.find(':');
+    std::vector<std::string> problems;
     if (colon != std::string::npos)
-        card.Configure(value.substr(colon + 1));
+        card.Configure(value.substr(colon + 1), &problems);
+    for (const std::string &problem : problems)
+        std::fprintf(stderr, "QUORVEL_AUDIO: %s\n", problem.c_str());
     // Outside the test programs (which drive the clock by hand) the card follows real time, and
     // played audio is kept only when a file was asked for.
     if (!std::getenv("QUORVEL_TEST_HOME")) {
@@ -40,10 +45,18 @@ void configureVirtualCard(const std::string &value, bool noDevice)
 std::string Audio::BackendName()
 {
     const std::string value = setting();
-    if (value.rfind("virtual", 0) == 0)
+    if (value == "virtual" || value.rfind("virtual:", 0) == 0)
         return "virtual";
     if (value == "none")
         return "none";
+    if (!value.empty()) {
+        // Said once: a misspelt choice would otherwise pass for the real devices in silence.
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "QUORVEL_AUDIO=%s is not understood (none, virtual or virtual:options); "
+                                 "using the system's sound devices\n", value.c_str());
+        told = true;
+    }
     return "portaudio";
 }
 

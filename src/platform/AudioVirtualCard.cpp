@@ -67,9 +67,14 @@ void VirtualSoundCard::Reset()
     UpdateRealTime();
 }
 
-bool VirtualSoundCard::Configure(const std::string &options)
+bool VirtualSoundCard::Configure(const std::string &options, std::vector<std::string> *problems)
 {
     bool ok = true;
+    auto problem = [&](const std::string &text) {
+        ok = false;
+        if (problems)
+            problems->push_back(text);
+    };
     size_t pos = 0;
     while (pos < options.size()) {
         size_t comma = options.find(',', pos);
@@ -87,17 +92,21 @@ bool VirtualSoundCard::Configure(const std::string &options)
                 FInput = Sine(1000.0, 0.5);
             else if (value == "silence")
                 FInput = Silence();
-            else
-                ok = SetInputWav(value) && ok;
+            else if (!SetInputWav(value))
+                problem("input=" + value + ": not a readable PCM WAV file; the input stays a 1 kHz tone");
         } else if (key == "output") {
             OutputWavPath = value;
         } else if (key == "rate") {
             // A card that takes only this input rate (others are converted by the program).
-            OnlyInputRates.clear();
-            if (const int r = std::atoi(value.c_str()); r > 0)
+            const int r = std::atoi(value.c_str());
+            if (r > 0 && std::to_string(r) == value) {
+                OnlyInputRates.clear();
                 OnlyInputRates.insert(r);
+            } else {
+                problem("rate=" + value + ": not a sample rate; the card takes every input rate");
+            }
         } else {
-            ok = false;
+            problem("\"" + item + "\" is not an option (input=, output=, rate=); ignored");
         }
     }
     return ok;

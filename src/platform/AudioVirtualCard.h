@@ -31,7 +31,8 @@ public:
     void Reset();
     // Applies the options of QUORVEL_AUDIO=virtual:... ("input=...", "output=...", "rate=...");
     // false for an option it does not know.
-    bool Configure(const std::string &options);
+    // Reads "input=...,output=...,rate=..."; what it cannot take is described in problems.
+    bool Configure(const std::string &options, std::vector<std::string> *problems = nullptr);
 
     // ---- clock ----
     // A manual clock moves only through Advance; otherwise the card follows the real clock while

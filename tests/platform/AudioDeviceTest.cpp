@@ -151,8 +151,33 @@ TEST_F(VirtualCardTest, OptionsOfTheEnvironmentVariable)
     EXPECT_TRUE(card.Configure("input=silence,output=/tmp/x.wav,rate=48000"));
     EXPECT_EQ(card.OutputWavPath, "/tmp/x.wav");
     EXPECT_EQ(card.OnlyInputRates, std::set<int>{48000});
-    EXPECT_FALSE(card.Configure("input=/no/such/file.wav"));
-    EXPECT_FALSE(card.Configure("colour=blue"));
+    // What the card cannot take is said, naming the option, and the rest still applies.
+    const struct {
+        const char *options;
+        const char *named;
+    } bad[] = {{"input=/no/such/file.wav", "/no/such/file.wav"}, {"colour=blue", "colour=blue"},
+               {"rate=48k", "rate=48k"}, {"input=sine,ouput=/tmp/y.wav", "ouput"}};
+    for (const auto &c : bad) {
+        std::vector<std::string> problems;
+        EXPECT_FALSE(card.Configure(c.options, &problems)) << c.options;
+        ASSERT_EQ(problems.size(), 1u) << c.options;
+        EXPECT_NE(problems[0].find(c.named), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(card.OnlyInputRates, std::set<int>{48000}) << "a bad rate keeps the one set before";
+}
+
+TEST(AudioBackend, AMisspeltChoiceIsSaidAndFallsBackToTheRealDevices)
+{
+    const QByteArray old = qgetenv("QUORVEL_AUDIO");
+    qputenv("QUORVEL_AUDIO", "virtaul");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Audio::BackendName(), "portaudio");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("QUORVEL_AUDIO=virtaul is not understood"), std::string::npos) << said;
+    qputenv("QUORVEL_AUDIO", "virtualcard");
+    EXPECT_EQ(Audio::BackendName(), "portaudio") << "only \"virtual\" or \"virtual:\" choose the card";
+    qputenv("QUORVEL_AUDIO", old);
+    EXPECT_EQ(Audio::BackendName(), "virtual");
 }
 
 TEST(AudioRing, CarriesSamplesBetweenThreadsIntact)
