@@ -20,9 +20,14 @@ bool XdgEmailClient::Available() const { return !locate(Program).isEmpty(); }
 // The desktop client keeps its own session: there is nothing to log on to.
 int XdgEmailClient::Logon() { return Available() ? SUCCESS_SUCCESS : MAPI_E_LOGIN_FAILURE; }
 
+// The arguments are UTF-8 whatever the locale. xdg-email takes no "--" and reads any bare
+// argument starting with "-" as an option, so every recipient goes behind its own option; a
+// value that follows an option is taken as it stands.
 std::vector<std::string> XdgEmailClient::Arguments(const TMailMessage &message)
 {
-    std::vector<std::string> args;
+    std::vector<std::string> args {"--utf8"};
+    for (const auto &to : message.To)
+        args.insert(args.end(), {"--to", to});
     for (const auto &cc : message.Cc)
         args.insert(args.end(), {"--cc", cc});
     for (const auto &bcc : message.Bcc)
@@ -33,12 +38,10 @@ std::vector<std::string> XdgEmailClient::Arguments(const TMailMessage &message)
         args.insert(args.end(), {"--body", message.Text});
     for (const auto &file : message.Attachments)
         args.insert(args.end(), {"--attach", QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString()});
-    for (const auto &to : message.To)
-        args.push_back(to);
     return args;
 }
 
-int XdgEmailClient::Send(const TMailMessage &message)
+void XdgEmailClient::Send(const TMailMessage &message, TMailHandOverDone done)
 {
     const QString program = locate(Program);
     if (program.isEmpty())
@@ -46,24 +49,35 @@ int XdgEmailClient::Send(const TMailMessage &message)
     QStringList args;
     for (const auto &arg : Arguments(message))
         args << QString::fromStdString(arg);
-    // xdg-email returns once the client has the message; a client started fresh may keep it
-    // until its compose window closes. Past the wait the process is left to finish on its own.
+    // xdg-email returns once the client has the message, but a client started fresh may keep it
+    // until its compose window closes: nobody waits for it here. Its end is reported through the
+    // event loop, and the process object goes with it.
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto finish = [process, done](const TMailHandOver &result) {
+        process->deleteLater();
+        if (done)
+            done(result);
+    };
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [finish](int exitCode, QProcess::ExitStatus status) {
+            TMailHandOver result;
+            if (status != QProcess::NormalExit)
+                result.Code = MAPI_E_FAILURE;
+            else if (exitCode == 3) // a tool it needs is missing: no mail client to reach
+                result = {MAPI_E_FAILURE, true};
+            else if (exitCode != 0)
+                result.Code = MAPI_E_FAILURE;
+            finish(result);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [finish](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                finish({MAPI_E_FAILURE, true});
+        },
+        Qt::QueuedConnection);
     process->start(program, args);
-    if (!process->waitForStarted(10000)) {
-        delete process;
-        throw EMapiUnavailable();
-    }
-    if (!process->waitForFinished(15000)) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return SUCCESS_SUCCESS;
-    }
-    const int status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    delete process;
-    if (status == 0)
-        return SUCCESS_SUCCESS;
-    if (status == 3) // a tool it needs is missing: no mail client to reach
-        throw EMapiUnavailable();
-    return MAPI_E_FAILURE;
 }
