@@ -11,12 +11,6 @@ namespace {
 constexpr size_t SHORT_STRING = 255;
 // Lists this long cannot be handed to the client in one message.
 constexpr size_t MAX_LIST_LINES = 89478486;
-
-// Arguments xdg-email answers itself wherever they stand, sending nothing.
-bool isMailProgramCommand(const std::string &text)
-{
-    return text == "--help" || text == "--manual" || text == "--version";
-}
 } // namespace
 
 TEmail::TEmail(MailClient &client) : Client(client), FSelf(std::make_shared<TEmail *>(this)) {}
@@ -113,7 +107,7 @@ int TEmail::Resolve(const std::string &line, TRecipient &recipient)
         taken.erase(close, 1);
         taken.erase(taken.find('['), 1);
     }
-    if (taken.find_first_not_of(" \t") == std::string::npos || isMailProgramCommand(taken))
+    if (taken.find_first_not_of(" \t") == std::string::npos)
         return MAPI_E_UNKNOWN_RECIPIENT;
     recipient.Name = recipient.Address = taken;
     return SUCCESS_SUCCESS;

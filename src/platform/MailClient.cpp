@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QUrl>
 
 XdgEmailClient::XdgEmailClient(std::string program) : Program(std::move(program)) {}
 
@@ -22,22 +23,35 @@ int XdgEmailClient::Logon() { return Available() ? SUCCESS_SUCCESS : MAPI_E_LOGI
 
 // The arguments are UTF-8 whatever the locale. xdg-email takes no "--" and reads any bare
 // argument starting with "-" as an option, so every recipient goes behind its own option; a
-// value that follows an option is taken as it stands.
+// value that follows an option is taken as it stands. Only "--help", "--manual" and "--version"
+// are answered wherever they stand (nothing would be sent): such a value goes in a mailto
+// address instead.
 std::vector<std::string> XdgEmailClient::Arguments(const TMailMessage &message)
 {
     std::vector<std::string> args {"--utf8"};
+    std::string query;
+    const auto add = [&](const char *field, const std::string &value) {
+        if (value != "--help" && value != "--manual" && value != "--version") {
+            args.insert(args.end(), {std::string("--") + field, value});
+            return;
+        }
+        query += (query.empty() ? "" : "&") + std::string(field) + "=" +
+                 QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+    };
     for (const auto &to : message.To)
-        args.insert(args.end(), {"--to", to});
+        add("to", to);
     for (const auto &cc : message.Cc)
-        args.insert(args.end(), {"--cc", cc});
+        add("cc", cc);
     for (const auto &bcc : message.Bcc)
-        args.insert(args.end(), {"--bcc", bcc});
+        add("bcc", bcc);
     if (!message.Subject.empty())
-        args.insert(args.end(), {"--subject", message.Subject});
+        add("subject", message.Subject);
     if (!message.Text.empty())
-        args.insert(args.end(), {"--body", message.Text});
+        add("body", message.Text);
     for (const auto &file : message.Attachments)
         args.insert(args.end(), {"--attach", QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString()});
+    if (!query.empty())
+        args.push_back("mailto:?" + query);
     return args;
 }
 

@@ -74,7 +74,8 @@ TEST(MailClient, SubjectRecipientsAndAttachmentPassAsSingleArgumentsWithoutAShel
 }
 
 // The desktop's own xdg-email, with a hook that stands in for the mail client: recipients that
-// begin with "-" or hold no "@" reach the client's mailto address.
+// begin with "-" or hold no "@" reach the client's mailto address, and so do values xdg-email
+// would otherwise answer itself.
 TEST(MailClient, TheDesktopsXdgEmailTakesEveryRecipient)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/xdg-email")))
@@ -88,14 +89,16 @@ TEST(MailClient, TheDesktopsXdgEmailTakesEveryRecipient)
     TMailMessage message;
     message.To = {"-b@example.org", "Jane Doe"};
     message.Cc = {"-c@example.org"};
+    message.Bcc = {"--help"};
     message.Subject = "week 3";
+    message.Text = "--version";
     XdgEmailClient client("/usr/bin/xdg-email");
     const auto ended = sendAndWait(client, message);
     qputenv("PATH", path);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->Code, SUCCESS_SUCCESS);
     EXPECT_EQ(readAll(dir.file("mailto")),
-              "mailto:?to=-b@example.org&to=Jane%20Doe&cc=-c@example.org&subject=week%203");
+              "mailto:?bcc=--help&body=--version&to=-b@example.org&to=Jane%20Doe&cc=-c@example.org&subject=week%203");
 }
 
 // While the mail program takes its time the event loop runs on (a timer keeps firing); its end
