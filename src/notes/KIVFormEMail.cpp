@@ -7,6 +7,7 @@
 #include "notes/LectureMailSender.h"
 #include "platform/Dialogs.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -70,12 +71,14 @@ void TKIVForm::SendByEMail(TSaveMode mode)
     // One mail session for the program's run, through the desktop's client (found on PATH at
     // every send). The compose window always opens: the user picks the recipients there.
     static XdgEmailClient client;
-    static TEmail Email1 = [] {
-        TEmail mail(client);
-        mail.ShowDialog = true;
-        mail.TruncAttFN = false;
-        return mail;
-    }();
+    static TEmail Email1(client);
+    Email1.ShowDialog = true;
+    Email1.TruncAttFN = false;
+    // The mail program answers after the send has returned: a missing mail client is told then.
+    Email1.OnMapiUnavailable = [form = QPointer<TKIVForm>(this)](TEmail &, const std::string &text) {
+        if (form)
+            errorBox(form, text);
+    };
     const std::string copies = LectureMailSender::DefaultCopyFolder();
     static const bool purged = (LectureMailSender::PurgeCopies(copies), true);
     (void)purged;

@@ -2,8 +2,6 @@
 
 #include "platform/Files.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -19,13 +17,7 @@ LectureMailSender::LectureMailSender(TEmail &mail, ILectureMailHost &host, std::
 {
 }
 
-std::string LectureMailSender::DefaultCopyFolder()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return (base + QStringLiteral("/quorvel-mail")).toStdString();
-}
+std::string LectureMailSender::DefaultCopyFolder() { return TEmail::DefaultCopyFolder(); }
 
 void LectureMailSender::PurgeCopies(const std::string &copyFolder)
 {

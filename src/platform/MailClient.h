@@ -1,6 +1,7 @@
 #pragma once
-// The system's mail client: hands a message with its subject and attachments to the desktop's
-// compose window. Results are Simple MAPI's codes, so callers keep their meaning.
+// The system's mail client: hands a message with its recipients, subject and attachments to the
+// desktop's compose window. Results are Simple MAPI's codes, so callers keep their meaning.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ enum TMapiCode : int {
     MAPI_E_TOO_MANY_FILES = 9,
     MAPI_E_TOO_MANY_RECIPIENTS = 10,
     MAPI_E_ATTACHMENT_NOT_FOUND = 11,
+    MAPI_E_ATTACHMENT_WRITE_FAILURE = 13,
     MAPI_E_UNKNOWN_RECIPIENT = 14,
     MAPI_E_INVALID_MESSAGE = 17,
     MAPI_E_AMBIGUOUS_RECIPIENT = 21,
@@ -23,7 +25,7 @@ enum TMapiCode : int {
 // No mail client can be reached on this system.
 class EMapiUnavailable : public std::runtime_error {
 public:
-    EMapiUnavailable() : std::runtime_error("MAPI services are not available on this system") {}
+    EMapiUnavailable() : std::runtime_error("No e-mail program is set up for xdg-email on this system") {}
 };
 
 struct TMailMessage {
@@ -34,6 +36,13 @@ struct TMailMessage {
     bool ShowDialog = false;
 };
 
+// How a hand-over to the mail client ended.
+struct TMailHandOver {
+    int Code = SUCCESS_SUCCESS; // a Simple MAPI code
+    bool ClientMissing = false; // no mail client could be reached after all
+};
+using TMailHandOverDone = std::function<void(const TMailHandOver &)>;
+
 class MailClient {
 public:
     virtual ~MailClient() = default;
@@ -41,9 +50,11 @@ public:
     virtual bool Available() const = 0;
     // Opens the mail session; a Simple MAPI code.
     virtual int Logon() = 0;
-    // Hands the message to the client; a Simple MAPI code. Raises EMapiUnavailable when the
-    // client turns out to be missing.
-    virtual int Send(const TMailMessage &message) = 0;
+    // Starts handing the message to the client and returns at once: a mail program that takes
+    // its time never holds up the caller. done is called later, from the calling thread's event
+    // loop, with how the hand-over ended. Raises EMapiUnavailable when the client is missing
+    // before anything starts.
+    virtual void Send(const TMailMessage &message, TMailHandOverDone done) = 0;
 };
 
 // The desktop's mail client reached through "xdg-email". The program is started with an
@@ -53,7 +64,7 @@ public:
     explicit XdgEmailClient(std::string program = "xdg-email");
     bool Available() const override;
     int Logon() override;
-    int Send(const TMailMessage &message) override;
+    void Send(const TMailMessage &message, TMailHandOverDone done) override;
     // The arguments a send passes to the program.
     static std::vector<std::string> Arguments(const TMailMessage &message);
 

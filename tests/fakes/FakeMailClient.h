@@ -1,6 +1,6 @@
 #pragma once
 // A mail client that records each message and keeps a copy of every attachment as it was when
-// sent (the real client reads the files later).
+// sent (the real client reads the files later). Hand-overs stay pending until the test ends them.
 #include "platform/MailClient.h"
 
 #include <filesystem>
@@ -11,9 +11,9 @@ class FakeMailClient : public MailClient {
 public:
     bool available = true;
     int logonResult = SUCCESS_SUCCESS;
-    int sendResult = SUCCESS_SUCCESS;
     int logons = 0;
     std::vector<TMailMessage> sent;
+    std::vector<TMailHandOverDone> pending; // one for each hand-over not yet ended
     std::string copyFolder; // when set, attachments are copied to <copyFolder>/<n>/<name>
 
     bool Available() const override { return available; }
@@ -22,7 +22,7 @@ public:
         ++logons;
         return logonResult;
     }
-    int Send(const TMailMessage &message) override
+    void Send(const TMailMessage &message, TMailHandOverDone done) override
     {
         if (!available)
             throw EMapiUnavailable();
@@ -34,6 +34,15 @@ public:
                 std::filesystem::copy_file(file, folder / std::filesystem::path(file).filename(),
                                            std::filesystem::copy_options::overwrite_existing);
             }
-        return sendResult;
+        pending.push_back(std::move(done));
+    }
+    // Ends every pending hand-over the same way.
+    void EndHandOvers(const TMailHandOver &result = {})
+    {
+        auto ending = std::move(pending);
+        pending.clear();
+        for (auto &done : ending)
+            if (done)
+                done(result);
     }
 };

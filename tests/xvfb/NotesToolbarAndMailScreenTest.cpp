@@ -47,6 +47,15 @@ for a in "$@"; do
 done
 )";
 
+// The same, then it waits until the file "gate" is in <out> (at most about 10 s), writes "done"
+// beside the arguments and ends with the code in <out>/exitcode (0 without it).
+const char *const kSlowMailTail = R"(
+i=0
+while [ ! -e "$out/gate" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
+touch "$out/$n/done"
+exit $(cat "$out/exitcode" 2>/dev/null || echo 0)
+)";
+
 class NotesToolbarAndMailScreen : public WindowInTestFolders {
 protected:
     void SetUp() override
@@ -177,6 +186,21 @@ protected:
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     bool MailCalled(int n) const { return QFile::exists(QString::fromStdString(mails + "/" + std::to_string(n) + "/args")); }
+    bool MailEnded(int n) const { return QFile::exists(QString::fromStdString(mails + "/" + std::to_string(n) + "/done")); }
+    // The mail program becomes one that waits for its gate.
+    void UseSlowMailProgram()
+    {
+        QFile script(QString::fromStdString(bin + "/xdg-email"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write((QString::fromLatin1(kMailScript) + QString::fromLatin1(kSlowMailTail))
+                         .arg(QString::fromStdString(mails))
+                         .toUtf8());
+    }
+    void OpenGate(int exitCode)
+    {
+        fixture::write(mails + "/exitcode", std::to_string(exitCode));
+        fixture::write(mails + "/gate", "");
+    }
 
     TempDir tools;
     std::string bin, mails, file, cassette;
@@ -354,8 +378,36 @@ TEST_F(NotesToolbarAndMailScreen, SendCompleteThenAudioOnlyThenRefusalDuringPlay
     EXPECT_EQ(SendMenuChoice("EMailAll2"), form->FMenus.EMailMenu);
     qputenv("PATH", withMail);
     ASSERT_TRUE(WaitFor([&] { return boxes->shown.size() > boxesBefore + 1; }));
-    EXPECT_EQ(boxes->shown.back().text, "MAPI services are not available on this system");
+    EXPECT_EQ(boxes->shown.back().text, "No e-mail program is set up for xdg-email on this system");
     EXPECT_EQ(fixture::read(file), before);
     EXPECT_TRUE(form->Doc().FModified);
     EXPECT_FALSE(MailCalled(3));
+}
+
+// A mail program that keeps the message for up to 10 s: the window goes on answering meanwhile
+// (its menus open), and when the program then reports that no mail client is set up, the user
+// is told.
+TEST_F(NotesToolbarAndMailScreen, ASlowMailProgramLeavesTheMenusOpenAndItsFailureIsStillTold)
+{
+    if (!Ready())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    UseSlowMailProgram();
+    const size_t boxesBefore = boxes->shown.size();
+    EXPECT_EQ(SendMenuChoice("EMailAll2"), form->FMenus.EMailMenu);
+    ASSERT_TRUE(WaitFor([&] { return MailCalled(1); }));
+    {
+        PopupWatcher popups;
+        Click("sendButton");
+        EXPECT_TRUE(WaitFor([&] { return popups.shown != nullptr; }));
+        EXPECT_EQ(popups.shown, form->FMenus.EMailMenu);
+        MovePointerAway();
+    }
+    EXPECT_FALSE(MailEnded(1)); // the mail program still holds the message
+    EXPECT_EQ(boxes->shown.size(), boxesBefore);
+
+    OpenGate(3);
+    ASSERT_TRUE(WaitFor([&] { return boxes->shown.size() > boxesBefore; }));
+    EXPECT_TRUE(MailEnded(1));
+    EXPECT_EQ(boxes->shown.back().text, "No e-mail program is set up for xdg-email on this system");
+    EXPECT_EQ(MailArguments(1).value(MailArguments(1).indexOf(QStringLiteral("--attach")) + 1).toStdString(), file);
 }
