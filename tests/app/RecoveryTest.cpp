@@ -310,7 +310,7 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         EXPECT_NE(text.find(recovered), std::string::npos);
         EXPECT_EQ(text.find("that was running then") != std::string::npos, c.running) << text;
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
-        EXPECT_EQ(text.find("titled") != std::string::npos, c.mode == std::string("ogg")) << text;
+        EXPECT_EQ(text.find(", titled ") != std::string::npos, c.mode == std::string("ogg")) << text;
         EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
         EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
 
