@@ -30,6 +30,7 @@
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
+#include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/AudioPending.h"
@@ -773,6 +774,51 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
     ASSERT_TRUE(reader.PrepareDecode(WorkingFiles::SectionFile(folder(), 1)));
     EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->Doc().FSampleRate);
     reader.FinishDecode();
+    card.Reset();
+}
+
+// An insert recording into a compressed document, started and stopped with the transport
+// buttons: the cut and the join of the section show their progress window, which goes when the
+// join is done.
+TEST_F(DocumentCommands, OggInsertFromTheButtonsShowsItsProgressWindow)
+{
+    struct ShownWindows : QObject {
+        std::vector<QString> captions;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto *window = dynamic_cast<TChangeClothes *>(watched))
+                    captions.push_back(window->Caption());
+            return false;
+        }
+    } shown;
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    form->Settings.FNewFileTypeOgg = true;
+    form->WriteSetting("NewFileType", "OGG");
+    form->Doc().FModified = false;
+    form->New1Click();
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    form->recButtonClick();
+    card.RunFor(3000);
+    form->stopButtonClick();
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    const int64_t before = FileSizeOf(WorkingFiles::SectionFile(folder(), 1));
+
+    form->Doc().SetCurrentPos(form->Doc().GetMessageEnd() / 2);
+    form->TheTransport().InsertRecording = true;
+    qApp->installEventFilter(&shown);
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(1000);
+    form->stopButtonClick();
+    qApp->removeEventFilter(&shown);
+    ASSERT_FALSE(form->FRecording);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_GT(FileSizeOf(WorkingFiles::SectionFile(folder(), 1)), before);
+    EXPECT_EQ(shown.captions, (std::vector<QString>{"Splitting Section #1", "Inserting..."}));
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
+    EXPECT_TRUE(boxes->shown.empty());
     card.Reset();
 }
 
