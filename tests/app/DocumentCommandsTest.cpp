@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <deque>
+#include <sys/stat.h>
 
 #include "../recorder/DocumentFixtures.h"
 #include "Components/Uc/UcClasses.h"
@@ -722,6 +723,34 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
         EXPECT_FALSE(FileExists(form->Doc().CurrentKIVFile));
         EXPECT_FALSE(form->Doc().FModified);
     }
+}
+
+// Save on a document its user may not write: nothing is replaced, the box offers Save As, and
+// the changes go to the file chosen there.
+TEST_F(DocumentCommands, SaveRefusesAReadOnlyDocumentAndOffersSaveAs)
+{
+    recordSections();
+    const std::string name = docs.file("read only.kiv"), other = docs.file("copy.kiv");
+    fixture::write(name, "old");
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    form->SetCurrentKIVFile(name);
+    form->Doc().SetModified(true);
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        boxes->shown.clear();
+        boxes->answers = {saveAs ? mrYes : mrNo};
+        files->names = {other};
+        EXPECT_EQ(form->SaveDocument(), saveAs);
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_NE(boxes->shown[0].text.toStdString().find(name + " is read-only"), std::string::npos);
+        EXPECT_EQ(fixture::read(name), "old");
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+    EXPECT_EQ(form->Doc().CurrentKIVFile, other);
+    EXPECT_FALSE(form->Doc().FModified);
+    EXPECT_EQ(fixture::read(other).substr(0, audio.size()), audio);
 }
 
 // A new compressed document on the virtual card: a recording becomes a section that plays, and
