@@ -851,6 +851,46 @@ TEST_F(DocumentCommands, OggInsertFromTheButtonsShowsItsProgressWindow)
     card.Reset();
 }
 
+// Every working file a document makes while it records, inserts and keeps its notes (cassette,
+// insert, section files, footer, journal, notes parts) may be read by its user only, wherever
+// the working folder is and whatever the file-creation mask allows.
+TEST_F(DocumentCommands, WorkingFilesOfARecordingAreReadableByTheirUserOnly)
+{
+    const mode_t mask = ::umask(022);
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    for (const bool ogg : {false, true}) {
+        SCOPED_TRACE(ogg ? "compressed document" : "PCM document");
+        form->Settings.FNewFileTypeOgg = ogg;
+        form->WriteSetting("NewFileType", ogg ? "OGG" : "PCM");
+        form->Doc().FModified = false;
+        form->New1Click();
+        ASSERT_EQ(form->Doc().CassTypeIsVorbis(), ogg);
+        form->recButtonClick();
+        card.RunFor(2000);
+        form->stopButtonClick();
+        form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2);
+        form->TheTransport().InsertRecording = true;
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        card.RunFor(1000);
+        form->stopButtonClick();
+        form->Notes.edClass->setText(QStringLiteral("Physics"));
+        form->SaveNotes();
+        form->Doc().CloseCassetteStream();
+        const QFileInfoList working =
+            QDir(QString::fromStdString(folder())).entryInfoList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
+        ASSERT_GE(working.size(), 3);
+        for (const QFileInfo &file : working) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.filePath().toLocal8Bit().constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << file.fileName().toStdString();
+        }
+    }
+    ::umask(mask);
+    card.Reset();
+}
+
 // Delete All Sections on a document opened from disk empties it in its own kind and format,
 // whatever new documents are set to (an Ogg document while new ones are PCM, and the mirror);
 // saved, the file opens again with no sections and all its notes.
