@@ -113,9 +113,10 @@ bool IsWorkingFileName(const std::string &fileName)
     return fileName.compare(slash == std::string::npos ? 0 : slash + 1, 2, "~$") == 0;
 }
 
-// Opens a working file for writing: made readable by its user only, never through a symbolic
-// link, never a file of another user or anything but a regular file. A file that is there is
-// emptied only when it passed these checks (create).
+// Opens a working file for writing: made readable by its user only (one left by an earlier
+// run with a wider mode too), never through a symbolic link, never a file of another user or
+// anything but a regular file. A file that is there is emptied only when it passed these
+// checks (create).
 int OpenWorkingFile(const std::string &fileName, int flags, bool create)
 {
     const int fd = ::open(fileName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
@@ -129,7 +130,7 @@ int OpenWorkingFile(const std::string &fileName, int flags, bool create)
         error = EISDIR;
     else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         error = EACCES;
-    else if (create && (::ftruncate(fd, 0) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)))
+    else if ((create && ::ftruncate(fd, 0) != 0) || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0))
         error = errno;
     else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;

@@ -77,9 +77,12 @@ TEST(Streams, WorkingFilesArePrivateAndNeverFollowALinkOrTakeAnotherUsersFile)
     EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
     write(dir.file("lecture.kiv"), "doc");
     EXPECT_EQ(modeOf(dir.file("lecture.kiv")), 0644u);
-    // A working file of this user left with a wider mode is made private when it is made anew.
+    // A working file of this user left with a wider mode is made private when it is written.
     ::chmod(dir.file("~$mvkiv.cas").c_str(), 0644);
     write(dir.file("~$mvkiv.cas"), "new");
+    EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
+    ::chmod(dir.file("~$mvkiv.cas").c_str(), 0644);
+    TFileStream(dir.file("~$mvkiv.cas"), fmOpenReadWrite);
     EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
 
     const std::string victim = dir.file("victim.txt");
