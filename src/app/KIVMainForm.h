@@ -309,8 +309,6 @@ public:
     void PlayFaster();
     void PlaySlower();
     void PauseResume();
-    void StartRecording();
-    void StopRecording();
     void NextSection();
     void PreviousSection();
     void GoToSection(int n);

@@ -102,16 +102,62 @@ void THandleStream::SetSize(int64_t size)
         Seek(size, soBeginning);
 }
 
+namespace {
+
+// The program's working files carry names that begin with "~$" (the cassette, section files,
+// footer, insert, journal, notes parts, the temporary file of a save). They may lie in the
+// document's own folder, which other users may be able to write.
+bool IsWorkingFileName(const std::string &fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    return fileName.compare(slash == std::string::npos ? 0 : slash + 1, 2, "~$") == 0;
+}
+
+// Opens a working file for writing: made readable by its user only (one left by an earlier
+// run with a wider mode too), never through a symbolic link, never a file of another user or
+// anything but a regular file. A file that is there is emptied only when it passed these
+// checks (create).
+int OpenWorkingFile(const std::string &fileName, int flags, bool create)
+{
+    const int fd = ::open(fileName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        error = EACCES;
+    else if ((create && ::ftruncate(fd, 0) != 0) || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0))
+        error = errno;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 int OpenFileByMode(const std::string &fileName, uint16_t mode)
 {
+    const bool working = IsWorkingFileName(fileName);
     if (mode == fmCreate)
-        return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return working ? OpenWorkingFile(fileName, O_RDWR | O_CLOEXEC, true)
+                       : ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int flags = O_CLOEXEC;
     switch (mode & 0x3) {
     case fmOpenWrite: flags |= O_WRONLY; break;
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
+    if (working && (flags & (O_WRONLY | O_RDWR)))
+        return OpenWorkingFile(fileName, flags, false);
     const int fd = ::open(fileName.c_str(), flags);
     if (fd >= 0) {
         struct stat st {};

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -91,6 +92,8 @@ void TMVAConv::Report(const TConverterReport &report, int second, const std::str
 
 bool TMVAConv::Fail(const TConverterReport &report, int second, const std::string &note)
 {
+    // The progress of the pass goes before the failure is told.
+    End();
     Report(report, second, note);
     Done(1, 1);
     return false;
@@ -98,14 +101,24 @@ bool TMVAConv::Fail(const TConverterReport &report, int second, const std::strin
 
 void TMVAConv::Done(int wPar, int lPar)
 {
+    End();
     if (OnConversionDone)
         OnConversionDone(this, wPar, lPar);
 }
 
 void TMVAConv::Begin(int64_t min, int64_t max, int titleIndex, const std::string &subst, uint32_t color)
 {
+    FPassOpen = true;
     if (OnConversionBegin)
         OnConversionBegin(this, min, max, titleIndex, subst, color);
+}
+
+void TMVAConv::End()
+{
+    if (!std::exchange(FPassOpen, false))
+        return;
+    if (OnConversionEnd)
+        OnConversionEnd(this);
 }
 
 void TMVAConv::SetACMMessages()

@@ -131,15 +131,19 @@ private:
     void Report(const TConverterReport &report, int second = -1, const std::string &note = {});
     // Report, then OnConversionDone(1, 1); returns false.
     bool Fail(const TConverterReport &report, int second = -1, const std::string &note = {});
+    // OnConversionDone, after the end event of a pass that began and has not ended.
     void Done(int wPar, int lPar);
     void Begin(int64_t min, int64_t max, int titleIndex, const std::string &subst, uint32_t color);
     bool IsWorkWav(const std::string &path) const;
+    // OnConversionEnd once for the pass that began last; nothing when it has ended already.
+    void End();
 
     // Export and import steps.
     bool PrepareMp3Export(bool keepOutFormat);
     bool GatherCassette();
     bool DecodeCompressedWav();
 
+    bool FPassOpen = false; // OnConversionBegin fired, OnConversionEnd not yet
     int FFromChannels = 1, FFromBits = 8, FToChannels = 1, FToBits = 8;
     std::string FAppPath, FTempPath;
     TAudioInfo FAudioInfo;

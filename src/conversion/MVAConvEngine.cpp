@@ -278,8 +278,7 @@ bool TMVAConvPass::ConvertRange()
     if (!Write(conv.OutBuffer(), tail) || !FlushOutput())
         return false;
     InfoFrame = conv.InfoFrame();
-    if (C.OnConversionEnd)
-        C.OnConversionEnd(&C);
+    C.End();
     conv.SetActive(false);
     return true;
 }

@@ -112,8 +112,7 @@ bool TMVAConvPass::BuildExecutable(const std::string &audioFile, const QByteArra
         position += block.size();
         Progress(position, progressLabel, progressCode, size);
     }
-    if (C.OnConversionEnd)
-        C.OnConversionEnd(&C);
+    C.End();
     audio.close();
     DeleteFile(audioFile);
     if (!written || !exe.Commit(0755))

@@ -36,8 +36,7 @@ bool TMVAConv::DecodeCompressedWav()
             if (OnConversionProgress)
                 OnConversionProgress(this, written);
         }
-        if (OnConversionEnd)
-            OnConversionEnd(this);
+        End();
         work.Close();
         FConvertor.FormatIn() = pcm;
     } catch (const std::exception &) {

@@ -1,9 +1,12 @@
 #include "conversion/MvOggVorbisState.h"
 #include "conversion/OggCutter.h"
 
+#include "base/Classes.h"
+
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +18,19 @@ struct FileCloser {
     }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Creates an output the way every file of the class library is created (a working file private
+// to the user and never through a symbolic link).
+FILE *CreateOutput(const std::string &name)
+{
+    const int fd = OpenFileByMode(name, fmCreate);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
 
 // Closes an output; false when buffered bytes could not be written.
 bool CloseOutput(FilePtr &file)
@@ -91,12 +107,12 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
         DoErrorMsg("Couldn't open " + FileName + " for reading");
         return false;
     }
-    FilePtr f1(std::fopen(out1.c_str(), "wb"));
+    FilePtr f1(CreateOutput(out1));
     if (!f1) {
         DoErrorMsg("Couldn't open " + out1 + " for writing");
         return false;
     }
-    FilePtr f2(std::fopen(out2.c_str(), "wb"));
+    FilePtr f2(CreateOutput(out2));
     if (!f2) {
         DoErrorMsg("Couldn't open " + out2 + " for writing");
         return false;
@@ -150,7 +166,7 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
         DoErrorMsg("Couldn't open " + list[0] + " for reading");
         return false;
     }
-    FilePtr out(std::fopen(output.c_str(), "wb"));
+    FilePtr out(CreateOutput(output));
     if (!out) {
         DoErrorMsg("Couldn't open " + output + " for writing");
         return false;

@@ -84,7 +84,10 @@ void SetHighPriority(bool high) { current()->SetHighPriority(high); }
 bool WriteFileAtomically(const std::string &path, const std::string &data)
 {
     const std::string temp = path + ".tmp~" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The temporary name is fixed: whatever is there (a file left by a crash, or a link someone
+    // planted) goes, and only a new file of our own is written.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     size_t done = 0;

@@ -1,5 +1,6 @@
 #include "recorder/AudioEditOggCut.h"
 
+#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -47,9 +49,17 @@ bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a
 // Copies a file in 1 MB blocks; false when it cannot be read or written whole.
 bool copyFile(const std::string &from, const std::string &to, IProgress *progress)
 {
-    QFile in(QString::fromStdString(from)), out(QString::fromStdString(to));
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile in(QString::fromStdString(from)), out;
+    if (!in.open(QIODevice::ReadOnly))
         return false;
+    // Made as every working file is: private to the user, never through a symbolic link.
+    const int fd = OpenFileByMode(to, fmCreate);
+    if (fd < 0)
+        return false;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     if (progress)
         progress->Begin("Preparing...", std::max<int64_t>(1, in.size()));
     bool ok = true;

@@ -343,6 +343,12 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
         // document for the saved one.
         FSaveClosedDocument = true;
         return true;
+    case wrReadOnly:
+        // Nothing was written; the document stays open with all its changes.
+        Keys.FSkipNextKey = true;
+        box(this, FLastDocumentError + "\r\nNo Lecture file was saved. Save it under another name.",
+            "Cannot save Lecture file!", mbOK, TMsgDlgType::mtError);
+        return false;
     default: {
         std::string text;
         if (result == wrNoRoom)
@@ -410,6 +416,15 @@ bool TKIVForm::SaveDocument()
     }
     if (!FileExists(Doc().CurrentKIVFile))
         return SaveAsDocument();
+    if (!LectureContainer::MayReplace(Doc().CurrentKIVFile)) {
+        // A document this user may not write is never replaced; its changes can go to another file.
+        Keys.FSkipNextKey = true;
+        if (box(this, "The Lecture file " + Doc().CurrentKIVFile + " is read-only: it may not be changed.\r\n" +
+                          "Do You want to save it under another name?",
+                "Cannot save Lecture file!", mbYesNo, TMsgDlgType::mtWarning) == mrYes)
+            return SaveAsDocument();
+        return false;
+    }
     return SaveCassette(Doc().CurrentKIVFile, smFull);
 }
 

@@ -89,11 +89,15 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     source.NewEntryTitle = titleText;
     source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(Doc().FTempFolder));
     const int result = LectureContainer::Write(source, target, smFull, nullptr, &FLastDocumentError);
-    const std::string running = recovered.RecordingFiled
-                                    ? "The recording that was running then is its section " +
-                                          std::to_string(recovered.SectionNumber) + ", titled " +
-                                          ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n"
-                                    : std::string();
+    // What became of the recording that was running: an insert went into its section and that
+    // section kept its title; a new recording is a section titled with the time it ended.
+    std::string running;
+    if (recovered.RecordingFiled && recovered.Inserted)
+        running = "The insert recording that was running then is in section " + std::to_string(recovered.SectionNumber) +
+                  ", where it was made.\r\n";
+    else if (recovered.RecordingFiled)
+        running = "The recording that was running then is its section " + std::to_string(recovered.SectionNumber) +
+                  ", titled " + ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n";
     if (result == wrCopied || result == wrMoved) {
         // Everything is in the lecture file now; the working files would only be found again.
         WorkingFiles::DeleteAll(Doc().FTempFolder);

@@ -144,6 +144,9 @@ Transport &TKIVForm::TheTransport()
     if (!View.FTransport) {
         View.FTransportHost = std::make_shared<FormTransportHost>(this);
         View.FTransport = std::make_shared<Transport>(*View.FTransportHost, FDocument);
+        // The cut and join that file an insert into a compressed document show their progress
+        // window and their error boxes here, whichever command stops the recording.
+        BindOggInsertProgress();
         View.Timer2 = new QTimer(this);
         View.Timer2->setInterval(50);
         connect(View.Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });

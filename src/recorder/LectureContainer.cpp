@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -106,7 +109,50 @@ std::string tempTargetName(const std::string &target, bool holdsWorkingAudio)
     return ExtractFilePath(target) + "~$" + ExtractFileName(target) + (holdsWorkingAudio ? ".moved.tmp" : ".tmp");
 }
 
+// The permission bits a new file gets here: those a program asks for (read and write for
+// everyone) less the process's file-creation mask.
+mode_t newFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Gives the finished temporary file the place of target in its rights: the mode, owner and
+// group of the document it replaces (as far as the system lets this user keep them), or those
+// of a new file. The temporary file itself is private while it is written.
+void takeTargetRights(const std::string &temp, const std::string &target)
+{
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) {
+        ::chmod(temp.c_str(), newFileMode());
+        return;
+    }
+    struct stat now {};
+    if (::stat(temp.c_str(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0)
+            (void)::chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    ::chmod(temp.c_str(), old.st_mode & 07777);
+}
+
 } // namespace
+
+bool LectureContainer::MayReplace(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    // The superuser may write any file: for it a file that nobody may write was made read-only
+    // on purpose, and is left alone.
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
 bool HasRoomFor(int64_t bytes, int64_t freeBytes)
 {
@@ -136,6 +182,12 @@ int64_t LectureContainer::EstimateSize(const TContainerSource &source, TSaveMode
 int LectureContainer::Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
                             IProgress *progress, std::string *error)
 {
+    if (!MayReplace(target)) {
+        // The new file would take the old one's place by a rename, which the folder allows
+        // even when the file itself may not be written.
+        setError(error, "The Lecture file " + target + " is read-only: it may not be changed.");
+        return wrReadOnly;
+    }
     const int64_t estimate = EstimateSize(source, mode);
     if (estimate > MAX_LECTURE_FILE_SIZE) {
         setError(error, "The document is larger than a lecture file can hold.");
@@ -261,6 +313,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             progress->Advance(TRAILER_SIZE + std::max<int64_t>(0, estimate - out->GetPosition()));
         out->Flush();
         out.reset();
+        takeTargetRights(temp, target);
         if (std::rename(temp.c_str(), target.c_str()) != 0)
             throw EFCreateError(FormatMessageText(SFCreateError, target));
     } catch (const std::exception &e) {
@@ -273,6 +326,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
                 back.SetSize(cassetteSize);
             } catch (const std::exception &) {
             }
+            ::chmod(temp.c_str(), S_IRUSR | S_IWUSR);
             if (std::rename(temp.c_str(), source.Cassette.c_str()) != 0)
                 setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
         } else if (!movedSections.empty()) {

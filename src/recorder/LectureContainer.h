@@ -28,7 +28,7 @@ struct TContainerSource {
     std::array<std::string, 3> TextParts;  // Strings, Digest and Notes working files
 };
 
-enum TWriteResult { wrCopied = 0, wrMoved = 1, wrNoRoom = 2, wrFailed = 3 };
+enum TWriteResult { wrCopied = 0, wrMoved = 1, wrNoRoom = 2, wrFailed = 3, wrReadOnly = 4 };
 enum TReadResult { rrDone = 0, rrNoRoom = 1, rrFailed = 2 };
 
 // Room rule: (estimate / 2^20 + 1) <= whole free megabytes.
@@ -45,7 +45,9 @@ public:
     // wrNoRoom when an Ogg section file is larger than the free space, or when a PCM cassette
     // that does not fit lies on another disk than the target (nothing written);
     // wrFailed on any file error, the previous target and the working audio being left as they
-    // were. On Ogg saves the footer file's entries are rewritten with the absolute offsets of
+    // were; wrReadOnly when the target is there and this user may not write it (nothing
+    // written). The new file keeps the mode, owner and group of the file it replaces where the
+    // system allows. On Ogg saves the footer file's entries are rewritten with the absolute offsets of
     // the streams in the saved file.
     static int Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
                      IProgress *progress, std::string *error = nullptr);
@@ -69,6 +71,10 @@ public:
     static int Read(const std::string &path, const std::string &workingFolder,
                     const std::array<std::string, 3> &textParts, IProgress *progress, TReadInfo *info,
                     std::string *error = nullptr);
+
+    // True when path is not there or this user may write it; for the superuser, when any write
+    // permission bit is set.
+    static bool MayReplace(const std::string &path);
 
     // Checks a lecture file without extracting it; the same tests Read makes first.
     static bool Validate(const std::string &path, TReadInfo *info, std::string *error = nullptr);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -56,12 +57,45 @@ int32_t fileSection(TFileStream &cassette, const std::vector<uint8_t> &directory
     return number;
 }
 
-// Files the recording a journal describes; returns the new section's number (0 when none).
+// Finishes the splice of the insert file's audio into the cassette from where the journal
+// counted it; the journal counts every chunk moved, so that a crash during this run too is
+// finished at the next start. Returns the receiving section's number (0 when nothing was done).
+int32_t finishSplice(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
+                     const std::string &journalFile)
+{
+    const int64_t p = j.RecordStartPos, tail = j.CassetteSize - p, d = j.Recorded;
+    const int64_t size = cassette.GetSize();
+    if (d <= 0 || FileSizeOf(insertFile) < d || tail < 0 || j.Moved > tail || size < j.CassetteSize)
+        return 0;
+    if (size < j.CassetteSize + d)
+        cassette.SetSize(j.CassetteSize + d);
+    std::unique_ptr<TFileStream> journal;
+    try {
+        journal = std::make_unique<TFileStream>(journalFile, fmOpenReadWrite | fmShareDenyWrite);
+    } catch (const Exception &) {
+    }
+    PcmSplice::MoveTail(cassette, p, tail, d, j.Moved, std::min(kChunk, d), [&](int64_t moved, int64_t) {
+        if (journal)
+            RecordingJournal::WriteMoved(*journal, moved);
+    });
+    PcmSplice::CopyIn(insertFile.c_str(), cassette, p, d, kChunk);
+    std::vector<uint8_t> directory = j.Directory;
+    PcmSplice::ShiftDirectory(directory, j.CurrentSection, p, d);
+    cassette.SetPosition(j.CassetteSize - static_cast<int64_t>(directory.size()) + d);
+    cassette.WriteBuffer(directory.data(), static_cast<int64_t>(directory.size()));
+    cassette.SetSize(j.CassetteSize + d);
+    cassette.Flush();
+    return j.CurrentSection;
+}
+
+// Files the recording a journal describes; returns the section's number (0 when none). inserted
+// tells whether it went into the section it was made in.
 int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
-                        const std::string &title)
+                        const std::string &journalFile, const std::string &title, bool &inserted)
 {
     const int64_t frame = frameOf(wordOf(j.Directory));
     const int64_t size = cassette.GetSize();
+    inserted = false;
     if (j.Kind == TRecordingJournal::jkNormal) {
         // A directory behind the new audio means the stop had already filed it.
         const int64_t marker = FindDirectoryMagic(cassette, size);
@@ -76,29 +110,24 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     }
     if (j.Kind == TRecordingJournal::jkSplicing) {
         // The splice was under way: it is finished from where the journal counted it.
-        const int64_t p = j.RecordStartPos, tail = j.CassetteSize - p, d = j.Recorded;
-        if (d <= 0 || FileSizeOf(insertFile) < d || j.Moved > tail || size < j.CassetteSize)
-            return 0;
-        if (size < j.CassetteSize + d)
-            cassette.SetSize(j.CassetteSize + d);
-        PcmSplice::MoveTail(cassette, p, tail, d, j.Moved, std::min(kChunk, d), nullptr);
-        PcmSplice::CopyIn(insertFile.c_str(), cassette, p, d, kChunk);
-        std::vector<uint8_t> directory = j.Directory;
-        PcmSplice::ShiftDirectory(directory, j.CurrentSection, p, d);
-        cassette.SetPosition(j.CassetteSize - static_cast<int64_t>(directory.size()) + d);
-        cassette.WriteBuffer(directory.data(), static_cast<int64_t>(directory.size()));
-        cassette.SetSize(j.CassetteSize + d);
-        cassette.Flush();
-        return j.CurrentSection;
+        inserted = true;
+        return finishSplice(cassette, j, insertFile, journalFile);
     }
-    // An insert recording never touched the cassette: its audio is filed after the last
-    // section instead of inside the one it was meant for.
-    const int64_t inserted = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
+    // An insert recording that never touched the cassette goes into its section where it was
+    // made, as its stop would have put it; the journal says so first, so that a crash during
+    // the splice is finished like any other.
+    const int64_t audio = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
     const int64_t marker = j.CassetteSize - static_cast<int64_t>(j.Directory.size());
-    if (inserted == 0 || size != j.CassetteSize || marker < 0)
+    if (audio == 0 || size != j.CassetteSize || marker < 0 || j.RecordStartPos < 0 || j.RecordStartPos > marker)
         return 0;
-    PcmSplice::CopyIn(insertFile.c_str(), cassette, marker, inserted, kChunk);
-    return fileSection(cassette, j.Directory, marker, marker + inserted, title);
+    TRecordingJournal splicing = j;
+    splicing.Kind = TRecordingJournal::jkSplicing;
+    splicing.Recorded = audio;
+    splicing.Moved = 0;
+    if (!RecordingJournal::Write(journalFile, splicing))
+        return 0;
+    inserted = true;
+    return finishSplice(cassette, splicing, insertFile, journalFile);
 }
 
 } // namespace
@@ -118,7 +147,8 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     try {
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         if (journal) {
-            result.SectionNumber = fileFromJournal(cassette, *journal, WorkingFiles::Insert(folder), title);
+            result.SectionNumber =
+                fileFromJournal(cassette, *journal, WorkingFiles::Insert(folder), journalFile, title, result.Inserted);
         } else if (cassette.GetSize() > 0 && FindDirectoryMagic(cassette, cassette.GetSize()) < 0) {
             // Audio without any directory: all of it becomes one section.
             const int64_t frame = frameOf(fallbackWord);
@@ -129,6 +159,7 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
             result.SectionNumber = fileSection(cassette, header, 0, end, title);
         }
         result.RecordingFiled = result.SectionNumber > 0;
+        result.Inserted = result.Inserted && result.RecordingFiled;
         int64_t marker = -1;
         const auto directory = SectionDirectory::ReadFrom(cassette, cassette.GetSize(), DIRECTORY_SCAN_LIMIT, &marker);
         if (directory) {

@@ -26,8 +26,71 @@ namespace {
 
 int64_t sizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
 
-// Cuts a file cut off by a crash after its last complete page; true when what is left holds
-// audio.
+// Gives a stream whose encoder never finished its end page: the last page on which a packet
+// ends becomes the end-of-stream page, without the segments of a packet that continued past it
+// (that packet's rest was never written); pages after it hold no complete packet and go. A
+// stream that has its end page already stays as it is. True when the file ends its stream.
+bool endStream(const std::string &file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    int64_t offset = 0, lastEnding = -1, lastEndingSize = 0;
+    bool ended = false, failed = false;
+    for (;;) {
+        char *buffer = ogg_sync_buffer(&sync, 65536);
+        const ssize_t got = ::read(fd, buffer, 65536);
+        if (got <= 0)
+            break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        ogg_page page;
+        long n;
+        while ((n = ogg_sync_pageseek(&sync, &page)) != 0) {
+            if (n < 0) {
+                offset += -n;
+                continue;
+            }
+            ended = ogg_page_eos(&page) != 0;
+            if (ogg_page_granulepos(&page) != -1) {
+                lastEnding = offset;
+                lastEndingSize = n;
+            }
+            offset += n;
+        }
+    }
+    ogg_sync_clear(&sync);
+    if (!ended && lastEnding >= 0) {
+        std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
+        failed = ::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size());
+        const size_t segments = failed ? 0 : bytes[26];
+        // The last lacing value below 255 ends the page's last complete packet.
+        size_t kept = segments;
+        while (kept > 0 && bytes[26 + kept] == 255)
+            --kept;
+        if (!failed && kept > 0) {
+            size_t body = 0;
+            for (size_t i = 0; i < kept; ++i)
+                body += bytes[27 + i];
+            std::vector<unsigned char> page(bytes.begin(), bytes.begin() + 27 + static_cast<std::ptrdiff_t>(kept));
+            page[5] |= 0x04; // end of stream
+            page[26] = static_cast<unsigned char>(kept);
+            const auto bodyStart = bytes.begin() + 27 + static_cast<std::ptrdiff_t>(segments);
+            page.insert(page.end(), bodyStart, bodyStart + static_cast<std::ptrdiff_t>(body));
+            ogg_page header{page.data(), static_cast<long>(27 + kept), page.data() + 27 + kept, static_cast<long>(body)};
+            ogg_page_checksum_set(&header);
+            failed = ::pwrite(fd, page.data(), page.size(), lastEnding) != static_cast<ssize_t>(page.size())
+                     || ::ftruncate(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || ::fsync(fd) != 0;
+            ended = !failed;
+        }
+    }
+    ::close(fd);
+    return ended && !failed;
+}
+
+// Cuts a file cut off by a crash after its last complete page and ends its stream there; true
+// when what is left holds audio.
 bool keepCompletePages(const std::string &file)
 {
     const int64_t end = RecordingRecovery::CompleteOggPagesEnd(file);
@@ -35,6 +98,9 @@ bool keepCompletePages(const std::string &file)
         return false;
     if (end < sizeOrZero(file) && ::truncate(file.c_str(), end) != 0)
         return false;
+    if (OggFileSamples(file) <= 0)
+        return false;
+    endStream(file);
     return OggFileSamples(file) > 0;
 }
 
@@ -166,6 +232,7 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
                     result.SectionNumber = n;
                 }
                 if (result.SectionNumber > 0) {
+                    result.Inserted = true;
                     directory->Entries[static_cast<size_t>(index)].Start = 0;
                     directory->Entries[static_cast<size_t>(index)].End = static_cast<uint32_t>(sizeOrZero(section));
                     rewrite = true;

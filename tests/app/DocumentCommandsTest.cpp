@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <deque>
+#include <sys/stat.h>
 
 #include "../recorder/DocumentFixtures.h"
 #include "Components/Uc/UcClasses.h"
@@ -30,6 +31,7 @@
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
+#include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/AudioPending.h"
@@ -723,6 +725,34 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
     }
 }
 
+// Save on a document its user may not write: nothing is replaced, the box offers Save As, and
+// the changes go to the file chosen there.
+TEST_F(DocumentCommands, SaveRefusesAReadOnlyDocumentAndOffersSaveAs)
+{
+    recordSections();
+    const std::string name = docs.file("read only.kiv"), other = docs.file("copy.kiv");
+    fixture::write(name, "old");
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    form->SetCurrentKIVFile(name);
+    form->Doc().SetModified(true);
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        boxes->shown.clear();
+        boxes->answers = {saveAs ? mrYes : mrNo};
+        files->names = {other};
+        EXPECT_EQ(form->SaveDocument(), saveAs);
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_NE(boxes->shown[0].text.toStdString().find(name + " is read-only"), std::string::npos);
+        EXPECT_EQ(fixture::read(name), "old");
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+    EXPECT_EQ(form->Doc().CurrentKIVFile, other);
+    EXPECT_FALSE(form->Doc().FModified);
+    EXPECT_EQ(fixture::read(other).substr(0, audio.size()), audio);
+}
+
 // A new compressed document on the virtual card: a recording becomes a section that plays, and
 // after a save and a new open it is still there with its length.
 TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
@@ -773,6 +803,91 @@ TEST_F(DocumentCommands, OggRecordingPlaysAndSurvivesSaveAndOpen)
     ASSERT_TRUE(reader.PrepareDecode(WorkingFiles::SectionFile(folder(), 1)));
     EXPECT_EQ(reader.TotalInPCMSamples(), int64_t(3) * form->Doc().FSampleRate);
     reader.FinishDecode();
+    card.Reset();
+}
+
+// An insert recording into a compressed document, started and stopped with the transport
+// buttons: the cut and the join of the section show their progress window, which goes when the
+// join is done.
+TEST_F(DocumentCommands, OggInsertFromTheButtonsShowsItsProgressWindow)
+{
+    struct ShownWindows : QObject {
+        std::vector<QString> captions;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto *window = dynamic_cast<TChangeClothes *>(watched))
+                    captions.push_back(window->Caption());
+            return false;
+        }
+    } shown;
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    form->Settings.FNewFileTypeOgg = true;
+    form->WriteSetting("NewFileType", "OGG");
+    form->Doc().FModified = false;
+    form->New1Click();
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    form->recButtonClick();
+    card.RunFor(3000);
+    form->stopButtonClick();
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    const int64_t before = FileSizeOf(WorkingFiles::SectionFile(folder(), 1));
+
+    form->Doc().SetCurrentPos(form->Doc().GetMessageEnd() / 2);
+    form->TheTransport().InsertRecording = true;
+    qApp->installEventFilter(&shown);
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(1000);
+    form->stopButtonClick();
+    qApp->removeEventFilter(&shown);
+    ASSERT_FALSE(form->FRecording);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_GT(FileSizeOf(WorkingFiles::SectionFile(folder(), 1)), before);
+    EXPECT_EQ(shown.captions, (std::vector<QString>{"Splitting Section #1", "Inserting..."}));
+    EXPECT_EQ(form->Conversion.FOggProgressForm, nullptr);
+    EXPECT_TRUE(boxes->shown.empty());
+    card.Reset();
+}
+
+// Every working file a document makes while it records, inserts and keeps its notes (cassette,
+// insert, section files, footer, journal, notes parts) may be read by its user only, wherever
+// the working folder is and whatever the file-creation mask allows.
+TEST_F(DocumentCommands, WorkingFilesOfARecordingAreReadableByTheirUserOnly)
+{
+    const mode_t mask = ::umask(022);
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    for (const bool ogg : {false, true}) {
+        SCOPED_TRACE(ogg ? "compressed document" : "PCM document");
+        form->Settings.FNewFileTypeOgg = ogg;
+        form->WriteSetting("NewFileType", ogg ? "OGG" : "PCM");
+        form->Doc().FModified = false;
+        form->New1Click();
+        ASSERT_EQ(form->Doc().CassTypeIsVorbis(), ogg);
+        form->recButtonClick();
+        card.RunFor(2000);
+        form->stopButtonClick();
+        form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2);
+        form->TheTransport().InsertRecording = true;
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        card.RunFor(1000);
+        form->stopButtonClick();
+        form->Notes.edClass->setText(QStringLiteral("Physics"));
+        form->SaveNotes();
+        form->Doc().CloseCassetteStream();
+        const QFileInfoList working =
+            QDir(QString::fromStdString(folder())).entryInfoList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
+        ASSERT_GE(working.size(), 3);
+        for (const QFileInfo &file : working) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.filePath().toLocal8Bit().constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << file.fileName().toStdString();
+        }
+    }
+    ::umask(mask);
     card.Reset();
 }
 

@@ -143,7 +143,6 @@ TEST_F(ImportCommand, InsertSplitAndJoinShowTheirProgressAndErrors)
     EncodeFile(section, Generate(Signal::Sine, {22050, 1, 16}, 4.0), {22050, 1, 16});
     EncodeFile(insert, Generate(Signal::Sine, {22050, 1, 16}, 1.0), {22050, 1, 16});
     form->Doc().FMessageNumber = 2;
-    form->BindOggInsertProgress();
     TMvOggVorbis cutter;
     ASSERT_TRUE(form->TheTransport().OggSession.OnCutter);
     form->TheTransport().OggSession.OnCutter(cutter);

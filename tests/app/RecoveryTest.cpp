@@ -287,9 +287,13 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         bool running;              // a recording was cut off
         int sections;              // in the recovered document
         std::vector<double> seconds; // of each section, about
+        const char *said = "";       // what the box says became of the running recording
     };
-    for (const Case &c : {Case{"ogg", true, 1, {3}}, Case{"ogg-stopped", false, 1, {3}},
-                          Case{"ogg-insert", true, 2, {5, 2}}, Case{"compressed", false, 2, {2, 2}}}) {
+    for (const Case &c : {Case{"ogg", true, 1, {3}, "The recording that was running then is its section 1, titled "},
+                          Case{"ogg-stopped", false, 1, {3}},
+                          Case{"ogg-insert", true, 2, {5, 2},
+                               "The insert recording that was running then is in section 1, where it was made."},
+                          Case{"compressed", false, 2, {2, 2}}}) {
         SCOPED_TRACE(c.mode);
         const std::string folder = work.path() + "/";
         DeleteFile(work.file("ready"));
@@ -304,7 +308,9 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         ASSERT_EQ(boxes->shown.size(), 1u);
         const std::string text = boxes->shown[0].text.toStdString();
         EXPECT_NE(text.find(recovered), std::string::npos);
-        EXPECT_EQ(text.find("The recording that was running then") != std::string::npos, c.running) << text;
+        EXPECT_EQ(text.find("that was running then") != std::string::npos, c.running) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_EQ(text.find(", titled ") != std::string::npos, c.mode == std::string("ogg")) << text;
         EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
         EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
 

@@ -4,6 +4,8 @@
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Streams, FailuresCarryTheLibraryTexts)
 {
@@ -54,4 +56,58 @@ TEST(StringList, TextFilesUseCrLfAndReadAnyLineEnd)
     back.LoadFromFile(dir.file("l.txt"));
     EXPECT_EQ(back.Items(), list.Items());
     EXPECT_EQ(back.IndexOf("TWO"), 1);
+}
+
+// The working files ("~$..." names) may lie in a folder other users can write: they are made
+// readable by their user only, and a symbolic link, another user's file or anything but a
+// regular file in their place is refused and left as it was. Other files keep the usual mode.
+TEST(Streams, WorkingFilesArePrivateAndNeverFollowALinkOrTakeAnotherUsersFile)
+{
+    TempDir dir;
+    const auto modeOf = [](const std::string &path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const auto write = [](const std::string &path, const std::string &bytes) {
+        TFileStream s(path, fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    };
+    const mode_t mask = ::umask(022);
+    write(dir.file("~$mvkiv.cas"), "audio");
+    EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
+    write(dir.file("lecture.kiv"), "doc");
+    EXPECT_EQ(modeOf(dir.file("lecture.kiv")), 0644u);
+    // A working file of this user left with a wider mode is made private when it is written.
+    ::chmod(dir.file("~$mvkiv.cas").c_str(), 0644);
+    write(dir.file("~$mvkiv.cas"), "new");
+    EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
+    ::chmod(dir.file("~$mvkiv.cas").c_str(), 0644);
+    TFileStream(dir.file("~$mvkiv.cas"), fmOpenReadWrite);
+    EXPECT_EQ(modeOf(dir.file("~$mvkiv.cas")), 0600u);
+
+    const std::string victim = dir.file("victim.txt");
+    write(victim, "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file("~$mvkiv.ins").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("~$mvkiv.jnl").c_str(), 0600), 0);
+    std::vector<std::string> refused{dir.file("~$mvkiv.ins"), dir.file("~$mvkiv.jnl")};
+    if (::geteuid() == 0) {
+        // Only the superuser can give a file to another user here.
+        write(dir.file("~$mvkiv.xf"), "theirs");
+        ASSERT_EQ(::chown(dir.file("~$mvkiv.xf").c_str(), 65534, 65534), 0);
+        refused.push_back(dir.file("~$mvkiv.xf"));
+    }
+    for (const std::string &path : refused) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
+        EXPECT_THROW(TFileStream(path, fmOpenReadWrite), EFOpenError);
+    }
+    ::umask(mask);
+    TMemoryStream m;
+    m.LoadFromFile(victim);
+    EXPECT_EQ(std::string(m.Data().begin(), m.Data().end()), "keep me");
+    EXPECT_EQ(modeOf(victim), 0644u);
+    if (::geteuid() == 0) {
+        m.LoadFromFile(dir.file("~$mvkiv.xf"));
+        EXPECT_EQ(std::string(m.Data().begin(), m.Data().end()), "theirs");
+    }
 }

@@ -156,19 +156,37 @@ TEST_F(ConvertedExport, ExportInTheDocumentsFormatChangesOnlySilentSamples)
     EXPECT_EQ(raised, zeros);
 }
 
-// A WAV export into a folder whose disk runs full: the box says that the disk is full and
-// which folder it holds, and nothing is left there.
+// A WAV or MP3 export into a folder whose disk runs full: the box says that the disk is full and
+// which folder it holds, every progress the converter began has ended, and nothing is left there.
 TEST_F(ConvertedExport, FullDiskSaysWhichDiskIsFull)
 {
-    SmallDisk disk("48k");
-    if (!disk.Mounted())
-        GTEST_SKIP() << "cannot mount a small file system here";
-    EXPECT_FALSE(controller.Export({disk.file("all.wav"), TExportScope::CST, 44100, 2, 3.0, "", TExportType::WAV}));
-    EXPECT_TRUE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    ASSERT_FALSE(ui.dialogs->shown.empty());
-    EXPECT_NE(ui.dialogs->shown.back().text.toStdString().find("The disk is full: no space is left in " + disk.path() + "/"),
-              std::string::npos)
-        << ui.dialogs->shown.back().text.toStdString();
+    // The MP3 file is small: a file of the user's fills that disk first.
+    struct Case {
+        TExportType type;
+        const char *name;
+        size_t filler;
+    } cases[] = {{TExportType::WAV, "all.wav", 0}, {TExportType::MP3, "all.mp3", 46 * 1024}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk("48k");
+        if (!disk.Mounted())
+            GTEST_SKIP() << "cannot mount a small file system here";
+        const QStringList before = c.filler ? QStringList{"filler"} : QStringList{};
+        if (c.filler)
+            WriteAll(disk.file("filler"), std::vector<uint8_t>(c.filler, 1));
+        titles.clear();
+        ui.dialogs->shown.clear();
+        size_t ends = 0;
+        conv.OnConversionEnd = [&](void *) { ++ends; };
+        EXPECT_FALSE(controller.Export({disk.file(c.name), TExportScope::CST, 44100, 2, 3.0, "", c.type}));
+        EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden), before);
+        ASSERT_FALSE(ui.dialogs->shown.empty());
+        EXPECT_NE(ui.dialogs->shown.back().text.toStdString().find("The disk is full: no space is left in " + disk.path() + "/"),
+                  std::string::npos)
+            << ui.dialogs->shown.back().text.toStdString();
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(ends, titles.size()) << "every progress the converter began has ended";
+    }
 }
 
 TEST_F(ConvertedExport, WholeDocumentInOneFileHoldsEverySection)

@@ -550,3 +550,59 @@ TEST(Container, NoRoomOnAnotherDiskNamesTheTarget)
     EXPECT_FALSE(FileExists(target));
     EXPECT_EQ(fixture::read(WorkingFiles::Cassette(doc.folder)), doc.cassette);
 }
+
+// A save keeps the mode (and, where the system lets it, the owner and group) of the document it
+// replaces, gives a new document the usual mode, also when the working audio itself became the
+// file, and never replaces a document its user may not write: that file stays as it was.
+TEST(Container, SaveKeepsTheDocumentsRightsAndRefusesAReadOnlyOne)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    const auto statOf = [](const std::string &path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st;
+    };
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char *name;
+        mode_t mode; // 0: no document there
+        bool noRoom;
+        int result;
+        mode_t after;
+    } cases[] = {
+        {"new.kiv", 0, false, wrCopied, 0644}, {"moved.kiv", 0, true, wrMoved, 0644},
+        {"private.kiv", 0600, false, wrCopied, 0600}, {"group.kiv", 0660, false, wrCopied, 0660},
+        {"readonly.kiv", 0444, false, wrReadOnly, 0444},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = docs.file(c.name);
+        if (c.mode) {
+            fixture::write(target, "old document");
+            ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        }
+        if (!FileExists(doc.source().Cassette))
+            fixture::write(doc.source().Cassette, doc.cassette);
+        ScopedFakeDisk disk;
+        disk->freeBytes = c.noRoom ? 100 : int64_t(1) << 40;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr, &error), c.result);
+        EXPECT_EQ(statOf(target).st_mode & 07777, c.after);
+        if (c.result == wrReadOnly) {
+            EXPECT_EQ(fixture::read(target), "old document");
+            EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+        }
+    }
+    ::umask(mask);
+    // Another user's document that this user may write (the superuser here) keeps its owner.
+    if (::geteuid() == 0) {
+        const std::string target = docs.file("theirs.kiv");
+        fixture::write(target, "old document");
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(LectureContainer::Write(doc.source(), target, smFull, nullptr), wrCopied);
+        EXPECT_EQ(statOf(target).st_uid, 65534u);
+        EXPECT_EQ(statOf(target).st_gid, 65534u);
+        EXPECT_EQ(fixture::read(target), doc.expectedFile());
+    }
+}

@@ -2,6 +2,7 @@
 // next start from the journal it kept; leftover working audio is never thrown away.
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingEngineSession.h"
 #include "recorder/RecordingJournal.h"
@@ -15,6 +16,8 @@
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <ogg/ogg.h>
 
 namespace {
 
@@ -46,6 +49,32 @@ std::vector<std::tuple<int, uint32_t, uint32_t>> Entries(const std::string &cass
 }
 
 const std::string kTitle = "1%12.12.2026|2%16:50:00";
+
+// The pages of an Ogg stream: where the last one starts, whether it ends the stream, how many
+// end the stream, and where the pages that hold together end.
+struct OggPages {
+    size_t lastStart = 0, end = 0;
+    bool lastEnds = false;
+    int ends = 0;
+};
+OggPages ScanPages(const std::string &bytes)
+{
+    OggPages pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    ogg_page page;
+    for (long n; (n = ogg_sync_pageseek(&sync, &page)) > 0;) {
+        pages.lastStart = pages.end;
+        pages.end += static_cast<size_t>(n);
+        pages.lastEnds = ogg_page_eos(&page) != 0;
+        pages.ends += pages.lastEnds;
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
 
 // Three sections of 4000, 6000 and 2000 bytes, 16-bit stereo at 44100 Hz (frames of 4 bytes).
 class LostRecording : public ::testing::Test {
@@ -117,16 +146,25 @@ TEST_F(LostRecording, ARecordingCutOffBecomesTheNextSectionWithAllItsAudio)
     }
 }
 
-TEST_F(LostRecording, AnInsertCutOffIsFiledAfterTheLastSectionAndTheCassetteKeepsItsAudio)
+// An insert recording cut off before its stop goes into its section where it was made (at 6000,
+// inside section 2), as the stop would have put it; the sections after it move up.
+TEST_F(LostRecording, AnInsertCutOffGoesIntoItsSectionWhereItWasMade)
 {
     const Bytes inserted = Pattern(3000, 5);
     RecordAndDie(true, inserted, std::chrono::hours(1));
     const TRecoveryResult r = Recover();
     EXPECT_TRUE(r.RecordingFiled);
+    EXPECT_TRUE(r.Inserted);
+    EXPECT_EQ(r.SectionNumber, 2);
+    EXPECT_EQ(r.SectionCount, 3);
     EXPECT_EQ(Entries(cassette), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
-                                     {1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}, {4, 12000, 15000}}));
+                                     {1, 0, 4000}, {2, 4000, 13000}, {3, 13000, 15000}}));
     const Bytes file = ReadAll(cassette);
-    EXPECT_TRUE(std::equal(inserted.begin(), inserted.end(), file.begin() + 12000));
+    Bytes expected(old.begin(), old.begin() + 6000);
+    expected.insert(expected.end(), inserted.begin(), inserted.end());
+    expected.insert(expected.end(), old.begin() + 6000, old.end());
+    ASSERT_GE(file.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
     EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
     EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
 }
@@ -328,12 +366,21 @@ TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
     EXPECT_EQ(result.SectionNumber, 2);
     EXPECT_EQ(result.SectionCount, 2);
     EXPECT_EQ(result.FormatWord, word);
-    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 2)), cut.substr(0, lastPage));
+    // The stream ends with an end-of-stream page: its last page that ended a packet, marked so;
+    // everything before that page is as it was written.
+    const std::string recovered = fixture::read(WorkingFiles::SectionFile(folder, 2));
+    const OggPages pages = ScanPages(recovered);
+    EXPECT_EQ(pages.end, recovered.size()) << "every page is whole and its checksum holds";
+    EXPECT_TRUE(pages.lastEnds);
+    EXPECT_EQ(pages.ends, 1);
+    EXPECT_LE(recovered.size(), lastPage);
+    EXPECT_EQ(recovered.substr(0, pages.lastStart), cut.substr(0, pages.lastStart));
+    EXPECT_GT(OggFileSamples(WorkingFiles::SectionFile(folder, 2)), 22050);
     EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 1)), first);
     EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
     int64_t start = 0, end = 0;
     ASSERT_TRUE(ReadFooterFileEntry(WorkingFiles::Footer(folder), 2, start, end));
-    EXPECT_EQ(end, static_cast<int64_t>(lastPage));
+    EXPECT_EQ(end, static_cast<int64_t>(recovered.size()));
     // Nothing is filed twice.
     EXPECT_FALSE(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).RecordingFiled);
 }

@@ -1,5 +1,6 @@
 #include "conversion/pipelines/ImportOggStream.h"
 
+#include "base/Classes.h"
 #include "conversion/OggCutter.h"
 
 #include <ogg/ogg.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,7 +110,12 @@ bool ExtractFirstVorbisStream(const std::string &file, const std::string &target
                 && std::memcmp(page.body + 1, "vorbis", 6) == 0) {
                 found = true;
                 serial = ogg_page_serialno(&page);
-                out.reset(std::fopen(target.c_str(), "wb"));
+                // Made as every file of the class library is (a working file private to the
+                // user, never through a symbolic link).
+                const int fd = OpenFileByMode(target, fmCreate);
+                out.reset(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
+                if (fd >= 0 && !out)
+                    ::close(fd);
                 failed = !out;
             }
             if (found && !failed && ogg_page_serialno(&page) == serial) {

@@ -158,5 +158,7 @@ void TKIVForm::ExportAudio(const std::string &textFile)
     }
     TMvOggVorbis ogg;
     ExportController(FDocument, ogg, this, &Converter()).Export(options);
+    // However the export ended, its progress window does not outlive it.
+    Conversion.CloseProgressWindow();
     ClearScope();
 }
