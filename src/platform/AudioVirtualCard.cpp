@@ -93,7 +93,7 @@ bool VirtualSoundCard::Configure(const std::string &options, std::vector<std::st
             else if (value == "silence")
                 FInput = Silence();
             else if (!SetInputWav(value))
-                problem("input=" + value + ": not a readable PCM WAV file; the input stays a 1 kHz tone");
+                problem("input=" + value + ": not a readable PCM WAV file; ignored");
         } else if (key == "output") {
             OutputWavPath = value;
         } else if (key == "rate") {
