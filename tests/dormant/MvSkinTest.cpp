@@ -8,6 +8,7 @@
 #include "dormant/MvSkin.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -298,4 +299,46 @@ TEST(MvSkin, SkinSavedAndLoadedFromAFileShapesANewWindow)
     stranger.setObjectName("OtherForm");
     auto *other = new TMvSkin(&stranger);
     EXPECT_FALSE(other->GetSkin(skinPath)) << "no window of that name in the file";
+}
+
+TEST(MvSkin, AWindows1252SkinFileShowsItsTextAndIsSavedInTheSameCodePage)
+{
+    // A skin file laid out by hand: the window "Fenêtre" whose label "Title" has the caption
+    // "Café", both in Windows-1252.
+    const QByteArray app = QCoreApplication::applicationName().toLatin1();
+    auto str = [](const QByteArray &s) { return char(s.size()) + s; };
+    const QByteArray zeros(16, '\0');
+    const QByteArray none = QByteArray::fromHex("FFFFFFFF00000000");
+    const QByteArray bytes = QByteArray("MV Skin File 1.0") + QByteArray(16, ' ') + QByteArray::fromHex("FFFFFFFF") +
+                             str(app) + QByteArray::fromHex("0100") +
+                             // window: no own properties or events, one control, no blocks
+                             '\x01' + str("Fen\xEAtre") + str("TForm") + QByteArray::fromHex("000000000100") + none +
+                             QByteArray::fromHex("0000") + none + none + none + zeros +
+                             // control with one property, no events, no picture indexes
+                             '\x02' + str("Title") + str("TLabel") + QByteArray::fromHex("010000000000") + zeros +
+                             '\x03' + str("Caption") + str("String") + str("Caf\xE9") + zeros;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("skin.msk");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QWidget form;
+    form.setObjectName(QStringLiteral("Fen\u00EAtre"));
+    auto *label = new QLabel(&form);
+    label->setObjectName("Title");
+    auto *skin = new TMvSkin(&form);
+    skin->GetSkin(path.toStdString());
+    EXPECT_EQ(label->text(), QStringLiteral("Caf\u00E9"));
+
+    // Saved again, the texts are in Windows-1252 as they came.
+    const QString again = dir.filePath("again.msk");
+    skin->SaveSkin(again.toStdString());
+    QFile f(again);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains(str("Fen\xEAtre")));
+    EXPECT_TRUE(saved.contains(str("Caf\xE9")));
+    EXPECT_FALSE(saved.contains("Caf\xC3\xA9"));
 }
