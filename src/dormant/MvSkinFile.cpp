@@ -31,9 +31,16 @@ bool ascii(const std::string &s)
     return true;
 }
 
+// A text the code page cannot hold is refused before anything is written, rather than stored
+// with question marks that no longer match the window or control it names.
 std::string fileText(const std::string &utf8)
 {
-    return ascii(utf8) ? utf8 : WideStringToStringEx(UTF8Decode(utf8), CP_ACP);
+    if (ascii(utf8))
+        return utf8;
+    const std::string ansi = WideStringToStringEx(UTF8Decode(utf8), CP_ACP);
+    if (UTF8Encode(StringToWideStringEx(ansi, CP_ACP)) != utf8)
+        throw EMvFormatError("The text \"" + utf8 + "\" cannot be stored in the skin file's code page.");
+    return ansi;
 }
 
 std::string memoryText(const std::string &ansi)

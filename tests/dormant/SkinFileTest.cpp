@@ -481,6 +481,10 @@ TEST(SkinFile, TextIsWrittenAndReadInTheAnsiCodePage)
     EXPECT_EQ(back.WindowSlot(0).WindowName, "Fen\xC3\xAAtre");
     EXPECT_EQ(back.WindowSlot(0).ControlSlot(0).PropertySlot(0).PropertyValue, "Caf\xC3\xA9");
     EXPECT_TRUE(TMvSkinFile::ReadStructure(bytes, back, "Quorvel"));
+
+    // A text the code page cannot hold is refused before anything is written.
+    tree.AddProperty("Fen\xC3\xAAtre", "Title", "Hint", "String", "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_THROW(file.BuildFile(tree, nullptr, true, QByteArray()), EMvFormatError);
 }
 
 TEST(SkinFile, ATreeSavedOverAnotherFileCarriesTheBlocksOfTheFileItWasReadFrom)
