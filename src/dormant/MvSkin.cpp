@@ -3,17 +3,13 @@
 #include "MvBackgroundLayer.h"
 #include "MvPicContainer.h"
 
-#include <QAbstractButton>
 #include <QCursor>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
