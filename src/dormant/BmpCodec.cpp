@@ -76,7 +76,7 @@ QImage Read(LeReader &in)
         bad("bits per pixel");
     if (compression != 0)
         bad("compressed");
-    if (width < 0 || width > MaxSide || height > MaxSide || int64_t(width) * height > MaxPixels)
+    if (!Fits(width, height))
         bad("size out of range");
 
     std::vector<QRgb> palette;

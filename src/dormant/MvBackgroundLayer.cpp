@@ -5,12 +5,15 @@
 #include "LeBytes.h"
 #include "SkinColors.h"
 #include "StripImage.h"
+#include "Components/Uc/UcDialogs.h"
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace {
 
@@ -29,7 +32,24 @@ std::string endingOf(const std::string &name)
 
 } // namespace
 
-TMvBackgroundLayer::TMvBackgroundLayer(QObject *owner) : QObject(owner) {}
+TMvBackgroundLayer::TMvBackgroundLayer(QObject *owner) : QObject(owner), ChooseFile(&ChooseWithDialogs) {}
+
+bool TMvBackgroundLayer::ChooseWithDialogs(bool save, const std::string &title, const std::string &filter,
+                                           const std::string &folder, std::string &chosen)
+{
+    // The overwrite question is SavePicture's own, so the dialog does not ask it too.
+    std::unique_ptr<TUcOpenDialog> dialog = save ? std::make_unique<TUcSaveDialog>() : std::make_unique<TUcOpenDialog>();
+    dialog->SetTitle(QStringToWide(QString::fromStdString(title)));
+    dialog->SetFilter(QStringToWide(QString::fromStdString(filter)));
+    dialog->SetFilterIndex(1);
+    dialog->SetDefaultExt(u"tga");
+    if (!folder.empty())
+        dialog->SetInitialDir(QStringToWide(QString::fromStdString(folder)));
+    if (!dialog->Execute())
+        return false;
+    chosen = WideToQString(dialog->GetFileName()).toStdString();
+    return true;
+}
 
 void TMvBackgroundLayer::Create32DIB()
 {
@@ -164,8 +184,9 @@ void TMvBackgroundLayer::LoadFromTGAStream(LeReader &in)
 
 void TMvBackgroundLayer::SaveToTGAStream(LeWriter &out)
 {
+    // An empty layer or a refused header writes nothing, as the alpha stream does.
     if (GetEmpty() || !acceptedHeader(TgaHeader))
-        throw EWriteError("The background layer is empty; no TGA file was written.");
+        return;
     FixPixels(false, bcFromBMP, mcNoCopy);
     SaveToAlphaStream(out);
     FixPixels(true, bcNoCopy, mcNoCopy);
@@ -236,6 +257,9 @@ void TMvBackgroundLayer::SaveToFile(const std::string &name)
     QByteArray bytes;
     LeWriter out(bytes);
     const std::string ending = endingOf(name);
+    // A TGA file of nothing would replace a picture with no bytes: the old file stays.
+    if (ending == ".tga" && (GetEmpty() || !acceptedHeader(TgaHeader)))
+        throw EWriteError("The background layer is empty; no TGA file was written.");
     if (ending == ".tga")
         SaveToTGAStream(out);
     else if (ending == ".bmp")
@@ -266,7 +290,7 @@ void TMvBackgroundLayer::LoadPicture()
 {
     std::string folder, chosen;
     ReadRegKey("OpenDialog.InitialDir", folder);
-    if (!ChooseFile || !ChooseFile("Open Background Layer", Filter, folder, chosen))
+    if (!ChooseFile || !ChooseFile(false, "Open Background Layer", Filter, folder, chosen))
         return;
     LoadFromFile(chosen);
     WriteRegKey("OpenDialog.InitialDir", ExtractFilePath(chosen));
@@ -274,10 +298,15 @@ void TMvBackgroundLayer::LoadPicture()
 
 void TMvBackgroundLayer::SavePicture()
 {
+    if (GetEmpty()) {
+        Dialogs::MessageBox(nullptr, QString::fromUtf8(EmptySaveMessage), QStringLiteral("Save Background Layer"), mbOK,
+                            TMsgDlgType::mtError);
+        return;
+    }
     for (;;) {
         std::string folder, chosen;
         ReadRegKey("SaveDialog.InitialDir", folder);
-        if (!ChooseFile || !ChooseFile("Save Background Layer", Filter, folder, chosen))
+        if (!ChooseFile || !ChooseFile(true, "Save Background Layer", Filter, folder, chosen))
             return;
         if (ExtractFileExt(chosen).empty())
             chosen += ".tga";

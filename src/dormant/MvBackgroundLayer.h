@@ -28,7 +28,7 @@ public:
     // cannot be opened raises EFOpenError; a damaged file raises EMvFormatError.
     void LoadFromFile(const std::string &name);
     // By the name's ending; another name leaves an empty file. The file is replaced only when the
-    // new bytes are complete.
+    // new bytes are complete; an empty layer saved as TGA raises EWriteError and leaves the file.
     void SaveToFile(const std::string &name);
 
     void LoadFromTGAStream(LeReader &in);
@@ -53,11 +53,16 @@ public:
     void Create32DIB();
 
     // Open and save dialogs remembering their folders under the registry key below. The file
-    // choice is injectable; without one nothing is chosen.
+    // choice is the program's Unicode open and save dialogs unless a caller puts another in.
+    // Saving an empty layer is refused with a message, and nothing is written.
     void LoadPicture();
     void SavePicture();
-    std::function<bool(const std::string &title, const std::string &filter, const std::string &folder,
+    std::function<bool(bool save, const std::string &title, const std::string &filter, const std::string &folder,
                        std::string &chosen)> ChooseFile;
+    // The choice through TUcOpenDialog or TUcSaveDialog: the filter, its first entry, "tga" as the
+    // default extension and the folder; true with the chosen file.
+    static bool ChooseWithDialogs(bool save, const std::string &title, const std::string &filter,
+                                  const std::string &folder, std::string &chosen);
     bool ReadRegKey(const std::string &name, std::string &value) const;
     bool WriteRegKey(const std::string &name, const std::string &value) const;
 
@@ -68,6 +73,7 @@ public:
     TgaImage::Header TgaHeader;
     std::function<void(TMvBackgroundLayer *)> OnBackgroundChanged;
 
+    static constexpr const char *EmptySaveMessage = "The background layer is empty; there is nothing to save.";
     static constexpr const char *RegistryKey = "Software\\Morvanta\\Components\\BackgroundLayer";
     static constexpr const char *Filter =
         "All (*.tga;*.bmp;*.jpg;*.jpeg)|*.tga;*.bmp;*.jpg;*.jpeg|Targa Image File (*.tga)|*.tga|"

@@ -38,6 +38,20 @@ int TMvPicContainer::PicY(int index) const
     return y;
 }
 
+bool TMvPicContainer::fits(const QImage &picture, int64_t newHeight)
+{
+    const int64_t newWidth = std::max(StripWidth(), Width(picture));
+    if (BmpCodec::Fits(newWidth, newHeight)) {
+        LastError.clear();
+        return true;
+    }
+    LastError = "The picture strip cannot take a picture of " + std::to_string(Width(picture)) + " x " +
+                std::to_string(Height(picture)) + " pixels: the strip would be " + std::to_string(newWidth) +
+                " x " + std::to_string(newHeight) + " pixels, more than " + std::to_string(BmpCodec::MaxPixels) +
+                " pixels in all.";
+    return false;
+}
+
 void TMvPicContainer::widenTo(int width)
 {
     if (StripWidth() >= width)
@@ -57,6 +71,8 @@ void TMvPicContainer::storeMask(int y, const QImage &picture, const QImage &mask
 bool TMvPicContainer::AddBitmap(const QImage &picture, const QImage &mask)
 {
     if (PicCount == MvMaxPictures)
+        return false;
+    if (!fits(picture, int64_t(StripHeight()) + Height(picture)))
         return false;
     const TColor colour = BitmapTransparentColor(picture);
     const int w = std::max(StripWidth(), Width(picture));
@@ -83,6 +99,8 @@ bool TMvPicContainer::InsertBitmap(int index, const QImage &picture, const QImag
     if (index >= PicCount)
         return AddBitmap(picture, mask);
     index = std::max(index, 0);
+    if (!fits(picture, int64_t(StripHeight()) + Height(picture)))
+        return false;
     const TColor colour = BitmapTransparentColor(picture);
     widenTo(Width(picture));
     const int y = PicY(index);
@@ -115,6 +133,8 @@ bool TMvPicContainer::OverwriteBitmap(int index, const QImage &picture, const QI
     if (PicCount == 0)
         return false;
     index = std::clamp(index, 0, PicCount - 1);
+    if (!fits(picture, int64_t(StripHeight()) - PicHeight[size_t(index)] + Height(picture)))
+        return false;
     const TColor colour = BitmapTransparentColor(picture);
     widenTo(Width(picture));
     const int y = PicY(index);
@@ -358,7 +378,8 @@ void TMvPicContainer::LoadFromStream(LeReader &in)
         }
     } loaded{this};
 
-    if (in.U32() != MvPicStreamMagic)
+    // A stream too short to hold the magic is not a strip: nothing is read, as for a wrong magic.
+    if (in.Remaining() < 4 || in.U32() != MvPicStreamMagic)
         return;
     Clear();
     try {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class LeReader;
 class LeWriter;
@@ -20,6 +21,10 @@ inline constexpr uint32_t MvPicStreamMagic = 0xFCFCFCFC;
 class TMvPicContainer : public QObject {
 public:
     explicit TMvPicContainer(QObject *owner = nullptr);
+
+    // Adding, inserting and overwriting refuse (false, the strip unchanged, LastError saying why)
+    // a picture that would make the strip larger than a bitmap the stream reader accepts, so every
+    // strip that is built can be saved and loaded back.
 
     void Clear();
     bool AddBitmap(const QImage &picture, const QImage &mask = QImage());
@@ -55,6 +60,9 @@ public:
     QImage PictureStrip;
     QImage MaskStrip;
 
+    // Why the last add, insert or overwrite was refused; empty after one that succeeded.
+    std::string LastError;
+
     std::function<void(TMvPicContainer *, int)> OnTransparencyChanged;
     std::function<void(TMvPicContainer *)> OnLoaded;
 
@@ -64,6 +72,7 @@ public:
     int PicY(int index) const;
 
 private:
+    bool fits(const QImage &picture, int64_t newHeight);
     void widenTo(int width);
     void storeMask(int y, const QImage &picture, const QImage &mask);
     void swapEntries(int a, int b);

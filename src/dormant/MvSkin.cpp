@@ -3,17 +3,13 @@
 #include "MvBackgroundLayer.h"
 #include "MvPicContainer.h"
 
-#include <QAbstractButton>
 #include <QCursor>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -21,67 +17,6 @@ constexpr const char *SkinClass = "TMvSkin";
 
 bool same(const std::string &a, const std::string &b) { return MvSameName(a, b); }
 
-std::vector<std::string> splitPath(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : path) {
-        if (c == '.') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        parts.push_back(cur);
-    return parts;
-}
-
-bool toInt(const std::string &text, int &v)
-{
-    bool ok = false;
-    v = QString::fromStdString(text).trimmed().toInt(&ok);
-    return ok;
-}
-
-bool toBool(const std::string &text, bool &v)
-{
-    const QString t = QString::fromStdString(text).trimmed().toLower();
-    if (t == "true" || t == "1") {
-        v = true;
-        return true;
-    }
-    if (t == "false" || t == "0") {
-        v = false;
-        return true;
-    }
-    return false;
-}
-
-QString captionOf(QWidget *w)
-{
-    if (w->isWindow())
-        return w->windowTitle();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    return {};
-}
-
-bool setCaption(QWidget *w, const QString &text)
-{
-    if (w->isWindow())
-        w->setWindowTitle(text);
-    else if (auto *l = qobject_cast<QLabel *>(w))
-        l->setText(text);
-    else if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->setText(text);
-    else
-        return false;
-    return true;
-}
 } // namespace
 
 TMvSkin::TMvSkin(QWidget *form, const QString &name)
@@ -297,105 +232,6 @@ void TMvSkin::DoChangeProperty(const std::string &ctrlName, const std::string &p
     } else if (!value.empty()) {
         SetProperty(ctrlName, propName, value);
     }
-}
-
-bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const std::string &value)
-{
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.empty())
-        return false;
-    int n = 0;
-    bool b = false;
-    if (parts.size() == 2 && same(parts[0], "Font")) {
-        QFont f = control->font();
-        if (same(parts[1], "Name"))
-            f.setFamily(QString::fromStdString(value));
-        else if (same(parts[1], "Size") && toInt(value, n) && n > 0 && n <= 1000)
-            f.setPointSize(n);
-        else if (same(parts[1], "Bold") && toBool(value, b))
-            f.setBold(b);
-        else
-            return false;
-        control->setFont(f);
-        return true;
-    }
-    if (parts.size() != 1)
-        return false;
-    const std::string &name = parts[0];
-    constexpr int limit = 100000;
-    if (same(name, "Left") && toInt(value, n) && std::abs(n) <= limit)
-        control->move(n, control->y());
-    else if (same(name, "Top") && toInt(value, n) && std::abs(n) <= limit)
-        control->move(control->x(), n);
-    else if (same(name, "Width") && toInt(value, n) && n >= 0 && n <= limit)
-        control->resize(n, control->height());
-    else if (same(name, "Height") && toInt(value, n) && n >= 0 && n <= limit)
-        control->resize(control->width(), n);
-    else if (same(name, "Visible") && toBool(value, b))
-        control->setVisible(b);
-    else if (same(name, "Enabled") && toBool(value, b))
-        control->setEnabled(b);
-    else if (same(name, "Hint"))
-        control->setToolTip(QString::fromStdString(value));
-    else if (same(name, "Caption"))
-        return setCaption(control, QString::fromStdString(value));
-    else
-        return false;
-    return true;
-}
-
-bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap)
-{
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.size() != 1 || !same(parts[0], "Picture"))
-        return false;
-    if (auto *skin = dynamic_cast<TMvSkin *>(control)) {
-        skin->SetPicture(bitmap);
-        return true;
-    }
-    if (auto *label = qobject_cast<QLabel *>(control)) {
-        label->setPixmap(QPixmap::fromImage(bitmap));
-        return true;
-    }
-    return false;
-}
-
-std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
-{
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.empty())
-        return {};
-    if (parts.size() == 2 && same(parts[0], "Font")) {
-        const QFont f = control->font();
-        if (same(parts[1], "Name"))
-            return f.family().toStdString();
-        if (same(parts[1], "Size"))
-            return std::to_string(f.pointSize());
-        if (same(parts[1], "Bold"))
-            return f.bold() ? "true" : "false";
-        return {};
-    }
-    if (parts.size() != 1)
-        return {};
-    const std::string &name = parts[0];
-    if (same(name, "Left"))
-        return std::to_string(control->x());
-    if (same(name, "Top"))
-        return std::to_string(control->y());
-    if (same(name, "Width"))
-        return std::to_string(control->width());
-    if (same(name, "Height"))
-        return std::to_string(control->height());
-    if (same(name, "Visible"))
-        return control->isVisibleTo(control->parentWidget() ? control->parentWidget() : control) ? "true"
-                                                                                                : "false";
-    if (same(name, "Enabled"))
-        return control->isEnabled() ? "true" : "false";
-    if (same(name, "Hint"))
-        return control->toolTip().toStdString();
-    if (same(name, "Caption"))
-        return captionOf(control).toStdString();
-    return {};
 }
 
 bool TMvSkin::SetProperty(const std::string &ctrlName, const std::string &propPath, const std::string &value)

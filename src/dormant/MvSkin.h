@@ -72,9 +72,11 @@ public:
     // Receiver of the tree's property changes.
     void DoChangeProperty(const std::string &ctrlName, const std::string &propName, const std::string &value);
 
-    // Property access by a (dotted) path on a fixed set of properties: Left, Top, Width, Height,
-    // Caption, Hint, Visible, Enabled, Font.Name, Font.Size, Font.Bold and (bitmap only) Picture.
-    // Unknown names, missing sub-objects and values that do not convert give false and change nothing.
+    // Property access by a (dotted) path with the class library's property names: Left, Top, Width,
+    // Height, Caption, Hint, Visible, Enabled, Color (a colour name, a number or $hex), Font.Name,
+    // Font.Size, Font.Bold, Font.Color, Font.Style ("[fsBold,fsItalic]") and, as a bitmap, Picture
+    // (or Glyph) of labels, picture controls, buttons and the skin image. Unknown names, missing sub-objects
+    // and values that do not convert give false and change nothing.
     static bool SetProperty(QWidget *control, const std::string &propPath, const std::string &value);
     static bool SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap);
     static std::string GetProperty(QWidget *control, const std::string &propPath);
@@ -87,6 +89,23 @@ public:
     bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
                        const std::string &controlClass, const std::string &propName, const std::string &propType,
                        const std::string &value);
+    bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                       const std::string &controlClass, const std::string &propName, const std::string &propType,
+                       const char *value)
+    {
+        return StoreProperty(window, windowClass, control, controlClass, propName, propType, std::string(value));
+    }
+    // An integer is stored in decimal, a floating-point number as decimal text, a boolean as
+    // "true" or "false".
+    bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                       const std::string &controlClass, const std::string &propName, const std::string &propType,
+                       int32_t value);
+    bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                       const std::string &controlClass, const std::string &propName, const std::string &propType,
+                       double value);
+    bool StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                       const std::string &controlClass, const std::string &propName, const std::string &propType,
+                       bool value);
     const TMvSkinProperty *FetchProperty(const std::string &window, const std::string &control,
                                          const std::string &propName);
     // The value through the property's conversion, the variable's content as the default; false

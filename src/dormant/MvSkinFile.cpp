@@ -5,6 +5,8 @@
 #include "MvPicContainer.h"
 #include "MvSkinStruct.h"
 
+#include "Components/Uc/UcSystem.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -18,6 +20,43 @@ constexpr int HeaderSize = 32;
 constexpr int Reserved = 16;
 
 enum RecordType : uint8_t { rtWindow = 1, rtControl = 2, rtProperty = 3, rtEvent = 4 };
+
+// ---- text: the file holds 8-bit text in the ANSI code page, the tree holds UTF-8
+
+bool ascii(const std::string &s)
+{
+    for (char c : s)
+        if (uint8_t(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// A text the code page cannot hold is refused before anything is written, rather than stored
+// with question marks that no longer match the window or control it names.
+std::string fileText(const std::string &utf8)
+{
+    if (ascii(utf8))
+        return utf8;
+    const std::string ansi = WideStringToStringEx(UTF8Decode(utf8), CP_ACP);
+    if (UTF8Encode(StringToWideStringEx(ansi, CP_ACP)) != utf8)
+        throw EMvFormatError("The text \"" + utf8 + "\" cannot be stored in the skin file's code page.");
+    return ansi;
+}
+
+std::string memoryText(const std::string &ansi)
+{
+    return ascii(ansi) ? ansi : UTF8Encode(StringToWideStringEx(ansi, CP_ACP));
+}
+
+void putText(LeWriter &out, const std::string &utf8)
+{
+    out.Str8(fileText(utf8));
+}
+
+std::string getText(LeReader &in)
+{
+    return memoryText(in.Str8());
+}
 
 // ---- writing
 
@@ -34,9 +73,9 @@ void writeProperties(LeWriter &out, TMvSkinControl &node)
         TMvSkinProperty &p = node.PropertySlot(i);
         p.FilePos = int32_t(out.Position());
         out.U8(rtProperty);
-        out.Str8(p.PropertyName);
-        out.Str8(p.PropertyType);
-        out.Str8(p.PropertyValue);
+        putText(out, p.PropertyName);
+        putText(out, p.PropertyType);
+        putText(out, p.PropertyValue);
         out.Zeros(Reserved);
     }
 }
@@ -47,7 +86,7 @@ void writeEvents(LeWriter &out, TMvSkinControl &node)
         TMvSkinEvent &e = node.EventSlot(i);
         e.FilePos = int32_t(out.Position());
         out.U8(rtEvent);
-        out.Str8(e.EventName);
+        putText(out, e.EventName);
         out.I32(e.EventTag1);
         out.I32(e.EventTag2);
         writeIndexes(out, e);
@@ -58,14 +97,14 @@ void writeEvents(LeWriter &out, TMvSkinControl &node)
 void writeStructure(LeWriter &out, TMvSkinStruct &tree)
 {
     out.I32(tree.AppTag);
-    out.Str8(tree.AppName);
+    putText(out, tree.AppName);
     out.U16(tree.WindowCount);
     for (int w = 0; w < tree.WindowCount; ++w) {
         TMvSkinWindow &win = tree.WindowSlot(w);
         win.FilePos = int32_t(out.Position());
         out.U8(rtWindow);
-        out.Str8(win.WindowName);
-        out.Str8(win.ControlClass);
+        putText(out, win.WindowName);
+        putText(out, win.ControlClass);
         out.U16(win.PropertyCount);
         out.U16(win.EventCount);
         out.U16(win.ControlCount);
@@ -85,8 +124,8 @@ void writeStructure(LeWriter &out, TMvSkinStruct &tree)
             TMvSkinControl &ctl = win.ControlSlot(c);
             ctl.FilePos = int32_t(out.Position());
             out.U8(rtControl);
-            out.Str8(ctl.ControlName);
-            out.Str8(ctl.ControlClass);
+            putText(out, ctl.ControlName);
+            putText(out, ctl.ControlClass);
             out.U16(ctl.PropertyCount);
             out.U16(ctl.EventCount);
             writeIndexes(out, ctl);
@@ -176,9 +215,9 @@ bool readProperty(LeReader &in, TMvSkinControl &node)
     const int64_t at = in.Position();
     if (in.U8() != rtProperty)
         return false;
-    const std::string name = in.Str8();
-    const std::string type = in.Str8();
-    const std::string value = in.Str8();
+    const std::string name = getText(in);
+    const std::string type = getText(in);
+    const std::string value = getText(in);
     in.Skip(Reserved);
     const int32_t index = node.AddProperty(name, type, value);
     if (index < 0)
@@ -192,7 +231,7 @@ bool readEvent(LeReader &in, TMvSkinControl &node)
     const int64_t at = in.Position();
     if (in.U8() != rtEvent)
         return false;
-    const std::string name = in.Str8();
+    const std::string name = getText(in);
     const int32_t tag1 = in.I32();
     const int32_t tag2 = in.I32();
     const int32_t index = node.AddEvent(name);
@@ -226,7 +265,7 @@ bool readStructure(LeReader &in, TMvSkinStruct &tree, const std::string &expecte
 {
     tree.ClearWindows();
     tree.AppTag = in.I32();
-    const std::string name = in.Str8();
+    const std::string name = getText(in);
     if (expected.empty())
         tree.AppName = name;
     else if (name != expected)
@@ -236,8 +275,8 @@ bool readStructure(LeReader &in, TMvSkinStruct &tree, const std::string &expecte
         const int64_t at = in.Position();
         if (in.U8() != rtWindow)
             return false;
-        const std::string wname = in.Str8();
-        const std::string wclass = in.Str8();
+        const std::string wname = getText(in);
+        const std::string wclass = getText(in);
         const uint16_t props = in.U16(), events = in.U16(), controls = in.U16();
         const int32_t picAddr = in.I32(), picSize = in.I32();
         std::vector<uint16_t> indexes;
@@ -268,8 +307,8 @@ bool readStructure(LeReader &in, TMvSkinStruct &tree, const std::string &expecte
             const int64_t cat = in.Position();
             if (in.U8() != rtControl)
                 return false;
-            const std::string cname = in.Str8();
-            const std::string cclass = in.Str8();
+            const std::string cname = getText(in);
+            const std::string cclass = getText(in);
             const uint16_t cprops = in.U16(), cevents = in.U16();
             const int32_t ci = win.AddControl(cname, cclass);
             TMvSkinControl *ctl = ci < 0 ? nullptr : &win.ControlSlot(ci);
@@ -384,13 +423,18 @@ bool TMvSkinFile::LoadSkinStruct(TMvSkinStruct &tree)
     const QByteArray bytes = readFile();
     if (!headerRight(bytes))
         return false;
+    // The windows read (all of them, or those before a damaged record) point into this file.
+    tree.BlockFileName = SkinFileName;
     return ReadStructure(bytes, tree, ExpectedAppName);
 }
 
 bool TMvSkinFile::LoadSkinWin(TMvSkinStruct &tree, TMvSkinWindow &window)
 {
     const QByteArray bytes = readFile();
-    if (!headerRight(bytes) || !ReadStructure(bytes, tree, ExpectedAppName))
+    if (!headerRight(bytes))
+        return false;
+    tree.BlockFileName = SkinFileName;
+    if (!ReadStructure(bytes, tree, ExpectedAppName))
         return false;
     return ReadWindowData(bytes, window);
 }
@@ -449,28 +493,28 @@ QByteArray TMvSkinFile::BuildFile(TMvSkinStruct &tree, TMvSkinWindow *onlyWindow
     return bytes;
 }
 
+QByteArray TMvSkinFile::blockSource(const TMvSkinStruct &tree) const
+{
+    // The blocks a save carries over are those the windows' addresses point at: in the file the
+    // tree came from, whatever file is written now.
+    if (tree.BlockFileName.empty())
+        return QByteArray();
+    QFile file(QString::fromStdString(tree.BlockFileName));
+    if (file.size() > MvMaxSkinFileBytes || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
 void TMvSkinFile::SaveSkinWin(TMvSkinStruct &tree, TMvSkinWindow &window)
 {
-    QByteArray old;
-    if (QFile::exists(QString::fromStdString(SkinFileName))) {
-        try {
-            old = readFile();
-        } catch (const EFOpenError &) {
-        }
-    }
-    writeFile(BuildFile(tree, &window, true, old));
+    writeFile(BuildFile(tree, &window, true, blockSource(tree)));
+    tree.BlockFileName = SkinFileName;
 }
 
 void TMvSkinFile::SaveSkinAll(TMvSkinStruct &tree)
 {
-    QByteArray old;
-    if (QFile::exists(QString::fromStdString(SkinFileName))) {
-        try {
-            old = readFile();
-        } catch (const EFOpenError &) {
-        }
-    }
-    writeFile(BuildFile(tree, nullptr, true, old));
+    writeFile(BuildFile(tree, nullptr, true, blockSource(tree)));
+    tree.BlockFileName = SkinFileName;
 }
 
 void TMvSkinFile::SavePilot(TMvSkinStruct &tree)

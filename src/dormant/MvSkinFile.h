@@ -36,6 +36,7 @@ public:
 
     void SetFileName(const std::string &name) { SkinFileName = name; }
 
+    // Texts are 8-bit in the ANSI code page in the file and UTF-8 in the tree.
     // Each returns whether everything asked was read. A file that cannot be opened raises
     // EFOpenError; a damaged file reads as far as it is sound.
     bool LoadSkinStruct(TMvSkinStruct &tree);
@@ -44,7 +45,9 @@ public:
     // Each validates the tree (names and values of at most 255 bytes) before anything is written
     // (EMvFormatError), builds the file in memory and replaces the old one atomically (EFCreateError
     // or EWriteError when that fails, the old file then untouched). Windows whose blocks are not
-    // written anew keep their blocks, copied from the old file, or get no block (-1, 0).
+    // written anew keep their blocks, copied from the file the tree was read from or last saved to
+    // (the tree's BlockFileName), or get no block (-1, 0). The tree's blocks then point into the
+    // file written.
     void SaveSkinWin(TMvSkinStruct &tree, TMvSkinWindow &window);
     void SaveSkinAll(TMvSkinStruct &tree);
     // Header and tree only; the windows' addresses are kept as they are in memory.
@@ -57,5 +60,6 @@ public:
 
 private:
     QByteArray readFile() const;
+    QByteArray blockSource(const TMvSkinStruct &tree) const;
     void writeFile(const QByteArray &bytes) const;
 };

@@ -208,6 +208,9 @@ public:
     std::string AppName;
     uint16_t WindowCount = 0;
     int32_t AppTag = -1;
+    // The skin file the windows' data-block addresses point into: the file the tree was last read
+    // from or saved to with its blocks; empty while they point into none.
+    std::string BlockFileName;
     std::function<void(TMvSkinObject *sender, const std::string &ctrlName, const std::string &propName,
                        const std::string &value)>
         OnChangeProperty;

@@ -35,6 +35,12 @@ TRbCustomSound *usable(TRbCustomSound *s)
 {
     return s != nullptr && !s->Empty() ? s : nullptr;
 }
+
+QEvent::Type relayoutEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 } // namespace
 
 TRbPageControl::TRbPageControl(QWidget *parent, TRbPageTimerChain *chain)
@@ -44,6 +50,46 @@ TRbPageControl::TRbPageControl(QWidget *parent, TRbPageTimerChain *chain)
     if (FChain)
         FChain->Add(this);
     connect(this, &QTabWidget::currentChanged, this, [this](int) { change(); });
+}
+
+int TRbPageControl::GetPageCount() const
+{
+    return int(visiblePages().size());
+}
+
+int TRbPageControl::ConvertTabToPageIndex(int n) const
+{
+    const std::vector<int> pages = visiblePages();
+    return n >= 0 && size_t(n) < pages.size() ? pages[size_t(n)] : n;
+}
+
+int TRbPageControl::GetCurSelection() const
+{
+    const int page = currentIndex();
+    return page >= 0 && isTabVisible(page) ? page : -1;
+}
+
+int TRbPageControl::GetCurFocus() const
+{
+    // The tab row keeps no focus of its own apart from the selected tab.
+    return GetCurSelection();
+}
+
+std::vector<int> TRbPageControl::visiblePages() const
+{
+    std::vector<int> pages;
+    for (int i = 0; i < count(); ++i)
+        if (isTabVisible(i))
+            pages.push_back(i);
+    return pages;
+}
+
+void TRbPageControl::RequestRelayout()
+{
+    if (FRelayoutPosted || visiblePages() == FGlyphPages)
+        return;
+    FRelayoutPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(relayoutEventType()));
 }
 
 TRbPageControl::~TRbPageControl()
@@ -61,8 +107,38 @@ void TRbPageControl::change()
         FPulse.Reset();
         FPulse.SuppressPulseSound = true;
     }
+    if (FTabStyle == tsTabs)
+        InvalidateBorder();
     PlaySelectWave();
     update();
+}
+
+QRegion TRbPageControl::BorderRegion() const
+{
+    QWidget *page = currentWidget();
+    if (page == nullptr)
+        return {};
+    const QRect inner = page->geometry();
+    return QRegion(inner.adjusted(-2, -2, 2, 2)).subtracted(QRegion(inner));
+}
+
+void TRbPageControl::InvalidateBorder()
+{
+    update(BorderRegion());
+}
+
+QRegion TRbPageControl::FlatButtonErase() const
+{
+    QRegion strips;
+    if (FTabStyle != tsFlatButtons)
+        return strips;
+    for (int i = 0; i < count(); ++i) {
+        if (!isTabVisible(i) || i == currentIndex())
+            continue;
+        const QRect r = TabRect(i).adjusted(-2, -2, 2, 2);
+        strips += QRegion(r).subtracted(QRegion(r.adjusted(4, 4, -4, -4)));
+    }
+    return strips;
 }
 
 void TRbPageControl::relayoutTabs()
@@ -309,7 +385,9 @@ void TRbPageControl::UpdateGlyphs()
 {
     for (auto &list : FGlyphLists)
         list.clear();
-    for (int i = 0; i < count(); ++i) {
+    // One entry per visible tab, in tab order.
+    FGlyphPages = visiblePages();
+    for (int i : FGlyphPages) {
         TRbTabSheet *sheet = Sheet(i);
         if (sheet == nullptr) {
             for (auto &list : FGlyphLists)
@@ -337,10 +415,13 @@ void TRbPageControl::UpdateGlyphs()
     FTabBar->update();
 }
 
-QImage TRbPageControl::ListGlyph(TRbGlyphList list, int tab) const
+QImage TRbPageControl::ListGlyph(TRbGlyphList list, int page) const
 {
     const auto &images = FGlyphLists[size_t(list)];
-    return tab >= 0 && size_t(tab) < images.size() ? images[size_t(tab)] : QImage();
+    for (size_t k = 0; k < FGlyphPages.size() && k < images.size(); ++k)
+        if (FGlyphPages[k] == page)
+            return images[k];
+    return QImage();
 }
 
 QRect TRbPageControl::TabRect(int index) const
@@ -524,6 +605,13 @@ QRect TRbPageControl::pageArea() const
 
 bool TRbPageControl::event(QEvent *e)
 {
+    if (e->type() == relayoutEventType()) {
+        FRelayoutPosted = false;
+        UpdateGlyphs();
+        relayoutTabs();
+        Invalidate();
+        return true;
+    }
     if (e->type() == RbViewChangeEventType()) {
         Invalidate();
         return true;

@@ -41,8 +41,17 @@ public:
     std::function<void(TRbPageControl *, int pageIndex, const QRect &rect, bool selected, QPainter &)> OnDrawItem;
     bool EnableSounds = true;
     QPointer<TRbCustomSound> HighlightSound, PulseSound, SelectSound;
-    // Tabs stay in one row; the flag is kept for the styles that ask for several.
+    // Tabs stay in one row (Qt's tab row has no several rows; it scrolls instead); the flag is
+    // kept for the styles that ask for several.
     bool MultiLine = false;
+
+    // The number of pages whose tab is visible.
+    int GetPageCount() const;
+    // The page that owns the n-th visible tab; n itself when there is none.
+    int ConvertTabToPageIndex(int n) const;
+    // The selected and the focused tab as page indexes (-1: none).
+    int GetCurSelection() const;
+    int GetCurFocus() const;
 
     unsigned Styles() const { return FStyles; }
     void SetTabStyles(unsigned styles);
@@ -110,8 +119,13 @@ public:
     TRbTabSheet *Sheet(int index) const;
     // Rebuilds the four glyph lists from the pages: normal, grey, highlighted, selected-highlighted.
     void UpdateGlyphs();
-    // The glyph a tab shows from a list (an empty image without one).
-    QImage ListGlyph(TRbGlyphList list, int tab) const;
+    // Rebuilds the glyph lists and the tab row's layout when the visible tabs are no longer those
+    // the lists were built for (a tab shown or hidden); the tab row asks for it, posted, when it
+    // finds them out of step while painting.
+    void RequestRelayout();
+    // The glyph a page's tab shows from a list (an empty image without one, or while its tab is
+    // hidden).
+    QImage ListGlyph(TRbGlyphList list, int page) const;
     // A tab's rectangle in the tab row, and the same in the control's coordinates.
     QRect TabRect(int index) const;
     QRect TabRectInControl(int index) const;
@@ -123,6 +137,12 @@ public:
     QImage ParentImage();
     // Drops the parent image and repaints the control and its tab row.
     void Invalidate();
+    // The frame around the current page, and its repaint after a page change (tabs style only).
+    QRegion BorderRegion() const;
+    void InvalidateBorder();
+    // The strips the flat-buttons style erases with Color around each unselected button before
+    // the buttons are drawn (tab-row coordinates); none for the other styles.
+    QRegion FlatButtonErase() const;
     // Sends the view-change message to everything under the parent.
     void ViewChange();
 
@@ -176,6 +196,10 @@ private:
     bool FTransparent = false;
 
     std::array<std::vector<QImage>, 4> FGlyphLists;
+    // The page of each entry of the glyph lists: the pages with a visible tab when they were built.
+    std::vector<int> FGlyphPages;
+    bool FRelayoutPosted = false;
+    std::vector<int> visiblePages() const;
     QImage FParentImage;
     bool FParentImageValid = false;
 };

@@ -16,7 +16,14 @@ TRbTabBar::TRbTabBar(TRbPageControl *owner) : QTabBar(owner), FOwner(owner)
 
 void TRbTabBar::paintEvent(QPaintEvent *)
 {
+    // A tab shown or hidden since the glyph lists were built: they are rebuilt after this paint.
+    FOwner->RequestRelayout();
     QPainter painter(this);
+    // The flat buttons stand on the control's colour: the strips around the unselected ones are
+    // erased first.
+    const QRegion erase = FOwner->FlatButtonErase();
+    for (const QRect &r : erase)
+        painter.fillRect(r, ColorToQColor(FOwner->Color()));
     // The selected tab last, so that it lies over its neighbours.
     for (int i = 0; i < count(); ++i)
         if (isTabVisible(i) && i != currentIndex())

@@ -2,6 +2,7 @@
 
 #include "LeBytes.h"
 #include "WaveSound.h"
+#include "Components/Uc/UcFiler.h"
 
 #include <QFile>
 
@@ -90,4 +91,22 @@ void TRbWaveData::WriteWaveData(LeWriter &out) const
     out.I32(Size());
     if (FBytes)
         out.Bytes(*FBytes);
+}
+
+void TRbWaveData::DefineProperties(TUcFiler &filer, const std::string &name)
+{
+    filer.DefineProperty(
+        name,
+        [this](TUcReader &reader) {
+            const std::string bytes = reader.ReadBinary();
+            LeReader in(QByteArray(bytes.data(), qsizetype(bytes.size())));
+            ReadWaveData(in);
+        },
+        [this](TUcWriter &writer) {
+            QByteArray bytes;
+            LeWriter out(bytes);
+            WriteWaveData(out);
+            writer.WriteBinary(std::string(bytes.constData(), size_t(bytes.size())));
+        },
+        !IsSoundEmpty());
 }

@@ -10,6 +10,7 @@
 class LeReader;
 class LeWriter;
 class QByteArray;
+class TUcFiler;
 
 class TRbCustomSound : public QObject {
 public:
@@ -38,6 +39,9 @@ public:
     // the data is then cleared.
     void ReadWaveData(LeReader &in);
     void WriteWaveData(LeWriter &out) const;
+    // The sound as the binary property of the given name of a stored form, read with
+    // ReadWaveData and written with WriteWaveData, and written only when the sound is not empty.
+    void DefineProperties(TUcFiler &filer, const std::string &name = "Data");
     int32_t Size() const { return FBytes ? int32_t(FBytes->size()) : 0; }
     const QByteArray *Bytes() const { return FBytes.get(); }
 
@@ -53,6 +57,8 @@ public:
     bool Empty() const override { return FWave.IsSoundEmpty(); }
     TRbWaveData &Wave() { return FWave; }
     void SetWave(const TRbWaveData &data) { FWave.Assign(&data); }
+    // The component's part of its form's stream: its sound as the property "Wave.Data".
+    void DefineProperties(TUcFiler &filer) { FWave.DefineProperties(filer, "Wave.Data"); }
 
 private:
     TRbWaveData FWave;

@@ -21,7 +21,27 @@ std::unique_ptr<WaveOut> &current()
     return device;
 }
 
+Decoder &decoder()
+{
+    static Decoder d;
+    return d;
+}
+
+// Whole frames of a PCM result in a format the wave output takes; nothing otherwise.
+std::optional<PcmWave> checked(std::optional<PcmWave> wave)
+{
+    if (!wave || !wave->Format.IsValid())
+        return std::nullopt;
+    wave->Samples.resize(wave->Samples.size() - wave->Samples.size() % size_t(wave->Format.BlockAlign()));
+    return wave;
+}
+
 } // namespace
+
+void SetDecoder(Decoder d)
+{
+    decoder() = std::move(d);
+}
 
 std::optional<PcmWave> ParseWave(const QByteArray &bytes)
 {
@@ -33,6 +53,8 @@ std::optional<PcmWave> ParseWave(const QByteArray &bytes)
         if (in.U32() != 0x45564157u) // "WAVE"
             return std::nullopt;
         std::optional<TWaveFormat> format;
+        uint16_t tag = 0;
+        QByteArray fmtChunk;
         while (in.Remaining() >= 8) {
             const uint32_t id = in.U32();
             const uint32_t size = in.U32();
@@ -40,20 +62,27 @@ std::optional<PcmWave> ParseWave(const QByteArray &bytes)
                 if (size < 16 || size > in.Remaining())
                     return std::nullopt;
                 const int64_t end = in.Position() + size;
-                const uint16_t tag = in.U16();
+                fmtChunk = in.Bytes(size);
+                in.Seek(end - size);
+                tag = in.U16();
                 TWaveFormat f;
                 f.Channels = in.U16();
                 f.SampleRate = int(in.U32());
                 in.Skip(6);
                 f.Bits = in.U16();
-                if (tag != 1 || !f.IsValid())
+                if (tag == 1 && !f.IsValid())
                     return std::nullopt;
                 format = f;
-                in.Seek(end + (size & 1));
+                in.Seek(std::min(end + (size & 1), in.Size()));
             } else if (id == 0x61746164u) { // "data"
                 if (!format)
                     return std::nullopt;
                 const int64_t n = std::min<int64_t>(size, in.Remaining()); // a cut file plays what it has
+                if (tag != 1) {
+                    if (!decoder())
+                        return std::nullopt;
+                    return checked(decoder()(EncodedWave{tag, fmtChunk, in.Bytes(n)}));
+                }
                 PcmWave wave;
                 wave.Format = *format;
                 const int64_t whole = n - n % format->BlockAlign();

@@ -1,6 +1,8 @@
 #pragma once
-// The sound layer the wave-sound component plays through: a PCM wave file (bytes or a file on
-// disk) played asynchronously on the program's own wave output. A new sound replaces the one
+// The sound layer the wave-sound component plays through: a wave file (bytes or a file on disk)
+// played asynchronously on the program's own wave output. PCM is played as it is; other formats
+// (ADPCM, A-law, mu-law, MP3 in a wave file, ...) are played as the installed decoder (the codec
+// layer's, installed by the program at start-up) decodes them. A new sound replaces the one
 // playing; a sound that cannot be played stays silent. The bytes are shared with the player, so
 // clearing the component while it sounds frees nothing the device still reads.
 #include "platform/AudioFormat.h"
@@ -24,8 +26,19 @@ struct PcmWave {
     std::vector<uint8_t> Samples;
 };
 
-// The PCM samples of a RIFF WAVE file; nothing for anything else (every chunk size is checked
-// against the bytes that remain).
+// A wave file's data in a format other than PCM: its format tag, its whole "fmt " chunk and the
+// bytes of its "data" chunk.
+struct EncodedWave {
+    uint16_t FormatTag = 0;
+    QByteArray FormatChunk;
+    QByteArray Data;
+};
+// Decodes such data to PCM; nothing when it cannot.
+using Decoder = std::function<std::optional<PcmWave>(const EncodedWave &)>;
+void SetDecoder(Decoder decoder);
+
+// The PCM samples of a RIFF WAVE file, decoded through the decoder when they are in another
+// format; nothing for anything else (every chunk size is checked against the bytes that remain).
 std::optional<PcmWave> ParseWave(const QByteArray &bytes);
 
 // Plays the bytes; false when they are not a playable wave or no device opens.

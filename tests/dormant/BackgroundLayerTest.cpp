@@ -6,6 +6,13 @@
 #include "dormant/JpegCodec.h"
 #include "dormant/LeBytes.h"
 #include "dormant/MvBackgroundLayer.h"
+#include "fakes/ScriptedDialogs.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,6 +49,28 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 uint32_t held(const TMvBackgroundLayer &layer, int x, int y)
 {
     return reinterpret_cast<const uint32_t *>(layer.Layer.constScanLine(y))[x];
+}
+
+// Once the program's file dialog shows, checks its title and accepts the name typed into it.
+void AnswerFileDialog(const QString &title, const QString &name, QString *seenFolder = nullptr)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (dialog == nullptr || !dialog->isVisible())
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            EXPECT_EQ(dialog->windowTitle(), title);
+            if (seenFolder)
+                *seenFolder = dialog->directory().absolutePath();
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+            return;
+        }
+    });
+    poll->start(10);
 }
 
 } // namespace
@@ -198,4 +227,43 @@ TEST(BackgroundLayer, AlphaStreamRoundTripIsPixelExact)
     back.LoadFromAlphaStream(ain);
     EXPECT_TRUE(ain.AtEnd());
     EXPECT_EQ(back.Layer, layer.Layer);
+}
+
+TEST(BackgroundLayer, PicturesAreChosenInTheProgramsFileDialogsAndAnEmptyLayerIsNotSaved)
+{
+    ScopedScriptedDialogs boxes;
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.tga");
+    writeBytes(in, tga());
+
+    TMvBackgroundLayer layer;
+    AnswerFileDialog("Open Background Layer", in);
+    layer.LoadPicture();
+    EXPECT_EQ(layer.GetWidth(), 2);
+    std::string folder;
+    layer.ReadRegKey("OpenDialog.InitialDir", folder);
+    EXPECT_EQ(folder, dir.path().toStdString() + "/");
+
+    // Saved without an ending: the dialog's default extension gives a TGA file.
+    QString seen;
+    AnswerFileDialog("Save Background Layer", dir.filePath("out"), &seen);
+    layer.SavePicture();
+    EXPECT_EQ(fileBytes(dir.filePath("out.tga")), tga());
+    EXPECT_TRUE(boxes->shown.empty());
+
+    // An empty layer: a message, no dialog, no file; its TGA stream is empty and raises nothing.
+    TMvBackgroundLayer empty;
+    int asked = 0;
+    empty.ChooseFile = [&](bool, const std::string &, const std::string &, const std::string &, std::string &) {
+        ++asked;
+        return false;
+    };
+    empty.SavePicture();
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, TMvBackgroundLayer::EmptySaveMessage);
+    QByteArray bytes;
+    LeWriter out(bytes);
+    EXPECT_NO_THROW(empty.SaveToTGAStream(out));
+    EXPECT_TRUE(bytes.isEmpty());
 }

@@ -6,10 +6,13 @@
 #include "dormant/MvBackgroundLayer.h"
 #include "dormant/MvPicContainer.h"
 #include "dormant/MvSkin.h"
+#include "skins/ProControls.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -298,4 +301,101 @@ TEST(MvSkin, SkinSavedAndLoadedFromAFileShapesANewWindow)
     stranger.setObjectName("OtherForm");
     auto *other = new TMvSkin(&stranger);
     EXPECT_FALSE(other->GetSkin(skinPath)) << "no window of that name in the file";
+}
+
+TEST(MvSkin, AWindows1252SkinFileShowsItsTextAndIsSavedInTheSameCodePage)
+{
+    // A skin file laid out by hand: the window "Fenêtre" whose label "Title" has the caption
+    // "Café", both in Windows-1252.
+    const QByteArray app = QCoreApplication::applicationName().toLatin1();
+    auto str = [](const QByteArray &s) { return char(s.size()) + s; };
+    const QByteArray zeros(16, '\0');
+    const QByteArray none = QByteArray::fromHex("FFFFFFFF00000000");
+    const QByteArray bytes = QByteArray("MV Skin File 1.0") + QByteArray(16, ' ') + QByteArray::fromHex("FFFFFFFF") +
+                             str(app) + QByteArray::fromHex("0100") +
+                             // window: no own properties or events, one control, no blocks
+                             '\x01' + str("Fen\xEAtre") + str("TForm") + QByteArray::fromHex("000000000100") + none +
+                             QByteArray::fromHex("0000") + none + none + none + zeros +
+                             // control with one property, no events, no picture indexes
+                             '\x02' + str("Title") + str("TLabel") + QByteArray::fromHex("010000000000") + zeros +
+                             '\x03' + str("Caption") + str("String") + str("Caf\xE9") + zeros;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("skin.msk");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QWidget form;
+    form.setObjectName(QStringLiteral("Fen\u00EAtre"));
+    auto *label = new QLabel(&form);
+    label->setObjectName("Title");
+    auto *skin = new TMvSkin(&form);
+    skin->GetSkin(path.toStdString());
+    EXPECT_EQ(label->text(), QStringLiteral("Caf\u00E9"));
+
+    // Saved again, the texts are in Windows-1252 as they came.
+    const QString again = dir.filePath("again.msk");
+    skin->SaveSkin(again.toStdString());
+    QFile f(again);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains(str("Fen\xEAtre")));
+    EXPECT_TRUE(saved.contains(str("Caf\xE9")));
+    EXPECT_FALSE(saved.contains("Caf\xC3\xA9"));
+}
+
+TEST(MvSkin, PropertyBridgeSetsColoursFontStylesAndPicturesOfButtonsAndImages)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *label = new QLabel(&form);
+    label->setObjectName("Title");
+    auto *button = new QPushButton(&form);
+    button->setObjectName("Play");
+    auto *pro = new TProImage(&form);
+    pro->setObjectName("Logo");
+    auto *skin = new TMvSkin(&form);
+    const struct {
+        const char *path, *value;
+        bool ok;
+        const char *readBack;
+    } cases[] = {
+        {"Color", "clRed", true, "255"},
+        {"Color", "$00FF00", true, "65280"},
+        {"Color", "16711680", true, "16711680"},
+        {"Color", "clNoSuchColour", false, "16711680"},
+        {"Font.Color", "clLime", true, "65280"},
+        {"Font.Style", "[fsBold,fsUnderline]", true, "[fsBold,fsUnderline]"},
+        {"Font.Style", "[fsItalic, fsStrikeOut]", true, "[fsItalic,fsStrikeOut]"},
+        {"Font.Style", "[fsWide]", false, "[fsItalic,fsStrikeOut]"},
+        {"Font.Style", "[]", true, "[]"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(skin->SetProperty(std::string("Title"), c.path, std::string(c.value)), c.ok) << c.path << c.value;
+        EXPECT_EQ(skin->GetProperty(std::string("Title"), c.path), c.readBack) << c.path << c.value;
+    }
+    EXPECT_TRUE(label->autoFillBackground());
+    EXPECT_EQ(label->palette().color(label->backgroundRole()), QColor(0, 0, 255));
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(0, 255, 0));
+
+    QImage pic(5, 4, QImage::Format_RGB32);
+    pic.fill(0xFF336699u);
+    for (const char *name : {"Play", "Logo"})
+        EXPECT_TRUE(skin->SetProperty(std::string(name), "Picture", pic)) << name;
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->iconSize(), QSize(5, 4));
+    EXPECT_EQ(pro->Picture().Image().convertToFormat(QImage::Format_RGB32), pic);
+
+    // Numbers and booleans are stored as text.
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Title", "TLabel", "Tag", "Integer", int32_t(-12)));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Title", "TLabel", "Ratio", "Double", 2.5));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Title", "TLabel", "Visible", "Boolean", false));
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Title", "TLabel", "Hint", "String", "text"));
+    EXPECT_EQ(skin->FetchProperty("MainForm", "Title", "Tag")->PropertyValue, "-12");
+    double ratio = 0;
+    EXPECT_TRUE(skin->FetchProperty("MainForm", "Title", "Ratio", ratio));
+    EXPECT_EQ(ratio, 2.5);
+    EXPECT_EQ(skin->FetchProperty("MainForm", "Title", "Visible")->PropertyValue, "false");
+    EXPECT_EQ(skin->FetchProperty("MainForm", "Title", "Hint")->PropertyValue, "text");
 }

@@ -236,3 +236,143 @@ TEST(PicContainer, DamagedStreamsAreRefusedAndLeaveTheStripCleared)
         EXPECT_EQ(strip.StripHeight(), 0) << c.what;
     }
 }
+
+namespace {
+
+// Little-endian fields of a byte array, read the way the stream's layout is written down.
+struct Fields {
+    const QByteArray &b;
+    int64_t at = 0;
+    uint32_t u8() { return uint8_t(b.at(qsizetype(at++))); }
+    uint32_t u16() { const uint32_t v = u8(); return v | (u8() << 8); }
+    uint32_t u32() { const uint32_t v = u16(); return v | (u16() << 16); }
+    int32_t i32() { return int32_t(u32()); }
+};
+
+// One BMP file: its size, bits per pixel, pixel rows (bottom-up) and palette.
+struct Bmp {
+    int32_t width = 0, height = 0;
+    uint32_t bits = 0;
+    int64_t pixels = 0, stride = 0, end = 0;
+    std::vector<QRgb> palette;
+};
+
+Bmp readBmp(Fields &f)
+{
+    Bmp bmp;
+    const int64_t start = f.at;
+    EXPECT_EQ(f.u8(), uint32_t('B'));
+    EXPECT_EQ(f.u8(), uint32_t('M'));
+    const uint32_t fileSize = f.u32();
+    f.u32();
+    const uint32_t offBits = f.u32();
+    EXPECT_EQ(f.u32(), 40u);
+    bmp.width = f.i32();
+    bmp.height = f.i32();
+    EXPECT_EQ(f.u16(), 1u);
+    bmp.bits = f.u16();
+    EXPECT_EQ(f.u32(), 0u); // no compression
+    f.at += 12;
+    const uint32_t colours = f.u32();
+    f.u32();
+    for (uint32_t i = 0; i < (bmp.bits <= 8 ? (colours ? colours : 1u << bmp.bits) : 0u); ++i) {
+        const uint32_t bgr = f.u32();
+        bmp.palette.push_back(qRgb(int((bgr >> 16) & 255), int((bgr >> 8) & 255), int(bgr & 255)));
+    }
+    bmp.pixels = start + offBits;
+    bmp.stride = ((int64_t(bmp.width) * bmp.bits + 31) / 32) * 4;
+    bmp.end = start + fileSize;
+    EXPECT_EQ(bmp.end, bmp.pixels + bmp.stride * bmp.height);
+    f.at = bmp.end;
+    return bmp;
+}
+
+// The pixel at (x, y), y counted from the top of the image.
+QRgb bmpPixel(const QByteArray &b, const Bmp &bmp, int x, int y)
+{
+    const auto *row = reinterpret_cast<const uint8_t *>(b.constData()) + bmp.pixels +
+                      bmp.stride * (int64_t(bmp.height) - 1 - y);
+    if (bmp.bits == 24)
+        return qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    return bmp.palette.at((row[x / 8] >> (7 - x % 8)) & 1);
+}
+
+} // namespace
+
+TEST(PicContainer, AStripTallerThan16384RowsRoundTripsAndAnOversizedOneIsRefusedWhenBuilt)
+{
+    // 300 pictures of 60 rows: an 8 x 18,000 strip.
+    TMvPicContainer strip;
+    auto colourOf = [](int i) { return qRgb(i % 256, (i * 7) % 256, 255 - i % 256); };
+    for (int i = 0; i < 300; ++i) {
+        QImage picture = solid(8, 60, colourOf(i));
+        picture.setPixel(0, 59, qRgb(1, 2, 3));
+        ASSERT_TRUE(strip.AddBitmap(picture)) << i << ": " << strip.LastError;
+        strip.PicLeft[size_t(i)] = i;
+    }
+    strip.SetTransparent(299, true);
+    const QByteArray bytes = saved(strip);
+
+    // Read with nothing but the stream's layout: magic, count, the table, then two BMP files.
+    Fields f{bytes};
+    EXPECT_EQ(f.u32(), 0xFCFCFCFCu);
+    ASSERT_EQ(f.i32(), 300);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(f.i32(), i);
+        EXPECT_EQ(f.i32(), 0);
+        EXPECT_EQ(f.i32(), 8);
+        EXPECT_EQ(f.i32(), 60);
+        EXPECT_EQ(f.u8(), i == 299 ? 1u : 0u);
+        EXPECT_EQ(f.i32(), 0x030201);
+    }
+    const Bmp pictures = readBmp(f);
+    ASSERT_EQ(pictures.bits, 24u);
+    ASSERT_EQ(pictures.width, 8);
+    ASSERT_EQ(pictures.height, 18000);
+    for (int i : {0, 150, 299}) {
+        EXPECT_EQ(bmpPixel(bytes, pictures, 3, 60 * i), colourOf(i)) << i;
+        EXPECT_EQ(bmpPixel(bytes, pictures, 0, 60 * i + 59), qRgb(1, 2, 3)) << i;
+    }
+    const Bmp masks = readBmp(f);
+    ASSERT_EQ(masks.bits, 1u);
+    ASSERT_EQ(masks.height, 18000);
+    EXPECT_EQ(bmpPixel(bytes, masks, 0, 60 * 299 + 59), qRgb(255, 255, 255)); // transparent corner
+    EXPECT_EQ(bmpPixel(bytes, masks, 3, 60 * 299), qRgb(0, 0, 0));
+    EXPECT_EQ(bmpPixel(bytes, masks, 0, 60 * 298 + 59), qRgb(0, 0, 0));
+    EXPECT_EQ(f.at, bytes.size());
+
+    // What was written loads back.
+    TMvPicContainer back;
+    LeReader in(bytes);
+    ASSERT_NO_THROW(back.LoadFromStream(in));
+    EXPECT_EQ(back.PicCount, 300);
+    EXPECT_EQ(back.PictureStrip, strip.PictureStrip);
+    EXPECT_EQ(back.MaskStrip, strip.MaskStrip);
+
+    // A picture that would take the strip past what the reader accepts is refused with a message
+    // before anything changes. (The tall picture's pixels are never read.)
+    TMvPicContainer small;
+    ASSERT_TRUE(small.AddBitmap(solid(1, 1, qRgb(9, 9, 9))));
+    EXPECT_TRUE(small.LastError.empty());
+    const QImage tall(1, 8192 * 8192, QImage::Format_RGB32);
+    ASSERT_FALSE(tall.isNull());
+    EXPECT_FALSE(small.AddBitmap(tall));
+    EXPECT_NE(small.LastError.find("picture strip"), std::string::npos) << small.LastError;
+    EXPECT_FALSE(small.InsertBitmap(0, tall));
+    EXPECT_EQ(small.PicCount, 1);
+    EXPECT_EQ(small.StripHeight(), 1);
+}
+
+TEST(PicContainer, AStreamShorterThanTheMagicLoadsNothing)
+{
+    TMvPicContainer strip;
+    strip.AddBitmap(solid(2, 2, qRgb(4, 4, 4)));
+    int loaded = 0;
+    strip.OnLoaded = [&](TMvPicContainer *) { ++loaded; };
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\xFC\xFC\xFC", 3)}) {
+        LeReader in(bytes);
+        EXPECT_NO_THROW(strip.LoadFromStream(in));
+        EXPECT_EQ(strip.PicCount, 1);
+    }
+    EXPECT_EQ(loaded, 2);
+}

@@ -287,3 +287,65 @@ TEST(RbPageControl, TabsRenderedWithCloudGlyphAndColours)
     pc->grab();
     EXPECT_EQ(drawn, 2);
 }
+
+TEST(RbPageControl, HiddenTabsAreLeftOutOfTheVisibleTabsAndTheGlyphLists)
+{
+    TRbPageTimerChain chain(false);
+    QWidget form;
+    form.resize(320, 160);
+    auto *pc = new TRbPageControl(&form, &chain);
+    pc->setGeometry(0, 0, 320, 160);
+    const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)};
+    for (QRgb c : colours) {
+        auto *sheet = new TRbTabSheet;
+        pc->addTab(sheet, "P");
+        QImage g = glyphWithKey();
+        g.setPixel(4, 3, c);
+        sheet->SetGlyph(rgGlyph, g);
+    }
+    form.show();
+    EXPECT_EQ(pc->GetPageCount(), 3);
+    pc->setTabVisible(1, false);
+    EXPECT_EQ(pc->GetPageCount(), 2);
+    const int pages[][2] = {{0, 0}, {1, 2}, {2, 2}, {7, 7}, {-1, -1}};
+    for (const auto &p : pages)
+        EXPECT_EQ(pc->ConvertTabToPageIndex(p[0]), p[1]) << p[0];
+    EXPECT_EQ(pc->GetCurSelection(), 0);
+
+    // Painting finds the lists out of step with the visible tabs and has them rebuilt.
+    EXPECT_FALSE(pc->ListGlyph(glNormal, 1).isNull()) << "still the lists of three tabs";
+    pc->grab();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pc->ListGlyph(glNormal, 1).isNull());
+    EXPECT_EQ(pc->ListGlyph(glNormal, 2).pixel(4, 3), colours[2]);
+    EXPECT_EQ(pc->ListGlyph(glNormal, 0).pixel(4, 3), colours[0]);
+}
+
+TEST(RbPageControl, FlatButtonsEraseAroundTheUnselectedOnesAndTheBorderFramesThePage)
+{
+    TRbPageTimerChain chain(false);
+    QWidget form;
+    form.resize(320, 160);
+    auto *pc = new TRbPageControl(&form, &chain);
+    pc->setGeometry(0, 0, 320, 160);
+    pc->addTab(new TRbTabSheet, "One");
+    pc->addTab(new TRbTabSheet, "Two");
+    form.show();
+    EXPECT_TRUE(pc->FlatButtonErase().isEmpty()) << "tabs erase nothing";
+
+    pc->SetTabStyle(tsFlatButtons);
+    const QRegion erase = pc->FlatButtonErase();
+    const QRect two = pc->TabRect(1);
+    EXPECT_TRUE(erase.contains(two.topLeft() - QPoint(2, 2)));
+    EXPECT_TRUE(erase.contains(QPoint(two.left() + 1, two.center().y())));
+    EXPECT_FALSE(erase.contains(QPoint(two.left() + 2, two.center().y())));
+    EXPECT_TRUE(erase.contains(QPoint(two.right() + 2, two.center().y())));
+    EXPECT_FALSE(erase.contains(pc->TabRect(0).center())) << "the selected button is not erased";
+
+    const QRect page = pc->currentWidget()->geometry();
+    const QRegion border = pc->BorderRegion();
+    EXPECT_TRUE(border.contains(page.topLeft() - QPoint(2, 2)));
+    EXPECT_TRUE(border.contains(page.bottomRight() + QPoint(1, 1)));
+    EXPECT_FALSE(border.contains(page.center()));
+    EXPECT_FALSE(border.contains(page.topLeft() - QPoint(3, 3)));
+}

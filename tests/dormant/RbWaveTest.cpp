@@ -6,6 +6,7 @@
 #include "dormant/RbWave.h"
 #include "dormant/WaveSound.h"
 #include "platform/WaveOut.h"
+#include "Components/Uc/UcFiler.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -175,4 +176,106 @@ TEST(RbWave, PlaysThroughTheSoundLayerAndFileMode)
     EXPECT_FALSE(WaveSound::PlayAsync(std::make_shared<const QByteArray>("RIFF....WAVEjunk")));
     EXPECT_FALSE(WaveSound::ParseWave(wav(1, 8000, QByteArray(10, 'x')).left(30)));
     WaveSound::SetDeviceFactory([] { return std::unique_ptr<WaveOut>(); });
+}
+
+namespace {
+
+// G.711 mu-law, from its definition: the byte inverted, then sign, 3-bit exponent, 4-bit mantissa.
+int16_t muLaw(uint8_t byte)
+{
+    const uint8_t u = uint8_t(~byte);
+    const int magnitude = (((u & 0x0F) << 3) + 0x84) << ((u >> 4) & 7);
+    return int16_t((u & 0x80) ? 0x84 - magnitude : magnitude - 0x84);
+}
+
+} // namespace
+
+TEST(RbWave, AWaveInAnotherFormatPlaysAsTheDecoderDecodesIt)
+{
+    Recorded rec;
+    WaveSound::SetDeviceFactory([&] { return std::make_unique<RecordingOut>(rec); });
+    // A mu-law wave file: format tag 7, mono, 8000 Hz, 8 bits.
+    QByteArray file = wav(1, 8000, QByteArray("\xFF\x7F\x00\x80\x10", 5));
+    LeWriter(file).PatchI32(20, 0x00010007);
+    LeWriter(file).PatchI32(32, 0x00080001);
+    const auto bytes = std::make_shared<const QByteArray>(file);
+    EXPECT_FALSE(WaveSound::PlayAsync(bytes)) << "no decoder: not played";
+
+    int calls = 0;
+    WaveSound::SetDecoder([&](const WaveSound::EncodedWave &in) -> std::optional<WaveSound::PcmWave> {
+        ++calls;
+        EXPECT_EQ(in.FormatTag, 7);
+        EXPECT_EQ(in.FormatChunk.size(), 16);
+        WaveSound::PcmWave out;
+        out.Format = TWaveFormat{1, 8000, 16};
+        for (char c : in.Data) {
+            const int16_t v = muLaw(uint8_t(c));
+            out.Samples.push_back(uint8_t(v & 0xFF));
+            out.Samples.push_back(uint8_t((v >> 8) & 0xFF));
+        }
+        return out;
+    });
+    TRbWave wave;
+    wave.Wave().SetWaveBytes(int32_t(file.size()), file.constData());
+    wave.Play();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(rec.blocks.size(), 1u);
+    EXPECT_EQ(rec.format.Bits, 16);
+    const std::vector<uint8_t> &played = rec.blocks[0]->Data;
+    ASSERT_EQ(played.size(), 10u);
+    auto sample = [&](size_t i) { return int16_t(played[2 * i] | (played[2 * i + 1] << 8)); };
+    EXPECT_EQ(sample(0), 0);
+    EXPECT_EQ(sample(1), 0);
+    EXPECT_EQ(sample(2), -32124);
+    EXPECT_EQ(sample(3), 32124);
+    WaveSound::SetDecoder(nullptr);
+    WaveSound::SetDeviceFactory([] { return std::unique_ptr<WaveOut>(); });
+}
+
+TEST(RbWave, TheSoundIsPartOfTheFormsStream)
+{
+    TRbWave wave;
+    wave.Wave().FileName = "a.wav";
+    const QByteArray sound(44, 's');
+    wave.Wave().SetWaveBytes(44, sound.constData());
+    TMemoryStream stream;
+    {
+        TUcWriter writer(stream);
+        writer.WriteProperties(&wave, [&](TUcFiler &f) { wave.DefineProperties(f); });
+    }
+    const QByteArray bytes(reinterpret_cast<const char *>(stream.Data().data()), qsizetype(stream.Data().size()));
+    // The property "Wave.Data" as a binary value of 58 bytes: 1, 5, "a.wav", 44, the sound.
+    QByteArray expected = QByteArray("\x09Wave.Data\x0A", 11);
+    LeWriter w(expected);
+    w.U32(58);
+    w.U8(1);
+    w.U32(5);
+    w.Bytes("a.wav");
+    w.U32(44);
+    w.Bytes(sound);
+    w.U8(0); // the end of the component's properties
+    EXPECT_EQ(bytes, expected);
+
+    stream.SetPosition(0);
+    TRbWave back;
+    TUcReader reader(stream);
+    reader.ReadProperties(&back, [&](TUcFiler &f) { back.DefineProperties(f); });
+    EXPECT_TRUE(back.Wave().Embedded);
+    EXPECT_EQ(back.Wave().FileName, "a.wav");
+    ASSERT_EQ(back.Wave().Size(), 44);
+    EXPECT_EQ(*back.Wave().Bytes(), sound);
+
+    // An empty sound writes no property, and reading a stream without it leaves the sound empty.
+    TRbWave silent;
+    TMemoryStream none;
+    {
+        TUcWriter writer(none);
+        writer.WriteProperties(&silent, [&](TUcFiler &f) { silent.DefineProperties(f); });
+    }
+    EXPECT_EQ(none.Data(), std::vector<uint8_t>{0});
+    none.SetPosition(0);
+    TUcReader emptyReader(none);
+    TRbWave stays;
+    emptyReader.ReadProperties(&stays, [&](TUcFiler &f) { stays.DefineProperties(f); });
+    EXPECT_TRUE(stays.Empty());
 }

@@ -45,7 +45,7 @@ void fill(TMvSkinStruct &tree)
     tree.AddControl("Main", "Play", "TButton");
     tree.AddControl("Main", "Skin", "TMvSkin");
     tree.AddProperty("Main", "Play", "Left", "Integer", "12");
-    tree.AddProperty("Main", "Play", "Caption", "String", std::string("Sp\xE9len", 6));
+    tree.AddProperty("Main", "Play", "Caption", "String", "Sp\xC3\xA9len");
     tree.AddEvent("Main", "Play", "OnClick");
     m.ControlSlot(0).AddPicIndex(1);
     m.ControlSlot(0).AddPicIndex(0);
@@ -336,4 +336,228 @@ TEST(SkinFile, ReadsAFileWrittenByAnotherWriter)
     EXPECT_EQ(strip.PicLeft[1], 5);
     EXPECT_EQ(layer.GetWidth(), 3);
     EXPECT_EQ(layer.GetHeight(), 2);
+}
+
+namespace {
+
+// The skin file read with nothing but its written layout: header, application record, then per
+// window its record, own properties and events, and its controls with theirs.
+struct LaidOut {
+    struct Property {
+        QByteArray name, type, value;
+    };
+    struct Node {
+        QByteArray name, cls;
+        int32_t picAddr = -1, picSize = 0;
+        std::vector<Property> properties;
+        std::vector<Node> controls;
+    };
+    QByteArray appName;
+    std::vector<Node> windows;
+};
+
+struct Cursor {
+    const QByteArray &b;
+    int64_t at = 0;
+    uint32_t u8() { return uint8_t(b.at(qsizetype(at++))); }
+    uint32_t u16() { const uint32_t v = u8(); return v | (u8() << 8); }
+    int32_t i32() { const uint32_t v = u16(); return int32_t(v | (u16() << 16)); }
+    QByteArray str() { const int n = int(u8()); at += n; return b.mid(qsizetype(at - n), n); }
+    void indexes() { at += 2 * int64_t(u16()); }
+    void reserved()
+    {
+        EXPECT_EQ(b.mid(qsizetype(at), 16), QByteArray(16, '\0'));
+        at += 16;
+    }
+};
+
+void readLists(Cursor &c, LaidOut::Node &node, uint32_t properties, uint32_t events)
+{
+    for (uint32_t i = 0; i < properties; ++i) {
+        EXPECT_EQ(c.u8(), 3u);
+        LaidOut::Property p;
+        p.name = c.str();
+        p.type = c.str();
+        p.value = c.str();
+        c.reserved();
+        node.properties.push_back(p);
+    }
+    for (uint32_t i = 0; i < events; ++i) {
+        EXPECT_EQ(c.u8(), 4u);
+        c.str();
+        c.i32();
+        c.i32();
+        c.indexes();
+        c.reserved();
+    }
+}
+
+LaidOut layOut(const QByteArray &bytes)
+{
+    LaidOut file;
+    EXPECT_EQ(bytes.left(32), QByteArray("MV Skin File 1.0") + QByteArray(16, ' '));
+    Cursor c{bytes, 32};
+    c.i32();
+    file.appName = c.str();
+    const uint32_t windows = c.u16();
+    for (uint32_t w = 0; w < windows; ++w) {
+        LaidOut::Node win;
+        EXPECT_EQ(c.u8(), 1u);
+        win.name = c.str();
+        win.cls = c.str();
+        const uint32_t props = c.u16(), events = c.u16(), controls = c.u16();
+        win.picAddr = c.i32();
+        win.picSize = c.i32();
+        c.indexes();
+        c.at += 24;
+        c.reserved();
+        readLists(c, win, props, events);
+        for (uint32_t k = 0; k < controls; ++k) {
+            LaidOut::Node ctl;
+            EXPECT_EQ(c.u8(), 2u);
+            ctl.name = c.str();
+            ctl.cls = c.str();
+            const uint32_t cprops = c.u16(), cevents = c.u16();
+            c.indexes();
+            c.reserved();
+            readLists(c, ctl, cprops, cevents);
+            win.controls.push_back(ctl);
+        }
+        file.windows.push_back(win);
+    }
+    return file;
+}
+
+// The picture-strip block at a window's address: tag, end position, then the strip's own stream
+// (magic, count, 21 bytes per picture, the pictures as a BMP file). Gives the picture count, the
+// strip's height and its top-left pixel.
+struct StripBlock {
+    int32_t count = -1, height = 0;
+    QRgb topLeft = 0;
+};
+
+StripBlock stripBlockAt(const QByteArray &bytes, int32_t addr, int32_t size)
+{
+    StripBlock s;
+    Cursor c{bytes, addr};
+    EXPECT_EQ(uint32_t(c.i32()), 0xFEFEFEFAu);
+    EXPECT_EQ(c.i32(), addr + size);
+    EXPECT_EQ(uint32_t(c.i32()), 0xFCFCFCFCu);
+    s.count = c.i32();
+    c.at += 21 * int64_t(s.count);
+    const int64_t bmp = c.at;
+    c.at = bmp + 10;
+    const int32_t offBits = c.i32();
+    c.at = bmp + 18;
+    const int32_t width = c.i32();
+    s.height = c.i32();
+    const int64_t stride = ((int64_t(width) * 24 + 31) / 32) * 4;
+    const auto *top = reinterpret_cast<const uint8_t *>(bytes.constData()) + bmp + offBits + stride * (s.height - 1);
+    s.topLeft = qRgb(top[2], top[1], top[0]);
+    return s;
+}
+
+} // namespace
+
+TEST(SkinFile, TextIsWrittenAndReadInTheAnsiCodePage)
+{
+    TMvSkinStruct tree;
+    tree.SetName("Quorvel");
+    tree.AddWindow("Fen\xC3\xAAtre", "TForm");
+    tree.AddControl("Fen\xC3\xAAtre", "Title", "TLabel");
+    tree.AddProperty("Fen\xC3\xAAtre", "Title", "Caption", "String", "Caf\xC3\xA9");
+    TMvSkinFile file;
+    const QByteArray bytes = file.BuildFile(tree, nullptr, true, QByteArray());
+
+    const LaidOut laid = layOut(bytes);
+    ASSERT_EQ(laid.windows.size(), 1u);
+    EXPECT_EQ(laid.windows[0].name, QByteArray("Fen\xEAtre"));
+    ASSERT_EQ(laid.windows[0].controls.size(), 1u);
+    ASSERT_EQ(laid.windows[0].controls[0].properties.size(), 1u);
+    EXPECT_EQ(laid.windows[0].controls[0].properties[0].value, QByteArray("Caf\xE9"));
+
+    TMvSkinStruct back;
+    ASSERT_TRUE(TMvSkinFile::ReadStructure(bytes, back, ""));
+    EXPECT_EQ(back.WindowSlot(0).WindowName, "Fen\xC3\xAAtre");
+    EXPECT_EQ(back.WindowSlot(0).ControlSlot(0).PropertySlot(0).PropertyValue, "Caf\xC3\xA9");
+    EXPECT_TRUE(TMvSkinFile::ReadStructure(bytes, back, "Quorvel"));
+
+    // A text the code page cannot hold is refused before anything is written.
+    tree.AddProperty("Fen\xC3\xAAtre", "Title", "Hint", "String", "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_THROW(file.BuildFile(tree, nullptr, true, QByteArray()), EMvFormatError);
+}
+
+TEST(SkinFile, ATreeSavedOverAnotherFileCarriesTheBlocksOfTheFileItWasReadFrom)
+{
+    QTemporaryDir dir;
+    const std::string pathA = dir.filePath("a.msk").toStdString();
+    const std::string pathB = dir.filePath("b.msk").toStdString();
+    auto twoWindows = [](TMvSkinStruct &tree) {
+        tree.SetName("Quorvel");
+        tree.AddWindow("Main", "TKIVForm");
+        tree.AddWindow("Notes", "TNotesForm");
+    };
+    // File A: Main with one red picture, Notes with 300 pictures of 60 rows.
+    TMvPicContainer a0, a1;
+    a0.AddBitmap(picture(2, 2, qRgb(200, 0, 0)));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(a1.AddBitmap(picture(8, 60, qRgb(0, i % 256, 90)))) << a1.LastError;
+    {
+        TMvSkinStruct treeA;
+        twoWindows(treeA);
+        treeA.WindowSlot(0).SetPicContainer(&a0);
+        treeA.WindowSlot(1).SetPicContainer(&a1);
+        TMvSkinFile writer;
+        writer.SetFileName(pathA);
+        writer.SaveSkinAll(treeA);
+    }
+    // File B: other pictures for both windows.
+    TMvPicContainer b0, b1;
+    b0.AddBitmap(picture(3, 3, qRgb(0, 0, 200)));
+    b1.AddBitmap(picture(4, 1, qRgb(250, 250, 0)));
+    {
+        TMvSkinStruct treeB;
+        twoWindows(treeB);
+        treeB.WindowSlot(0).SetPicContainer(&b0);
+        treeB.WindowSlot(1).SetPicContainer(&b1);
+        TMvSkinFile writer;
+        writer.SetFileName(pathB);
+        writer.SaveSkinAll(treeB);
+    }
+
+    // The tree of A is read, Main gets a new picture, and Main alone is saved over B.
+    TMvSkinStruct tree;
+    TMvSkinFile file;
+    file.SetFileName(pathA);
+    ASSERT_TRUE(file.LoadSkinStruct(tree));
+    TMvPicContainer fresh;
+    fresh.AddBitmap(picture(5, 5, qRgb(10, 250, 10)));
+    tree.WindowSlot(0).SetPicContainer(&fresh);
+    file.SetFileName(pathB);
+    file.SaveSkinWin(tree, tree.WindowSlot(0));
+
+    const QByteArray bytes = fileBytes(pathB);
+    const LaidOut laid = layOut(bytes);
+    ASSERT_EQ(laid.windows.size(), 2u);
+    const StripBlock main = stripBlockAt(bytes, laid.windows[0].picAddr, laid.windows[0].picSize);
+    EXPECT_EQ(main.count, 1);
+    EXPECT_EQ(main.topLeft, qRgb(10, 250, 10));
+    const StripBlock notes = stripBlockAt(bytes, laid.windows[1].picAddr, laid.windows[1].picSize);
+    EXPECT_EQ(notes.count, 300) << "Notes keeps A's strip, not B's old one";
+    EXPECT_EQ(notes.height, 18000);
+    EXPECT_EQ(notes.topLeft, qRgb(0, 0, 90));
+
+    // And B loads back with A's 300 pictures for Notes.
+    TMvSkinStruct back;
+    TMvPicContainer got0, got1;
+    TMvSkinFile reader;
+    reader.SetFileName(pathB);
+    ASSERT_TRUE(reader.LoadSkinStruct(back));
+    back.WindowSlot(0).SetPicContainer(&got0);
+    back.WindowSlot(1).SetPicContainer(&got1);
+    EXPECT_TRUE(reader.LoadSkinAll(back));
+    EXPECT_EQ(got0.PictureStrip, fresh.PictureStrip);
+    EXPECT_EQ(got1.PicCount, 300);
+    EXPECT_EQ(got1.PictureStrip, a1.PictureStrip);
+    tree.WindowSlot(0).SetPicContainer(nullptr);
 }

@@ -50,6 +50,15 @@ void TUcWriter::WriteValue(TValueType type)
     FStream.WriteBuffer(&b, 1);
 }
 
+void TUcWriter::WriteBinary(const std::string &bytes)
+{
+    WriteValue(vaBinary);
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    const uint8_t length[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    FStream.WriteBuffer(length, 4);
+    FStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
 void TUcWriter::WriteString(const AnsiString &s)
 {
     if (s.size() <= 255) {
@@ -128,6 +137,16 @@ void TUcReader::Read(void *buffer, int64_t count)
     if (count < 0 || count > FStream.GetSize() - FStream.GetPosition())
         throw EReadError(SReadError);
     FStream.ReadBuffer(buffer, count);
+}
+
+std::string TUcReader::ReadBinary()
+{
+    if (ReadValue() != vaBinary)
+        throw EReadError(SInvalidPropertyValue);
+    const int64_t length = ReadLength(4);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    Read(bytes.data(), length);
+    return bytes;
 }
 
 int64_t TUcReader::ReadLength(int bytes)

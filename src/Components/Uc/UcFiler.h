@@ -52,6 +52,8 @@ public:
     void WriteWideString(const WideString &s);
     void WriteInteger(int32_t value);
     void WriteBoolean(bool value);
+    // A binary value (vaBinary, a 32-bit length, the bytes), as a defined binary property holds.
+    void WriteBinary(const std::string &bytes);
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
 
@@ -76,6 +78,8 @@ public:
     WideString ReadWideString();
     int32_t ReadInteger();
     bool ReadBoolean();
+    // A binary value's bytes; EReadError for another kind of value or a length beyond the stream.
+    std::string ReadBinary();
     void ReadListBegin();
     void ReadListEnd();
     bool EndOfList();

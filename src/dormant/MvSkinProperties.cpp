@@ -1,0 +1,335 @@
+// The skin image's property bridge: the class library's published property names of a control
+// (Left, Caption, Color, Font.Style, Picture, ...) set from and read as text on Qt widgets.
+#include "MvSkin.h"
+
+#include "base/Graphics.h"
+#include "skins/ProControls.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QPixmap>
+
+#include <cstdlib>
+#include <vector>
+
+namespace MvSkinProps {
+namespace {
+
+bool same(const std::string &a, const std::string &b) { return MvSameName(a, b); }
+
+std::vector<std::string> splitPath(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '.') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        parts.push_back(cur);
+    return parts;
+}
+
+bool toInt(const std::string &text, int &v)
+{
+    bool ok = false;
+    v = QString::fromStdString(text).trimmed().toInt(&ok);
+    return ok;
+}
+
+bool toBool(const std::string &text, bool &v)
+{
+    const QString t = QString::fromStdString(text).trimmed().toLower();
+    if (t == "true" || t == "1") {
+        v = true;
+        return true;
+    }
+    if (t == "false" || t == "0") {
+        v = false;
+        return true;
+    }
+    return false;
+}
+
+// A colour as the class library writes it: a name (clRed, clBtnFace, ...), a number in decimal
+// (signed or not) or hexadecimal after "$".
+bool toColor(const std::string &text, TColor &colour)
+{
+    static const struct {
+        const char *name;
+        TColor value;
+    } names[] = {
+        {"clBlack", clBlack},         {"clMaroon", clMaroon},       {"clGreen", clGreen},
+        {"clOlive", clOlive},         {"clNavy", clNavy},           {"clPurple", clPurple},
+        {"clTeal", clTeal},           {"clGray", clGray},           {"clSilver", clSilver},
+        {"clRed", clRed},             {"clLime", clLime},           {"clYellow", clYellow},
+        {"clBlue", clBlue},           {"clFuchsia", clFuchsia},     {"clAqua", clAqua},
+        {"clWhite", clWhite},         {"clBtnFace", clBtnFace},     {"clBtnShadow", clBtnShadow},
+        {"clBtnHighlight", clBtnHighlight}, {"clWindow", clWindow}, {"clWindowText", clWindowText},
+        {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText}, {"clGrayText", clGrayText},
+    };
+    const QString t = QString::fromStdString(text).trimmed();
+    for (const auto &n : names)
+        if (t.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            colour = n.value;
+            return true;
+        }
+    bool ok = false;
+    const qlonglong v = t.startsWith('$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > qlonglong(UINT32_MAX))
+        return false;
+    colour = TColor(uint32_t(v));
+    return true;
+}
+
+// A font style set as the class library writes it: "[fsBold,fsItalic]", "[]".
+bool toStyles(const std::string &text, TFontStyles &styles)
+{
+    QString t = QString::fromStdString(text).trimmed();
+    if (t.startsWith('[') && t.endsWith(']'))
+        t = t.mid(1, t.size() - 2);
+    styles = 0;
+    for (const QString &part : t.split(',', Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        if (p.compare("fsBold", Qt::CaseInsensitive) == 0)
+            styles |= fsBold;
+        else if (p.compare("fsItalic", Qt::CaseInsensitive) == 0)
+            styles |= fsItalic;
+        else if (p.compare("fsUnderline", Qt::CaseInsensitive) == 0)
+            styles |= fsUnderline;
+        else if (p.compare("fsStrikeOut", Qt::CaseInsensitive) == 0)
+            styles |= fsStrikeOut;
+        else
+            return false;
+    }
+    return true;
+}
+
+std::string stylesText(const QFont &f)
+{
+    std::string out;
+    auto add = [&](bool on, const char *name) {
+        if (on)
+            out += (out.empty() ? "" : ",") + std::string(name);
+    };
+    add(f.bold(), "fsBold");
+    add(f.italic(), "fsItalic");
+    add(f.underline(), "fsUnderline");
+    add(f.strikeOut(), "fsStrikeOut");
+    return "[" + out + "]";
+}
+
+void setRoleColor(QWidget *control, QPalette::ColorRole role, TColor colour)
+{
+    QPalette pal = control->palette();
+    pal.setColor(role, ColorToQColor(colour));
+    control->setPalette(pal);
+}
+
+std::string colorText(const QWidget *control, QPalette::ColorRole role)
+{
+    return std::to_string(QColorToColor(control->palette().color(role)));
+}
+
+QString captionOf(QWidget *w)
+{
+    if (w->isWindow())
+        return w->windowTitle();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    return {};
+}
+
+bool setCaption(QWidget *w, const QString &text)
+{
+    if (w->isWindow())
+        w->setWindowTitle(text);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(text);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(text);
+    else
+        return false;
+    return true;
+}
+
+bool setFontProperty(QWidget *control, const std::string &name, const std::string &value)
+{
+    QFont f = control->font();
+    int n = 0;
+    bool b = false;
+    TFontStyles styles = 0;
+    TColor colour = 0;
+    if (same(name, "Color")) {
+        if (!toColor(value, colour))
+            return false;
+        setRoleColor(control, control->foregroundRole(), colour);
+        return true;
+    }
+    if (same(name, "Name"))
+        f.setFamily(QString::fromStdString(value));
+    else if (same(name, "Size") && toInt(value, n) && n > 0 && n <= 1000)
+        f.setPointSize(n);
+    else if (same(name, "Bold") && toBool(value, b))
+        f.setBold(b);
+    else if (same(name, "Style") && toStyles(value, styles)) {
+        f.setBold(styles & fsBold);
+        f.setItalic(styles & fsItalic);
+        f.setUnderline(styles & fsUnderline);
+        f.setStrikeOut(styles & fsStrikeOut);
+    } else
+        return false;
+    control->setFont(f);
+    return true;
+}
+
+std::string fontProperty(const QWidget *control, const std::string &name)
+{
+    const QFont f = control->font();
+    if (same(name, "Name"))
+        return f.family().toStdString();
+    if (same(name, "Size"))
+        return std::to_string(f.pointSize());
+    if (same(name, "Bold"))
+        return f.bold() ? "true" : "false";
+    if (same(name, "Style"))
+        return stylesText(f);
+    if (same(name, "Color"))
+        return colorText(control, control->foregroundRole());
+    return {};
+}
+
+} // namespace
+} // namespace MvSkinProps
+
+using namespace MvSkinProps;
+
+bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const std::string &value)
+{
+    const auto parts = splitPath(propPath);
+    if (control == nullptr || parts.empty())
+        return false;
+    if (parts.size() == 2 && same(parts[0], "Font"))
+        return setFontProperty(control, parts[1], value);
+    if (parts.size() != 1)
+        return false;
+    const std::string &name = parts[0];
+    constexpr int limit = 100000;
+    int n = 0;
+    bool b = false;
+    TColor colour = 0;
+    if (same(name, "Left") && toInt(value, n) && std::abs(n) <= limit)
+        control->move(n, control->y());
+    else if (same(name, "Top") && toInt(value, n) && std::abs(n) <= limit)
+        control->move(control->x(), n);
+    else if (same(name, "Width") && toInt(value, n) && n >= 0 && n <= limit)
+        control->resize(n, control->height());
+    else if (same(name, "Height") && toInt(value, n) && n >= 0 && n <= limit)
+        control->resize(control->width(), n);
+    else if (same(name, "Visible") && toBool(value, b))
+        control->setVisible(b);
+    else if (same(name, "Enabled") && toBool(value, b))
+        control->setEnabled(b);
+    else if (same(name, "Hint"))
+        control->setToolTip(QString::fromStdString(value));
+    else if (same(name, "Caption"))
+        return setCaption(control, QString::fromStdString(value));
+    else if (same(name, "Color") && toColor(value, colour)) {
+        // The background is painted in the colour, as a control with its own colour is.
+        setRoleColor(control, control->backgroundRole(), colour);
+        control->setAutoFillBackground(true);
+    } else
+        return false;
+    return true;
+}
+
+bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap)
+{
+    const auto parts = splitPath(propPath);
+    if (control == nullptr || parts.size() != 1 || !(same(parts[0], "Picture") || same(parts[0], "Glyph")))
+        return false;
+    if (auto *skin = dynamic_cast<TMvSkin *>(control)) {
+        skin->SetPicture(bitmap);
+        return true;
+    }
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setPixmap(QPixmap::fromImage(bitmap));
+        return true;
+    }
+    if (auto *image = dynamic_cast<TProImage *>(control)) {
+        image->Picture().SetImage(bitmap);
+        image->update();
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setIcon(QIcon(QPixmap::fromImage(bitmap)));
+        button->setIconSize(bitmap.size());
+        return true;
+    }
+    return false;
+}
+
+std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
+{
+    const auto parts = splitPath(propPath);
+    if (control == nullptr || parts.empty())
+        return {};
+    if (parts.size() == 2 && same(parts[0], "Font"))
+        return fontProperty(control, parts[1]);
+    if (parts.size() != 1)
+        return {};
+    const std::string &name = parts[0];
+    if (same(name, "Left"))
+        return std::to_string(control->x());
+    if (same(name, "Top"))
+        return std::to_string(control->y());
+    if (same(name, "Width"))
+        return std::to_string(control->width());
+    if (same(name, "Height"))
+        return std::to_string(control->height());
+    if (same(name, "Visible"))
+        return control->isVisibleTo(control->parentWidget() ? control->parentWidget() : control) ? "true"
+                                                                                                : "false";
+    if (same(name, "Enabled"))
+        return control->isEnabled() ? "true" : "false";
+    if (same(name, "Hint"))
+        return control->toolTip().toStdString();
+    if (same(name, "Caption"))
+        return captionOf(control).toStdString();
+    if (same(name, "Color"))
+        return colorText(control, control->backgroundRole());
+    return {};
+}
+
+bool TMvSkin::StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                            const std::string &controlClass, const std::string &propName,
+                            const std::string &propType, int32_t value)
+{
+    return StoreProperty(window, windowClass, control, controlClass, propName, propType, std::to_string(value));
+}
+
+bool TMvSkin::StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                            const std::string &controlClass, const std::string &propName,
+                            const std::string &propType, double value)
+{
+    // In the locale's notation, as the property's number reader expects it.
+    return StoreProperty(window, windowClass, control, controlClass, propName, propType,
+                         QLocale().toString(value, 'g', QLocale::FloatingPointShortest).toStdString());
+}
+
+bool TMvSkin::StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,
+                            const std::string &controlClass, const std::string &propName,
+                            const std::string &propType, bool value)
+{
+    return StoreProperty(window, windowClass, control, controlClass, propName, propType,
+                         std::string(value ? "true" : "false"));
+}
