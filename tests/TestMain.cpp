@@ -6,7 +6,47 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "ChildProcess.h"
 #include "platform/UserInterface.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+std::map<std::string, ChildProcessMain> &childProcesses()
+{
+    static std::map<std::string, ChildProcessMain> registered;
+    return registered;
+}
+const char kChildOption[] = "--child-process=";
+} // namespace
+
+bool RegisterChildProcess(const char *name, ChildProcessMain main)
+{
+    childProcesses()[name] = main;
+    return true;
+}
+
+QString ChildProcessArgument(const char *name) { return QString::fromLatin1(kChildOption) + QString::fromUtf8(name); }
+
+bool RunChildProcessIfAsked(int argc, char **argv, int *exitCode)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kChildOption, sizeof kChildOption - 1) != 0)
+            continue;
+        const auto found = childProcesses().find(argv[i] + sizeof kChildOption - 1);
+        if (found == childProcesses().end()) {
+            std::cerr << "no child process " << argv[i] << "\n";
+            *exitCode = 2;
+            return true;
+        }
+        found->second();
+        *exitCode = ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;
+        return true;
+    }
+    return false;
+}
 
 int main(int argc, char **argv)
 {
@@ -32,5 +72,7 @@ int main(int argc, char **argv)
     // No test may ever wait for a person: a message box that a test did not script is answered
     // with its first button and written to the log.
     UserInterface::Install(nullptr);
+    if (int code = 0; RunChildProcessIfAsked(argc, argv, &code))
+        return code;
     return RUN_ALL_TESTS();
 }

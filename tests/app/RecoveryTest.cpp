@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../recorder/DocumentFixtures.h"
+#include "ChildProcess.h"
 #include "FormFolders.h"
 #include "app/SettingsKeys.h"
 #include "platform/Registry.h"
@@ -40,7 +41,6 @@ constexpr int kSeconds = 3;
 // The recording process: it opens a new document in the folders it is given, types a course,
 // records three seconds on the virtual card and then waits to be killed, or runs its event loop
 // until a signal ends it.
-bool childRun() { return !qEnvironmentVariableIsEmpty("QUORVEL_CHILD_WORK"); }
 
 std::vector<SectionDirectory> directoryOf(const std::string &cassette)
 {
@@ -61,7 +61,7 @@ protected:
         env.insert("QUORVEL_CHILD_END", end);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecoveryChild.RecordsUntilItEnds"});
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("RecordsUntilItEnds")});
         ASSERT_TRUE(child.waitForStarted());
         QElapsedTimer t;
         t.start();
@@ -97,12 +97,9 @@ protected:
     std::unique_ptr<TKIVForm> form;
 };
 
-} // namespace
-
-TEST(RecoveryChild, RecordsUntilItEnds)
+// The recording process that the recovery tests start, then kill or end with a signal.
+void RecordsUntilItEnds()
 {
-    if (!childRun())
-        GTEST_SKIP() << "runs only as the recording process of the recovery tests";
     const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     card.Reset();
@@ -157,6 +154,9 @@ TEST(RecoveryChild, RecordsUntilItEnds)
     EXPECT_FALSE(form->FRecording);
     form.reset();
 }
+[[maybe_unused]] const bool recorderRegistered = RegisterChildProcess("RecordsUntilItEnds", RecordsUntilItEnds);
+
+} // namespace
 
 TEST_F(Recovery, KilledDuringARecordingTheNextStartSavesItAsALectureFile)
 {
