@@ -135,10 +135,8 @@ void oggCut(benchmark::State &state)
         WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, size, word, "1%a");
         AudioEditOggCut editor(folder, WorkingFiles::Footer(folder), 1, word);
         TMvOggVorbis cutter;
-        const double perSecond = static_cast<double>(size) / 3600;
-        const auto range = AudioEditBytes::OggCutRange(size, perSecond, 1800, 1810);
         cut = bench::secondsOf([&] {
-            if (editor.Cut(range.Start, range.End, cutter) != TEditResult::Done)
+            if (editor.Cut(1800, 1810, cutter) != TEditResult::Done)
                 state.SkipWithError("cut failed");
         });
         undo = bench::secondsOf([&] { editor.Undo(); });

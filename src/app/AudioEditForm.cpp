@@ -372,8 +372,7 @@ void TAudioEditForm::RunCut()
     TEditResult result = TEditResult::Nothing;
     std::string error;
     if (FIsOgg) {
-        const auto range = AudioEditBytes::OggCutRange(doc.GetMessageEnd(), doc.VorbisOneSecondRawBytes(), begin, end);
-        if (range.Empty())
+        if (!(std::max(begin, end) > std::min(begin, end)))
             return;
         auto preparing = UserInterface::Current()->MakeProgress(this);
         auto progress = UserInterface::Current()->MakeProgress(this);
@@ -389,7 +388,7 @@ void TAudioEditForm::RunCut()
             if (begun)
                 progress->SetPosition(position);
         };
-        result = FOggCut->Cut(range.Start, range.End, *MvOggVorbis1, preparing.get());
+        result = FOggCut->Cut(begin, end, *MvOggVorbis1, preparing.get());
         MvOggVorbis1->OnProgress = nullptr;
         MvOggVorbis1->OnSplitBegin = nullptr;
         if (begun)

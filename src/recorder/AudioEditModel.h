@@ -135,7 +135,8 @@ namespace AudioEditBytes {
 // The frame-aligned cassette position (counted from the start of the file) of t seconds into a
 // PCM section that starts at messageStart.
 int64_t PcmPosition(int64_t messageStart, double t, int sampleRate, int channels, int bits);
-// The raw byte position of t seconds into an Ogg section file.
+// The main window's position (raw bytes of the section file, on its linear scale of
+// rawBytesPerSecond) for t seconds into a compressed section.
 int64_t OggPosition(double rawBytesPerSecond, double t);
 
 struct TRange {
@@ -147,5 +148,7 @@ struct TRange {
 // [messageStart, messageEnd]. Empty when nothing would be removed.
 TRange PcmCutRange(int64_t messageStart, int64_t messageEnd, double beginTime, double endTime, int sampleRate,
                    int channels, int bits);
-TRange OggCutRange(int64_t messageEnd, double rawBytesPerSecond, double beginTime, double endTime);
+// The samples (per channel) the markers select in a compressed section of totalSamples at rate:
+// each marker time x rate, put in order and held within [0, totalSamples].
+TRange OggCutSamples(int64_t totalSamples, int rate, double beginTime, double endTime);
 } // namespace AudioEditBytes

@@ -7,6 +7,7 @@
 #include "conversion/OggJoinSeam.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "recorder/AudioEditModel.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -17,23 +18,6 @@
 
 namespace {
 
-
-// The sample a raw byte position of the file leads to; -1 when it cannot be told.
-int64_t sampleAt(const std::string &file, int64_t raw)
-{
-    TMvOggVorbis reader;
-    try {
-        if (!reader.PrepareDecode(file))
-            return -1;
-    } catch (const Exception &) {
-        return -1;
-    }
-    int64_t sample = -1;
-    if (reader.JumpInRawBytes(raw))
-        sample = reader.TellInPCMSamples();
-    reader.FinishDecode();
-    return sample;
-}
 
 bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a, const std::string &b, int64_t sample)
 {
@@ -101,27 +85,22 @@ bool AudioEditOggCut::Replace(const std::string &result, const std::string &undo
     return true;
 }
 
-TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing)
+TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis &cutter, IProgress *preparing)
 {
     FError.clear();
     const std::string section = SectionFile();
     const int64_t size = FileSizeOf(section);
-    start = std::clamp<int64_t>(start, 0, std::max<int64_t>(0, size));
-    end = std::clamp<int64_t>(end, 0, std::max<int64_t>(0, size));
-    if (size <= 0 || end <= start)
+    if (size <= 0)
         return TEditResult::Nothing;
-    const int64_t total = OggFileSamples(section);
-    const int64_t first = start > 0 ? sampleAt(section, start) : 0;
-    const int64_t last = end < size ? sampleAt(section, end) : total;
-    if (total <= 0 || first < 0 || last < 0) {
+    int32_t rate = 0;
+    const int64_t total = OggFileSamples(section, &rate);
+    if (total <= 0 || rate <= 0) {
         FError = "The section cannot be read as Ogg Vorbis audio.";
         return TEditResult::Failed;
     }
-    if (first == 0 && last >= total) {
-        FError = "The whole section cannot be cut out; use Delete Section instead.";
-        return TEditResult::Failed;
-    }
-    if (last <= first)
+    const auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
+    const int64_t first = range.Start, last = range.End;
+    if (range.Empty())
         return TEditResult::Nothing;
     // The undo copy, the split pieces and the joined file: at most three times the section.
     const int64_t free = Files::FreeSpace(FFolder);
@@ -149,7 +128,14 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
     std::string result;
     int64_t expected = 0;
     int joins = 0;
-    if (first == 0) {
+    if (first == 0 && last >= total) {
+        // The whole section: it is left empty, as an uncompressed one is.
+        QFile empty(QString::fromStdString(ct[0]));
+        if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            empty.close();
+            result = ct[0];
+        }
+    } else if (first == 0) {
         // Cut from the section start: keep the tail.
         if (split(cutter, section, ct[1], ct[2], last)) {
             result = ct[2];
@@ -182,9 +168,14 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
         }
     }
     // A split adds at most the packets around its cut; a join the overlap at its seam.
-    const int64_t samples = result.empty() ? -1 : OggFileSamples(result);
-    const int64_t slack = result.empty() ? 0 : (joins + 1) * OggJoinSeamLimit(result);
-    const bool whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
+    bool whole = false;
+    if (!result.empty() && expected == 0) {
+        whole = FileSizeOf(result) == 0;
+    } else if (!result.empty()) {
+        const int64_t samples = OggFileSamples(result);
+        const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
+        whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
+    }
     if (!whole || !Replace(result, undoCopy)) {
         cleanUp();
         FError = result.empty() ? "The section could not be split and joined again; it is left as it was."

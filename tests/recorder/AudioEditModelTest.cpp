@@ -193,7 +193,11 @@ TEST(AudioEditBytes, CutRangesAreOrderedClampedAndMayBeEmpty)
     EXPECT_TRUE(r.Empty());
     r = AudioEditBytes::PcmCutRange(1000, 1000 + 88200, 5.0, 6.0, 22050, 2, 16);
     EXPECT_TRUE(r.Empty());
-    auto o = AudioEditBytes::OggCutRange(50000, 1000.0, 60.0, 10.0);
-    EXPECT_EQ(o.Start, 10000);
-    EXPECT_EQ(o.End, 50000);
+    // Compressed: the marker times at the stream's rate, whatever the file's bytes per second.
+    auto o = AudioEditBytes::OggCutSamples(61280, 8000, 4.0, 2.0);
+    EXPECT_EQ(o.Start, 16000);
+    EXPECT_EQ(o.End, 32000);
+    o = AudioEditBytes::OggCutSamples(61280, 8000, 0.0, 7.66);
+    EXPECT_EQ(o.Start, 0);
+    EXPECT_EQ(o.End, 61280);
 }
