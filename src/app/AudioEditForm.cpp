@@ -229,7 +229,23 @@ void TAudioEditForm::Moved()
         return;
     }
     ShowPosition();
+    RewindMainFromEnd();
     update();
+}
+
+void TAudioEditForm::RewindMainFromEnd()
+{
+    // Playback that ran to the section's end leaves the main window there; it goes back to where
+    // the editor last started playing, so that the main window does not stand at the end.
+    LectureDocument &doc = FHost.Document();
+    if (!PlayingUnpaused() && doc.GetMessageEnd() > doc.GetMessageStart()
+        && doc.GetCurrentPos() == doc.GetMessageEnd())
+        SetMainPosition(FPlayStartTime);
+}
+
+bool TAudioEditForm::OggRateUnknown()
+{
+    return FIsOgg && !(FHost.Document().VorbisOneSecondRawBytes() > 0);
 }
 
 // ---- playing ----
@@ -277,7 +293,9 @@ void TAudioEditForm::mRegPauseClick()
     FPlaySelection = false;
     if (FHost.Playing())
         FHost.Stop();
-    FModel.SetCurTime(MainPositionTime());
+    // Without a known byte rate the edit's time is the best the editor has.
+    FModel.SetCurTime(OggRateUnknown() ? AudioEditTime::Parse(mskEdPosition->text().toStdString())
+                                       : MainPositionTime());
     Moved();
 }
 
@@ -294,6 +312,7 @@ void TAudioEditForm::AudioPosTimerTimer()
     if (!FHost.Playing() || FHost.PlayPaused()) {
         AudioPosTimer->setInterval(500);
         FMarkVisible = !FMarkVisible;
+        RewindMainFromEnd();
         update();
         return;
     }
@@ -302,7 +321,18 @@ void TAudioEditForm::AudioPosTimerTimer()
         done(mrSectionGone);
         return;
     }
-    FModel.SetCurTime(MainPositionTime());
+    if (OggRateUnknown()) {
+        // The position's share of the section's bytes, on the ruler.
+        const int64_t span = doc.GetMessageEnd() - doc.GetMessageStart();
+        const auto pixel = static_cast<int>(std::trunc(static_cast<double>(doc.GetCurrentPos()) *
+                                                       AudioEditModel::FRulerWidth / static_cast<double>(span)));
+        if (!FModel.SetCurPos(pixel)) {
+            done(mrSectionGone);
+            return;
+        }
+    } else {
+        FModel.SetCurTime(MainPositionTime());
+    }
     AudioPosTimer->setInterval(50);
     if (FPlaySelection && FModel.CurTime() >= FModel.EndTime()) {
         AudioPosTimer->setInterval(500);

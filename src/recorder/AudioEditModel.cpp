@@ -86,7 +86,7 @@ void AudioEditModel::MarkBegin()
     if (FInIsSelected)
         ClearBegin();
     else
-        PlaceBegin(FCurPos, FCurTime, false);
+        PlaceBegin(FCurPos, FCurTime);
 }
 
 void AudioEditModel::MarkEnd()
@@ -94,7 +94,7 @@ void AudioEditModel::MarkEnd()
     if (FOutIsSelected)
         ClearEnd();
     else
-        PlaceEnd(FCurPos, FCurTime, false);
+        PlaceEnd(FCurPos, FCurTime);
 }
 
 void AudioEditModel::SetInIsSelected(bool selected)

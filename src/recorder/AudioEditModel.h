@@ -48,8 +48,7 @@ public:
     void ClearEnd();
     void ClearMarkers();
     // The mark buttons (Ctrl+B, Ctrl+E): clear the marker when it is selected, else place it at
-    // the position. A marker placed so stays where it was put while the position moves on, so
-    // that marking the begin, stepping and marking the end selects the range in between.
+    // the position, selected (it then follows the position keys until Esc deselects it).
     void MarkBegin();
     void MarkEnd();
     // Selecting a placed marker moves the position to it and deselects the other one.

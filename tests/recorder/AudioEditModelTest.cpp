@@ -95,16 +95,29 @@ TEST(AudioEditModel, MarkersPlaceClearAndFollow)
     m.SetCurTime(5);
     m.MarkBegin();
     EXPECT_TRUE(m.InIsMarked());
-    EXPECT_FALSE(m.InIsSelected());
+    EXPECT_TRUE(m.InIsSelected());
     EXPECT_EQ(m.BeginPixel(), 50);
     EXPECT_EQ(m.BeginMarkerLeft(), 16 + 50 - 10);
-    // Marked with Ctrl+B it stays while the position moves on; Ctrl+E marks the range's end.
+    // Placed with Ctrl+B it is selected and follows the position keys.
+    m.StepSeconds(5);
+    EXPECT_TRUE(m.InIsSelected());
+    EXPECT_EQ(m.BeginPixel(), 100);
+    EXPECT_DOUBLE_EQ(m.BeginTime(), 10);
+    m.StepPixels(-50);
+    EXPECT_EQ(m.BeginPixel(), 50);
+    EXPECT_DOUBLE_EQ(m.BeginTime(), 5);
+    // Deselected (Esc) it stays while the position moves on; Ctrl+E marks the range's end, selected.
+    m.DeselectMarkers();
     m.StepSeconds(5);
     EXPECT_EQ(m.BeginPixel(), 50);
     m.MarkEnd();
     EXPECT_EQ(m.EndPixel(), 100);
     EXPECT_DOUBLE_EQ(m.EndTime(), 10);
-    m.ClearEnd();
+    EXPECT_TRUE(m.OutIsSelected());
+    EXPECT_FALSE(m.InIsSelected());
+    // Ctrl+E on the selected end marker clears it.
+    m.MarkEnd();
+    EXPECT_FALSE(m.OutIsMarked());
     // A selected marker (Alt+B) follows the position.
     m.SetInIsSelected(true);
     m.StepSeconds(5);
