@@ -147,7 +147,7 @@ void oggCut(benchmark::State &state)
         cut = bench::secondsOf([&] {
             if (editor.Cut(1800, 1810, cutter) != TEditResult::Done)
                 state.SkipWithError("cut failed");
-            ::sync();
+            bench::run("sync '" + section + "'");
         });
         undo = bench::secondsOf([&] { editor.Undo(); });
         state.SetIterationTime(cut);

@@ -404,9 +404,8 @@ void TAudioEditForm::RunCut()
     if (FIsOgg) {
         if (!(std::max(begin, end) > std::min(begin, end)))
             return;
-        auto preparing = UserInterface::Current()->MakeProgress(this);
         auto progress = UserInterface::Current()->MakeProgress(this);
-        // "Cutting..." from the first split on (after the undo copy's "Preparing...").
+        // "Cutting..." from the first split on.
         bool begun = false;
         const int64_t size = doc.GetMessageEnd();
         MvOggVorbis1->OnSplitBegin = [&](void *, int64_t) {
@@ -418,7 +417,7 @@ void TAudioEditForm::RunCut()
             if (begun)
                 progress->SetPosition(position);
         };
-        result = FOggCut->Cut(begin, end, *MvOggVorbis1, preparing.get());
+        result = FOggCut->Cut(begin, end, *MvOggVorbis1);
         MvOggVorbis1->OnProgress = nullptr;
         MvOggVorbis1->OnSplitBegin = nullptr;
         if (begun)

@@ -28,27 +28,6 @@ bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a
     }
 }
 
-// Copies a file in 1 MB blocks; false when it cannot be read or written whole.
-bool copyFile(const std::string &from, const std::string &to, IProgress *progress)
-{
-    QFile in(QString::fromStdString(from)), out(QString::fromStdString(to));
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (progress)
-        progress->Begin("Preparing...", std::max<int64_t>(1, in.size()));
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray block = in.read(0x100000);
-        ok = !block.isEmpty() && out.write(block) == block.size();
-        if (progress)
-            progress->Advance(block.size());
-    }
-    ok = ok && out.flush();
-    if (progress)
-        progress->End();
-    return ok;
-}
-
 } // namespace
 
 AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord)
@@ -59,7 +38,7 @@ AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t
 std::string AudioEditOggCut::SectionFile() const { return WorkingFiles::SectionFile(FFolder, FNumber); }
 std::string AudioEditOggCut::UndoFile() const { return FFolder + WorkingFiles::EditUndoOggName; }
 
-bool AudioEditOggCut::Replace(const std::string &result, const std::string &undoCopy)
+bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
 {
     const std::string section = SectionFile();
     const int64_t oldSize = FileSizeOf(section);
@@ -69,23 +48,38 @@ bool AudioEditOggCut::Replace(const std::string &result, const std::string &undo
     } catch (const Exception &) {
         return false;
     }
-    if (!RenameFile(result, section)) {
+    auto restoreFooter = [&] {
         try {
             WriteFooterFileEntry(FFooter, FNumber, 0, oldSize, FFormatWord, std::string());
         } catch (const Exception &) {
         }
+    };
+    // The section file as it was becomes the undo (renamed, not copied); the previous undo is
+    // replaced only once the new section is in place.
+    const std::string old = UndoFile() + ".new";
+    if (keepAsUndo) {
+        DeleteFile(old);
+        if (!RenameFile(section, old)) {
+            restoreFooter();
+            return false;
+        }
+    }
+    if (!RenameFile(result, section)) {
+        if (keepAsUndo)
+            RenameFile(old, section);
+        restoreFooter();
         return false;
     }
     WorkingFiles::HideFile(section);
-    if (!undoCopy.empty()) {
-        RenameFile(undoCopy, UndoFile());
+    if (keepAsUndo) {
+        RenameFile(old, UndoFile());
         WorkingFiles::HideFile(UndoFile());
     }
     FNewSize = FileSizeOf(section);
     return true;
 }
 
-TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis &cutter, IProgress *preparing)
+TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis &cutter)
 {
     FError.clear();
     const std::string section = SectionFile();
@@ -102,7 +96,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     const int64_t first = range.Start, last = range.End;
     if (range.Empty())
         return TEditResult::Nothing;
-    // The undo copy, the split pieces and the joined file: at most three times the section.
+    // The split pieces and the joined file: at most three times the section.
     const int64_t free = Files::FreeSpace(FFolder);
     if (free >= 0 && free < 3 * size) {
         FError = "There is not enough free disk space in the working folder for the cut.";
@@ -113,18 +107,10 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
         ct[i] = FFolder + "~$mvkiv.ct" + std::to_string(i);
         DeleteFile(ct[i]);
     }
-    const std::string undoCopy = UndoFile() + ".new";
-    DeleteFile(undoCopy);
     auto cleanUp = [&] {
         for (const auto &f : ct)
             DeleteFile(f);
-        DeleteFile(undoCopy);
     };
-    if (!copyFile(section, undoCopy, size > 9999999 ? preparing : nullptr) || FileSizeOf(undoCopy) != size) {
-        cleanUp();
-        FError = "There is not enough free disk space in the working folder for the cut.";
-        return TEditResult::NoRoom;
-    }
     std::string result;
     int64_t expected = 0;
     int joins = 0;
@@ -176,7 +162,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
         const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
         whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
     }
-    if (!whole || !Replace(result, undoCopy)) {
+    if (!whole || !Replace(result, true)) {
         cleanUp();
         FError = result.empty() ? "The section could not be split and joined again; it is left as it was."
                                 : "The cut section could not be stored; it is left as it was.";
@@ -192,7 +178,7 @@ TEditResult AudioEditOggCut::Undo()
     FError.clear();
     if (!FCanUndo || FileSizeOf(UndoFile()) <= 0)
         return TEditResult::Nothing;
-    if (!Replace(UndoFile(), std::string())) {
+    if (!Replace(UndoFile(), false)) {
         FError = "The section could not be put back as it was before the cut.";
         return TEditResult::Failed;
     }
