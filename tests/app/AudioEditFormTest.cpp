@@ -460,7 +460,8 @@ TEST(AudioEditForm, CutAndUndoInACompressedSection)
         int64_t n = 0;
         while (n < after.Frames && n < decoded.Frames) {
             const int64_t i = fromEnd ? after.Frames - 1 - n : n, j = fromEnd ? decoded.Frames - 1 - n : n;
-            if (std::memcmp(&after.Pcm16[static_cast<size_t>(2 * i)], &decoded.Pcm16[static_cast<size_t>(2 * j)], 2) != 0)
+            if (std::memcmp(&after.Pcm16[static_cast<size_t>(2 * i)], &decoded.Pcm16[static_cast<size_t>(2 * j)], 2)
+                != 0)
                 break;
             ++n;
         }

@@ -126,7 +126,8 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     EXPECT_FALSE(layered);
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(undone);
-    const std::vector<std::pair<bool, double>> expected = {{true, 5}, {true, 10}, {true, 5}, {false, 5}, {true, 10}, {false, 20}};
+    const std::vector<std::pair<bool, double>> expected = {{true, 5},  {true, 10}, {true, 5},
+                                                           {false, 5}, {true, 10}, {false, 20}};
     EXPECT_EQ(markers, expected);
     const QString keep = qEnvironmentVariable("QUORVEL_SCREENSHOT");
     if (!keep.isEmpty())
@@ -139,8 +140,9 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     form.Doc().CloseCassetteStream();
 }
 
-// A lecture file whose section is Ogg Vorbis (oggenc -q 3, mono 22.05 kHz, 6 s): Ctrl+Down twice, Ctrl+B, Esc, Ctrl+Down twice, Ctrl+E mark 2.0 s to 4.0 s; Ctrl+X, OK
-// and Save. The saved section decodes to the audio before 2.0 s and after 4.0 s.
+// A lecture file whose section is Ogg Vorbis (oggenc -q 3, mono 22.05 kHz, 6 s): Ctrl+Down
+// twice, Ctrl+B, Esc, Ctrl+Down twice, Ctrl+E mark 2.0 s to 4.0 s; Ctrl+X, OK and Save. The saved
+// section decodes to the audio before 2.0 s and after 4.0 s.
 TEST(AudioEditorScreen, CutInACompressedSectionKeepsTheAudioOutsideTheSelection)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -203,7 +205,8 @@ TEST(AudioEditorScreen, CutInACompressedSectionKeepsTheAudioOutsideTheSelection)
         int64_t n = 0;
         while (n < saved.Frames && n < original.Frames) {
             const int64_t i = fromEnd ? saved.Frames - 1 - n : n, j = fromEnd ? original.Frames - 1 - n : n;
-            if (std::memcmp(&saved.Pcm16[static_cast<size_t>(2 * i)], &original.Pcm16[static_cast<size_t>(2 * j)], 2) != 0)
+            if (std::memcmp(&saved.Pcm16[static_cast<size_t>(2 * i)], &original.Pcm16[static_cast<size_t>(2 * j)], 2)
+                != 0)
                 break;
             ++n;
         }
