@@ -2,7 +2,8 @@
 // 635 MB): the audio after the cut moves down in place; timed against `cp` of a file as large as
 // that moved tail (and `cp` + `sync`, since the cut forces the cassette to disk), with the peak
 // memory of the process for a tenth of the hour and for all of it. Ogg Vorbis (a one-hour
-// section joined from one-minute pieces): two splits and a join, without re-encoding.
+// section joined from one-minute pieces): two splits and a join, without re-encoding, written out
+// to disk, timed against `cp` + `sync` of the section file.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -89,7 +90,7 @@ void pcmCut(benchmark::State &state)
 
 void oggCut(benchmark::State &state)
 {
-    double cut = 0, undo = 0;
+    double cut = 0, undo = 0, cp = 0, cpSync = 0;
     int64_t size = 0;
     for (auto _ : state) {
         QTemporaryDir dir {QDir::currentPath() + "/bench-XXXXXX"};
@@ -133,19 +134,29 @@ void oggCut(benchmark::State &state)
         size = FileSizeOf(section);
         const uint32_t word = MakeOggFormatWord(1, 22050);
         WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, size, word, "1%a");
+        const std::string copy = folder + "copy.ogg";
+        ::sync();
+        cp = bench::secondsOf([&] { bench::run("cp '" + section + "' '" + copy + "'"); });
+        std::remove(copy.c_str());
+        ::sync();
+        cpSync = bench::secondsOf([&] { bench::run("cp '" + section + "' '" + copy + "' && sync '" + copy + "'"); });
+        std::remove(copy.c_str());
+        ::sync();
         AudioEditOggCut editor(folder, WorkingFiles::Footer(folder), 1, word);
         TMvOggVorbis cutter;
-        const double perSecond = static_cast<double>(size) / 3600;
-        const auto range = AudioEditBytes::OggCutRange(size, perSecond, 1800, 1810);
         cut = bench::secondsOf([&] {
-            if (editor.Cut(range.Start, range.End, cutter) != TEditResult::Done)
+            if (editor.Cut(1800, 1810, cutter) != TEditResult::Done)
                 state.SkipWithError("cut failed");
+            bench::run("sync '" + section + "'");
         });
         undo = bench::secondsOf([&] { editor.Undo(); });
         state.SetIterationTime(cut);
     }
     state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["cp_s"] = cp;
+    state.counters["cp_sync_s"] = cpSync;
     state.counters["cut_s"] = cut;
+    state.counters["cut/cp+sync"] = cut / cpSync;
     state.counters["undo_s"] = undo;
 }
 

@@ -229,7 +229,23 @@ void TAudioEditForm::Moved()
         return;
     }
     ShowPosition();
+    RewindMainFromEnd();
     update();
+}
+
+void TAudioEditForm::RewindMainFromEnd()
+{
+    // Playback that ran to the section's end leaves the main window there; it goes back to where
+    // the editor last started playing, so that the main window does not stand at the end.
+    LectureDocument &doc = FHost.Document();
+    if (!PlayingUnpaused() && doc.GetMessageEnd() > doc.GetMessageStart()
+        && doc.GetCurrentPos() == doc.GetMessageEnd())
+        SetMainPosition(FPlayStartTime);
+}
+
+bool TAudioEditForm::OggRateUnknown()
+{
+    return FIsOgg && !(FHost.Document().VorbisOneSecondRawBytes() > 0);
 }
 
 // ---- playing ----
@@ -277,7 +293,9 @@ void TAudioEditForm::mRegPauseClick()
     FPlaySelection = false;
     if (FHost.Playing())
         FHost.Stop();
-    FModel.SetCurTime(MainPositionTime());
+    // Without a known byte rate the edit's time is the best the editor has.
+    FModel.SetCurTime(OggRateUnknown() ? AudioEditTime::Parse(mskEdPosition->text().toStdString())
+                                       : MainPositionTime());
     Moved();
 }
 
@@ -294,6 +312,7 @@ void TAudioEditForm::AudioPosTimerTimer()
     if (!FHost.Playing() || FHost.PlayPaused()) {
         AudioPosTimer->setInterval(500);
         FMarkVisible = !FMarkVisible;
+        RewindMainFromEnd();
         update();
         return;
     }
@@ -302,7 +321,18 @@ void TAudioEditForm::AudioPosTimerTimer()
         done(mrSectionGone);
         return;
     }
-    FModel.SetCurTime(MainPositionTime());
+    if (OggRateUnknown()) {
+        // The position's share of the section's bytes, on the ruler.
+        const int64_t span = doc.GetMessageEnd() - doc.GetMessageStart();
+        const auto pixel = static_cast<int>(std::trunc(static_cast<double>(doc.GetCurrentPos()) *
+                                                       AudioEditModel::FRulerWidth / static_cast<double>(span)));
+        if (!FModel.SetCurPos(pixel)) {
+            done(mrSectionGone);
+            return;
+        }
+    } else {
+        FModel.SetCurTime(MainPositionTime());
+    }
     AudioPosTimer->setInterval(50);
     if (FPlaySelection && FModel.CurTime() >= FModel.EndTime()) {
         AudioPosTimer->setInterval(500);
@@ -372,12 +402,10 @@ void TAudioEditForm::RunCut()
     TEditResult result = TEditResult::Nothing;
     std::string error;
     if (FIsOgg) {
-        const auto range = AudioEditBytes::OggCutRange(doc.GetMessageEnd(), doc.VorbisOneSecondRawBytes(), begin, end);
-        if (range.Empty())
+        if (!(std::max(begin, end) > std::min(begin, end)))
             return;
-        auto preparing = UserInterface::Current()->MakeProgress(this);
         auto progress = UserInterface::Current()->MakeProgress(this);
-        // "Cutting..." from the first split on (after the undo copy's "Preparing...").
+        // "Cutting..." from the first split on.
         bool begun = false;
         const int64_t size = doc.GetMessageEnd();
         MvOggVorbis1->OnSplitBegin = [&](void *, int64_t) {
@@ -389,7 +417,7 @@ void TAudioEditForm::RunCut()
             if (begun)
                 progress->SetPosition(position);
         };
-        result = FOggCut->Cut(range.Start, range.End, *MvOggVorbis1, preparing.get());
+        result = FOggCut->Cut(begin, end, *MvOggVorbis1);
         MvOggVorbis1->OnProgress = nullptr;
         MvOggVorbis1->OnSplitBegin = nullptr;
         if (begun)

@@ -93,6 +93,8 @@ private:
     double MainPositionTime();
     void ShowPosition();
     void Moved(); // the model changed: the edit and the picture follow
+    void RewindMainFromEnd();
+    bool OggRateUnknown();
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FinishKeyboardSelection();
     void Step(int pixels, double seconds);

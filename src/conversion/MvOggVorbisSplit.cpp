@@ -32,6 +32,19 @@ FILE *CreateOutput(const std::string &name)
     return f;
 }
 
+// A file handle with a 1 MB buffer of its own, so that the 4 KB reads and the page writes of a
+// cut or a join reach the system in large blocks. The buffer outlives the handle.
+struct BufferedFile {
+    static constexpr size_t Size = 1 << 20;
+    explicit BufferedFile(FILE *file) : Buffer(std::make_unique_for_overwrite<char[]>(Size)), File(file)
+    {
+        if (File)
+            std::setvbuf(File.get(), Buffer.get(), _IOFBF, Size);
+    }
+    std::unique_ptr<char[]> Buffer;
+    FilePtr File;
+};
+
 // Closes an output; false when buffered bytes could not be written.
 bool CloseOutput(FilePtr &file)
 {
@@ -102,25 +115,30 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     if (FEncoding || GetDecoding())
         return false;
     const int64_t length = GetFileLength(FileName);
-    FilePtr in(std::fopen(FileName.c_str(), "rb"));
+    BufferedFile input(std::fopen(FileName.c_str(), "rb"));
+    FilePtr &in = input.File;
     if (!in) {
         DoErrorMsg("Couldn't open " + FileName + " for reading");
         return false;
     }
-    FilePtr f1(CreateOutput(out1));
+    BufferedFile output1(CreateOutput(out1));
+    FilePtr &f1 = output1.File;
     if (!f1) {
         DoErrorMsg("Couldn't open " + out1 + " for writing");
         return false;
     }
-    FilePtr f2(CreateOutput(out2));
+    BufferedFile output2(CreateOutput(out2));
+    FilePtr &f2 = output2.File;
     if (!f2) {
         DoErrorMsg("Couldn't open " + out2 + " for writing");
         return false;
     }
     DoSplitBegin(length);
     auto state = oggcut_new_split();
-    FILE *source = in.get();
-    oggcut_register_split(*state, [this, source] { SplitProgress(ftello(source)); });
+    // The progress is the bytes read so far, counted rather than asked of the file.
+    int64_t read = 0;
+    state->Input.OnRead = [&read](int n) { read += n; };
+    oggcut_register_split(*state, [this, &read] { SplitProgress(read); });
     oggcut_set_files(*state, in.get(), f1.get(), f2.get());
     oggcut_set_cutpoint(*state, sample, 0);
     bool ok = oggcut_split(*state) == 0;
@@ -161,12 +179,14 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
         }
         total += std::max<int64_t>(GetFileLength(list[i]), 0);
     }
-    FilePtr first(std::fopen(list[0].c_str(), "rb"));
+    BufferedFile firstFile(std::fopen(list[0].c_str(), "rb"));
+    FilePtr &first = firstFile.File;
     if (!first) {
         DoErrorMsg("Couldn't open " + list[0] + " for reading");
         return false;
     }
-    FilePtr out(CreateOutput(output));
+    BufferedFile outFile(CreateOutput(output));
+    FilePtr &out = outFile.File;
     if (!out) {
         DoErrorMsg("Couldn't open " + output + " for writing");
         return false;
@@ -182,7 +202,8 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
     bool ok = true;
     std::string text;
     for (int j = 1; j < list.Count(); ++j) {
-        FilePtr next(std::fopen(list[j].c_str(), "rb"));
+        BufferedFile nextFile(std::fopen(list[j].c_str(), "rb"));
+        FilePtr &next = nextFile.File;
         if (!next) {
             text = "Couldn't open " + list[j] + " for reading";
             ok = false;

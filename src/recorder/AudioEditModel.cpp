@@ -86,7 +86,7 @@ void AudioEditModel::MarkBegin()
     if (FInIsSelected)
         ClearBegin();
     else
-        PlaceBegin(FCurPos, FCurTime, false);
+        PlaceBegin(FCurPos, FCurTime);
 }
 
 void AudioEditModel::MarkEnd()
@@ -94,7 +94,7 @@ void AudioEditModel::MarkEnd()
     if (FOutIsSelected)
         ClearEnd();
     else
-        PlaceEnd(FCurPos, FCurTime, false);
+        PlaceEnd(FCurPos, FCurTime);
 }
 
 void AudioEditModel::SetInIsSelected(bool selected)
@@ -357,13 +357,15 @@ TRange PcmCutRange(int64_t messageStart, int64_t messageEnd, double beginTime, d
     return r;
 }
 
-TRange OggCutRange(int64_t messageEnd, double rawBytesPerSecond, double beginTime, double endTime)
+TRange OggCutSamples(int64_t totalSamples, int rate, double beginTime, double endTime)
 {
-    TRange r{OggPosition(rawBytesPerSecond, beginTime), OggPosition(rawBytesPerSecond, endTime)};
+    const auto at = [rate](double t) { return std::llround(std::max(0.0, t) * std::max(0, rate)); };
+    TRange r{at(beginTime), at(endTime)};
     if (r.End < r.Start)
         std::swap(r.Start, r.End);
-    r.Start = std::clamp<int64_t>(r.Start, 0, std::max<int64_t>(0, messageEnd));
-    r.End = std::clamp<int64_t>(r.End, 0, std::max<int64_t>(0, messageEnd));
+    const int64_t total = std::max<int64_t>(0, totalSamples);
+    r.Start = std::clamp<int64_t>(r.Start, 0, total);
+    r.End = std::clamp<int64_t>(r.End, 0, total);
     return r;
 }
 

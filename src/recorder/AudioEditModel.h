@@ -48,8 +48,7 @@ public:
     void ClearEnd();
     void ClearMarkers();
     // The mark buttons (Ctrl+B, Ctrl+E): clear the marker when it is selected, else place it at
-    // the position. A marker placed so stays where it was put while the position moves on, so
-    // that marking the begin, stepping and marking the end selects the range in between.
+    // the position, selected (it then follows the position keys until Esc deselects it).
     void MarkBegin();
     void MarkEnd();
     // Selecting a placed marker moves the position to it and deselects the other one.
@@ -135,7 +134,8 @@ namespace AudioEditBytes {
 // The frame-aligned cassette position (counted from the start of the file) of t seconds into a
 // PCM section that starts at messageStart.
 int64_t PcmPosition(int64_t messageStart, double t, int sampleRate, int channels, int bits);
-// The raw byte position of t seconds into an Ogg section file.
+// The main window's position (raw bytes of the section file, on its linear scale of
+// rawBytesPerSecond) for t seconds into a compressed section.
 int64_t OggPosition(double rawBytesPerSecond, double t);
 
 struct TRange {
@@ -147,5 +147,7 @@ struct TRange {
 // [messageStart, messageEnd]. Empty when nothing would be removed.
 TRange PcmCutRange(int64_t messageStart, int64_t messageEnd, double beginTime, double endTime, int sampleRate,
                    int channels, int bits);
-TRange OggCutRange(int64_t messageEnd, double rawBytesPerSecond, double beginTime, double endTime);
+// The samples (per channel) the markers select in a compressed section of totalSamples at rate:
+// each marker time x rate, put in order and held within [0, totalSamples].
+TRange OggCutSamples(int64_t totalSamples, int rate, double beginTime, double endTime);
 } // namespace AudioEditBytes

@@ -8,6 +8,7 @@
 #include "conversion/OggJoinSeam.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "recorder/AudioEditModel.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -20,23 +21,6 @@
 namespace {
 
 
-// The sample a raw byte position of the file leads to; -1 when it cannot be told.
-int64_t sampleAt(const std::string &file, int64_t raw)
-{
-    TMvOggVorbis reader;
-    try {
-        if (!reader.PrepareDecode(file))
-            return -1;
-    } catch (const Exception &) {
-        return -1;
-    }
-    int64_t sample = -1;
-    if (reader.JumpInRawBytes(raw))
-        sample = reader.TellInPCMSamples();
-    reader.FinishDecode();
-    return sample;
-}
-
 bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a, const std::string &b, int64_t sample)
 {
     try {
@@ -44,35 +28,6 @@ bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a
     } catch (const Exception &) {
         return false;
     }
-}
-
-// Copies a file in 1 MB blocks; false when it cannot be read or written whole.
-bool copyFile(const std::string &from, const std::string &to, IProgress *progress)
-{
-    QFile in(QString::fromStdString(from)), out;
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    // Made as every working file is: private to the user, never through a symbolic link.
-    const int fd = OpenFileByMode(to, fmCreate);
-    if (fd < 0)
-        return false;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    if (progress)
-        progress->Begin("Preparing...", std::max<int64_t>(1, in.size()));
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray block = in.read(0x100000);
-        ok = !block.isEmpty() && out.write(block) == block.size();
-        if (progress)
-            progress->Advance(block.size());
-    }
-    ok = ok && out.flush();
-    if (progress)
-        progress->End();
-    return ok;
 }
 
 } // namespace
@@ -85,7 +40,7 @@ AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t
 std::string AudioEditOggCut::SectionFile() const { return WorkingFiles::SectionFile(FFolder, FNumber); }
 std::string AudioEditOggCut::UndoFile() const { return FFolder + WorkingFiles::EditUndoOggName; }
 
-bool AudioEditOggCut::Replace(const std::string &result, const std::string &undoCopy)
+bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
 {
     const std::string section = SectionFile();
     const int64_t oldSize = FileSizeOf(section);
@@ -95,45 +50,55 @@ bool AudioEditOggCut::Replace(const std::string &result, const std::string &undo
     } catch (const Exception &) {
         return false;
     }
-    if (!RenameFile(result, section)) {
+    auto restoreFooter = [&] {
         try {
             WriteFooterFileEntry(FFooter, FNumber, 0, oldSize, FFormatWord, std::string());
         } catch (const Exception &) {
         }
+    };
+    // The section file as it was becomes the undo (renamed, not copied); the previous undo is
+    // replaced only once the new section is in place.
+    const std::string old = UndoFile() + ".new";
+    if (keepAsUndo) {
+        DeleteFile(old);
+        if (!RenameFile(section, old)) {
+            restoreFooter();
+            return false;
+        }
+    }
+    if (!RenameFile(result, section)) {
+        if (keepAsUndo)
+            RenameFile(old, section);
+        restoreFooter();
         return false;
     }
     WorkingFiles::HideFile(section);
-    if (!undoCopy.empty()) {
-        RenameFile(undoCopy, UndoFile());
+    if (keepAsUndo) {
+        RenameFile(old, UndoFile());
         WorkingFiles::HideFile(UndoFile());
     }
     FNewSize = FileSizeOf(section);
     return true;
 }
 
-TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing)
+TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis &cutter)
 {
     FError.clear();
     const std::string section = SectionFile();
     const int64_t size = FileSizeOf(section);
-    start = std::clamp<int64_t>(start, 0, std::max<int64_t>(0, size));
-    end = std::clamp<int64_t>(end, 0, std::max<int64_t>(0, size));
-    if (size <= 0 || end <= start)
+    if (size <= 0)
         return TEditResult::Nothing;
-    const int64_t total = OggFileSamples(section);
-    const int64_t first = start > 0 ? sampleAt(section, start) : 0;
-    const int64_t last = end < size ? sampleAt(section, end) : total;
-    if (total <= 0 || first < 0 || last < 0) {
+    int32_t rate = 0;
+    const int64_t total = OggFileSamples(section, &rate);
+    if (total <= 0 || rate <= 0) {
         FError = "The section cannot be read as Ogg Vorbis audio.";
         return TEditResult::Failed;
     }
-    if (first == 0 && last >= total) {
-        FError = "The whole section cannot be cut out; use Delete Section instead.";
-        return TEditResult::Failed;
-    }
-    if (last <= first)
+    const auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
+    const int64_t first = range.Start, last = range.End;
+    if (range.Empty())
         return TEditResult::Nothing;
-    // The undo copy, the split pieces and the joined file: at most three times the section.
+    // The split pieces and the joined file: at most three times the section.
     const int64_t free = Files::FreeSpace(FFolder);
     if (free >= 0 && free < 3 * size) {
         FError = "There is not enough free disk space in the working folder for the cut.";
@@ -144,22 +109,21 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
         ct[i] = FFolder + "~$mvkiv.ct" + std::to_string(i);
         DeleteFile(ct[i]);
     }
-    const std::string undoCopy = UndoFile() + ".new";
-    DeleteFile(undoCopy);
     auto cleanUp = [&] {
         for (const auto &f : ct)
             DeleteFile(f);
-        DeleteFile(undoCopy);
     };
-    if (!copyFile(section, undoCopy, size > 9999999 ? preparing : nullptr) || FileSizeOf(undoCopy) != size) {
-        cleanUp();
-        FError = "There is not enough free disk space in the working folder for the cut.";
-        return TEditResult::NoRoom;
-    }
     std::string result;
     int64_t expected = 0;
     int joins = 0;
-    if (first == 0) {
+    if (first == 0 && last >= total) {
+        // The whole section: it is left empty, as an uncompressed one is.
+        QFile empty(QString::fromStdString(ct[0]));
+        if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            empty.close();
+            result = ct[0];
+        }
+    } else if (first == 0) {
         // Cut from the section start: keep the tail.
         if (split(cutter, section, ct[1], ct[2], last)) {
             result = ct[2];
@@ -192,10 +156,15 @@ TEditResult AudioEditOggCut::Cut(int64_t start, int64_t end, TMvOggVorbis &cutte
         }
     }
     // A split adds at most the packets around its cut; a join the overlap at its seam.
-    const int64_t samples = result.empty() ? -1 : OggFileSamples(result);
-    const int64_t slack = result.empty() ? 0 : (joins + 1) * OggJoinSeamLimit(result);
-    const bool whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
-    if (!whole || !Replace(result, undoCopy)) {
+    bool whole = false;
+    if (!result.empty() && expected == 0) {
+        whole = FileSizeOf(result) == 0;
+    } else if (!result.empty()) {
+        const int64_t samples = OggFileSamples(result);
+        const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
+        whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
+    }
+    if (!whole || !Replace(result, true)) {
         cleanUp();
         FError = result.empty() ? "The section could not be split and joined again; it is left as it was."
                                 : "The cut section could not be stored; it is left as it was.";
@@ -211,7 +180,7 @@ TEditResult AudioEditOggCut::Undo()
     FError.clear();
     if (!FCanUndo || FileSizeOf(UndoFile()) <= 0)
         return TEditResult::Nothing;
-    if (!Replace(UndoFile(), std::string())) {
+    if (!Replace(UndoFile(), false)) {
         FError = "The section could not be put back as it was before the cut.";
         return TEditResult::Failed;
     }

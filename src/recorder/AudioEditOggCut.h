@@ -1,10 +1,11 @@
 #pragma once
 // Cutting a range out of a compressed section's own Ogg Vorbis file without re-encoding, with one
-// level of undo. The file is split with the Ogg component at the range's raw byte positions and
-// the kept head and tail are joined again ("~$mvkiv.ct0" .. "~$mvkiv.ct4"); a copy of the file as
-// it was ("~$mvkiv.uno") is the undo. The section file and the previous undo copy are replaced
-// only once the new file has been checked to hold the head's and the tail's audio, so a failed
-// split or join, or a full disk, leaves the section and the undo as they were.
+// level of undo. The file is split with the Ogg component at the samples of the marker times
+// (time x the stream's rate) and the kept head and tail are joined again ("~$mvkiv.ct0" ..
+// "~$mvkiv.ct4"); the file as it was, renamed to "~$mvkiv.uno", is the undo. The section file and
+// the previous undo are replaced only once the new file has been checked to hold the head's and
+// the tail's audio, so a failed split or join, or a full disk, leaves the section and the undo as
+// they were.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,17 +13,16 @@
 #include "recorder/AudioEditPcmCut.h"
 
 class TMvOggVorbis;
-class IProgress;
 
 class AudioEditOggCut {
 public:
     // folder: the working folder (ends in "/"); number: the section; footer: the footer file.
     AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord);
 
-    // Removes the raw bytes [start, end) of the section file. cutter is the component that
-    // splits and joins (its events show the progress). The undo copy of a section larger than
-    // 9999999 bytes shows "Preparing..." on preparing.
-    TEditResult Cut(int64_t start, int64_t end, TMvOggVorbis &cutter, IProgress *preparing = nullptr);
+    // Removes the audio from beginTime to endTime (seconds) of the section file; a range over the
+    // whole section leaves it empty. cutter is the component that splits and joins (its events
+    // show the progress).
+    TEditResult Cut(double beginTime, double endTime, TMvOggVorbis &cutter);
     TEditResult Undo();
     bool CanUndo() const { return FCanUndo; }
     const std::string &Error() const { return FError; }
@@ -33,7 +33,8 @@ public:
     std::string UndoFile() const;
 
 private:
-    bool Replace(const std::string &result, const std::string &undoCopy);
+    // Puts result in the section file's place; keepAsUndo: the file it replaces becomes the undo.
+    bool Replace(const std::string &result, bool keepAsUndo);
 
     std::string FFolder, FFooter, FError;
     int32_t FNumber;

@@ -6,6 +6,7 @@
 #include "recorder/DocumentAudio.h"
 
 #include <algorithm>
+#include <cmath>
 
 OggPlaySource::OggPlaySource() = default;
 OggPlaySource::~OggPlaySource() = default;
@@ -103,8 +104,11 @@ TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
             FOggDecodeBuffer.resize(static_cast<size_t>(got));
             return got;
         };
+        // A new position goes to the sample it stands for on the position's linear scale (the
+        // one the played bytes advance it by), not to the page that holds its byte: a page may
+        // hold seconds of audio, and the counter and the audio editor count on the scale.
         int32_t got = 0;
-        if (FDecoder->TellInRawBytes() == readPos || FDecoder->JumpInRawBytes(readPos))
+        if (FDecoder->TellInRawBytes() == readPos || JumpTo(readPos))
             got = decode();
         // A raw position inside the last page of the file (a step back in a short section, or
         // once the whole section was decoded) lands on the file's end, with nothing to decode:
@@ -129,6 +133,16 @@ TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
     readPos = FOggBlockEnd;
     last = FOggEndOfStream;
     return block;
+}
+
+bool OggPlaySource::JumpTo(int64_t readPos)
+{
+    if (FRawPerPcmByte <= 0)
+        return FDecoder->JumpInRawBytes(readPos);
+    // The nearest whole frame: a position is a whole raw byte, which may stand for several.
+    const int frame = std::max(1, FFormat.BlockAlign());
+    const int64_t frames = std::llround(static_cast<double>(readPos) / FRawPerPcmByte / frame);
+    return FDecoder->JumpInPCMBytes(frames * frame);
 }
 
 int64_t OggPlaySource::PositionOfPlayed(int64_t pcmBytes) const

@@ -1,8 +1,9 @@
 #pragma once
 // The blocks a compressed section plays from: the section's Ogg Vorbis file decoded into PCM
-// blocks of up to 256 KB. Positions are raw bytes of the file; the decoder moves only when the
-// block asked for does not start where it stands, so consecutive blocks are decoded without a
-// seek and a block asked for again is taken from the work buffer.
+// blocks of up to 256 KB. Positions are raw bytes of the file on a linear scale (the file's size
+// over its length); the decoder moves only when the block asked for does not start where it
+// stands, so consecutive blocks are decoded without a seek and a block asked for again is taken
+// from the work buffer.
 #include "platform/WaveOut.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@ public:
     int64_t PositionOfPlayed(int64_t pcmBytes) const override;
 
 private:
+    bool JumpTo(int64_t readPos);
     std::unique_ptr<TMvOggVorbis> FDecoder;
     std::string FFile; // what Open opened, for decoding it again from its start
     TWaveFormat FFormat;

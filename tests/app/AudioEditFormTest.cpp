@@ -8,11 +8,14 @@
 #include "app/AudioEditForm.h"
 #include "app/AudioEditHost.h"
 #include "app/AudioEditSkin.h"
+#include "app/DblClickActionForm.h"
 #include "FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "recorder/DocumentAudio.h"
 #include "recorder/LectureDocument.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/TgaImage.h"
 
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -172,6 +176,23 @@ TEST(AudioEditForm, DoubleClickActionSettingAndAutoRewind)
         EXPECT_TRUE(doc.host.autoRewind);
         EXPECT_EQ(doc.host.settings["DoubleClickAction"], c.written);
     }
+    // The dialog takes the checked choice whether it is closed with Ok or with Esc.
+    TAudioEditForm editor(doc.host);
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        editor.SetDoubleClickAction(2);
+        QTimer::singleShot(0, [key] {
+            auto *dialog = qobject_cast<TDblClickActionForm *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            dialog->rbPlay->setChecked(true);
+            QTest::keyClick(dialog, static_cast<Qt::Key>(key));
+        });
+        editor.DoubleClickAction1Click();
+        EXPECT_EQ(editor.DoubleClickAction(), 1);
+    }
 }
 
 TEST(AudioEditForm, KeysMoveThePositionAndTheSelection)
@@ -247,6 +268,8 @@ TEST(AudioEditForm, PlayingFromThePositionAndPlayingTheSelection)
     EXPECT_EQ(doc.host.stops, 2);
     EXPECT_FALSE(editor.PlaySelectionRunning());
     EXPECT_DOUBLE_EQ(m.CurTime(), 20);
+    // The main window does not stay at the section's end: it goes back to where playing began.
+    EXPECT_EQ(doc.host.doc.GetCurrentPos(), 15 * kSecond);
 }
 
 TEST(AudioEditForm, PopupItemsFollowTheMarkers)
@@ -267,7 +290,9 @@ TEST(AudioEditForm, PopupItemsFollowTheMarkers)
     };
     EXPECT_EQ(states(), "0110000001");
     editor.Model().GoToTime(2);
-    editor.Model().MarkBegin(); // placed, not selected
+    editor.Model().MarkBegin(); // placed and selected
+    EXPECT_EQ(states(), "1111010011");
+    editor.Model().DeselectMarkers();
     EXPECT_EQ(states(), "1111011001");
     editor.Model().SetInIsSelected(true);
     EXPECT_EQ(states(), "1111010011");
@@ -283,9 +308,10 @@ TEST(AudioEditForm, CutAndUndoThroughTheKeys)
     TAudioEditForm editor(doc.host);
     editor.SetTotalTime(20);
     editor.show();
-    // Alt+Down, Ctrl+B, Alt+Down, Ctrl+E, Ctrl+X: 5 s to 10 s go.
+    // Alt+Down, Ctrl+B, Esc, Alt+Down, Ctrl+E, Ctrl+X: 5 s to 10 s go.
     press(editor, Qt::Key_Down, Qt::AltModifier);
     EXPECT_TRUE(editor.ShortCut(Qt::Key_B, Qt::ControlModifier));
+    press(editor, Qt::Key_Escape);
     press(editor, Qt::Key_Down, Qt::AltModifier);
     press(editor, Qt::Key_E, Qt::ControlModifier);
     press(editor, Qt::Key_X, Qt::ControlModifier);
@@ -369,16 +395,20 @@ TEST(AudioEditForm, DraggingOnTheRulerSelectsAndADoubleClickClears)
     EXPECT_FALSE(m.AnyMarked());
 }
 
+// A 7.66 s section of three audio pages (oggenc -q -1, mono 8 kHz, 12 kbit/s): 2.0 s to 4.0 s
+// are marked with the keys, played and cut. The player starts at the begin marker's sample, and
+// the cut keeps the audio before 2.0 s and after 4.0 s, each within one packet of its marker.
 TEST(AudioEditForm, CutAndUndoInACompressedSection)
 {
     ScopedScriptedDialogs boxes;
     TempDir dir;
     const std::string folder = dir.path() + "/";
     const std::string section = WorkingFiles::SectionFile(folder, 1);
-    const oggtest::PcmFormat format{22050, 2, 16};
-    oggtest::EncodeFile(section, oggtest::Generate(oggtest::Signal::Noise, format, 6.0), format);
-    const std::string original = fixture::read(section);
-    const uint32_t word = MakeOggFormatWord(3, 22050);
+    const std::string original = fixture::read(QUORVEL_FIXTURES_DIR "/audioedit/q-1_mono_8k.ogg");
+    fixture::write(section, original);
+    const auto decoded = oggtest::DecodeFile(section);
+    ASSERT_EQ(decoded.Frames, 61280);
+    const uint32_t word = MakeOggFormatWord(0, 8000);
     WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
     FakeHost host;
     LectureDocument &d = host.doc;
@@ -386,28 +416,104 @@ TEST(AudioEditForm, CutAndUndoInACompressedSection)
     d.FCassetteIn = true;
     d.FTempFolder = folder;
     d.NameWorkingFiles();
-    d.SetFormat({2, 22050, 16});
+    d.SetFormat({1, 8000, 16});
     d.FSectionCount = 1;
     d.SetSection(1, 0, static_cast<int64_t>(original.size()));
     host.skin = std::string(QUORVEL_BIN_DIR) + "/Skin/Default/Editor.tga";
     TAudioEditForm editor(host);
     editor.SetTotalTime(d.VorbisRawBytesToSeconds(d.GetMessageEnd()));
     editor.show();
-    EXPECT_NEAR(editor.Model().TotalTime(), 6.0, 0.05);
-    editor.Model().GoToTime(2);
-    editor.Model().MarkBegin();
-    editor.Model().GoToTime(4);
-    editor.Model().MarkEnd();
+    EXPECT_NEAR(editor.Model().TotalTime(), 7.66, 0.01);
+    for (const int key : {0, 0, int('B'), 27, 0, 0, int('E')}) {
+        if (key == 0)
+            press(editor, Qt::Key_Down, Qt::ControlModifier);
+        else if (key == 27)
+            press(editor, Qt::Key_Escape);
+        else
+            press(editor, key, Qt::ControlModifier);
+    }
+    ASSERT_DOUBLE_EQ(editor.Model().BeginTime(), 2.0);
+    ASSERT_DOUBLE_EQ(editor.Model().EndTime(), 4.0);
+
+    // Play Selection: the player's first samples are those at 2.0 s.
+    editor.PlaySelection1Click();
+    ASSERT_EQ(host.plays, 1);
+    {
+        OggPlaySource source;
+        TWaveFormat format = d.Format();
+        ASSERT_TRUE(source.Open(section, format));
+        int64_t readPos = host.playedFrom;
+        bool last = false;
+        const auto block = source.NextBlock(readPos, last);
+        ASSERT_TRUE(block);
+        ASSERT_GE(block->Data.size(), 800u);
+        EXPECT_TRUE(std::equal(block->Data.begin(), block->Data.begin() + 800, decoded.Pcm16.begin() + 2 * 16000));
+    }
+    editor.mRegPauseClick();
+    d.SetCurrentPos(0);
+
     press(editor, Qt::Key_X, Qt::ControlModifier);
     ASSERT_TRUE(editor.CutDone()) << (boxes->shown.empty() ? "" : boxes->shown.back().text.toStdString());
     EXPECT_EQ(d.GetMessageEnd(), FileSizeOf(section));
-    EXPECT_LT(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
-    // The new length is the cut file's (raw byte positions fall near, not on, the marked times).
-    const double left = static_cast<double>(oggtest::DecodeFile(section).Frames) / 22050;
-    EXPECT_NEAR(editor.Model().TotalTime(), left, 0.05);
-    EXPECT_NEAR(left, 4.0, 0.6);
+    const auto after = oggtest::DecodeFile(section);
+    auto matching = [&](bool fromEnd) {
+        int64_t n = 0;
+        while (n < after.Frames && n < decoded.Frames) {
+            const int64_t i = fromEnd ? after.Frames - 1 - n : n, j = fromEnd ? decoded.Frames - 1 - n : n;
+            if (std::memcmp(&after.Pcm16[static_cast<size_t>(2 * i)], &decoded.Pcm16[static_cast<size_t>(2 * j)], 2)
+                != 0)
+                break;
+            ++n;
+        }
+        return n;
+    };
+    // One packet here is at most 256 samples (half a long block of 512).
+    EXPECT_NEAR(static_cast<double>(matching(false)), 16000.0, 256.0);
+    EXPECT_NEAR(static_cast<double>(decoded.Frames - matching(true)), 32000.0, 256.0);
+    EXPECT_NEAR(editor.Model().TotalTime(), static_cast<double>(after.Frames) / 8000, 0.01);
+    EXPECT_NEAR(editor.Model().TotalTime(), 5.66, 0.1);
     press(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(fixture::read(section), original);
     EXPECT_EQ(d.GetMessageEnd(), static_cast<int64_t>(original.size()));
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// A compressed section whose byte rate cannot be measured: while playing, the editor's position is
+// the main window's share of the section's bytes on the ruler; Stop takes the edit's time.
+TEST(AudioEditForm, ACompressedSectionWithoutAByteRateFollowsTheShareOfItsBytes)
+{
+    struct NoProbe : IOggSectionProbe {
+        bool Available() const override { return false; }
+        bool Totals(const std::string &, int64_t &, double &) override { return false; }
+    } probe;
+    OggSectionProbe::Install(&probe);
+    struct Restore {
+        ~Restore() { OggSectionProbe::Install(nullptr); }
+    } restore;
+    ScopedScriptedDialogs boxes;
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string original = fixture::read(QUORVEL_FIXTURES_DIR "/audioedit/q-1_mono_8k.ogg");
+    fixture::write(WorkingFiles::SectionFile(folder, 1), original);
+    const auto size = static_cast<int64_t>(original.size());
+    WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, size, MakeOggFormatWord(0, 8000), "1%a");
+    FakeHost host;
+    LectureDocument &d = host.doc;
+    d.FCassType = ctOgg;
+    d.FCassetteIn = true;
+    d.FTempFolder = folder;
+    d.NameWorkingFiles();
+    d.SetFormat({1, 8000, 16});
+    d.FSectionCount = 1;
+    d.SetSection(1, 0, size);
+    TAudioEditForm editor(host);
+    editor.SetTotalTime(7.66);
+    editor.show();
+    host.playing = true;
+    d.SetCurrentPos(size / 2);
+    editor.AudioPosTimerTimer();
+    EXPECT_EQ(editor.Model().CurPos(), static_cast<int>(size / 2 * 387 / size));
+    const std::string shown = editor.mskEdPosition->text().toStdString();
+    editor.mRegPauseClick();
+    EXPECT_DOUBLE_EQ(editor.Model().CurTime(), AudioEditTime::Parse(shown));
 }

@@ -204,85 +204,82 @@ struct OggDocument {
         decoded = oggtest::DecodeFile(section);
         WriteFooterFileEntry(footer, 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
     }
-    double rawPerSecond() const { return static_cast<double>(original.size()) / 6.0; }
 };
 
-// The samples (per channel) of pcm as a frame range.
-std::vector<uint8_t> frames(const oggtest::Decoded &d, int64_t from, int64_t to)
+// How many frames of a equal b's, counted from the start or from the end.
+int64_t matchingFrames(const oggtest::Decoded &a, const oggtest::Decoded &b, bool fromEnd)
 {
-    const int64_t frame = 2 * d.Channels;
-    return std::vector<uint8_t>(d.Pcm16.begin() + from * frame, d.Pcm16.begin() + to * frame);
-}
-
-// The sample a raw byte position of a file leads to (where the component cuts).
-int64_t sampleAt(const std::string &file, int64_t raw, int64_t total)
-{
-    if (raw <= 0)
-        return 0;
-    TMvOggVorbis reader;
-    if (!reader.PrepareDecode(file))
-        return -1;
-    int64_t sample = total;
-    if (reader.JumpInRawBytes(raw))
-        sample = reader.TellInPCMSamples();
-    reader.FinishDecode();
-    return sample;
+    const size_t frame = static_cast<size_t>(2 * a.Channels);
+    int64_t n = 0;
+    for (; n < a.Frames && n < b.Frames; ++n) {
+        const int64_t i = fromEnd ? a.Frames - 1 - n : n, j = fromEnd ? b.Frames - 1 - n : n;
+        if (std::memcmp(&a.Pcm16[static_cast<size_t>(i) * frame], &b.Pcm16[static_cast<size_t>(j) * frame], frame) != 0)
+            break;
+    }
+    return n;
 }
 
 } // namespace
 
-TEST(AudioEditOggCut, HeadTailAndMiddleCutsKeepTheRestExactAndUndoRestoresTheFile)
+// Sections encoded by oggenc from a tone sweeping up over pink noise (sox synth ... sine rising to 0.4 x the rate,
+// pinknoise, mixed): -q -1 mono 8 kHz (7.66 s, 12 kbit/s, three audio pages), -q 3 mono 22.05 kHz
+// (6 s) and -q 6 stereo 44.1 kHz (3 s). A selection is cut at its times, whatever the file's
+// bytes per second: the audio outside it stays, sample for sample away from the seam, within one
+// packet of each marker; undo puts the file back byte for byte.
+TEST(AudioEditOggCut, CutsAtTheMarkerTimesAtEveryBitrateAndUndoRestoresTheFile)
 {
     struct Case {
-        const char *name;
         double begin, end;
-        int channels;
     };
-    const Case cases[] = {{"head", 0.0, 2.0, 2}, {"tail", 4.0, 6.0, 1}, {"middle", 2.0, 4.0, 2}, {"middle mono", 1.0, 1.5, 1}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        OggDocument doc(c.channels);
-        AudioEditOggCut cut(doc.folder, doc.footer, 1, doc.word);
-        const auto range = AudioEditBytes::OggCutRange(static_cast<int64_t>(doc.original.size()), doc.rawPerSecond(),
-                                                       c.begin, c.end);
-        TMvOggVorbis cutter;
-        const int64_t total = doc.decoded.Frames;
-        const int64_t size = static_cast<int64_t>(doc.original.size());
-        const int64_t cutFrom = sampleAt(doc.section, range.Start, total);
-        const int64_t cutTo = range.End >= size ? total : sampleAt(doc.section, range.End, total);
-        ASSERT_EQ(cut.Cut(range.Start, range.End, cutter), TEditResult::Done) << cut.Error();
-        const auto after = oggtest::DecodeFile(doc.section);
-        ASSERT_TRUE(after.Ok);
-        int64_t start = 0, end = 0;
-        ASSERT_TRUE(ReadFooterFileEntry(doc.footer, 1, start, end));
-        EXPECT_EQ(end, FileSizeOf(doc.section));
-        EXPECT_EQ(cut.NewSize(), end);
-        EXPECT_EQ(fixture::read(cut.UndoFile()), doc.original);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_FALSE(FileExists(doc.folder + "~$mvkiv.ct" + std::to_string(i)));
+    const Case cases[] = {{0.0, 1.0}, {2.0, 2.5}, {1.5, 99.0}, {0.0, 99.0}};
+    for (const char *name : {"q-1_mono_8k.ogg", "q3_mono_22k.ogg", "q6_stereo_44k.ogg"}) {
+        const std::string original = fixture::read(std::string(QUORVEL_FIXTURES_DIR) + "/audioedit/" + name);
+        ASSERT_FALSE(original.empty()) << name;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(c.begin) + "-" + std::to_string(c.end));
+            TempDir dir;
+            const std::string folder = dir.path() + "/", footer = WorkingFiles::Footer(folder);
+            const std::string section = WorkingFiles::SectionFile(folder, 1);
+            fixture::write(section, original);
+            const auto size = static_cast<int64_t>(original.size());
+            WriteFooterFileEntry(footer, 1, 0, size, MakeOggFormatWord(3, 8000), "1%a");
+            const auto decoded = oggtest::DecodeFile(section);
+            ASSERT_TRUE(decoded.Ok);
+            const int64_t total = decoded.Frames;
+            const int64_t first = std::min<int64_t>(total, std::llround(c.begin * decoded.Rate));
+            const int64_t last = std::min<int64_t>(total, std::llround(c.end * decoded.Rate));
 
-        // Outside the cut, away from the seam, the audio is the original's sample for sample: the
-        // head from the start, the tail counted from the end.
-        const int64_t seam = OggJoinSeamLimit(doc.section);
-        const int64_t removed = cutTo - cutFrom;
-        EXPECT_NEAR(static_cast<double>(after.Frames), static_cast<double>(total - removed), 3.0 * seam);
-        const int64_t head = std::max<int64_t>(0, cutFrom - 2 * seam);
-        const int64_t tail = std::max<int64_t>(0, total - cutTo - 2 * seam);
-        EXPECT_EQ(frames(after, 0, head), frames(doc.decoded, 0, head));
-        EXPECT_EQ(frames(after, after.Frames - tail, after.Frames), frames(doc.decoded, total - tail, total));
-        if (cutFrom > 0) {
-            EXPECT_GT(head, 0);
+            AudioEditOggCut cut(folder, footer, 1, MakeOggFormatWord(3, 8000));
+            TMvOggVorbis cutter;
+            ASSERT_EQ(cut.Cut(c.begin, c.end, cutter), TEditResult::Done) << cut.Error();
+            int64_t start = 0, end = 0;
+            ASSERT_TRUE(ReadFooterFileEntry(footer, 1, start, end));
+            EXPECT_EQ(end, FileSizeOf(section));
+            EXPECT_EQ(cut.NewSize(), end);
+            EXPECT_EQ(fixture::read(cut.UndoFile()), original);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_FALSE(FileExists(folder + "~$mvkiv.ct" + std::to_string(i)));
+            if (first == 0 && last == total) {
+                EXPECT_EQ(FileSizeOf(section), 0);
+            } else {
+                const auto after = oggtest::DecodeFile(section);
+                ASSERT_TRUE(after.Ok);
+                // The head is the original's up to the begin marker and the tail the original's
+                // from the end marker, each within one packet (half a long block); between them a
+                // join leaves at most one long block where the two pieces' edges overlap.
+                const int64_t packet = OggJoinSeamLimit(section) / 3;
+                const int64_t head = matchingFrames(after, decoded, false);
+                const int64_t tail = total - matchingFrames(after, decoded, true);
+                EXPECT_NEAR(static_cast<double>(head), static_cast<double>(first), static_cast<double>(packet));
+                EXPECT_NEAR(static_cast<double>(tail), static_cast<double>(last), static_cast<double>(packet));
+                EXPECT_LE(after.Frames, head + (total - tail) + 2 * packet);
+            }
+            ASSERT_EQ(cut.Undo(), TEditResult::Done);
+            EXPECT_EQ(fixture::read(section), original);
+            ASSERT_TRUE(ReadFooterFileEntry(footer, 1, start, end));
+            EXPECT_EQ(end, size);
+            EXPECT_EQ(cut.Undo(), TEditResult::Nothing);
         }
-        if (cutTo < total) {
-            EXPECT_GT(tail, 0);
-        }
-
-        ASSERT_EQ(cut.Undo(), TEditResult::Done);
-        EXPECT_EQ(fixture::read(doc.section), doc.original);
-        ASSERT_TRUE(ReadFooterFileEntry(doc.footer, 1, start, end));
-        EXPECT_EQ(end, static_cast<int64_t>(doc.original.size()));
-        EXPECT_EQ(cut.Undo(), TEditResult::Nothing);
-        EXPECT_EQ(fixture::read(doc.section), doc.original);
     }
 }
 
@@ -291,23 +288,20 @@ TEST(AudioEditOggCut, AFailedSplitOrAFullDiskLeavesSectionAndUndo)
     OggDocument doc(2);
     AudioEditOggCut cut(doc.folder, doc.footer, 1, doc.word);
     TMvOggVorbis cutter;
-    const auto size = static_cast<int64_t>(doc.original.size());
-    ASSERT_EQ(cut.Cut(size / 6, size / 3, cutter), TEditResult::Done);
+    ASSERT_EQ(cut.Cut(1.0, 2.0, cutter), TEditResult::Done);
     const std::string afterFirst = fixture::read(doc.section);
     {
         ScopedFakeDisk disk;
         disk->freeBytes = 1000;
-        EXPECT_EQ(cut.Cut(size / 2, size * 2 / 3, cutter), TEditResult::NoRoom);
+        EXPECT_EQ(cut.Cut(3.0, 4.0, cutter), TEditResult::NoRoom);
     }
     EXPECT_EQ(fixture::read(doc.section), afterFirst);
     // A component busy with a decode refuses to split.
     ASSERT_TRUE(cutter.PrepareDecode(doc.section));
-    EXPECT_EQ(cut.Cut(size / 2, size * 2 / 3, cutter), TEditResult::Failed);
+    EXPECT_EQ(cut.Cut(3.0, 4.0, cutter), TEditResult::Failed);
     cutter.FinishDecode();
     EXPECT_FALSE(cut.Error().empty());
     EXPECT_EQ(fixture::read(doc.section), afterFirst);
-    // The whole section cannot be cut.
-    EXPECT_EQ(cut.Cut(0, static_cast<int64_t>(afterFirst.size()), cutter), TEditResult::Failed);
     // The first cut's undo still works.
     ASSERT_EQ(cut.Undo(), TEditResult::Done);
     EXPECT_EQ(fixture::read(doc.section), doc.original);

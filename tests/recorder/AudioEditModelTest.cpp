@@ -95,16 +95,29 @@ TEST(AudioEditModel, MarkersPlaceClearAndFollow)
     m.SetCurTime(5);
     m.MarkBegin();
     EXPECT_TRUE(m.InIsMarked());
-    EXPECT_FALSE(m.InIsSelected());
+    EXPECT_TRUE(m.InIsSelected());
     EXPECT_EQ(m.BeginPixel(), 50);
     EXPECT_EQ(m.BeginMarkerLeft(), 16 + 50 - 10);
-    // Marked with Ctrl+B it stays while the position moves on; Ctrl+E marks the range's end.
+    // Placed with Ctrl+B it is selected and follows the position keys.
+    m.StepSeconds(5);
+    EXPECT_TRUE(m.InIsSelected());
+    EXPECT_EQ(m.BeginPixel(), 100);
+    EXPECT_DOUBLE_EQ(m.BeginTime(), 10);
+    m.StepPixels(-50);
+    EXPECT_EQ(m.BeginPixel(), 50);
+    EXPECT_DOUBLE_EQ(m.BeginTime(), 5);
+    // Deselected (Esc) it stays while the position moves on; Ctrl+E marks the range's end, selected.
+    m.DeselectMarkers();
     m.StepSeconds(5);
     EXPECT_EQ(m.BeginPixel(), 50);
     m.MarkEnd();
     EXPECT_EQ(m.EndPixel(), 100);
     EXPECT_DOUBLE_EQ(m.EndTime(), 10);
-    m.ClearEnd();
+    EXPECT_TRUE(m.OutIsSelected());
+    EXPECT_FALSE(m.InIsSelected());
+    // Ctrl+E on the selected end marker clears it.
+    m.MarkEnd();
+    EXPECT_FALSE(m.OutIsMarked());
     // A selected marker (Alt+B) follows the position.
     m.SetInIsSelected(true);
     m.StepSeconds(5);
@@ -193,7 +206,11 @@ TEST(AudioEditBytes, CutRangesAreOrderedClampedAndMayBeEmpty)
     EXPECT_TRUE(r.Empty());
     r = AudioEditBytes::PcmCutRange(1000, 1000 + 88200, 5.0, 6.0, 22050, 2, 16);
     EXPECT_TRUE(r.Empty());
-    auto o = AudioEditBytes::OggCutRange(50000, 1000.0, 60.0, 10.0);
-    EXPECT_EQ(o.Start, 10000);
-    EXPECT_EQ(o.End, 50000);
+    // Compressed: the marker times at the stream's rate, whatever the file's bytes per second.
+    auto o = AudioEditBytes::OggCutSamples(61280, 8000, 4.0, 2.0);
+    EXPECT_EQ(o.Start, 16000);
+    EXPECT_EQ(o.End, 32000);
+    o = AudioEditBytes::OggCutSamples(61280, 8000, 0.0, 7.66);
+    EXPECT_EQ(o.Start, 0);
+    EXPECT_EQ(o.End, 61280);
 }

@@ -1,7 +1,10 @@
 // The audio editor used as a person would on a real X server: a 20 s section of four 5 s tones,
-// Edit > "Audio Editor ...", the keys that mark 5 s to 10 s, Ctrl+X, OK and Save: the saved
+// Edit > "Audio Editor ...", the keys that mark 5 s to 10 s (a marker placed with Ctrl+B or Ctrl+E
+// is selected and follows the position keys until Esc), Ctrl+X, OK and Save: the saved
 // section is the first 5 s followed by the last 10 s, byte for byte; Ctrl+Z before OK brings the
-// original back. Without a compositor the editor is a window shaped to its picture.
+// original back. Without a compositor the editor is a window shaped to its picture. A section of
+// compressed audio is cut at the marked times.
+#include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
 #include "app/AudioEditForm.h"
 #include "app/FormFolders.h"
@@ -75,6 +78,7 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     bool shaped = false, layered = true, undone = false;
+    std::vector<std::pair<bool, double>> markers;
     QImage shot;
     QTimer::singleShot(300, [&] {
         TAudioEditForm *editor = form.FAudioEditForm;
@@ -85,9 +89,23 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
         layered = editor->Layered();
         shaped = !editor->mask().isEmpty();
+        // Ctrl+B places the begin marker selected: it follows Alt+Down and Alt+Up until Esc.
         key(editor, Qt::Key_Down, Qt::AltModifier);
         key(editor, Qt::Key_B, Qt::ControlModifier);
+        const AudioEditModel &m = editor->Model();
+        markers.push_back({m.InIsSelected(), m.BeginTime()});
         key(editor, Qt::Key_Down, Qt::AltModifier);
+        markers.push_back({m.InIsSelected(), m.BeginTime()});
+        key(editor, Qt::Key_Up, Qt::AltModifier);
+        markers.push_back({m.InIsSelected(), m.BeginTime()});
+        key(editor, Qt::Key_Escape);
+        key(editor, Qt::Key_Down, Qt::AltModifier);
+        markers.push_back({m.InIsSelected(), m.BeginTime()});
+        // Ctrl+E places the end marker selected; a second Ctrl+E clears it, a third places it again.
+        key(editor, Qt::Key_E, Qt::ControlModifier);
+        markers.push_back({m.OutIsSelected(), m.EndTime()});
+        key(editor, Qt::Key_E, Qt::ControlModifier);
+        markers.push_back({m.OutIsMarked(), m.EndTime()});
         key(editor, Qt::Key_E, Qt::ControlModifier);
         QTest::qWait(200);
         shot = editor->screen()->grabWindow(0, form.x(), form.y(), std::max(form.width(), editor->x() + 420 - form.x()),
@@ -108,6 +126,9 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     EXPECT_FALSE(layered);
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(undone);
+    const std::vector<std::pair<bool, double>> expected = {{true, 5},  {true, 10}, {true, 5},
+                                                           {false, 5}, {true, 10}, {false, 20}};
+    EXPECT_EQ(markers, expected);
     const QString keep = qEnvironmentVariable("QUORVEL_SCREENSHOT");
     if (!keep.isEmpty())
         shot.save(keep);
@@ -117,4 +138,81 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     form.Save1Click();
     EXPECT_EQ(savedAudio(lecture), audio.substr(0, 5 * kSecond) + audio.substr(10 * kSecond));
     form.Doc().CloseCassetteStream();
+}
+
+// A lecture file whose section is Ogg Vorbis (oggenc -q 3, mono 22.05 kHz, 6 s): Ctrl+Down
+// twice, Ctrl+B, Esc, Ctrl+Down twice, Ctrl+E mark 2.0 s to 4.0 s; Ctrl+X, OK and Save. The saved
+// section decodes to the audio before 2.0 s and after 4.0 s.
+TEST(AudioEditorScreen, CutInACompressedSectionKeepsTheAudioOutsideTheSelection)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    TKIVForm form;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    OpenInTestFolders(form, docs.path(), work.path());
+    const std::string ogg = fixture::read(QUORVEL_FIXTURES_DIR "/audioedit/q3_mono_22k.ogg");
+    fixture::write(docs.file("original.ogg"), ogg);
+    const auto original = oggtest::DecodeFile(docs.file("original.ogg"));
+    ASSERT_EQ(original.Frames, 132300);
+    const std::string lecture = docs.file("sweep.kiv");
+    fixture::write(lecture, fixture::lecture(ogg + fixture::header(MakeOggFormatWord(3, 22050)) +
+                                                 fixture::entry(1, 0, static_cast<uint32_t>(ogg.size())),
+                                             "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
+    form.OpenCassetteOrNew(lecture);
+    ASSERT_TRUE(form.Doc().CassTypeIsVorbis());
+    ASSERT_EQ(form.Doc().GetMessageEnd(), static_cast<int64_t>(ogg.size()));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    double begin = 0, end = 0;
+    QTimer::singleShot(300, [&] {
+        TAudioEditForm *editor = form.FAudioEditForm;
+        if (!editor) {
+            ADD_FAILURE() << "the editor is not open";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        for (int i = 0; i < 2; ++i)
+            key(editor, Qt::Key_Down, Qt::ControlModifier);
+        key(editor, Qt::Key_B, Qt::ControlModifier);
+        key(editor, Qt::Key_Escape);
+        for (int i = 0; i < 2; ++i)
+            key(editor, Qt::Key_Down, Qt::ControlModifier);
+        key(editor, Qt::Key_E, Qt::ControlModifier);
+        begin = editor->Model().BeginTime();
+        end = editor->Model().EndTime();
+        key(editor, Qt::Key_X, Qt::ControlModifier);
+        QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(388, 55), 80);
+    });
+    QAction *item = form.findChild<QAction *>(QStringLiteral("AudioEditor1"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    EXPECT_FALSE(form.FAudioEditForm);
+    EXPECT_DOUBLE_EQ(begin, 2.0);
+    EXPECT_DOUBLE_EQ(end, 4.0);
+    EXPECT_TRUE(boxes->shown.empty());
+
+    form.Save1Click();
+    form.Doc().CloseCassetteStream();
+    fixture::write(docs.file("saved.ogg"), savedAudio(lecture));
+    const auto saved = oggtest::DecodeFile(docs.file("saved.ogg"));
+    ASSERT_TRUE(saved.Ok);
+    // The head matches the original up to 2.0 s and the tail from 4.0 s, each within a packet
+    // (at most 512 samples here).
+    auto matching = [&](bool fromEnd) {
+        int64_t n = 0;
+        while (n < saved.Frames && n < original.Frames) {
+            const int64_t i = fromEnd ? saved.Frames - 1 - n : n, j = fromEnd ? original.Frames - 1 - n : n;
+            if (std::memcmp(&saved.Pcm16[static_cast<size_t>(2 * i)], &original.Pcm16[static_cast<size_t>(2 * j)], 2)
+                != 0)
+                break;
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_NEAR(static_cast<double>(matching(false)), 44100.0, 512.0);
+    EXPECT_NEAR(static_cast<double>(original.Frames - matching(true)), 88200.0, 512.0);
+    EXPECT_NEAR(static_cast<double>(saved.Frames), 132300.0 - 44100.0, 3 * 512.0);
 }
