@@ -75,6 +75,7 @@ bool TMVAConv::DoImport()
     }
     FInFile = FSourceFile = ChangeFrom;
     const TConverterReport unsupported{20, "", "195", "[DoImport]: File Format not Supported!"};
+    const TConverterReport damaged{19, ExtractFileName(ChangeFrom), "195", "[DoImport]: File Corrupted: " + ChangeFrom};
     TACMWaveFormat &in = FConvertor.FormatIn();
     if (FInKind == "WAV") {
         in = TACMWaveFormat::Zero();
@@ -84,7 +85,13 @@ bool TMVAConv::DoImport()
         if (const int code = RawWavFile::Read(QString::fromStdString(FInFile), in, data); code != 0) {
             WriteLog(RawWavFile::LogText(code) + FInFile);
             FInFile.clear();
-            Report(unsupported);
+            Report(code == 107 ? damaged : unsupported);
+            return end(false);
+        }
+        // A header whose data holds not one whole block gives no audio: nothing is added.
+        if (data.DataSize < in.nBlockAlign) {
+            FInFile.clear();
+            Report(damaged);
             return end(false);
         }
     } else {

@@ -1,4 +1,5 @@
 #include "conversion/MvOggVorbisState.h"
+#include "conversion/MvOggVorbisPages.h"
 
 #include <QFile>
 
@@ -64,7 +65,14 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
         return false;
     }
     FileName = name;
-    if (ov_open_callbacks(d->Stream.get(), &d->File, nullptr, 0, Callbacks) != 0) {
+    // vorbisfile and libogg write out of bounds on pages that do not fit together, on the first
+    // seek or read: such a file is refused before they see it.
+    bool sound = false;
+    try {
+        sound = OggPagesSound(*d->Stream) && d->Stream->Seek(0, soBeginning) == 0;
+    } catch (const Exception &) {
+    }
+    if (!sound || ov_open_callbacks(d->Stream.get(), &d->File, nullptr, 0, Callbacks) != 0) {
         FValid = false;
         throw EInvalidFile("File " + FileName + " is not valid Ogg Vorbis file");
     }

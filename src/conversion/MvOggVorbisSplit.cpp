@@ -1,4 +1,5 @@
 #include "conversion/MvOggVorbisState.h"
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutter.h"
 
 #include "base/Classes.h"
@@ -54,6 +55,9 @@ bool CloseOutput(FilePtr &file)
     const bool failed = std::ferror(f) != 0;
     return std::fclose(f) == 0 && !failed;
 }
+
+// The text of a cut or join refused because an input's pages do not fit together.
+const char *const DamagedInput = "Page error. Corrupt input.\nProcessing failed";
 
 bool SameFile(const std::string &a, const std::string &b)
 {
@@ -121,6 +125,10 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
         DoErrorMsg("Couldn't open " + FileName + " for reading");
         return false;
     }
+    if (CheckOggPages(FileName) == TOggPages::Damaged) {
+        DoErrorMsg(DamagedInput);
+        return false;
+    }
     BufferedFile output1(CreateOutput(out1));
     FilePtr &f1 = output1.File;
     if (!f1) {
@@ -178,6 +186,12 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
             return false;
         }
         total += std::max<int64_t>(GetFileLength(list[i]), 0);
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        if (CheckOggPages(list[i]) == TOggPages::Damaged) {
+            DoErrorMsg(DamagedInput);
+            return false;
+        }
     }
     BufferedFile firstFile(std::fopen(list[0].c_str(), "rb"));
     FilePtr &first = firstFile.File;

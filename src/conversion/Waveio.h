@@ -117,6 +117,8 @@ public:
     void SetBufferLength(int value);
     const TACMWaveFormat &PCMFormat() const { return FPCMFormat; }
     int64_t Ratio() const { return FRatio; }
+    // The bytes one read of a compressed source takes at most (0 for a PCM source).
+    int64_t SourceBufferBytes() const { return static_cast<int64_t>(FSrcBuffer.size()); }
 
 private:
     void AllocBuffers();

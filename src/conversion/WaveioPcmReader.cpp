@@ -10,6 +10,9 @@
 
 namespace {
 [[noreturn]] void Raise(const char *text) { throw Exception(text); }
+// The most source bytes one buffer holds: a header's block align and ratio are only claims, and
+// a buffer sized from them alone can reach hundreds of megabytes for a file of a few bytes.
+constexpr int64_t MaxSourceBufferBytes = 1 << 20;
 } // namespace
 
 TPCMWaveReader::TPCMWaveReader(TWaveStream *source) : FSource(source)
@@ -52,7 +55,11 @@ void TPCMWaveReader::AllocBuffers()
     const int64_t perBlock = std::max<int64_t>(FRatio, 1) * PcmAlign();
     if (srcAlign <= 0 || perBlock <= 0)
         Raise("Can't recommend an acm stream size.");
-    FSrcFrames = std::max<int64_t>(FBufferLength / perBlock, 1);
+    // Never more blocks than the file holds, nor more bytes than the cap (at least one block).
+    int64_t blocks = std::max<int64_t>(FBufferLength / perBlock, 1);
+    blocks = std::min(blocks, std::max<int64_t>(FSource->Size(), 1));
+    blocks = std::min(blocks, std::max<int64_t>(MaxSourceBufferBytes / srcAlign, 1));
+    FSrcFrames = blocks;
     FSrcBuffer.resize(static_cast<size_t>(FSrcFrames * srcAlign));
     FBuffersAllocated = true;
 }

@@ -44,6 +44,14 @@ bool decodeInto(jpeg_decompress_struct *cinfo, ErrorManager *err, const QByteArr
         *why = "size out of range";
         return false;
     }
+    // Every 8 x 8 block of the picture costs at least one bit of Huffman-coded data (arithmetic
+    // coding can go below that, so it is granted more): a header claiming more pixels than the
+    // file's bytes can carry would only make the decoder allocate and fill a picture of nothing.
+    const int64_t pixelsPerByte = cinfo->arith_code ? 8 * 512 : 512;
+    if (int64_t(cinfo->image_width) * cinfo->image_height > pixelsPerByte * bytes->size()) {
+        *why = "size out of range";
+        return false;
+    }
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
         *why = "CMYK pictures are not supported";
         return false;

@@ -14,6 +14,7 @@
 #include "recorder/DocumentAudio.h"
 #include "recorder/DocumentNames.h"
 #include "recorder/LectureContainer.h"
+#include "recorder/LectureFile.h"
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionExport.h"
@@ -211,7 +212,7 @@ void TKIVForm::InitEmptyOggCassette()
 bool TKIVForm::CheckLectureFile(const std::string &path)
 {
     if (LectureContainer::IsUnopenable(path)) {
-        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
     if (!DocumentNames::HasKivExtension(path)) {
@@ -224,7 +225,7 @@ bool TKIVForm::CheckLectureFile(const std::string &path)
         return false;
     }
     if (!LectureContainer::Validate(path, nullptr, &FLastDocumentError)) {
-        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
     return true;
@@ -235,7 +236,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     // A folder, a loop of links or a name the system cannot take is named as such, whatever
     // its extension.
     if (LectureContainer::IsUnopenable(path)) {
-        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
     if (!DocumentNames::HasKivExtension(path)) {
@@ -250,7 +251,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     }
     // A FIFO or a device would block the window's thread in its open, or never end.
     if (!LectureContainer::IsRegularFile(path)) {
-        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
     const std::string remembered = Doc().CurrentKIVFile;
@@ -279,7 +280,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
                 ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
             "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
     } else {
-        box(this, "Cannot open specified file: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
     }
     return false;
 }

@@ -1,7 +1,11 @@
 #include "recorder/LectureFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/Classes.h"
@@ -88,4 +92,54 @@ TLectureStrings ParseStringsPart(const std::string &text, int64_t today)
     strings.Subject = list[2];
     strings.Lecturer = list[3];
     return strings;
+}
+
+namespace {
+
+std::string reasonOfError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "There is no such file.";
+    case EACCES:
+    case EPERM:
+        return "You have no permission to read it.";
+    case ENAMETOOLONG:
+        return "The path is too long.";
+    case ELOOP:
+        return "Its symbolic links form a loop.";
+    default:
+        return std::string(std::strerror(error)) + ".";
+    }
+}
+
+// Why path cannot be read as a file; empty for a regular file that opens for reading.
+std::string reasonNotReadable(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return reasonOfError(errno);
+    if (S_ISDIR(st.st_mode))
+        return "It is a folder, not a file.";
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return "It is a FIFO or a socket, not a file.";
+    if (!S_ISREG(st.st_mode))
+        return "It is a device, not a file.";
+    // A regular file: opened without blocking, only to learn whether it may be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return reasonOfError(errno);
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
+std::string CannotOpenLectureText(const std::string &path)
+{
+    std::string reason = reasonNotReadable(path);
+    if (reason.empty())
+        reason = "It is not a Lecture file, or it is damaged.";
+    return "Cannot open specified file: " + path + "\r\n" + reason;
 }

@@ -56,3 +56,8 @@ std::string FormatStringsPart(const TLectureStrings &strings);
 // course, subject and lecturer are empty and the date is today. A date line that is not a
 // decimal number gives today.
 TLectureStrings ParseStringsPart(const std::string &text, int64_t today);
+
+// The text that tells why path cannot be opened as a lecture file: "Cannot open specified file: "
+// and the path, then on a line of its own the reason (a folder, a FIFO or a device, no permission,
+// a path too long, a loop of links, or a file that is no lecture file).
+std::string CannotOpenLectureText(const std::string &path);

@@ -13,7 +13,7 @@ OggPlaySource::~OggPlaySource() = default;
 
 namespace {
 
-std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file)
+std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file, std::string *error = nullptr)
 {
     auto decoder = std::make_unique<TMvOggVorbis>();
     decoder->ConvertPCMOnDecode = false;
@@ -21,7 +21,9 @@ std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file)
     try {
         if (!decoder->PrepareDecode(file))
             return nullptr;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (error)
+            *error = e.what();
         return nullptr;
     }
     return decoder;
@@ -55,9 +57,14 @@ int64_t OggFileSamples(const std::string &file, int32_t *rate)
 bool OggPlaySource::Open(const std::string &file, TWaveFormat &format)
 {
     Close();
-    auto decoder = openDecoder(file);
-    if (!decoder)
+    FLastError.clear();
+    auto decoder = openDecoder(file, &FLastError);
+    if (!decoder) {
+        // An empty file stands for a section without audio, which is no damage.
+        if (FileSizeOf(file) <= 0)
+            FLastError.clear();
         return false;
+    }
     format.Channels = decoder->Channels;
     format.Bits = decoder->Bits();
     const int oneSecondBytes = format.BytesPerSecond();

@@ -36,8 +36,10 @@ public:
     ~OggPlaySource() override;
     // Opens the section file. The stream is decoded to 16-bit samples in its own channels, which
     // format receives (the document's directory word does not hold them for compressed
-    // sections); its rate is kept. False when it is not a readable Ogg Vorbis file.
+    // sections); its rate is kept. False when it is not a readable Ogg Vorbis file; LastError
+    // then tells why when the file is there but damaged (empty for a missing file).
     bool Open(const std::string &file, TWaveFormat &format);
+    const std::string &LastError() const { return FLastError; }
     void Close();
     bool IsOpen() const;
     TWaveBufferPtr NextBlock(int64_t &readPos, bool &last) override;
@@ -47,6 +49,7 @@ private:
     bool JumpTo(int64_t readPos);
     std::unique_ptr<TMvOggVorbis> FDecoder;
     std::string FFile; // what Open opened, for decoding it again from its start
+    std::string FLastError;
     TWaveFormat FFormat;
     std::vector<uint8_t> FOggDecodeBuffer;
     int64_t FOggBlockStart = -1, FOggBlockEnd = -1;

@@ -132,8 +132,12 @@ bool Transport::OpenStream()
             // The section plays in the channels and bits its stream decodes to; the document
             // takes them over, so that the device runs at the stream's own speed.
             TWaveFormat format = Doc.Format();
-            if (!FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), format))
+            if (!FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), format)) {
+                // A damaged stream is never handed to the decoder: the user learns why nothing plays.
+                if (!FOggSource.LastError().empty())
+                    FHost.ShowMessage("KIV (decoding error)", FOggSource.LastError(), true);
                 return false;
+            }
             if (format.Channels != Doc.CassChannels || format.Bits != Doc.CassBits) {
                 Doc.CassChannels = format.Channels;
                 Doc.CassBits = format.Bits;

@@ -5,9 +5,13 @@
 
 #include "base/Exceptions.h"
 #include "skins/SkinErrors.h"
+#include "skins/SkinFiles.h"
 
 void TPicture::LoadFromFile(const std::string &path)
 {
+    // A FIFO or a device would block the reader (or feed it without end).
+    if (!IsRegularFile(path))
+        throw EFOpenError(FormatMessageText(SFOpenError, path));
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoDetectImageFormat(true);
     reader.setDecideFormatFromContent(true);

@@ -3,20 +3,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "base/SysUtils.h"
 #include "skins/SkinPictures.h"
 
+bool IsRegularFile(const std::string &path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string FindFileNoCase(const std::string &folder, const std::string &name)
 {
     const std::string exact = folder + name;
-    if (name.empty() || FileExists(exact))
+    if (name.empty() || IsRegularFile(exact))
         return exact;
     const QDir dir(QString::fromStdString(folder));
     const QString wanted = QString::fromStdString(name);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &entry : entries)
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0 && IsRegularFile(folder + entry.toStdString()))
             return folder + entry.toStdString();
     return exact;
 }
@@ -32,7 +39,7 @@ std::vector<std::string> FindSkinSets(const std::string &programFolder)
         const std::string name = entry.left(entry.size() - 4).toStdString();
         if (name.empty())
             continue;
-        if (FileExists(FindFileNoCase(SkinFolderOf(programFolder, name), "KIVA.bmp")))
+        if (IsRegularFile(FindFileNoCase(SkinFolderOf(programFolder, name), "KIVA.bmp")))
             names.push_back(name);
     }
     return names;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// True when path names a regular file (after symbolic links). Paths a setting or a skin names are
+// read only then: opening a FIFO or a device blocks, or never ends.
+bool IsRegularFile(const std::string &path);
+
 // The path of the file in folder (ending in "/") whose name equals name without regard to case;
 // the exact name when it exists; otherwise folder + name (which does not exist).
 std::string FindFileNoCase(const std::string &folder, const std::string &name);

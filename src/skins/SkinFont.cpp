@@ -15,7 +15,7 @@ bool InstallSkinFont(const std::string &programFolder, const std::string &skinNa
         fontFile == "." || fontFile == "..")
         return false;
     const std::string path = FindFileNoCase(SkinFolderOf(programFolder, skinName), fontFile);
-    if (!FileExists(path))
+    if (!IsRegularFile(path))
         return false;
     static std::map<std::string, int> added;
     const auto known = added.find(path);

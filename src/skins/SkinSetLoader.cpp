@@ -109,7 +109,7 @@ void SkinSetLoader::TitleImage()
     } else if (State.SkinUserLogo) {
         State.Logo = logo;
         bool shown = false;
-        if (FileExists(logo) && userBMP) {
+        if (IsRegularFile(logo) && userBMP) {
             // A user picture that cannot be shown leaves the skin's own logo in place.
             try {
                 userBMP->Picture().LoadFromFile(logo);
@@ -287,7 +287,8 @@ bool SkinSetLoader::Load(const QString &caption)
     std::string why;
     // Opening the definition: a missing file reads as empty, so the load fails at its first key.
     FIni = std::make_shared<IniHolder>();
-    FIni->Ini.Load(ProgramFolder + "Skin/" + SkinFile);
+    if (IsRegularFile(ProgramFolder + "Skin/" + SkinFile))
+        FIni->Ini.Load(ProgramFolder + "Skin/" + SkinFile);
 
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (!guarded(blocks[i].run, why))

@@ -76,14 +76,19 @@ TEST_F(CommandLineDocument, WhatCannotBeOpenedIsNamedInABox)
             p += "/" + std::string(200, 'd');
         return p + "/lecture.kiv";
     }();
-    for (const std::string &path : {folder, loop, tooLong, deep, docs.path()}) {
+    const std::pair<std::string, const char *> cases[] = {
+        {folder, "It is a folder, not a file."},     {loop, "Its symbolic links form a loop."},
+        {tooLong, "The path is too long."},           {deep, "The path is too long."},
+        {docs.path(), "It is a folder, not a file."},
+    };
+    for (const auto &[path, reason] : cases) {
         SCOPED_TRACE(path.substr(0, 120));
         boxes->shown.clear();
         const std::string argument = DocumentArgument({path});
         EXPECT_EQ(argument, path);
         form->OpenStartDocument(argument);
         ASSERT_EQ(boxes->shown.size(), 1u);
-        EXPECT_EQ(Boxes()[0], "Cannot open specified file: " + path);
+        EXPECT_EQ(Boxes()[0], "Cannot open specified file: " + path + "\r\n" + reason);
     }
     // A name where nothing is keeps its own message.
     boxes->shown.clear();

@@ -208,8 +208,10 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
     struct Case { std::string name; std::string bytes; std::string text; };
     const std::vector<Case> cases = {
         {"lecture.txt", "whatever", "Unknown file extension! Only *.kiv are valid KIV files."},
-        {"foreign.kiv", fixture::audio(3000), "Cannot open specified file: "},
-        {"cut.kiv", fixture::read(current).substr(0, 3000), "Cannot open specified file: "},
+        {"foreign.kiv", fixture::audio(3000),
+         "Cannot open specified file: " + docs.file("foreign.kiv") + "\r\nIt is not a Lecture file, or it is damaged."},
+        {"cut.kiv", fixture::read(current).substr(0, 3000),
+         "Cannot open specified file: " + docs.file("cut.kiv") + "\r\nIt is not a Lecture file, or it is damaged."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

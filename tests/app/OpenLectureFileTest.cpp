@@ -42,7 +42,7 @@ TEST_F(OpenLectureFile, FifoIsRefusedWithTheOpenErrorAndNeverBlocks)
     form->OpenStartDocument(fifo);
     EXPECT_FALSE(watchdog.Fired()) << "the FIFO was opened";
     ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(lastBox(), "Cannot open specified file: " + fifo);
+    EXPECT_EQ(lastBox(), "Cannot open specified file: " + fifo + "\r\nIt is a FIFO or a socket, not a file.");
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
     EXPECT_TRUE(form->GetCassetteIn());
     EXPECT_NE(form->Doc().CurrentKIVFile, fifo);
@@ -50,7 +50,7 @@ TEST_F(OpenLectureFile, FifoIsRefusedWithTheOpenErrorAndNeverBlocks)
     boxes->shown.clear();
     EXPECT_FALSE(form->CheckLectureFile(fifo));
     EXPECT_FALSE(watchdog.Fired()) << "the FIFO was opened";
-    EXPECT_EQ(lastBox(), "Cannot open specified file: " + fifo);
+    EXPECT_EQ(lastBox(), "Cannot open specified file: " + fifo + "\r\nIt is a FIFO or a socket, not a file.");
 }
 
 TEST_F(OpenLectureFile, UnusableDirectoryOpensAsCorruptWithTheNotes)

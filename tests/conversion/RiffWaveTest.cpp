@@ -116,6 +116,31 @@ TEST(WaveStream, WrittenFileHasAnEighteenByteFmtAndItsSizes)
     EXPECT_THROW(reader.SetPosition(333), Exception);
 }
 
+// Compressed headers claiming the largest block: the reader's buffer is sized from what the file
+// holds (here not one whole block, so no audio), not from the claim.
+TEST(WaveReader, BuffersAreBoundedByWhatTheFileHolds)
+{
+    TempDir dir;
+    const struct {
+        const char *name;
+        uint16_t tag, bits;
+    } cases[] = {{"gsm", 0x31, 0}, {"ima", 0x11, 4}, {"msadpcm", 0x02, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes fmt = Fmt(c.tag, 1, 8000, c.bits, 65535);
+        Put16(fmt, 2);
+        Put16(fmt, 320);
+        const std::string path = dir.file(std::string(c.name) + ".wav");
+        WriteFile(path, Riff({Chunk("fmt ", fmt), Chunk("data", Bytes(300, 0x5A))}));
+        TFileWaveStream in(QString::fromStdString(path), nullptr);
+        TPCMWaveReader reader(&in);
+        EXPECT_EQ(reader.Size(), 0);
+        EXPECT_LE(reader.SourceBufferBytes(), 65535);
+        Bytes out(4096);
+        EXPECT_EQ(reader.Read(out.data(), 1000), 0);
+    }
+}
+
 TEST(RiffFile, SizesAbove4GiBAreRefusedNotWrapped)
 {
     TempDir dir;
@@ -143,6 +168,8 @@ TEST(RawWavFile, ErrorCodesAndDataExtent)
     shortFmt.resize(28);
     Bytes shortData = PcmWav(Bytes(100, 1));
     shortData.resize(44 + 50);
+    Bytes align0 = Fmt(1, 1, 22050, 16);
+    align0[12] = align0[13] = 0;
     const Bytes extraChunks = Riff({Chunk("fmt ", kFmt16), Chunk("LIST", Bytes(26)), Chunk("data", Bytes(10, 7)),
                                     Chunk("LIST", Bytes(8))});
     const struct {
@@ -160,6 +187,7 @@ TEST(RawWavFile, ErrorCodesAndDataExtent)
         {"no data", Riff({Chunk("fmt ", kFmt16), Chunk("LIST", Bytes(4))}), 105, 0, 0, 0},
         {"fmt lies past the file", Riff({Chunk("fmt ", kFmt16, 5000)}), 104, 0, 0, 0},
         {"data reads short", shortData, 106, 0, 0, 0},
+        {"block align 0", Riff({Chunk("fmt ", align0), Chunk("data", Bytes(10, 7))}), 107, 0, 0, 0},
         {"10 data bytes", PcmWav(Bytes(10, 3)), 0, 10, 44, 10},
         {"5000 data bytes", PcmWav(Bytes(5000, 3)), 0, 1024, 44, 5000},
         {"data after other chunks", extraChunks, 0, 10, 12 + 24 + 34 + 8, 10},

@@ -149,13 +149,17 @@ TEST_F(ImportFixture, RefusedAndFailedImportsChangeNothing)
         {false, "damaged.ogg", ImportController::TResult::Failed, "KIV (decoding error)",
          "File " + sources.Path("damaged.ogg") + " is not valid Ogg Vorbis file"},
         {false, "holed.ogg", ImportController::TResult::Failed, "KIV (decoding error)",
-         "File " + sources.Path("holed.ogg") + " could not be decoded to its full length."},
+         "File " + sources.Path("holed.ogg") + " is not valid Ogg Vorbis file"},
         {false, "garbage.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Format not Supported!"},
+        {false, "noblock.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: noblock.wav"},
+        {false, "align0.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: align0.wav"},
         {true, "notes.txt", ImportController::TResult::Refused, "", "Cannot open " + sources.Path("notes.txt")},
         {true, "talk.mp3", ImportController::TResult::Refused, "", mp3Refusal},
         {true, "bad.ogg", ImportController::TResult::Failed, "KIV (decoding error)",
          "File " + sources.Path("bad.ogg") + " is not valid Ogg Vorbis file"},
         {true, "garbage.wav", ImportController::TResult::Failed, "KIV (encoding error)", "File Format not Supported!"},
+        {true, "noblock.wav", ImportController::TResult::Failed, "KIV (encoding error)",
+         "File " + sources.Path("noblock.wav") + " holds no audio."},
     };
     for (const bool ogg : {false, true}) {
         if (ogg)

@@ -115,6 +115,15 @@ struct Sources {
         std::vector<uint8_t> holed = ReadAll(Path("week3.ogg"));
         std::fill(holed.begin() + static_cast<long>(holed.size() / 2), holed.begin() + static_cast<long>(holed.size() / 2) + 300, 0);
         WriteAll(Path("holed.ogg"), holed);
+        // An IMA ADPCM header whose data holds not one whole 1024-byte block: no audio at all.
+        wav::Bytes ima = wav::Fmt(0x11, 1, 22050, 4, 1024);
+        wav::Put16(ima, 2);
+        wav::Put16(ima, 2041);
+        wav::WriteFile(Path("noblock.wav"), wav::Riff({wav::Chunk("fmt ", ima), wav::Chunk("data", wav::Bytes(81, 0x33))}));
+        // A PCM header with a block align of 0.
+        wav::Bytes align0 = wav::Fmt(1, 1, 22050, 16);
+        align0[12] = align0[13] = 0;
+        wav::WriteFile(Path("align0.wav"), wav::Riff({wav::Chunk("fmt ", align0), wav::Chunk("data", wav::Bytes(1000, 1))}));
         lame = wav::RunTool("lame --quiet -b 64 '" + Path("tone.wav") + "' '" + Path("talk.mp3") + "'");
     }
     bool lame = false;

@@ -406,3 +406,33 @@ TEST_F(OggTransportTest, ASectionWithoutItsFileIsEmptyAndTheSizeLimitCountsEvery
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
 }
+
+// A section file damaged so that the system's vorbisfile and libogg write out of bounds on a seek:
+// Play reports it, and playing, moving forward and back and playing again leave the program running.
+TEST_F(OggTransportTest, ADamagedSectionIsReportedAndNeverDecoded)
+{
+    Record(1000);
+    Record(1000);
+    const std::string second = WorkingFiles::SectionFile(folder, 2);
+    std::filesystem::copy_file(QUORVEL_FIXTURES_DIR "/ogg-damaged/seek-pagein.ogg", second,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    for (const int64_t at : {int64_t(0), t.Doc.FMessageEnd / 2, t.Doc.FMessageEnd / 4}) {
+        host.messages.clear();
+        t.SetCurrentPos(at);
+        t.playButtonClick();
+        Run(200);
+        EXPECT_FALSE(t.Playing());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "KIV (decoding error): File " + second + " is not valid Ogg Vorbis file");
+    }
+    // The sound sections play as before.
+    host.messages.clear();
+    ASSERT_TRUE(t.GoToSection(1));
+    t.playButtonClick();
+    EXPECT_TRUE(t.Playing());
+    t.stopButtonClick();
+    Audio::DeliverPending();
+    EXPECT_TRUE(host.messages.empty());
+}

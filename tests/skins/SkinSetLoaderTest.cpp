@@ -1,5 +1,7 @@
 // Loading skin sets into a window: the shipped Default skin, failures at each kind of key, the
 // title image settings, the fallback to another skin and the message when none loads.
+#include "recorder/FifoWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -354,8 +356,12 @@ TEST(SkinSetLoader, TitleImageAndLink)
         EXPECT_EQ(loader->State.UserURL, "https://lectures.example/");
         EXPECT_EQ(w.userBMP->toolTip(), "https://lectures.example/");
     }
-    // A user logo that is missing, or cannot be read, gives the skin's own logo.
-    for (const std::string &logo : {folder.folder() + "gone.bmp", folder.folder() + "broken.bmp"}) {
+    // A user logo that is missing, cannot be read, or is no regular file (a FIFO would block the
+    // start for ever) gives the skin's own logo.
+    FifoWatchdog fifo(folder.folder() + "pipe.bmp");
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string &logo : {folder.folder() + "gone.bmp", folder.folder() + "broken.bmp",
+                                    folder.folder() + "pipe.bmp", folder.folder()}) {
         SkinnedWindow w;
         FakeHost host;
         host.settings["Logo"] = logo;
@@ -364,6 +370,7 @@ TEST(SkinSetLoader, TitleImageAndLink)
         EXPECT_EQ(loader->State.Logo, "Morvanta");
         EXPECT_EQ(w.userBMP->Picture().Width(), 150);
     }
+    EXPECT_FALSE(fifo.Fired()) << "the FIFO was opened";
     // The skin forbids a user logo: the skin's logo, and the logo value is left as it was.
     folder.setKey("Default", "UserBMP", "14, 10, 26, 150, off");
     SkinnedWindow w;

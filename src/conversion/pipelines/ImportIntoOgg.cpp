@@ -165,6 +165,11 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
                                 : WithDiskFullNote(error, work);
                 wav = work;
             }
+            // A header whose data holds not one whole block gives no audio: no section is added.
+            if (ok && WavFrames(wav) == 0) {
+                ok = false;
+                error = "File " + file + " holds no audio.";
+            }
             ok = ok && EncodeWav(wav, target, channels, error);
             DeleteFile(work);
         } else if (reference.Valid ? reference.Joinable(source)

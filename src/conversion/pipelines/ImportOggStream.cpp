@@ -1,6 +1,7 @@
 #include "conversion/pipelines/ImportOggStream.h"
 
 #include "base/Classes.h"
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutter.h"
 
 #include <ogg/ogg.h>
@@ -151,7 +152,8 @@ TOggStreamFacts ReadOggStreamFacts(const std::string &file)
 {
     TOggStreamFacts facts;
     OggVorbis_File vf;
-    if (ov_fopen(file.c_str(), &vf) != 0)
+    // A file whose pages do not fit together is not handed to vorbisfile.
+    if (!OggPagesSound(file) || ov_fopen(file.c_str(), &vf) != 0)
         return facts;
     const vorbis_info *info = ov_info(&vf, 0);
     if (info) {

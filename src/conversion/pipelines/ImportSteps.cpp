@@ -118,6 +118,16 @@ bool IsPlainPcmWav(const std::string &file)
     return TMvOggVorbis::WavInfo(file, rate, channels, bits) && (bits == 8 || bits == 16) && channels >= 1 && channels <= 2;
 }
 
+int64_t WavFrames(const std::string &file)
+{
+    try {
+        TFileWaveStream in(QString::fromStdString(file), nullptr);
+        return in.Size();
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
 bool ConvertWavToPcm16(const std::string &source, const std::string &target, ImportProgress &progress,
                        std::string &error)
 {

@@ -71,6 +71,8 @@ std::string SingleOggStream(const std::string &file, const std::string &work, TO
 // True when file is a WAV file of 8- or 16-bit PCM samples in one or two channels, which the Ogg
 // Vorbis component encodes as it is.
 bool IsPlainPcmWav(const std::string &file);
+// The sample frames of a WAV file's data, as far as the file holds them; -1 when it cannot be read.
+int64_t WavFrames(const std::string &file);
 // Converts a WAV file of any format the codec layer reads (PCM of any width, float, ADPCM, A-law,
 // the extensible header, any number of channels) into a 16-bit PCM WAV file of at most two
 // channels at its own rate; false with error set when it cannot be read or written.

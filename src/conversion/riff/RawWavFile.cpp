@@ -29,6 +29,8 @@ int Read(const QString &fileName, TACMWaveFormat &format, RawWavData &data)
     format = TACMWaveFormat::FromBytes(record.data(), record.size());
     // An extensible record of PCM or float samples is read as the plain one.
     format.ResolveExtensible();
+    if (format.nChannels == 0 || format.nSamplesPerSec == 0 || format.nBlockAlign == 0)
+        return 107;
     // A format chunk that runs past the end of the file leaves no room for the data.
     if (riff.Ascend(fmt) != RiffStatus::Ok)
         return 105;
@@ -60,6 +62,8 @@ const char *LogText(int code)
         return "[ReadRawWavFile]: Data Chunk not found. File: ";
     case 106:
         return "[ReadRawWavFile]: Failed to read data. File: ";
+    case 107:
+        return "[ReadRawWavFile]: Damaged format header. File: ";
     default:
         return "";
     }

@@ -6,6 +6,7 @@
 //   101 the file cannot be opened          104 the "fmt " chunk reads short
 //   102 no RIFF chunk of type "WAVE"       105 no "data" chunk
 //   103 no "fmt " chunk                    106 the data reads short
+//   107 the format is damaged: no channels, no rate or no block align (no reader can take it)
 // Besides the head of the data, the data chunk's extent is returned, so that a conversion reads
 // exactly the audio (not "everything after byte 44") and never past the end of the file.
 #include "conversion/codec/AcmWaveFormat.h"
@@ -22,7 +23,7 @@ struct RawWavData {
 
 namespace RawWavFile {
 inline constexpr int64_t HeadLimit = 1024;
-// Fills format (the fmt chunk's bytes over the record as it was) and data; returns 0 or 101..106.
+// Fills format (the fmt chunk's bytes over the record as it was) and data; returns 0 or 101..107.
 int Read(const QString &fileName, TACMWaveFormat &format, RawWavData &data);
 // The log line of a code ("[ReadRawWavFile]: Unable to open " ...), to be followed by the file
 // name; empty for 0 and unknown codes.

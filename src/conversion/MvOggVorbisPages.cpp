@@ -1,0 +1,108 @@
+#include "conversion/MvOggVorbisPages.h"
+
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "conversion/OggVorbisHandles.h"
+
+#include <map>
+
+namespace {
+
+// A granule position no stream reaches (about 800 years at 48 kHz): sums of such positions
+// would overflow.
+constexpr int64_t MaxGranule = int64_t(1) << 60;
+
+struct LogicalStream {
+    long NextPage = 0;
+    int64_t Granule = 0;
+    bool Unfinished = false; // the last page ended inside a packet
+    bool Ended = false;
+};
+
+class PageWalk {
+public:
+    bool Take(const ogg_page &page)
+    {
+        if (ogg_page_version(&page) != 0)
+            return false;
+        const int serial = ogg_page_serialno(&page);
+        const bool continued = ogg_page_continued(&page) != 0;
+        auto found = FStreams.find(serial);
+        if (ogg_page_bos(&page)) {
+            // A first page begins a stream, or begins it again after its end (a chained file).
+            if (continued || (found != FStreams.end() && !found->second.Ended))
+                return false;
+            found = FStreams.insert_or_assign(serial, LogicalStream {ogg_page_pageno(&page), -1, false, false}).first;
+        } else if (found == FStreams.end() || found->second.Ended) {
+            return false;
+        }
+        LogicalStream &s = found->second;
+        if (ogg_page_pageno(&page) != s.NextPage || continued != s.Unfinished)
+            return false;
+        const int segments = page.header[26];
+        bool packetEnds = false;
+        for (int i = 0; i < segments; ++i)
+            packetEnds = packetEnds || page.header[27 + i] < 255;
+        const int64_t granule = ogg_page_granulepos(&page);
+        if (granule < -1 || granule > MaxGranule || (packetEnds && granule == -1))
+            return false;
+        if (granule >= 0) {
+            if (granule < s.Granule)
+                return false;
+            s.Granule = granule;
+        }
+        if (segments > 0)
+            s.Unfinished = page.header[27 + segments - 1] == 255;
+        ++s.NextPage;
+        s.Ended = ogg_page_eos(&page) != 0;
+        return true;
+    }
+
+private:
+    std::map<int, LogicalStream> FStreams;
+};
+
+} // namespace
+
+TOggPages CheckOggPages(TStream &stream)
+{
+    constexpr long Block = 65536;
+    if (stream.Seek(0, soBeginning) != 0)
+        return TOggPages::None;
+    OggSync sync;
+    PageWalk walk;
+    ogg_page page;
+    bool pages = false;   // a page was taken
+    bool skipped = false; // bytes that are no page were passed after a page
+    for (;;) {
+        const long r = ogg_sync_pageseek(sync.get(), &page);
+        if (r > 0) {
+            // Junk before the first page or after the last is left alone by the readers; junk
+            // between two pages is damage.
+            if (skipped || !walk.Take(page))
+                return TOggPages::Damaged;
+            pages = true;
+            continue;
+        }
+        if (r < 0) {
+            skipped = skipped || pages;
+            continue;
+        }
+        char *buffer = ogg_sync_buffer(sync.get(), Block);
+        const int64_t n = buffer ? stream.Read(buffer, Block) : 0;
+        if (n <= 0)
+            break;
+        ogg_sync_wrote(sync.get(), static_cast<long>(n));
+    }
+    return pages ? TOggPages::Sound : TOggPages::None;
+}
+
+TOggPages CheckOggPages(const std::string &file)
+{
+    try {
+        TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+        return CheckOggPages(stream);
+    } catch (const Exception &) {
+        return TOggPages::None;
+    }
+}
