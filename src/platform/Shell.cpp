@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 #include <mutex>
@@ -16,6 +17,12 @@ bool desktopOpen(const std::string &target)
 {
     const QString text = QString::fromStdString(target);
     const QUrl url = QFileInfo(text).isAbsolute() ? QUrl::fromLocalFile(text) : QUrl(text);
+    // The desktop's opener as the search path names it now (the toolkit would keep the first one
+    // it found for the rest of the run); the toolkit's own choice where there is none. The link
+    // is one argument and begins with a scheme or "/", never taken for an option.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return QProcess::startDetached(opener, {QString::fromUtf8(url.toEncoded())});
     return QDesktopServices::openUrl(url);
 }
 

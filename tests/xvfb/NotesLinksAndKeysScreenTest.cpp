@@ -76,8 +76,8 @@ protected:
         QTest::qWait(150);
     }
     std::string Log() const { return tools.path() + "/xdg-open.log"; }
-    // What the opener was given, waiting up to ms for a first line.
-    QStringList Opened(int ms) const
+    // What the opener was given, one argument a line, waiting up to ms for a first line.
+    std::string Opened(int ms) const
     {
         QStringList lines;
         WaitFor(
@@ -88,7 +88,7 @@ protected:
                 return !lines.isEmpty();
             },
             ms);
-        return lines;
+        return lines.join('\n').toStdString();
     }
 
     TempDir tools;
@@ -127,10 +127,10 @@ TEST_F(NotesLinksAndKeysScreen, ALinkWhoseTextNamesALocalScriptOpensOnlyItsOwnWe
     };
 
     ClickAt(linkPoint(QString::fromStdString(script)));
-    EXPECT_EQ(Opened(5000), QStringList{"https://example.org/week3"});
+    EXPECT_EQ(Opened(5000), "https://example.org/week3");
     ClickAt(linkPoint(QStringLiteral("https://example.org/")));
     QTest::qWait(1000);
-    EXPECT_EQ(Opened(0), QStringList{"https://example.org/week3"});
+    EXPECT_EQ(Opened(0), "https://example.org/week3");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(mark)));
 }
 
