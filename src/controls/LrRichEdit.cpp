@@ -814,6 +814,23 @@ std::pair<int, int> TLrCustomRichEdit::LinkRangeAt(int position) const
     return {-1, -1};
 }
 
+QString TLrCustomRichEdit::LinkTarget(int startPos, int endPos) const
+{
+    // A link field names its target apart from the text it shows; the shown text may name
+    // something else entirely. Its range is one run of the same target.
+    const QTextBlock block = document()->findBlock(startPos);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (startPos < f.position() || startPos >= f.position() + f.length())
+            continue;
+        const QTextCharFormat cf = f.charFormat();
+        if (cf.isAnchor() && !cf.anchorHref().isEmpty())
+            return cf.anchorHref();
+        break;
+    }
+    return GetTextRange(startPos, endPos);
+}
+
 void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
 {
     const auto range = LinkRangeAt(PositionAt(event->pos()));
@@ -834,7 +851,7 @@ void TLrCustomRichEdit::mouseReleaseEvent(QMouseEvent *event)
         ClickRange = {-1, -1};
         if (range.first >= 0 && pressedButton == button && range == pressed) {
             QTextEdit::mouseReleaseEvent(event);
-            URLClick(GetTextRange(range.first, range.second), button);
+            URLClick(LinkTarget(range.first, range.second), button);
             return;
         }
     }

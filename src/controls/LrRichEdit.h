@@ -283,6 +283,7 @@ public:
         OnProtectChangeEx;
     std::function<void(TLrCustomRichEdit *, const QRect &)> OnResizeRequest;
     std::function<void(TLrCustomRichEdit *, int numObjects, int numChars, bool &saveClipboard)> OnSaveClipboard;
+    // A click on a link, with what it opens (LinkTarget) and the button.
     std::function<void(TLrCustomRichEdit *, const QString &urlText, TMouseButton button)> OnURLClick;
     std::function<void(TLrCustomRichEdit *, const QString &findText)> OnTextNotFound;
     std::function<void(TLrCustomRichEdit *, TRichFindDialog *dialog)> OnCloseFindDialog;
@@ -417,6 +418,9 @@ public:
 
     // The character range of the link at a position, or (-1, -1).
     std::pair<int, int> LinkRangeAt(int position) const;
+    // What a click on the link in that range opens: the target of a link field, else the
+    // range's text (a detected address, or text given the link effect).
+    QString LinkTarget(int startPos, int endPos) const;
     // Starts of the display lines, in character positions.
     std::vector<int> LineStarts() const;
     // Replaces a range with text (paragraph breaks for CR, LF and CR LF).

@@ -55,34 +55,23 @@ QTextCharFormat TLrTextAttributes::GetAttributes() const
 void TLrTextAttributes::SetAttributes(const QTextCharFormat &format, const std::vector<int> &cleared)
 {
     if (FType == atDefaultText) {
-        // The default format: the document's default font and the properties that go with it.
+        // The default format: the document's default font gets the family and the size, which
+        // the RTF writer also takes for text without its own. Style and colour are kept with the
+        // default format only: text without its own style or colour is plain and in the window's
+        // text colour in the file, and so it stays on the screen. Text typed into the empty
+        // control takes the whole default format.
         QTextDocument *doc = FRichEdit->document();
         QFont font = doc->defaultFont();
         if (format.hasProperty(QTextFormat::FontFamilies))
             font.setFamilies(format.fontFamilies().toStringList());
         if (format.hasProperty(QTextFormat::FontPointSize))
             font.setPointSizeF(format.fontPointSize());
-        if (format.hasProperty(QTextFormat::FontWeight))
-            font.setWeight(QFont::Weight(format.fontWeight()));
-        if (format.hasProperty(QTextFormat::FontItalic))
-            font.setItalic(format.fontItalic());
-        if (format.hasProperty(QTextFormat::TextUnderlineStyle))
-            font.setUnderline(format.fontUnderline());
-        if (format.hasProperty(QTextFormat::FontStrikeOut))
-            font.setStrikeOut(format.fontStrikeOut());
         doc->setDefaultFont(font);
         QTextCharFormat extra = FRichEdit->property("quorvelDefaultFormat").value<QTextCharFormat>();
         extra.merge(format);
         for (int p : cleared)
             extra.clearProperty(p);
         FRichEdit->setProperty("quorvelDefaultFormat", QVariant::fromValue(extra));
-        QPalette palette = FRichEdit->palette();
-        if (extra.hasProperty(QTextFormat::ForegroundBrush))
-            palette.setColor(QPalette::Text, extra.foreground().color());
-        else
-            palette.setColor(QPalette::Text, QPalette().color(QPalette::Text));
-        FRichEdit->setPalette(palette);
-        // The insertion format follows the new default where the caret has no format of its own.
         QTextCharFormat current = FRichEdit->currentCharFormat();
         current.merge(format);
         for (int p : cleared)

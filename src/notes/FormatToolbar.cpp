@@ -1,12 +1,28 @@
 #include "notes/FormatToolbar.h"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 
 #include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
 #include "notes/FormatFieldAccess.h"
 #include "notes/NotesPanel.h"
+
+namespace {
+
+// The name box's entry for a family: the family itself when it is installed, else the family the
+// font system draws in its place ("Arial" is often missing and shown in a look-alike), so that the
+// box names the font the text really uses instead of staying blank. -1 when neither is listed.
+int FamilyIndex(const QComboBox &box, const QString &family)
+{
+    int index = box.findText(family, Qt::MatchFixedString);
+    if (index < 0 && !family.isEmpty())
+        index = box.findText(QFontInfo(QFont(family)).family(), Qt::MatchFixedString);
+    return index;
+}
+
+} // namespace
 
 TFormatToolbar::TFormatToolbar(TNotesPanel &panel, QWidget *window) : QObject(window), Panel(panel)
 {
@@ -73,13 +89,15 @@ void TFormatToolbar::SyncFormatToolbar()
     auto *rich = qobject_cast<TLrRichEdit *>(field);
     if (!line && !rich) {
         Rules.Show(TFormatTarget::None, {});
-        cmFontName->SetFontName(QString::fromLatin1(TFormatToolbarRules::NoFieldFontName));
+        const QString name = QString::fromLatin1(TFormatToolbarRules::NoFieldFontName);
+        const int index = FamilyIndex(*cmFontName, name);
+        cmFontName->SetFontName(index >= 0 ? cmFontName->itemText(index) : name);
         cmFontSize->setCurrentIndex(-1);
         cmFontSize->clearEditText();
     } else {
         const TFieldFormat format = line ? ReadFieldFormat(*line) : ReadFieldFormat(*rich);
         Rules.Show(line ? TFormatTarget::HeaderField : TFormatTarget::RichText, format);
-        cmFontName->setCurrentIndex(cmFontName->findText(QString::fromStdString(format.FontName), Qt::MatchFixedString));
+        cmFontName->setCurrentIndex(FamilyIndex(*cmFontName, QString::fromStdString(format.FontName)));
         if (cmFontSize->count() == 0)
             FillSizes();
         const int size = TFormatToolbarRules::SizeIndex(format.Size);
@@ -94,9 +112,13 @@ void TFormatToolbar::SyncFormatToolbar()
 void TFormatToolbar::ApplyFormatToolbar(const TFormatChange &change)
 {
     QWidget *field = ActiveField();
-    if (auto *line = qobject_cast<QLineEdit *>(field))
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
         WriteFieldFormat(*line, change);
-    else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
+        // The header field's text takes the notes' colour, as when the field is entered.
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Text, ColorToQColor(DefaultColor ? DefaultColor() : clBlack));
+        line->setPalette(palette);
+    } else if (auto *rich = qobject_cast<TLrRichEdit *>(field))
         WriteFieldFormat(*rich, change, DefaultCharset ? DefaultCharset() : 1, DefaultColor ? DefaultColor() : clBlack);
     else {
         SyncFormatToolbar();

@@ -14,18 +14,21 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QWheelEvent>
+#include <memory>
 
 #include "app/DateUnit.h"
+#include "app/MvBrowseWeb.h"
 #include "notes/ApplicationKeys.h"
 #include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
 #include "notes/NotesFieldWatcher.h"
-#include "platform/Shell.h"
 
 // Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
-// the notes. True when the key was taken.
+// the notes while the audio editor is closed. True when the key was taken.
 bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
 {
+    if (!FAudioEditForm.isNull())
+        return false;
     // Ctrl and Alt as the keyboard holds them now.
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers() | key.modifiers();
     if (key.key() == Qt::Key_I && (held & Qt::ControlModifier) && !(held & Qt::AltModifier)) {
@@ -81,7 +84,15 @@ void TKIVForm::CreateNotesFields()
             else
                 NotesKeyPress();
         };
-        watcher->OnKeyUp = [this] { SyncFormatToolbar(); };
+        watcher->OnKeyUp = [this, field](const QKeyEvent &key) {
+            // The window's keys act in every field. A rich edit passes the keys it lets go on to
+            // the window itself; a single-line edit keeps them, so they are handed over here.
+            if (qobject_cast<QLineEdit *>(field)) {
+                const std::unique_ptr<QKeyEvent> copy(key.clone());
+                keyReleaseEvent(copy.get());
+            }
+            SyncFormatToolbar();
+        };
         watcher->OnMouseDown = [this, field](Qt::MouseButton button, const QPoint &position) {
             if (auto *rich = qobject_cast<TLrRichEdit *>(field))
                 reDigestMouseDown(rich, button, position);
@@ -270,9 +281,13 @@ bool TKIVForm::reDigestMouseWheel(TLrRichEdit *sender, int delta, const QPoint &
     return true;
 }
 
+// A link in the digest or the notes opens as every other link of the program does: web and mail
+// addresses only, never a local file or program.
 void TKIVForm::reDigestURLClick(const QString &url)
 {
-    Shell::Open(url.toStdString());
+    TMvBrowseWeb web;
+    web.SetUrl(url.toStdString());
+    web.Execute();
 }
 
 void TKIVForm::edDateDblClick()

@@ -32,10 +32,12 @@ bool NotesFieldWatcher::eventFilter(QObject *, QEvent *event)
             OnCharacterKey();
         break;
     }
-    case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat() && OnKeyUp)
-            OnKeyUp();
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && OnKeyUp)
+            OnKeyUp(*key);
         break;
+    }
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (OnMouseDown)

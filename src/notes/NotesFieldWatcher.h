@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 class NotesFieldWatcher : public QObject {
@@ -14,7 +15,8 @@ public:
 
     std::function<void()> OnEnter;
     std::function<void()> OnCharacterKey;
-    std::function<void()> OnKeyUp;
+    // A key let go (auto-repeated releases are not reported).
+    std::function<void(const QKeyEvent &)> OnKeyUp;
     std::function<void()> OnDoubleClick;
     std::function<void(Qt::MouseButton, const QPoint &)> OnMouseDown;
     // Returns true when it consumed the wheel.

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 #include <mutex>
@@ -16,7 +17,38 @@ bool desktopOpen(const std::string &target)
 {
     const QString text = QString::fromStdString(target);
     const QUrl url = QFileInfo(text).isAbsolute() ? QUrl::fromLocalFile(text) : QUrl(text);
+    // The desktop's opener as the search path names it now (the toolkit would keep the first one
+    // it found for the rest of the run); the toolkit's own choice where there is none. The link
+    // is one argument and begins with a scheme or "/", never taken for an option.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return QProcess::startDetached(opener, {QString::fromUtf8(url.toEncoded())});
     return QDesktopServices::openUrl(url);
+}
+
+// A mail link keeps its addresses, subject and text; every other field goes, among them the
+// "attach" and "attachment" fields with which some mail programs add local files to the mail.
+std::string PlainMailLink(const QUrl &url)
+{
+    static const QStringList kept{QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                  QStringLiteral("subject"), QStringLiteral("body")};
+    QStringList fields;
+    for (const QString &field : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const QString name = QUrl::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toUtf8());
+        if (kept.contains(name.trimmed(), Qt::CaseInsensitive))
+            fields << field;
+    }
+    QString link = QStringLiteral("mailto:") + url.path(QUrl::FullyEncoded);
+    if (!fields.isEmpty())
+        link += QLatin1Char('?') + fields.join(QLatin1Char('&'));
+    return link.toStdString();
+}
+
+// Files the desktop would run rather than show: programs and scripts marked executable, and
+// desktop launchers.
+bool RunnableFile(const QFileInfo &file)
+{
+    return file.isExecutable() || file.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -58,15 +90,17 @@ bool Open(const std::string &target)
     const QUrl url(text);
     const QString scheme = url.scheme().toLower();
     const bool link = scheme == "http" || scheme == "https" || scheme == "mailto";
-    const bool file = !link && QFileInfo(text).isAbsolute() && QFileInfo(text).isFile();
+    const QFileInfo info(text);
+    const bool file = !link && info.isAbsolute() && info.isFile() && !RunnableFile(info);
     if (!link && !file)
         return false;
+    const std::string opened = scheme == "mailto" ? PlainMailLink(url) : target;
     std::function<bool(const std::string &)> opener;
     {
         std::lock_guard lock(openerMutex);
         opener = customOpener;
     }
-    return opener ? opener(target) : desktopOpen(target);
+    return opener ? opener(opened) : desktopOpen(opened);
 }
 
 void SetOpener(std::function<bool(const std::string &)> opener)

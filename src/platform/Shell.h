@@ -22,7 +22,9 @@ std::string FolderPath(int csidl, bool create);
 std::string TempPath();
 
 // Opens an http, https or mailto link, or an existing local file, with the desktop's handler.
-// Anything else is refused. Returns false when refused or when nothing could open it.
+// Anything else is refused, and so are files the desktop would run (executables, launchers). A
+// mail link is handed over with its addresses, subject and body only. Returns false when
+// refused or when nothing could open it.
 bool Open(const std::string &target);
 // Replaces the opener (nullptr restores the desktop's); returns nothing.
 void SetOpener(std::function<bool(const std::string &)> opener);

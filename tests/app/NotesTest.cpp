@@ -1,16 +1,20 @@
 // The notes beside the recording: typed text survives autosave, save and open, and a move of the
 // working folder; a part file that cannot be written keeps its last good copy.
+#include "app/AudioEditForm.h"
+#include "app/AudioEditMainHost.h"
 #include "app/KIVMainForm.h"
 #include "controls/LrRichEdit.h"
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "notes/NoteParts.h"
 #include "platform/Files.h"
+#include "platform/Shell.h"
 #include "fakes/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTest>
@@ -304,4 +308,50 @@ TEST_F(Notes, CtrlITogglesItalicInTheActiveNotes)
     form->Notes.reNotes->selectAll();
     EXPECT_FALSE(form->Notes.reNotes->SelAttributes.GetStyle() & fsItalic);
     EXPECT_TRUE(form->Notes.edSubject->text().isEmpty());
+}
+
+TEST_F(Notes, CtrlIIsTheAudioEditorsWhileItIsOpen)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->Notes.reNotes->setPlainText(QStringLiteral("some words"));
+    form->Notes.reNotes->setFocus();
+    form->SetrtfStat(TKIVForm::arNotes);
+    form->Notes.reNotes->selectAll();
+    TAudioEditMainHost host(*form);
+    TAudioEditForm editor(host, form.get());
+    form->FAudioEditForm = &editor;
+    editor.show();
+    QTest::keyClick(&editor, Qt::Key_I, Qt::ControlModifier);
+    form->FAudioEditForm = nullptr;
+    editor.close();
+    EXPECT_FALSE(form->Notes.reNotes->SelAttributes.GetStyle() & fsItalic);
+}
+
+TEST_F(Notes, ALinkInTheNotesOpensOnlyWebAndMailAddressesAndMailWithoutAttachments)
+{
+    const std::string script = work.path() + "/run.sh", launcher = work.path() + "/start.desktop";
+    for (const std::string &name : {script, launcher}) {
+        QFile f(QString::fromStdString(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    std::vector<std::string> opened;
+    Shell::SetOpener([&](const std::string &target) { opened.push_back(target); return true; });
+    const std::pair<std::string, std::string> links[] = {
+        {"https://example.org/week 3", "https://example.org/week%203"},
+        {"mailto:prof@example.org?subject=Week%203&attach=" + script, "mailto:prof@example.org?subject=Week%203"},
+        {script, ""},
+        {"file://" + script, ""},
+        {launcher, ""},
+        {"ftp://example.org/run.sh", ""},
+    };
+    for (const auto &[link, handed] : links) {
+        opened.clear();
+        form->reDigestURLClick(QString::fromStdString(link));
+        EXPECT_EQ(opened, handed.empty() ? std::vector<std::string>{} : std::vector<std::string>{handed}) << link;
+    }
+    Shell::SetOpener(nullptr);
 }

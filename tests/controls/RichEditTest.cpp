@@ -362,6 +362,34 @@ TEST(RichEditLinks, ClickReportsOnlyPressAndReleaseOnTheSameLink)
     EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos);
 }
 
+TEST(RichEditLinks, AClickOnALinkFieldReportsItsTargetNotTheTextItShows)
+{
+    TempDir dir;
+    const std::string file = writeFile(
+        dir.path() + "/links.rtf",
+        "{\\rtf1\\ansi {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/week3\"}}{\\fldrslt{/home/u/run.sh}}}"
+        " and {\\field{\\*\\fldinst{HYPERLINK \"file:///home/u/run.sh\"}}{\\fldrslt{https://example.org/}}}\\par}");
+    TLrRichEdit edit;
+    edit.resize(500, 200);
+    edit.Lines.LoadFromFile(file);
+    ASSERT_EQ(edit.toPlainText(), "/home/u/run.sh and https://example.org/");
+    edit.show();
+    QApplication::processEvents();
+    QStringList clicked;
+    edit.OnURLClick = [&](TLrCustomRichEdit *, const QString &url, TMouseButton) { clicked << url; };
+    for (int pos : {5, 25}) {
+        QTextCursor c(edit.document());
+        c.setPosition(pos);
+        const QPoint p = edit.cursorRect(c).center() + QPoint(2, 0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, p, edit.viewport()->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(edit.viewport(), &e);
+        }
+    }
+    EXPECT_EQ(clicked, (QStringList{"https://example.org/week3", "file:///home/u/run.sh"}));
+}
+
 TEST(RichEditProtection, ProtectedTextIsRefusedUnlessAllowed)
 {
     TLrRichEdit edit;
@@ -636,4 +664,56 @@ TEST(RichEditPaste, EveryClipboardContentPastesSafelyWithinMaxLength)
     edit.SetText("abcd");
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.toPlainText(), "abcd");
+}
+
+namespace {
+
+// How a character shows: its own font properties over the document's default font, its own
+// colour or else the control's text colour.
+std::tuple<bool, bool, bool, QRgb> shownAt(const TLrRichEdit &edit, int pos)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(pos + 1);
+    const QTextCharFormat f = c.charFormat();
+    const QFont font = f.font().resolve(edit.document()->defaultFont());
+    const QColor colour = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
+                                                                       : edit.palette().color(QPalette::Text);
+    return {font.bold(), font.italic(), font.underline(), colour.rgb()};
+}
+
+} // namespace
+
+TEST(RichEditAttributes, TheScreenShowsWhatTheFileSaysAfterEveryDefaultFontChoice)
+{
+    TempDir dir;
+    const std::string plain =
+        writeFile(dir.path() + "/plain.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 plain words\\par}");
+    const TColor red = 0x0000FF;
+    TLrRichEdit edit;
+    auto sameAsTheFile = [&](const char *step, int pos) {
+        SCOPED_TRACE(step);
+        const std::string saved = dir.path() + "/saved.rtf";
+        edit.Lines.SaveToFile(saved);
+        TLrRichEdit reader;
+        reader.Lines.LoadFromFile(saved);
+        EXPECT_EQ(shownAt(edit, pos), shownAt(reader, pos));
+        return shownAt(edit, pos);
+    };
+    // A default chosen on the empty control, then a file loaded: the file's plain text stays plain.
+    edit.DefAttributes.SetStyle(fsBold | fsItalic);
+    edit.DefAttributes.SetColor(red);
+    edit.Lines.LoadFromFile(plain);
+    EXPECT_EQ(std::get<0>(sameAsTheFile("loaded", 0)), false);
+    // Another default chosen while the text is there.
+    edit.DefAttributes.SetStyle(fsBold | fsUnderline);
+    edit.DefAttributes.SetColor(0x00FF00);
+    EXPECT_EQ(std::get<0>(sameAsTheFile("chosen over text", 0)), false);
+    // Text typed into the emptied control takes the default, on the screen and in the file.
+    edit.Lines.Clear();
+    edit.DefAttributes.SetStyle(fsBold);
+    edit.DefAttributes.SetColor(red);
+    edit.insertPlainText(QStringLiteral("typed"));
+    const auto typed = sameAsTheFile("typed", 0);
+    EXPECT_TRUE(std::get<0>(typed));
+    EXPECT_EQ(std::get<3>(typed), QColor(Qt::red).rgb());
 }

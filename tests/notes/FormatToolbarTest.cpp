@@ -7,6 +7,8 @@
 #include "notes/NotesPanel.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -290,4 +292,38 @@ TEST_F(FormatToolbar, TwoDigitsCanBeTypedInTheSizeBoxAndEnterAppliesThem)
     EXPECT_EQ(formatAt(panel.reNotes, 0).fontPointSize(), 12);
     EXPECT_EQ(box->count(), 16);
     EXPECT_EQ(box->currentIndex(), -1);
+}
+
+TEST_F(FormatToolbar, TheNameBoxShowsTheFamilyTheTextIsDrawnInWhenTheNamedOneIsNotInstalled)
+{
+    toolbar->cmFontName->Families = [] { return QFontDatabase::families(); };
+    toolbar->cmFontName->PopulateList();
+    const QString drawn = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    ASSERT_FALSE(drawn.isEmpty());
+    activate(TNotesPanel::arNon);
+    EXPECT_EQ(toolbar->cmFontName->currentText().toLower(), drawn.toLower());
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(10);
+    panel.edClass->setFont(arial);
+    activate(TNotesPanel::arClass);
+    EXPECT_EQ(toolbar->cmFontName->currentText().toLower(), drawn.toLower());
+    panel.reNotes->DefAttributes.SetName(QStringLiteral("Arial"));
+    panel.reNotes->setPlainText(QStringLiteral("words"));
+    activate(TNotesPanel::arNotes);
+    EXPECT_EQ(toolbar->cmFontName->currentText().toLower(), drawn.toLower());
+    // Showing it writes nothing: the field keeps the name it was given.
+    EXPECT_EQ(panel.reNotes->SelAttributes.GetName(), "Arial");
+    EXPECT_EQ(modified, 0);
+}
+
+TEST_F(FormatToolbar, AFormatWrittenIntoAHeaderFieldGivesItTheNotesColour)
+{
+    panel.edProfessor->setText(QStringLiteral("Dr. Lee"));
+    QPalette palette = panel.edProfessor->palette();
+    palette.setColor(QPalette::Text, Qt::darkGreen);
+    panel.edProfessor->setPalette(palette);
+    activate(TNotesPanel::arProfessor);
+    toolbar->underlineButtonClick();
+    EXPECT_TRUE(panel.edProfessor->font().underline());
+    EXPECT_EQ(panel.edProfessor->palette().color(QPalette::Text), ColorToQColor(TColor(0x000080)));
 }

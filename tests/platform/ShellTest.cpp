@@ -40,3 +40,36 @@ TEST(Shell, AnExistingFileIsOpenedButAFolderIsNot)
     Shell::SetOpener(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{page});
 }
+
+TEST(Shell, MailLinksKeepAddressesSubjectAndBodyOnlyAndRunnableFilesAreRefused)
+{
+    TempDir dir;
+    const std::string script = dir.file("run.sh"), launcher = dir.file("Open Me.Desktop"), page = dir.file("page.html");
+    for (const std::string &name : {script, launcher, page}) {
+        QFile f(QString::fromStdString(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    QFile(QString::fromStdString(script)).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::vector<std::string> opened;
+    Shell::SetOpener([&](const std::string &t) { opened.push_back(t); return true; });
+    const std::pair<std::string, std::string> mails[] = {
+        {"mailto:a@example.org?attach=/etc/passwd", "mailto:a@example.org"},
+        {"mailto:a@example.org?subject=Hi%20there&attachment=file:///home/u/.ssh/id_rsa&body=x",
+         "mailto:a@example.org?subject=Hi%20there&body=x"},
+        {"MAILTO:a@example.org?%61ttach=/etc/passwd&cc=b@example.org", "mailto:a@example.org?cc=b@example.org"},
+        {"mailto:a@example.org?ATTACH=x&to=c@example.org&bcc=d@example.org&x-attach=y",
+         "mailto:a@example.org?to=c@example.org&bcc=d@example.org"},
+    };
+    for (const auto &[link, handed] : mails) {
+        opened.clear();
+        EXPECT_TRUE(Shell::Open(link)) << link;
+        EXPECT_EQ(opened, std::vector<std::string>{handed}) << link;
+    }
+    opened.clear();
+    EXPECT_FALSE(Shell::Open(script));
+    EXPECT_FALSE(Shell::Open(launcher));
+    EXPECT_TRUE(Shell::Open(page));
+    Shell::SetOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{page});
+}
