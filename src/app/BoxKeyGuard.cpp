@@ -1,11 +1,11 @@
 #include "app/BoxKeyGuard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
-BoxKeyGuard::BoxKeyGuard(QWidget *window, std::function<void()> boxOpened)
-    : QObject(window), FWindow(window), FBoxOpened(std::move(boxOpened))
+BoxKeyGuard::BoxKeyGuard(QWidget *window, std::function<void()> boxOpened, std::function<void()> keyLapsed)
+    : QObject(window), FWindow(window), FBoxOpened(std::move(boxOpened)), FKeyLapsed(std::move(keyLapsed))
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -17,8 +17,25 @@ bool BoxKeyGuard::IsPopupOrBox(const QWidget &widget)
 
 bool BoxKeyGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched != FWindow && watched->isWidgetType()
-        && IsPopupOrBox(*static_cast<QWidget *>(watched)) && FBoxOpened)
-        FBoxOpened();
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched != FWindow && IsPopupOrBox(*widget) && FBoxOpened)
+            FBoxOpened();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (widget->window() == FWindow && FKeyLapsed)
+            FKeyLapsed();
+        break;
+    case QEvent::WindowDeactivate:
+        // A box or a menu being opened takes the focus too: that is not the user leaving.
+        if (watched == FWindow && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && FKeyLapsed)
+            FKeyLapsed();
+        break;
+    default: break;
+    }
     return false;
 }

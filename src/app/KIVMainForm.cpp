@@ -106,7 +106,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     BindPanelMouse(*this);
     CreateMenus();
     // The key that closes any menu or box the window opens never acts on the window.
-    new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; });
+    new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; }, [this] { Keys.FSkipNextKey = false; });
 
     InitVolumeLibrary();
     InitMixer();
