@@ -79,7 +79,9 @@ public:
     static TFontStyles FontStyleFromText(const std::string &text);
     void ApplyTickerSpeed();
     void ApplyTickerDirection();
-    void ApplyVolumeHints();
+    // The volume buttons' hints; after a volume-type change they name the master or wave-out
+    // volume whichever way the volume is set.
+    void ApplyVolumeHints(bool typeChanged = false);
     void ApplyHotKeySettings();
     void Settings1Click(); // "Settings ..." (tray); Settings2Click is the other two items'
     void Settings2Click() { Settings1Click(); }
