@@ -24,6 +24,7 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "app/BoxKeyGuard.h"
+#include "dormant/AppExec.h"
 
 const std::string AppVersion = "4.5";
 const std::string AppBuild = "45081016";
@@ -94,6 +95,11 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
         QCoreApplication::postEvent(this, new TKIVMessage(message, text));
     }, this);
     FProgramFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
+
+    AppExec = new TAppExec(this);
+    AppExec->ChangeDir = false;
+    AppExec->Wait = false;
+    AppExec->SetWindowState(wsNormal);
 
     // The program's dialogs open centred over this window.
     DialogPlacement::Install([]() -> QWidget * { return KIVForm; });
