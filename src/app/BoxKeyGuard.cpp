@@ -22,18 +22,29 @@ bool BoxKeyGuard::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     switch (event->type()) {
     case QEvent::Show:
-        if (watched != FWindow && IsPopupOrBox(*widget) && FBoxOpened)
+        if (watched != FWindow && IsPopupOrBox(*widget) && FBoxOpened) {
             FBoxOpened();
+            FActiveAgain = false;
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (widget->window() == FWindow && FKeyLapsed)
             FKeyLapsed();
         break;
+    case QEvent::WindowActivate:
+        if (watched == FWindow && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+            FActiveAgain = true;
+        break;
     case QEvent::WindowDeactivate:
-        // A box or a menu being opened takes the focus too: that is not the user leaving.
-        if (watched == FWindow && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && FKeyLapsed)
+        // Only a window that had the focus back after the box closed, and whose focus goes to
+        // another program, is left by the user: a box or menu of this program taking the focus
+        // deactivates it too, possibly late.
+        if (watched == FWindow && FActiveAgain && !QApplication::activeWindow() && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget() && FKeyLapsed)
             FKeyLapsed();
+        if (watched == FWindow)
+            FActiveAgain = false;
         break;
     default: break;
     }

@@ -28,4 +28,5 @@ private:
     QWidget *FWindow;
     std::function<void()> FBoxOpened;
     std::function<void()> FKeyLapsed;
+    bool FActiveAgain = false; // the window had the focus back since the last box or menu
 };
