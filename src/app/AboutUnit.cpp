@@ -3,7 +3,10 @@
 #include "app/KIVMainForm.h"
 #include "app/MvBrowseWeb.h"
 #include "platform/Shell.h"
+#include "skins/ProControls.h"
 
+#include <QCoreApplication>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +45,10 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
                        "the copyright of the recorded material and use the recordings only as the law and the "
                        "speakers allow."),
         warning);
+    notice->setObjectName(QStringLiteral("Notice"));
     notice->setWordWrap(true);
+    // Wide enough for the whole notice in a few lines; the box grows to show all of it.
+    notice->setMinimumWidth(notice->fontMetrics().averageCharWidth() * 60);
     auto *warningLayout = new QVBoxLayout(warning);
     warningLayout->addWidget(notice);
     QFont formFont = font();
@@ -60,17 +66,42 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     connect(btnMail, &QPushButton::clicked, this, [this] { btnMailClick(); });
     connect(btnBrowser, &QPushButton::clicked, this, [this] { btnBrowserClick(); });
 
-    auto *layout = new QVBoxLayout(this);
+    // The program's picture on a lowered panel beside the names and addresses.
+    auto *picturePanel = new QFrame(this);
+    picturePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ProImage1 = new TProImage(picturePanel);
+    ProImage1->setObjectName(QStringLiteral("ProImage1"));
+    ProImage1->SetAutoSize(true);
+    try {
+        ProImage1->Picture().LoadFromFile(QCoreApplication::applicationDirPath().toStdString() + "/about.png");
+    } catch (...) {
+        // Without its picture file the box still shows everything else.
+    }
+    auto *pictureLayout = new QVBoxLayout(picturePanel);
+    pictureLayout->setContentsMargins(4, 4, 4, 4);
+    ProImage1->setFixedSize(ProImage1->Picture().Width() > 0 ? QSize(ProImage1->Picture().Width(), ProImage1->Picture().Height())
+                                                              : QSize(96, 96));
+    pictureLayout->addWidget(ProImage1);
+
+    auto *names = new QVBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2), static_cast<QWidget *>(maker),
-                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label7), static_cast<QWidget *>(warning)})
-        layout->addWidget(w);
+                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label7)})
+        names->addWidget(w);
+    auto *top = new QHBoxLayout;
+    top->addWidget(picturePanel, 0, Qt::AlignTop);
+    top->addLayout(names, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(warning);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnMail);
     buttons->addWidget(btnBrowser);
     buttons->addStretch();
     buttons->addWidget(Button1);
     layout->addLayout(buttons);
-    setFixedWidth(460);
+    // As large as its texts and captions need, and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TAboutForm::btnMailClick()

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class TProImage;
 
 class TAboutForm : public QDialog {
 public:
@@ -15,6 +16,7 @@ public:
     QLabel *Label2 = nullptr; // version line
     QLabel *Label3 = nullptr; // support address
     QLabel *Label7 = nullptr; // home page
+    TProImage *ProImage1 = nullptr; // the program's picture
     QPushButton *Button1 = nullptr, *btnMail = nullptr, *btnBrowser = nullptr;
 
     void Button1Click() { close(); }

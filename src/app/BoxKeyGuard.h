@@ -14,8 +14,9 @@ class QWidget;
 class BoxKeyGuard : public QObject {
 public:
     // Installs itself on the application; `boxOpened` runs whenever a popup or modal window other
-    // than `window` is shown. Removed with the window (its parent).
-    BoxKeyGuard(QWidget *window, std::function<void()> boxOpened);
+    // than `window` is shown, `keyLapsed` at a mouse press in `window` or when it loses the focus
+    // while no popup or modal window is open. Removed with the window (its parent).
+    BoxKeyGuard(QWidget *window, std::function<void()> boxOpened, std::function<void()> keyLapsed = {});
 
     // Whether showing `widget` opens a popup or a modal box.
     static bool IsPopupOrBox(const QWidget &widget);
@@ -26,4 +27,6 @@ protected:
 private:
     QWidget *FWindow;
     std::function<void()> FBoxOpened;
+    std::function<void()> FKeyLapsed;
+    bool FActiveAgain = false; // the window had the focus back since the last box or menu
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -76,11 +77,14 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
     FInside = nullptr;
     if (window->testAttribute(Qt::WA_Moved))
         return true;
-    if (QWidget *owner = OwnerOf(window, mainWindow)) {
-        const QScreen *screen = owner->screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Over its owner; with none shown yet (a box at start-up, before the main window appears)
+    // in the middle of the screen.
+    QWidget *owner = OwnerOf(window, mainWindow);
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (owner || area.isValid()) {
         const QSize size = window->frameGeometry().size().expandedTo(window->size());
-        window->move(CentredOver(owner->frameGeometry(), size, area));
+        window->move(CentredOver(owner ? owner->frameGeometry() : area, size, area));
         window->setProperty(PlacedHere, true);
     }
     // Shown by the call above; the show event is not delivered a second time.

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's dialogs, message boxes and progress windows open: centred over the window
-// that owns them (the main window for most), kept on that window's screen. A window that places
+// that owns them (the main window for most), kept on that window's screen; with no such window
+// shown yet, in the middle of the screen. A window that places
 // itself (it was moved before it was shown) keeps its place; menus and tips are left alone.
 #include <QObject>
 #include <QPoint>

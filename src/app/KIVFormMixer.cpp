@@ -4,9 +4,23 @@
 #include "KIVMainForm.h"
 
 #include "app/MixerLevels.h"
+#include "app/ModalBoxes.h"
 #include "app/QxSettingsForm.h"
 #include "app/VolumeApplets.h"
+#include "platform/Dialogs.h"
 #include "platform/Mixer.h"
+
+namespace {
+// Opens a desktop volume window; when none can be started the user is told why.
+void OpenVolumeWindow(TKIVForm &form, VolumeApplet applet)
+{
+    const QString failure = StartVolumeApplet(applet);
+    if (!failure.isEmpty())
+        RunModalBox(form, [&] {
+            return Dialogs::MessageBox(&form, failure, QStringLiteral("Volume Control"), mbOK, TMsgDlgType::mtWarning);
+        });
+}
+} // namespace
 
 std::function<std::unique_ptr<Mixer>()> TKIVForm::MixerFactory = [] { return OpenAlsaMixer(); };
 
@@ -43,7 +57,7 @@ void TKIVForm::ChangeVolumeType(bool master)
     Settings.FVolumeMaster = master;
     if (Volume.FMixerLevels)
         Volume.FMixerLevels->FVolumeMaster = master;
-    ApplyVolumeHints();
+    ApplyVolumeHints(true);
     if (Volume.FUseVVol) {
         const TGetLevel get = master ? Volume.FVVolLib.FGetDeviceOutVolume : Volume.FVVolLib.FGetVolume;
         if (get) {
@@ -70,13 +84,13 @@ void TKIVForm::ApplyMicVolume(int32_t level, bool fromDialog)
     }
 }
 
-void TKIVForm::Playback1Click() { StartVolumeApplet(VolumeApplet::Playback); }
+void TKIVForm::Playback1Click() { OpenVolumeWindow(*this, VolumeApplet::Playback); }
 
-void TKIVForm::Recording1Click() { StartVolumeApplet(VolumeApplet::Recording); }
+void TKIVForm::Recording1Click() { OpenVolumeWindow(*this, VolumeApplet::Recording); }
 
 void TKIVForm::Mixer1Click()
 {
     // The programs' own volumes exist only with the volume-control library.
     if (Volume.FUseVVol)
-        StartVolumeApplet(VolumeApplet::Mixer);
+        OpenVolumeWindow(*this, VolumeApplet::Mixer);
 }

@@ -289,6 +289,9 @@ void TKIVForm::RegisterDocumentType()
     RegisterFileTypeCommand("kivfile", "\"" + executable + "\" %1");
     RegisterFileTypeDescription("kivfile", "Morvanta KIV File");
     DesktopIntegration::RegisterDocumentType(executable, FProgramFolder + "kivdoc.png", "Morvanta KIV File");
+    // The autostart entry too points at the program that runs now, or goes when AutoRun is off:
+    // an entry left by a copy that was moved or deleted would start nothing.
+    ApplyAutoRun(Settings.FAutoRun);
 }
 
 void TKIVForm::SetNoTray(bool value)

@@ -2,6 +2,8 @@
 // notifications, and releasing it at the end.
 #include "KIVMainForm.h"
 
+#include <QAction>
+
 #include "app/MixerLevels.h"
 #include "app/QxSettingsForm.h"
 #include "skins/ProControls.h"
@@ -9,6 +11,17 @@
 
 void TKIVForm::InitVolumeLibrary(const std::string &path)
 {
+    // The "Mixer" items open the programs' own volumes, which only the library offers: they are
+    // shown exactly while it is in use, however binding it ends.
+    struct MixerItems {
+        TKIVForm &form;
+        ~MixerItems()
+        {
+            for (const char *name : {"Mixer1", "Mixer2"})
+                if (auto *item = form.findChild<QAction *>(QLatin1String(name)))
+                    item->setVisible(form.Volume.FUseVVol);
+        }
+    } mixerItems{*this};
     std::fill(std::begin(Volume.FVVolContext), std::end(Volume.FVVolContext), 0);
     Volume.FUseVVol = false;
     bool loaded = false;
@@ -98,11 +111,12 @@ void TKIVForm::ApplyOutVolume()
         set(float(Volume.FOutVolume) / 65535.0f);
 }
 
-void TKIVForm::ApplyVolumeHints()
+void TKIVForm::ApplyVolumeHints(bool typeChanged)
 {
     // Which volume the two buttons change: the library's master or wave-out volume, or the
     // mixer's device or wave line.
-    const char *what = Volume.FUseVVol ? (Settings.FVolumeMaster ? "Master" : "WaveOut") : (Settings.FVolumeMaster ? "Device" : "MMR");
+    const char *what = Volume.FUseVVol || typeChanged ? (Settings.FVolumeMaster ? "Master" : "WaveOut")
+                                                      : (Settings.FVolumeMaster ? "Device" : "MMR");
     if (Panel.VolPlusButton)
         Panel.VolPlusButton->setToolTip(QStringLiteral("Increase %1 Volume").arg(QLatin1String(what)));
     if (Panel.VolMinusButton)

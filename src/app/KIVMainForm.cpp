@@ -24,6 +24,7 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "app/BoxKeyGuard.h"
+#include "dormant/AppExec.h"
 
 const std::string AppVersion = "4.5";
 const std::string AppBuild = "45081016";
@@ -95,6 +96,11 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     }, this);
     FProgramFolder = IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
 
+    AppExec = new TAppExec(this);
+    AppExec->ChangeDir = false;
+    AppExec->Wait = false;
+    AppExec->SetWindowState(wsNormal);
+
     // The program's dialogs open centred over this window.
     DialogPlacement::Install([]() -> QWidget * { return KIVForm; });
 
@@ -106,7 +112,7 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     BindPanelMouse(*this);
     CreateMenus();
     // The key that closes any menu or box the window opens never acts on the window.
-    new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; });
+    new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; }, [this] { Keys.FSkipNextKey = false; });
 
     InitVolumeLibrary();
     InitMixer();

@@ -41,6 +41,7 @@ class TProImage;
 class TTrayIconEx;
 class WindowHandle;
 struct TContainerSource;
+class TAppExec;
 
 class TKIVForm : public QWidget {
     Q_OBJECT
@@ -59,7 +60,10 @@ public:
     TTrayState Tray;        // tray icon and its menu
     TVolumeState Volume;    // the volume-control library
     TConversionState Conversion; // converter, Ogg Vorbis component, progress window
-    TWindowState Window;    // outline, start-up and shutdown flags, focus kept while hidden
+    TMainWindowState Window; // outline, start-up and shutdown flags, focus kept while hidden
+    // The process-launch component the window carries: stored with ChangeDir and Wait off and a
+    // normal window, never run by the program. Owned by the window.
+    TAppExec *AppExec = nullptr;
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
 
@@ -79,7 +83,9 @@ public:
     static TFontStyles FontStyleFromText(const std::string &text);
     void ApplyTickerSpeed();
     void ApplyTickerDirection();
-    void ApplyVolumeHints();
+    // The volume buttons' hints; after a volume-type change they name the master or wave-out
+    // volume whichever way the volume is set.
+    void ApplyVolumeHints(bool typeChanged = false);
     void ApplyHotKeySettings();
     void Settings1Click(); // "Settings ..." (tray); Settings2Click is the other two items'
     void Settings2Click() { Settings1Click(); }

@@ -115,8 +115,13 @@ bool TakeKeyEvent(bool &skipNextKey, bool release, bool autoRepeat)
     if (release && autoRepeat)
         return false;
     if (skipNextKey) {
+        // The closing key still held repeats: it stays swallowed until its key-up.
+        if (!release && autoRepeat)
+            return false;
+        // Its key-up is swallowed. A fresh press means that key-up went elsewhere (the key went
+        // up in another window, or the box closed on it): the skip lapses and the key is taken.
         skipNextKey = false;
-        return false;
+        return !release;
     }
     return true;
 }

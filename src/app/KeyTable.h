@@ -44,7 +44,9 @@ std::vector<KeyCommand> KeyUpCommands(const KeyStroke &stroke, const KeyContext 
 
 // Decides whether a key event reaches the tables. Qt reports a held key as release/press pairs
 // marked auto-repeat; those releases are not key-ups (a held key has exactly one key-up, at its
-// real release), while repeated presses are key-downs. A key event that does reach the tables
-// is swallowed instead when `skipNextKey` is set (the key that closed a dialog, a menu or a
-// message box), which clears it.
+// real release), while repeated presses are key-downs. While `skipNextKey` is set (the key that
+// closed a dialog, a menu or a message box) that key's repeats and its key-up are swallowed, and
+// the key-up clears it; the press of a key lapses it instead and is taken, as the key-up it
+// waited for never comes then. The window lapses it as well at a mouse press or when it loses the
+// focus (app/BoxKeyGuard.h).
 bool TakeKeyEvent(bool &skipNextKey, bool release, bool autoRepeat);

@@ -9,6 +9,9 @@
 #include "base/SysUtils.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -77,12 +80,54 @@ int ResultOf(unsigned button)
 
 } // namespace
 
+QString WrappableMessageText(const QString &text, const QFontMetrics &metrics, int maxWidth)
+{
+    constexpr QChar breakChance(0x200B);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        // One word: up to the next blank or line break.
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= maxWidth) {
+            out += word;
+        } else {
+            QString part;
+            for (const QChar c : word) {
+                if (!part.isEmpty() && metrics.horizontalAdvance(part + c) > maxWidth) {
+                    out += part + breakChance;
+                    part.clear();
+                }
+                part += c;
+                if (c == QLatin1Char('/') || c == QLatin1Char('\\')) {
+                    out += part + breakChance;
+                    part.clear();
+                }
+            }
+            out += part;
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 int QtUserInterface::ShowMessage(const MessageRequest &request, QWidget *parent)
 {
     // A box that asks for no button still has OK.
     const unsigned buttons = request.buttons ? request.buttons : unsigned(mbOK);
+    // The box wraps its text at half the screen's width; a long path gets places to wrap too.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int wrapWidth = (screen ? screen->availableGeometry().width() : 1024) / 2;
+    const QString text = WrappableMessageText(request.text, QFontMetrics(QApplication::font("QMessageBox")), wrapWidth);
     std::unique_ptr<TUcMessageForm> box(
-        WideCreateMessageDialog(QStringToWide(request.text), request.type, buttons, parent, request.defaultButton));
+        WideCreateMessageDialog(QStringToWide(text), request.type, buttons, parent, request.defaultButton));
+    // Ctrl+C copies the message as it was given.
+    box->MessageText = QStringToWide(request.text);
     box->SetCaption(QStringToWide(request.caption.isEmpty() ? QApplication::applicationName() : request.caption));
     // Centred over the window that asked, as every dialog of the program.
     box->setAttribute(Qt::WA_Moved, false);

@@ -5,6 +5,15 @@
 // Installed once at start-up.
 #include "platform/UserInterface.h"
 
+#include <QString>
+
+class QFontMetrics;
+
+// The message text with break chances (zero-width spaces) after the "/" and "\\" of each word
+// wider than maxWidth, and every few letters where a part is still too wide, so that a box
+// wrapping its text at that width keeps a long path inside the screen. Other text is unchanged.
+QString WrappableMessageText(const QString &text, const QFontMetrics &metrics, int maxWidth);
+
 class QtUserInterface : public UserInterfaceServices {
 public:
     int ShowMessage(const MessageRequest &request, QWidget *parent) override;

@@ -461,7 +461,7 @@ TSettingsChoice TQxSettingsForm::Choice() const
 {
     TSettingsChoice c;
     c.Logo = UserLogoE->text().toStdString();
-    c.UserURL = UserURLE->text().toStdString();
+    c.UserURL = UserURLFromText(UserURLE->text().toStdString());
     c.VolumeMaster = MasterVolumeRB->isChecked();
     c.OpenQxForm = OpenQxForm->isChecked();
     c.PackTape = PackTape->isChecked();
@@ -670,9 +670,16 @@ void TQxSettingsForm::btnTempFolderBrowseClick()
 
 // ---- the sound devices ----
 
-void TQxSettingsForm::btnInDevsClick() { StartVolumeApplet(VolumeApplet::Recording); }
+void TQxSettingsForm::btnInDevsClick() { OpenVolumeApplet(VolumeApplet::Recording); }
 
-void TQxSettingsForm::btnDevsClick() { StartVolumeApplet(VolumeApplet::Playback); }
+void TQxSettingsForm::btnDevsClick() { OpenVolumeApplet(VolumeApplet::Playback); }
+
+void TQxSettingsForm::OpenVolumeApplet(VolumeApplet applet)
+{
+    const QString failure = StartVolumeApplet(applet);
+    if (!failure.isEmpty())
+        Dialogs::MessageBox(this, failure, QStringLiteral("Volume Control"), mbOK, TMsgDlgType::mtWarning);
+}
 
 void TQxSettingsForm::ShowMicLevel(int32_t level, int32_t mute)
 {

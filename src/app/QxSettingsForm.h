@@ -16,6 +16,8 @@
 #include "Components/Uc/UcStdCtrls.h"
 #include "app/SettingsChoice.h"
 
+enum class VolumeApplet;
+
 class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
@@ -55,6 +57,8 @@ public:
     void btnTempFolderBrowseClick();
     void btnInDevsClick();
     void btnDevsClick();
+    // Opens a desktop volume window, or says which program is missing.
+    void OpenVolumeApplet(VolumeApplet applet);
     void timerInDevTimer();
 
     // The main window reports the card's levels and the library's devices here.

@@ -2,8 +2,6 @@
 
 #include "controls/LrRichEdit.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TReviewForm::TReviewForm(QWidget *parent)
@@ -20,14 +18,4 @@ TReviewForm::TReviewForm(QWidget *parent)
     reTmp = new TLrRichEdit(this);
     reTmp->setObjectName(QStringLiteral("reTmp"));
     reTmp->hide();
-}
-
-void TReviewForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect area = frameGeometry();
-        area.moveCenter(screen->geometry().center());
-        move(area.topLeft());
-    }
 }

@@ -51,9 +51,21 @@ std::optional<TSettingsRefusal> CheckLogo(const std::string &logo, const std::fu
                             "Choose a picture file (BMP, PNG, JPEG or GIF), or leave the field empty for the skin's own logo."};
 }
 
+std::string UserURLFromText(const std::string &text)
+{
+    const std::string link = Trim(text);
+    // A host name first: letters, digits, dots and hyphens up to the first "/", with a dot in it
+    // and no ":" (which a scheme or a mail address would bring).
+    const std::string host = link.substr(0, link.find('/'));
+    const bool bareHost = !host.empty() && host.find('.') != std::string::npos && host.front() != '.' &&
+                          host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                              std::string::npos;
+    return bareHost ? "https://" + link : link;
+}
+
 std::optional<TSettingsRefusal> CheckUserURL(const std::string &url)
 {
-    const std::string link = Trim(url);
+    const std::string link = UserURLFromText(url);
     if (link.empty() || TMvBrowseWeb::Allowed(link, std::string()))
         return std::nullopt;
     return TSettingsRefusal{TSettingsRefusal::UserURL,

@@ -74,7 +74,11 @@ struct TSettingsRefusal {
 // last.
 std::optional<TSettingsRefusal> CheckLogo(const std::string &logo, const std::function<bool(const std::string &)> &fileExists,
                                           const std::function<bool(const std::string &)> &isPicture);
-// Whether the title link can be taken: empty, or a web or mail link (http, https, mailto).
+// The title link as typed, trimmed; an address without a scheme ("www.example.org/page") is
+// taken as an https link.
+std::string UserURLFromText(const std::string &text);
+// Whether the title link can be taken: empty, or a web or mail link (http, https, mailto); an
+// address without a scheme counts as https.
 std::optional<TSettingsRefusal> CheckUserURL(const std::string &url);
 // Every check, in the order of the dialog's controls; the first refusal.
 std::optional<TSettingsRefusal> CheckSettingsChoice(const TSettingsChoice &choice,

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "ChangeClothesUnit1.h"
+#include "dormant/DormantUnits.h"
 #include "DateUnit.h"
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
@@ -133,6 +134,9 @@ int WinMain(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    // The dormant components' start-up reads the screen's metrics, so it runs once the
+    // application exists; they stop before it goes.
+    DormantUnits units;
     // The forms' Windows font names get substitutes in this process, and hints one mechanism.
     InitUcEnvironment();
     UserInterface::Install(std::make_shared<QtUserInterface>());

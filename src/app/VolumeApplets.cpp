@@ -19,9 +19,23 @@ std::optional<AppletCommand> VolumeAppletCommand(VolumeApplet applet, const Prog
     return AppletCommand{terminal, {QStringLiteral("-e"), alsamixer, view}};
 }
 
-bool StartVolumeApplet(VolumeApplet applet)
+QString MissingVolumeAppletText(const ProgramFinder &find)
 {
-    const auto command =
-        VolumeAppletCommand(applet, [](const QString &name) { return QStandardPaths::findExecutable(name); });
-    return command && QProcess::startDetached(command->program, command->arguments);
+    if (find(QStringLiteral("alsamixer")).isEmpty())
+        return QStringLiteral("Cannot open the volume controls: neither \"pavucontrol\" nor \"alsamixer\" is installed.\n"
+                              "Install pavucontrol (or alsa-utils and a terminal) to set the volumes.");
+    return QStringLiteral("Cannot open the volume controls: \"pavucontrol\" is not installed, and there is no terminal "
+                          "(\"x-terminal-emulator\") to run \"alsamixer\" in.\n"
+                          "Install pavucontrol or a terminal to set the volumes.");
+}
+
+QString StartVolumeApplet(VolumeApplet applet)
+{
+    const ProgramFinder find = [](const QString &name) { return QStandardPaths::findExecutable(name); };
+    const auto command = VolumeAppletCommand(applet, find);
+    if (!command)
+        return MissingVolumeAppletText(find);
+    if (!QProcess::startDetached(command->program, command->arguments))
+        return QStringLiteral("Cannot start \"%1\".").arg(command->program);
+    return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's volume windows: pavucontrol on the tab that matches the command where it is
-// installed, else alsamixer in a terminal; with neither nothing opens. Started with an argument
-// list, never through a shell.
+// installed, else alsamixer in a terminal; with neither the user is told which program is
+// missing. Started with an argument list, never through a shell.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,5 +20,7 @@ using ProgramFinder = std::function<QString(const QString &)>;
 // The command for an applet, or none. pavucontrol's tabs: 1 the programs playing, 3 the output
 // devices, 4 the input devices (where the microphone level is).
 std::optional<AppletCommand> VolumeAppletCommand(VolumeApplet applet, const ProgramFinder &find);
-// Starts it detached; false when there is none or it did not start.
-bool StartVolumeApplet(VolumeApplet applet);
+// What to tell the user when there is no command: the programs that are missing.
+QString MissingVolumeAppletText(const ProgramFinder &find);
+// Starts it detached; the empty text when it started, else what to tell the user.
+QString StartVolumeApplet(VolumeApplet applet);

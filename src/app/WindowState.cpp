@@ -4,7 +4,7 @@
 
 #include "controls/LrRichEdit.h"
 
-void TWindowState::KeepFocus(QWidget *focused)
+void TMainWindowState::KeepFocus(QWidget *focused)
 {
     if (!focused)
         return;
@@ -20,7 +20,7 @@ void TWindowState::KeepFocus(QWidget *focused)
     FRestoreFocus = true;
 }
 
-void TWindowState::RestoreFocus(const QWidget &window)
+void TMainWindowState::RestoreFocus(const QWidget &window)
 {
     if (!FRestoreFocus)
         return;

@@ -7,7 +7,7 @@
 
 class QTimer;
 
-struct TWindowState {
+struct TMainWindowState {
     QPoint FShapePoints[100];
     int FShapePointCount = 0;
     bool FShowAtStart = true;        // shown at start (a document on the command line shows it anyway)

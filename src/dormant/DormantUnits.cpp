@@ -1,6 +1,5 @@
 #include "DormantUnits.h"
 
-#include "AppExec.h"
 #include "RbPageTimer.h"
 #include "xProcsStartUp.h"
 
@@ -8,15 +7,10 @@ DormantUnits::DormantUnits()
 {
     xProcsStartUp();
     RbPageUnitStart();
-    FAppExec = std::make_unique<TAppExec>();
-    FAppExec->ChangeDir = false;
-    FAppExec->Wait = false;
-    FAppExec->SetWindowState(wsNormal);
 }
 
 DormantUnits::~DormantUnits()
 {
-    FAppExec.reset();
     RbPageUnitStop();
     xProcsShutDown();
 }

@@ -23,7 +23,7 @@ std::vector<std::string> FindSkinSets(const std::string &programFolder);
 inline constexpr int DefaultOutlinePointCount = 53;
 extern const std::array<QPoint, DefaultOutlinePointCount> DefaultWindowOutline;
 
-// The maker's web address: the title image's link when the user set none.
-inline constexpr const char *DefaultUserURL = "https://www.morvanta.example/";
+// The title image's link when the user set none: the program's home page.
+inline constexpr const char *DefaultUserURL = "https://www.quorvel.org/";
 // The maker's short name: the title image's hint, and the logo setting meaning "the skin's own".
 inline constexpr const char *MakerShortName = "Morvanta";

@@ -3,6 +3,7 @@
 #include "app/AKSUnit.h"
 #include "app/DialogPlacement.h"
 #include "app/KIVMainForm.h"
+#include "app/ReviewForm.h"
 #include "fakes/FakeHotKeys.h"
 
 #include <QApplication>
@@ -96,4 +97,27 @@ TEST(DialogPlacement, TheMainWindowsDialogsOpenOverIt)
     placed.show();
     EXPECT_EQ(placed.pos(), QPoint(400, 300));
     placed.close();
+}
+
+TEST(DialogPlacement, TheReviewWindowOpensOverTheMainWindowAndBoxesBeforeItOnTheScreen)
+{
+    FakeHotKeysInstalled desktop;
+    TKIVForm form;
+    ASSERT_FALSE(form.Window.FStartFailed);
+
+    // Before the main window is shown: a box has no window to open over.
+    QDialog early;
+    early.resize(300, 120);
+    early.show();
+    const QRect area = early.screen()->availableGeometry();
+    EXPECT_EQ(early.pos(), DialogPlacement::CentredOver(area, early.frameGeometry().size(), area));
+    early.close();
+
+    form.show();
+    form.move(20, 30);
+    TReviewForm review(&form);
+    review.show();
+    EXPECT_NE(Expected(&form, &review), OnScreenCentre(&review)) << "the test needs the window away from the screen's centre";
+    EXPECT_EQ(review.pos(), Expected(&form, &review));
+    review.close();
 }

@@ -17,6 +17,7 @@ namespace {
 struct Seen {
     QString title, text, buttons, defaultButton;
     bool icon = false;
+    int width = 0, screenWidth = 0;
 };
 
 // Shows one box through the real handler; once it is up, notes what it shows and presses key.
@@ -34,7 +35,8 @@ int showAndPress(const MessageRequest &request, Qt::Key key, Seen &seen)
         for (const QPushButton *b : box->Buttons)
             names << b->objectName();
         seen = {box->windowTitle(), box->Message->text(), names.join(QLatin1Char(' ')),
-                box->DefaultButton ? box->DefaultButton->objectName() : QString(), box->Image != nullptr};
+                box->DefaultButton ? box->DefaultButton->objectName() : QString(), box->Image != nullptr,
+                box->frameGeometry().width(), box->screen()->availableGeometry().width()};
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key);
     });
     const int result = Dialogs::Message(request);
@@ -106,4 +108,19 @@ TEST(Dialogs, TheUnattendedServicesAnswerWithoutAWindow)
     EXPECT_FALSE(UserInterface::Current()->SaveDocumentFile(nullptr, name));
     EXPECT_EQ(UserInterface::Current()->SaveErrorChoice(nullptr, "full", ""), secClose);
     UserInterface::Install(previous);
+}
+
+TEST(Dialogs, AMessageNamingAVeryLongPathFitsOnTheScreen)
+{
+    QString path = QStringLiteral("/home/student");
+    for (int i = 0; i < 12; ++i)
+        path += QStringLiteral("/Lectures of the winter term part %1").arg(i).remove(QLatin1Char(' '));
+    path += QStringLiteral("/AVeryLongFileNameWithoutAnyBreakInItAtAllThatGoesOnAndOnAndOnAndOnAndOnAndOnAndOnAndOn.kiv");
+    const QString text = QStringLiteral("Cannot open ") + path;
+    Seen seen;
+    EXPECT_EQ(showAndPress({"Quorvel", text, TMsgDlgType::mtError, mbOK, 0}, Qt::Key_Return, seen), mrOk);
+    EXPECT_GT(seen.width, 0);
+    EXPECT_LE(seen.width, seen.screenWidth);
+    // The whole path is there; only places to wrap were added.
+    EXPECT_EQ(seen.text.remove(QChar(0x200B)), text);
 }

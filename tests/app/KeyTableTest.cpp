@@ -176,6 +176,19 @@ TEST(KeyTable, AutoRepeatReleasesAndTheKeyAfterADialogDoNotReachTheTables)
     EXPECT_FALSE(TakeKeyEvent(skip, true, false));
     EXPECT_FALSE(skip);
     EXPECT_TRUE(TakeKeyEvent(skip, true, false));
+
+    // The Esc that closed a box, held on: its repeats and its key-up are swallowed.
+    skip = true;
+    EXPECT_FALSE(TakeKeyEvent(skip, true, true));
+    EXPECT_FALSE(TakeKeyEvent(skip, false, true)) << "a repeat of the closing key is not a new key";
+    EXPECT_FALSE(TakeKeyEvent(skip, true, false));
+    EXPECT_FALSE(skip);
+
+    // Its key-up went elsewhere: the next key is taken whole, press and release.
+    skip = true;
+    EXPECT_TRUE(TakeKeyEvent(skip, false, false)) << "a fresh press lapses the skip";
+    EXPECT_FALSE(skip);
+    EXPECT_TRUE(TakeKeyEvent(skip, true, false));
 }
 
 TEST(KeyTable, StrokeOfAQtKeyEvent)

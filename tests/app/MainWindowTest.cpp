@@ -1,5 +1,6 @@
 // The main window's life: its skinned components, no skin at all, teardown of a running recording and the working files.
 #include "app/KIVMainForm.h"
+#include "dormant/AppExec.h"
 #include "FormFolders.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -63,6 +64,17 @@ TEST(MainWindow, HasEveryComponentTheSkinPlacesAtItsSkinBounds)
     ASSERT_TRUE(mark);
     EXPECT_TRUE(mark->isHidden());
     EXPECT_EQ(mark->x(), form.Panel.message->x());
+}
+
+TEST(MainWindow, CarriesTheProcessLaunchComponentAsStored)
+{
+    TKIVForm form;
+    ASSERT_NE(form.AppExec, nullptr);
+    EXPECT_EQ(form.AppExec->parent(), &form);
+    EXPECT_FALSE(form.AppExec->ChangeDir);
+    EXPECT_FALSE(form.AppExec->Wait);
+    EXPECT_EQ(form.AppExec->WindowState(), wsNormal);
+    EXPECT_EQ(form.AppExec->ErrNo(), -1);
 }
 
 TEST(MainWindow, WithoutATrayIconTheWindowComesBackAndTheExitButtonCloses)

@@ -182,4 +182,17 @@ TEST(Mixer, VolumeAppletsOpenTheRightTabOrATerminalMixer)
     EXPECT_EQ(term->arguments, (QStringList{"-e", "/usr/bin/alsamixer", "--view=capture"}));
     EXPECT_FALSE(VolumeAppletCommand(VolumeApplet::Playback, finder({"alsamixer"})));
     EXPECT_FALSE(VolumeAppletCommand(VolumeApplet::Playback, finder({})));
+
+    // Without a command the user is told which program is missing.
+    const struct {
+        std::set<QString> present;
+        std::vector<const char *> named;
+    } missing[] = {
+        {{}, {"pavucontrol", "alsamixer"}},
+        {{"x-terminal-emulator"}, {"pavucontrol", "alsamixer"}},
+        {{"alsamixer"}, {"pavucontrol", "x-terminal-emulator"}},
+    };
+    for (const auto &m : missing)
+        for (const char *name : m.named)
+            EXPECT_TRUE(MissingVolumeAppletText(finder(m.present)).contains(QLatin1String(name))) << name;
 }

@@ -87,10 +87,16 @@ TEST(SettingsRules, OnlyPicturesAndWebOrMailLinksAreTaken)
     EXPECT_EQ(refused->field, TSettingsRefusal::Logo);
     EXPECT_NE(refused->message.find(text), std::string::npos);
 
-    for (const char *good : {"", "https://example.org/", "http://example.org/a b", "mailto:me@example.org"})
+    for (const char *good : {"", "https://example.org/", "http://example.org/a b", "mailto:me@example.org", "www.example.org",
+                             " www.example.org/lectures "})
         EXPECT_FALSE(CheckUserURL(good)) << good;
-    for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://example.org/", "www.example.org"})
+    for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://example.org/",
+                            "localhost"})
         EXPECT_TRUE(CheckUserURL(bad)) << bad;
+    // An address without a scheme is kept as an https link; the others as typed.
+    EXPECT_EQ(UserURLFromText(" www.example.org/lectures "), "https://www.example.org/lectures");
+    EXPECT_EQ(UserURLFromText("http://example.org/"), "http://example.org/");
+    EXPECT_EQ(UserURLFromText("mailto:me@example.org"), "mailto:me@example.org");
 
     TSettingsChoice choice;
     choice.Logo = text;

@@ -5,6 +5,7 @@
 #include "fakes/ScriptedDialogs.h"
 #include "platform/Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -264,6 +265,35 @@ TEST(SettingsStart, VersionHandleDocumentTypeAndAutostart)
     form.SaveSettings();
     EXPECT_FALSE(FileExists(DesktopIntegration::AutostartFile()));
     EXPECT_FALSE(Registry::ReadString(Hive::CurrentUser, RunKeyPath, RunValueName));
+}
+
+TEST(SettingsStart, EntriesOfAProgramThatIsGoneArePointedAtThisOneOrRemovedAtStart)
+{
+    const std::string gone = "/nonexistent/clone/build/test/bin/quorvel";
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    auto execOf = [](const std::string &file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Exec=")).join("|").toStdString()
+                                           : std::string();
+    };
+    for (const bool autoRun : {true, false}) {
+        SCOPED_TRACE(autoRun);
+        clearStore();
+        {
+            TKIVForm first;
+            first.WriteSetting("AutoRun", autoRun ? "ON" : "OFF");
+        }
+        ASSERT_TRUE(DesktopIntegration::SetAutostart(true, gone));
+        ASSERT_TRUE(DesktopIntegration::RegisterDocumentType(gone, "/nonexistent/clone/kivdoc.png", "Morvanta KIV File"));
+        TKIVForm form;
+        EXPECT_NE(execOf(DesktopIntegration::DesktopFile()).find(self), std::string::npos);
+        EXPECT_EQ(execOf(DesktopIntegration::DesktopFile()).find(gone), std::string::npos);
+        EXPECT_EQ(FileExists(DesktopIntegration::AutostartFile()), autoRun);
+        if (autoRun) {
+            EXPECT_NE(execOf(DesktopIntegration::AutostartFile()).find(self), std::string::npos);
+            EXPECT_EQ(execOf(DesktopIntegration::AutostartFile()).find(gone), std::string::npos);
+        }
+    }
 }
 
 TEST(SettingsStart, FontStyleTexts)

@@ -3,12 +3,16 @@
 // the folder picker's drive box follows the folder, the save-error box's controls are named.
 #include <gtest/gtest.h>
 
+#include "app/AboutUnit.h"
 #include "app/InfoRecUnit.h"
 #include "app/KIVMainForm.h"
 #include "app/SaveErrorUnit.h"
 #include "app/TempFolderUnit.h"
 #include "app/TransSettingsUnit.h"
+#include "skins/Picture.h"
+#include "skins/ProControls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -39,6 +43,22 @@ TEST_F(WindowInTestFolders, InformationBoxOverTheMainWindowStaysOnTheScreen)
     over.show();
     EXPECT_EQ(over.pos(), form->pos());
     over.close();
+}
+
+TEST(SmallDialogs, TheAboutBoxShowsItsWholeNoticeEveryCaptionAndItsPicture)
+{
+    TAboutForm about;
+    about.show();
+    QApplication::processEvents();
+    for (const QPushButton *button : about.findChildren<QPushButton *>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    const QLabel *notice = about.findChild<QLabel *>(QStringLiteral("Notice"));
+    ASSERT_TRUE(notice);
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_LE(notice->geometry().right(), notice->parentWidget()->contentsRect().right());
+    ASSERT_TRUE(about.ProImage1);
+    EXPECT_GT(about.ProImage1->Picture().Width(), 0);
+    EXPECT_TRUE(about.ProImage1->isVisible());
 }
 
 TEST(SmallDialogs, EscInTheTranscriptionSettingsIsItsCancel)

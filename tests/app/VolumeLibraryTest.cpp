@@ -1,6 +1,11 @@
 #include "app/KIVMainForm.h"
 #include "app/PanelHoldInput.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/TempDir.h"
 #include "platform/DynamicLibrary.h"
+#include "skins/ProControls.h"
+
+#include <QAction>
 
 #include <QCoreApplication>
 #include <cmath>
@@ -101,4 +106,52 @@ TEST(VolumeLibrary, FailedOrMissingLibraryLeavesTheMixerInCharge)
 
     form.InitVolumeLibrary("/no/such/libMvVVol.so");
     EXPECT_FALSE(form.Volume.FUseVVol);
+}
+
+TEST(VolumeLibrary, MixerModeHidesTheMixerItemsAndTheHintsNameMasterOrWaveOutAfterATypeChange)
+{
+    auto mixerItemsShown = [](TKIVForm &form) {
+        int shown = 0;
+        for (const char *name : {"Mixer1", "Mixer2"}) {
+            QAction *item = form.findChild<QAction *>(QLatin1String(name));
+            EXPECT_TRUE(item) << name;
+            shown += item && item->isVisible();
+        }
+        return shown;
+    };
+    TKIVForm form;
+    ASSERT_FALSE(form.Volume.FUseVVol);
+    EXPECT_EQ(mixerItemsShown(form), 0);
+    ASSERT_TRUE(form.Panel.VolPlusButton && form.Panel.VolMinusButton);
+    for (const bool master : {true, false}) {
+        form.ChangeVolumeType(master);
+        const QString what = master ? QStringLiteral("Master") : QStringLiteral("WaveOut");
+        EXPECT_EQ(form.Panel.VolPlusButton->toolTip(), QStringLiteral("Increase %1 Volume").arg(what));
+        EXPECT_EQ(form.Panel.VolMinusButton->toolTip(), QStringLiteral("Decrease %1 Volume").arg(what));
+    }
+
+    DynamicLibrary fake;
+    ASSERT_TRUE(fake.Load(QUORVEL_FAKE_VVOL));
+    fake.Function<void (*)(int32_t, float, float, float)>("FakeConfigure")(1, 0.5f, 0.5f, 0.5f);
+    form.InitVolumeLibrary(QUORVEL_FAKE_VVOL);
+    ASSERT_TRUE(form.Volume.FUseVVol);
+    EXPECT_EQ(mixerItemsShown(form), 2);
+    form.ReleaseVolumeLibrary();
+}
+
+TEST(VolumeLibrary, WithoutAnyVolumeProgramTheVolumeCommandsSayWhichIsMissing)
+{
+    TempDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(emptyPath.path()));
+    ScopedScriptedDialogs boxes;
+    TKIVForm form;
+    form.Playback1Click();
+    form.Recording1Click();
+    qputenv("PATH", path);
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    for (const MessageRequest &shown : boxes->shown) {
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("pavucontrol"))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("alsamixer"))) << shown.text.toStdString();
+    }
 }

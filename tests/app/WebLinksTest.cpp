@@ -1,6 +1,7 @@
 // Links handed to the desktop: which are opened, how they are encoded, and the main window's
 // link commands.
 #include "app/MvBrowseWeb.h"
+#include "app/SettingsChoice.h"
 #include "fakes/TempDir.h"
 #include "platform/Shell.h"
 
@@ -132,4 +133,6 @@ TEST(WebLinks, TheTitleLinkFallsBackToTheHomePageForAnythingButWebAndMail)
     EXPECT_EQ(TMvBrowseWeb::TitleLink("mailto:prof@uni.example"), "mailto:prof@uni.example");
     for (const char *bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "evil.desktop", "javascript:x", "data:,x"})
         EXPECT_EQ(TMvBrowseWeb::TitleLink(bad), QuorvelHomePage) << bad;
+    // With no link of the user's the title image opens the home page, as Homepage does.
+    EXPECT_EQ(TMvBrowseWeb::TitleLink(SettingsDefaults().UserURL), QuorvelHomePage);
 }

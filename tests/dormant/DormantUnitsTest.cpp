@@ -20,9 +20,6 @@ TEST(DormantUnits, StartAndStopInOrder)
         EXPECT_EQ(xProcsStartCount(), 1);
         ASSERT_NE(SysMetric, nullptr);
         ASSERT_NE(RbPageChain(), nullptr);
-        EXPECT_FALSE(units.AppExec().ChangeDir);
-        EXPECT_FALSE(units.AppExec().Wait);
-        EXPECT_EQ(units.AppExec().ErrNo(), -1);
         // A second start-up of the utility unit does nothing but count.
         xProcsStartUp();
         EXPECT_EQ(xProcsStartCount(), 2);
