@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 TEST(UcShortCut, EveryNamedKeyWithEveryModifierSetReadsBack)
@@ -161,4 +162,57 @@ TEST(UcMenuItem, TheItemUnderThePointerSetsTheApplicationHint)
     EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
     plain->showStatusText(&popup);
     EXPECT_EQ(UcApplication().GetHint(), u"");
+}
+
+TEST(UcMenuItem, SubmenusOfAMenuBarAndItemsWithoutOwnerSetTheApplicationHint)
+{
+    UcApplication().Install();
+    QWidget window;
+    auto *bar = new TUcMainMenu(&window);
+    auto *mixer = WideNewItem(u"&Mixer", 0, false, true, nullptr, 0, QStringLiteral("Mixer1"));
+    mixer->SetHint(u"Mixer|Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    auto *playback = WideNewItem(u"Playback", 0, false, true, nullptr, 0, QStringLiteral("Playback1"));
+    auto *volume = WideNewSubMenu(u"&Volume", 0, QStringLiteral("Volume1"), {mixer, playback});
+    volume->SetHint(u"Volume|Volume controls");
+    volume->setParent(bar);
+    bar->addAction(volume);
+    window.resize(300, 200);
+    window.show();
+
+    UcApplication().SetHint(u"");
+    bar->setActiveAction(volume);
+    QMenu *menu = volume->menu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(UcApplication().GetHint(), u"Volume controls");
+    menu->setActiveAction(mixer);
+    EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    menu->setActiveAction(playback);
+    EXPECT_EQ(UcApplication().GetHint(), u"");
+    menu->setActiveAction(mixer);
+    menu->close();
+    EXPECT_EQ(UcApplication().GetHint(), u"") << "closing the menu clears the hint";
+
+    // The same items in a popup menu opened on its own.
+    TUcPopupMenu popup;
+    auto *own = WideNewItem(u"Recording", 0, false, true, nullptr, 0, QStringLiteral("Recording1"));
+    own->SetHint(u"Recording|Recording level \u8b1b");
+    popup.addAction(own);
+    popup.popup(QPoint(10, 10));
+    popup.setActiveAction(own);
+    EXPECT_EQ(UcApplication().GetHint(), u"Recording level \u8b1b");
+    popup.close();
+    EXPECT_EQ(UcApplication().GetHint(), u"");
+    delete own;
+}
+
+TEST(UcMenuItem, AnItemMadeUncheckedCanBeCheckedLater)
+{
+    for (bool made : {false, true}) {
+        std::unique_ptr<TUcMenuItem> item(WideNewItem(u"Mixer", 0, made, true, nullptr, 0, QStringLiteral("Mixer1")));
+        EXPECT_EQ(item->GetChecked(), made);
+        item->SetChecked(true);
+        EXPECT_TRUE(item->GetChecked()) << made;
+        item->SetChecked(false);
+        EXPECT_FALSE(item->GetChecked()) << made;
+    }
 }

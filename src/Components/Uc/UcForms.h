@@ -149,6 +149,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lets a menu or menu bar shown for the first time report the item under the pointer.
+    void WatchMenu(QObject *object);
+
     WideString FHint;
     WideString FTitle;
     bool FInstalled = false;
