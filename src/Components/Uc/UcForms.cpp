@@ -190,13 +190,30 @@ void TUcApplication::WatchMenu(QObject *object)
     }
 }
 
-bool TUcApplication::HelpCommand(int command)
+bool TUcApplication::HelpCommand(int command, int data)
 {
     if (OnHelp)
-        return OnHelp(command);
+        return OnHelp(command, data);
     if (HelpFile.empty() || command == HELP_HELPONHELP)
         return false;
     return Uc_ShellExecuteW(nullptr, u"open", HelpFile.c_str(), nullptr, nullptr, 1) > 32;
+}
+
+bool TUcApplication::HelpContext(int context, const WideString &helpFile)
+{
+    if (helpFile.empty())
+        return HelpCommand(HELP_CONTEXT, context);
+    const WideString own = HelpFile;
+    HelpFile = helpFile;
+    bool shown = false;
+    try {
+        shown = HelpCommand(HELP_CONTEXT, context);
+    } catch (...) {
+        HelpFile = own;
+        throw;
+    }
+    HelpFile = own;
+    return shown;
 }
 
 TUcApplication &UcApplication()
