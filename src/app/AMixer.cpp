@@ -3,13 +3,26 @@
 #include <algorithm>
 #include <cctype>
 
-TAudioMixer::TAudioMixer(std::unique_ptr<Mixer> device) : FDevice(std::move(device))
+TAudioMixer::TAudioMixer(std::unique_ptr<Mixer> device, int mixerId) : FDevice(std::move(device)), FMixerId(mixerId)
 {
-    if (FDevice)
-        FDevice->SetOnControlChange([this] {
-            if (OnControlChange)
-                OnControlChange();
-        });
+    if (!FDevice)
+        return;
+    FDevice->SetOnControlChange([this] {
+        if (OnControlChange)
+            OnControlChange();
+    });
+    FDevice->SetOnLineChange([this](int dest, int conn) {
+        if (OnLineChange)
+            OnLineChange(dest, conn);
+    });
+}
+
+std::string TAudioMixer::Manufacturer() const
+{
+    if (!IsOpen())
+        return {};
+    const std::string maker = FDevice->Caps().Manufacturer;
+    return maker.empty() ? std::string("Unknown") : maker;
 }
 
 bool TAudioMixer::HasLine(int dest, int conn, MixerLineInfo &line) const

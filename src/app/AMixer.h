@@ -12,12 +12,21 @@
 
 class TAudioMixer {
 public:
-    explicit TAudioMixer(std::unique_ptr<Mixer> device);
+    // The mixer device number mixerId of the system (0 the default one).
+    explicit TAudioMixer(std::unique_ptr<Mixer> device, int mixerId = 0);
 
     bool IsOpen() const { return FDevice && FDevice->IsOpen(); }
-    int NumberOfLine() const { return IsOpen() ? FDevice->DestinationCount() : 0; }
-    std::string ProductName() const { return IsOpen() ? FDevice->ProductName() : std::string(); }
     Mixer *Device() const { return FDevice.get(); }
+
+    // What the open mixer tells about its card (empty texts and 0 while closed).
+    int NumberOfLine() const { return IsOpen() ? FDevice->DestinationCount() : 0; }
+    std::string ProductName() const { return IsOpen() ? FDevice->Caps().ProductName : std::string(); }
+    // The driver's maker; "Unknown" when the card does not say.
+    std::string Manufacturer() const;
+    uint32_t DriverVersion() const { return IsOpen() ? FDevice->Caps().DriverVersion : 0; }
+    int ProductId() const { return IsOpen() ? FDevice->Caps().ProductId : 0; }
+    // The device number of the open mixer; -1 while closed.
+    int MixerId() const { return IsOpen() ? FMixerId : -1; }
 
     struct Volume {
         int32_t L = -1, R = -1, M = -1;
@@ -35,10 +44,14 @@ public:
 
     // Called when any control changed.
     std::function<void()> OnControlChange;
+    // Called when a line came, went or changed what it offers: its destination and connection
+    // (-1 the destination line; dest -1 for a line that went).
+    std::function<void(int dest, int conn)> OnLineChange;
 
 private:
     bool HasLine(int dest, int conn, MixerLineInfo &line) const;
     // The destination's first selector (mixer or multiplexer) control, or -1.
     int Selector(int dest, MixerControlInfo &info) const;
     std::unique_ptr<Mixer> FDevice;
+    int FMixerId = 0;
 };

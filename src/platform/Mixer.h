@@ -28,11 +28,26 @@ struct MixerLineInfo {
     std::vector<MixerControlInfo> controls;
 };
 
+// What a mixer tells about its card.
+struct MixerCaps {
+    std::string Manufacturer;   // who made the driver (the card's driver name)
+    uint32_t DriverVersion = 0; // the driver's version: major in bits 8-15, minor in bits 0-7
+    int ProductId = 0;          // the card's number among the system's cards
+    std::string ProductName;    // the card's name
+};
+
 class Mixer {
 public:
     virtual ~Mixer() = default;
     virtual bool IsOpen() const = 0;
     virtual std::string ProductName() const = 0;
+    // The card's information; a mixer that knows nothing more gives its product name only.
+    virtual MixerCaps Caps() const
+    {
+        MixerCaps caps;
+        caps.ProductName = ProductName();
+        return caps;
+    }
     virtual int DestinationCount() const = 0;
     // Line of destination dest, or of its connection conn (-1 = the destination line itself).
     // False when there is no such line.
@@ -42,6 +57,9 @@ public:
     virtual bool Write(int dest, int conn, int control, const std::vector<int32_t> &values) = 0;
     // Called after a control changed, by this program or another one.
     void SetOnControlChange(std::function<void()> handler) { FOnControlChange = std::move(handler); }
+    // Called after a line came, went or changed what it offers (a card's element appeared or was
+    // removed), with the line as it is numbered afterwards (dest -1 when it went).
+    void SetOnLineChange(std::function<void(int dest, int conn)> handler) { FOnLineChange = std::move(handler); }
 
 protected:
     void ControlChanged() const
@@ -49,9 +67,15 @@ protected:
         if (FOnControlChange)
             FOnControlChange();
     }
+    void LineChanged(int dest, int conn) const
+    {
+        if (FOnLineChange)
+            FOnLineChange(dest, conn);
+    }
 
 private:
     std::function<void()> FOnControlChange;
+    std::function<void(int dest, int conn)> FOnLineChange;
 };
 
 // The default sound card's mixer through ALSA; closed (IsOpen false) where there is none.

@@ -11,6 +11,7 @@
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <poll.h>
 
 namespace {
@@ -63,6 +64,9 @@ public:
             return;
         }
         FCard = card;
+        ReadCardInfo();
+        snd_mixer_set_callback(FHandle, &AlsaMixer::MixerEvent);
+        snd_mixer_set_callback_private(FHandle, this);
         Build();
         Watch();
     }
@@ -75,7 +79,13 @@ public:
     }
 
     bool IsOpen() const override { return FHandle != nullptr; }
-    std::string ProductName() const override { return FCard; }
+    std::string ProductName() const override { return FCaps.ProductName.empty() ? FCard : FCaps.ProductName; }
+    MixerCaps Caps() const override
+    {
+        MixerCaps caps = FCaps;
+        caps.ProductName = ProductName();
+        return caps;
+    }
     int DestinationCount() const override { return IsOpen() ? int(FDest.size()) : 0; }
 
     bool Line(int dest, int conn, MixerLineInfo &info) const override
@@ -231,11 +241,82 @@ private:
         return line;
     }
 
+    // The card behind the mixer: its driver, number and name, and the version of ALSA (major and
+    // minor of "1.2.8" as 0x0102).
+    void ReadCardInfo()
+    {
+        const char *version = snd_asoundlib_version();
+        unsigned major = 0, minor = 0;
+        if (version && std::sscanf(version, "%u.%u", &major, &minor) == 2)
+            FCaps.DriverVersion = ((major & 0xFF) << 8) | (minor & 0xFF);
+        snd_hctl_t *hctl = nullptr;
+        if (snd_mixer_get_hctl(FHandle, FCard.c_str(), &hctl) < 0 || !hctl)
+            return;
+        snd_ctl_card_info_t *info = nullptr;
+        if (snd_ctl_card_info_malloc(&info) < 0)
+            return;
+        if (snd_ctl_card_info(snd_hctl_ctl(hctl), info) >= 0) {
+            FCaps.Manufacturer = Text(snd_ctl_card_info_get_driver(info));
+            FCaps.ProductName = Text(snd_ctl_card_info_get_name(info));
+            FCaps.ProductId = std::max(0, snd_ctl_card_info_get_card(info));
+        }
+        snd_ctl_card_info_free(info);
+    }
+
+    static std::string Text(const char *text) { return text ? std::string(text) : std::string(); }
+
+    // Where an element stands among the lines: destination and connection (-1 the destination
+    // line itself), or dest -1 when no line uses it.
+    std::pair<int, int> PositionOf(const snd_mixer_elem_t *elem) const
+    {
+        for (size_t d = 0; d < FDest.size(); ++d) {
+            for (const AlsaControl &c : FDest[d].line.controls)
+                if (c.elem == elem)
+                    return {int(d), -1};
+            for (size_t i = 0; i < FDest[d].connections.size(); ++i)
+                if (FDest[d].connections[i].elem == elem)
+                    return {int(d), int(i)};
+        }
+        return {-1, -1};
+    }
+
+    // An element was added to the card.
+    static int MixerEvent(snd_mixer_t *mixer, unsigned int mask, snd_mixer_elem_t *elem)
+    {
+        auto *self = static_cast<AlsaMixer *>(snd_mixer_get_callback_private(mixer));
+        if (self && (mask & SND_CTL_EVENT_MASK_ADD)) {
+            self->FRebuild = true;
+            self->FAdded.push_back(elem);
+        }
+        return 0;
+    }
+
+    // An element of a line changed its value, what it offers, or went.
+    static int ElementEvent(snd_mixer_elem_t *elem, unsigned int mask)
+    {
+        auto *self = static_cast<AlsaMixer *>(snd_mixer_elem_get_callback_private(elem));
+        if (!self)
+            return 0;
+        if (mask == SND_CTL_EVENT_MASK_REMOVE) {
+            // The element is freed once the events are handled: the lines are built again
+            // before anything reads them.
+            self->FRebuild = true;
+            self->FRemoved = true;
+        } else if (mask & SND_CTL_EVENT_MASK_INFO) {
+            self->FRebuild = true;
+            self->FAdded.push_back(elem);
+        }
+        return 0;
+    }
+
     void Build()
     {
+        FDest.clear();
         std::vector<snd_mixer_elem_t *> playback, capture;
         snd_mixer_elem_t *master = nullptr, *captureLine = nullptr, *selector = nullptr;
         for (snd_mixer_elem_t *e = snd_mixer_first_elem(FHandle); e; e = snd_mixer_elem_next(e)) {
+            snd_mixer_elem_set_callback(e, &AlsaMixer::ElementEvent);
+            snd_mixer_elem_set_callback_private(e, this);
             if (!snd_mixer_selem_is_active(e))
                 continue;
             const std::string name = snd_mixer_selem_get_name(e);
@@ -301,13 +382,31 @@ private:
     void Events()
     {
         // The mixer updates its own copy of the values before the program reads them again.
-        if (snd_mixer_handle_events(FHandle) >= 0)
+        FRebuild = FRemoved = false;
+        FAdded.clear();
+        const int handled = snd_mixer_handle_events(FHandle);
+        if (FRebuild) {
+            Build();
+            if (FRemoved)
+                LineChanged(-1, -1);
+            for (snd_mixer_elem_t *elem : FAdded) {
+                const auto [dest, conn] = PositionOf(elem);
+                if (dest >= 0)
+                    LineChanged(dest, conn);
+            }
+            FAdded.clear();
+        }
+        if (handled >= 0)
             ControlChanged();
     }
 
     snd_mixer_t *FHandle = nullptr;
     std::string FCard;
+    MixerCaps FCaps;
     std::vector<AlsaDestination> FDest;
+    // What the events being handled did to the lines.
+    bool FRebuild = false, FRemoved = false;
+    std::vector<snd_mixer_elem_t *> FAdded;
     std::vector<std::unique_ptr<QSocketNotifier>> FNotifiers;
 };
 

@@ -18,6 +18,8 @@ void TProSpeedButton::SetRepeatEnabled(bool value)
 void TProSpeedButton::mousePressEvent(QMouseEvent *event)
 {
     QToolButton::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        FHeld = true;
     if (!FRepeatEnabled)
         return;
     if (!FRepeatTimer) {
@@ -29,6 +31,8 @@ void TProSpeedButton::mousePressEvent(QMouseEvent *event)
 
 void TProSpeedButton::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        FHeld = false;
     if (FRepeatTimer)
         FRepeatTimer->stop();
     QToolButton::mouseReleaseEvent(event);
@@ -37,7 +41,9 @@ void TProSpeedButton::mouseReleaseEvent(QMouseEvent *event)
 void TProSpeedButton::TimerExpired()
 {
     FRepeatTimer->setInterval(RepeatInterval);
-    if (!isDown() || QWidget::mouseGrabber() != this)
+    // Only while the button is shown pressed and the mouse that pressed it is still down on it
+    // (the press's implicit grab, which no explicit grab reports).
+    if (!isDown() || !FHeld)
         return;
     emit clicked(false);
 }

@@ -25,5 +25,7 @@ protected:
 
 private:
     bool FRepeatEnabled = false;
+    // The left button went down on this button and has not come up yet.
+    bool FHeld = false;
     QTimer *FRepeatTimer = nullptr;
 };

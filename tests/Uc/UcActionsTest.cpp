@@ -229,8 +229,8 @@ TEST(UcStandardActions, EditActionsEnableAndActOnTheirEdit)
          u"a\U0001D11Eb", 1, 0, false, true, u"ab"},
         {"delete at the end removes nothing", [&] { return make(new TUcEditDelete); }, u"abcd", 4, 0, false,
          true, u"abcd"},
-        {"delete in a read-only edit changes nothing", [&] { return make(new TUcEditDelete); }, u"abcd", 1, 2,
-         true, false, u"abcd"},
+        {"delete in a read-only edit is enabled and changes nothing", [&] { return make(new TUcEditDelete); },
+         u"abcd", 1, 2, true, true, u"abcd"},
         {"cut needs a selection", [&] { return make(new TUcEditCut); }, u"abcd", 1, 0, false, false, u"abcd"},
         {"cut removes the selection", [&] { return make(new TUcEditCut); }, u"abcd", 1, 2, false, true, u"ad"},
         {"copy leaves the text", [&] { return make(new TUcEditCopy); }, u"abcd", 0, 2, false, true, u"abcd"},
@@ -347,7 +347,7 @@ TEST(UcStandardActions, WindowHintAndHelpActions)
 
     // Help actions need a help file and ask the application's help.
     int asked = 0;
-    UcApplication().OnHelp = [&](int command) {
+    UcApplication().OnHelp = [&](int command, int) {
         asked = command;
         return true;
     };

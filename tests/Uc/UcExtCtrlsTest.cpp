@@ -3,7 +3,10 @@
 #include "Components/Uc/UcForms.h"
 
 #include <QFontMetrics>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +23,15 @@ void Fill(TUcCustomRadioGroup &group, int count)
     for (int i = 0; i < count; ++i)
         group.Items().Add(u"Item \u0416" + QString::number(i + 1).toStdU16String());
     group.Items().EndUpdate();
+}
+
+// A mouse event at a point of the widget's parent.
+void SendMouse(QWidget *widget, QEvent::Type type, QPoint inParent)
+{
+    const QPoint local = widget->mapFromParent(inParent);
+    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 std::vector<int> CheckedButtons(const TUcCustomRadioGroup &group)
@@ -120,6 +132,10 @@ TEST(UcRadioGroup, ClickFiresOnceAndCodeChangesFireNothing)
     group->GetButtons(0)->click();
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_EQ(group->ItemIndex(), 0);
+    // The button already selected, clicked again, changes nothing and fires nothing.
+    QTest::mouseClick(group->GetButtons(0), Qt::LeftButton, {}, QPoint(5, group->GetButtons(0)->height() / 2));
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(CheckedButtons(*group), std::vector<int>{0});
 }
 
 TEST(UcRadioGroup, ItemIndexReadFromAStreamIsClamped)
@@ -247,4 +263,186 @@ TEST(UcPanel, PaintsBevelsFillAndCaption)
             drawn |= captioned.pixel(x, 15) != qRgb(0, 255, 0);
         EXPECT_TRUE(drawn) << c.what;
     }
+}
+
+TEST(UcBevel, ShapesAndStylesDrawTheirEdges)
+{
+    // F: the first colour (shadow when lowered, highlight when raised), S: the second, W: nothing.
+    struct Case {
+        TBevelShape shape;
+        const char *at; // the roles of the points below
+    };
+    const QPoint points[] = {{0, 10}, {1, 10}, {38, 10}, {39, 10}, {20, 0}, {20, 1}, {20, 18}, {20, 19}, {20, 10}};
+    const Case cases[] = {
+        {bsBox, "FWWSFWWSW"},      {bsFrame, "FSFSFSFSW"},    {bsTopLine, "WWWWFSWWW"},
+        {bsBottomLine, "WWWWWWFSW"}, {bsLeftLine, "FSWWWWWWW"}, {bsRightLine, "WWFSWWWWW"},
+        {bsSpacer, "WWWWWWWWW"},
+    };
+    for (const Case &c : cases) {
+        for (TBevelStyle style : {bsLowered, bsRaised}) {
+            TUcBevel bevel;
+            bevel.resize(40, 20);
+            QPalette palette = bevel.palette();
+            palette.setColor(QPalette::Light, Qt::red);
+            palette.setColor(QPalette::Dark, Qt::blue);
+            palette.setColor(QPalette::Window, Qt::white);
+            bevel.setPalette(palette);
+            bevel.SetShape(c.shape);
+            bevel.SetStyle(style);
+            const QImage image = bevel.grab().toImage();
+            const QRgb first = style == bsLowered ? qRgb(0, 0, 255) : qRgb(255, 0, 0);
+            const QRgb second = style == bsLowered ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+            for (size_t i = 0; i < std::size(points); ++i) {
+                const QRgb want = c.at[i] == 'F' ? first : c.at[i] == 'S' ? second : qRgb(255, 255, 255);
+                EXPECT_EQ(image.pixel(points[i]), want)
+                    << "shape " << c.shape << " style " << style << " at " << points[i].x() << "," << points[i].y();
+            }
+        }
+    }
+}
+
+TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
+{
+    struct Case {
+        TAlign align;
+        QRect control, splitter;
+        int drag;      // along the axis, in pixels
+        int size;      // the neighbour's size after it
+        QRect placed;  // the splitter after it
+    };
+    // A parent of 400 by 200; MinSize 30.
+    const Case cases[] = {
+        {alLeft, {0, 0, 100, 200}, {100, 0, 5, 200}, 50, 150, {150, 0, 5, 200}},
+        {alLeft, {0, 0, 100, 200}, {100, 0, 5, 200}, -90, 30, {30, 0, 5, 200}},
+        // The room right of the splitter keeps MinSize: 400 - 30 - 5.
+        {alLeft, {0, 0, 100, 200}, {100, 0, 5, 200}, 500, 365, {365, 0, 5, 200}},
+        {alRight, {300, 0, 100, 200}, {295, 0, 5, 200}, -40, 140, {255, 0, 5, 200}},
+        {alRight, {300, 0, 100, 200}, {295, 0, 5, 200}, -500, 365, {30, 0, 5, 200}},
+        {alTop, {0, 0, 400, 50}, {0, 50, 400, 5}, 20, 70, {0, 70, 400, 5}},
+        {alBottom, {0, 150, 400, 50}, {0, 145, 400, 5}, 100, 30, {0, 165, 400, 5}},
+    };
+    for (const Case &c : cases) {
+        QWidget parent;
+        parent.resize(400, 200);
+        auto *control = new QWidget(&parent);
+        control->setGeometry(c.control);
+        auto *splitter = new TUcSplitter(&parent);
+        splitter->SetAlign(c.align);
+        splitter->setGeometry(c.splitter);
+        splitter->Control = control;
+        QSignalSpy moved(splitter, &TUcSplitter::Moved);
+        const bool horizontal = c.align == alLeft || c.align == alRight;
+        const QPoint start = c.splitter.center();
+        const QPoint step = horizontal ? QPoint(c.drag / 2, 0) : QPoint(0, c.drag / 2);
+        SendMouse(splitter, QEvent::MouseButtonPress, start);
+        SendMouse(splitter, QEvent::MouseMove, start + step);
+        SendMouse(splitter, QEvent::MouseMove, start + step * 2);
+        SendMouse(splitter, QEvent::MouseButtonRelease, start + step * 2);
+        EXPECT_EQ(splitter->ControlSize(), c.size) << c.align << " drag " << c.drag;
+        EXPECT_EQ(horizontal ? control->width() : control->height(), c.size) << c.align;
+        EXPECT_EQ(splitter->geometry(), c.placed) << c.align << " drag " << c.drag;
+        EXPECT_GE(moved.count(), 1) << c.align;
+    }
+
+    // A handler may refuse a size.
+    QWidget parent;
+    parent.resize(400, 200);
+    auto *control = new QWidget(&parent);
+    control->setGeometry(0, 0, 100, 200);
+    TUcSplitter splitter(&parent);
+    splitter.setGeometry(100, 0, 5, 200);
+    splitter.Control = control;
+    splitter.OnCanResize = [](int &size, bool &accept) { accept = size < 200; };
+    EXPECT_TRUE(splitter.ResizeControl(150));
+    EXPECT_FALSE(splitter.ResizeControl(250));
+    EXPECT_EQ(control->width(), 150);
+}
+
+TEST(UcControlBar, GripsMoveBandsAlongTheirRowAndToOtherRows)
+{
+    TUcControlBar bar;
+    bar.resize(300, 80);
+    auto *first = new QPushButton(QStringLiteral("One"), &bar);
+    first->setGeometry(TUcControlBar::GripWidth, 2, 50, 22);
+    auto *second = new QPushButton(QStringLiteral("Two"), &bar);
+    second->setGeometry(80, 2, 50, 22);
+    bar.ArrangeBands();
+    EXPECT_EQ(bar.BandRow(first), 0);
+    EXPECT_EQ(bar.BandLeft(first), 0);
+    EXPECT_EQ(bar.BandLeft(second), 80 - TUcControlBar::GripWidth);
+    QSignalSpy moved(&bar, &TUcControlBar::BandMoved);
+
+    // Dragged onto the first band, the second takes its place and pushes it along.
+    const QPoint grip(bar.BandLeft(second) + 3, 10);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, grip);
+    SendMouse(&bar, QEvent::MouseMove, grip - QPoint(100, 0));
+    SendMouse(&bar, QEvent::MouseButtonRelease, grip - QPoint(100, 0));
+    EXPECT_EQ(bar.BandLeft(second), 0);
+    EXPECT_EQ(second->pos(), QPoint(TUcControlBar::GripWidth, 2));
+    EXPECT_EQ(bar.BandLeft(first), TUcControlBar::GripWidth + 50);
+    EXPECT_EQ(first->x(), 2 * TUcControlBar::GripWidth + 50);
+    EXPECT_EQ(moved.count(), 1);
+
+    // Dragged down a row, the band starts a row of its own.
+    const QPoint firstGrip(bar.BandLeft(first) + 3, 10);
+    SendMouse(&bar, QEvent::MouseButtonPress, firstGrip);
+    SendMouse(&bar, QEvent::MouseMove, firstGrip + QPoint(-20, bar.RowSize()));
+    SendMouse(&bar, QEvent::MouseButtonRelease, firstGrip + QPoint(-20, bar.RowSize()));
+    EXPECT_EQ(bar.BandRow(first), 1);
+    EXPECT_EQ(bar.BandLeft(first), TUcControlBar::GripWidth + 50 - 20);
+    EXPECT_EQ(first->y(), bar.RowSize() + 2);
+    EXPECT_EQ(bar.BandRow(second), 0);
+
+    // A press beside the grips moves nothing.
+    SendMouse(&bar, QEvent::MouseButtonPress, QPoint(250, 60));
+    SendMouse(&bar, QEvent::MouseMove, QPoint(10, 10));
+    EXPECT_EQ(bar.BandRow(first), 1);
+    EXPECT_EQ(moved.count(), 2);
+}
+
+TEST(UcImage, StretchCenterProportionalAndAutoSize)
+{
+    TUcPicture picture;
+    picture.Graphic = QImage(40, 20, QImage::Format_RGB32);
+    picture.Graphic.fill(Qt::red);
+    picture.Graphic.setPixel(20, 10, qRgb(0, 255, 0));
+    struct Case {
+        const char *what;
+        QSize size;
+        bool stretch, center, proportional;
+        QRect dest;
+    };
+    const Case cases[] = {
+        {"plain", {100, 100}, false, false, false, {0, 0, 40, 20}},
+        {"centred", {100, 100}, false, true, false, {30, 40, 40, 20}},
+        {"stretched", {100, 100}, true, false, false, {0, 0, 100, 100}},
+        {"stretched keeping the aspect", {100, 100}, true, false, true, {0, 0, 100, 50}},
+        {"stretched, aspect kept, centred", {100, 100}, true, true, true, {0, 25, 100, 50}},
+        {"proportional does not grow", {100, 100}, false, false, true, {0, 0, 40, 20}},
+        {"proportional shrinks to fit", {20, 30}, false, false, true, {0, 0, 20, 10}},
+    };
+    for (const Case &c : cases) {
+        TUcImage image;
+        image.resize(c.size);
+        image.SetPicture(picture);
+        image.SetStretch(c.stretch);
+        image.SetCenter(c.center);
+        image.SetProportional(c.proportional);
+        EXPECT_EQ(image.DestRect(), c.dest) << c.what;
+    }
+
+    TUcImage image;
+    image.resize(100, 100);
+    image.SetAutoSize(true);
+    image.SetPicture(picture);
+    EXPECT_EQ(image.size(), QSize(40, 20));
+    QPalette palette = image.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    image.setPalette(palette);
+    EXPECT_EQ(image.grab().toImage().pixel(0, 0), qRgb(255, 0, 0));
+    // Transparent leaves out the bottom-left pixel's colour.
+    image.SetTransparent(true);
+    const QImage shown = image.grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(20, 10), qRgb(0, 255, 0));
 }

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 TEST(UcShortCut, EveryNamedKeyWithEveryModifierSetReadsBack)
@@ -20,8 +21,11 @@ TEST(UcShortCut, EveryNamedKeyWithEveryModifierSetReadsBack)
         for (TShortCut flags : {0, 0x2000, 0x4000, 0x8000, 0x6000, 0xA000, 0xC000, 0xE000}) {
             const TShortCut shortCut = TShortCut(key | flags);
             const WideString text = WideShortCutToText(shortCut);
-            EXPECT_TRUE(texts.insert(text).second) << "two keys share the text " << UTF8Encode(text);
-            EXPECT_EQ(WideTextToShortCut(text), shortCut) << UTF8Encode(text);
+            // The keypad's digits share their names with the digit keys, which are read first.
+            const bool keypadDigit = key >= 0x60 && key <= 0x69;
+            EXPECT_EQ(texts.insert(text).second, !keypadDigit) << "two keys share the text " << UTF8Encode(text);
+            EXPECT_EQ(WideTextToShortCut(text), keypadDigit ? TShortCut(shortCut - 0x30) : shortCut)
+                << UTF8Encode(text);
             // The same key as Qt reports it in a key event (a modifier key itself aside: Qt folds
             // its own modifier into the key).
             if (key >= HotKeyCodes::VK_SHIFT && key <= HotKeyCodes::VK_MENU)
@@ -43,7 +47,7 @@ TEST(UcShortCut, TextsAndHowTheyAreRead)
         {0x4041, u"Ctrl+A"},          {0x2000 | 0x0D, u"Shift+Enter"}, {0xE000 | 0x2E, u"Shift+Ctrl+Alt+Del"},
         {0x08, u"BkSp"},              {0x1B, u"Esc"},                  {0x21, u"PgUp"},
         {0x22, u"PgDn"},              {0x2D, u"Ins"},                  {0x7B, u"F12"},
-        {0x87, u"F24"},               {0x8000 | 0x64, u"Alt+Num 4"},   {0x4000 | 0xBA, u"Ctrl+;"},
+        {0x87, u"F24"},               {0x8000 | 0x64, u"Alt+4"},       {0x4000 | 0xBA, u"Ctrl+;"},
         {0x07, u""},                  {0xFF, u""},                     {0x4000 | 0x0A, u""},
     };
     for (const auto &c : written)
@@ -56,7 +60,7 @@ TEST(UcShortCut, TextsAndHowTheyAreRead)
         {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"ctrl+a", 0x4041},
         {u"CTRL+ALT+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
         {u"Ctrl+", 0},             {u"Ctrl+Nothing", 0},            {u"", 0},
-        {u"num 4", 0x64},          {u"4", 0x34},                    {u"Alt+F1", 0x8070},
+        {u"num 4", 0},             {u"4", 0x34},                      {u"Alt+F1", 0x8070},
     };
     for (const auto &c : read)
         EXPECT_EQ(WideTextToShortCut(c.text), c.shortCut) << UTF8Encode(c.text);
@@ -161,4 +165,57 @@ TEST(UcMenuItem, TheItemUnderThePointerSetsTheApplicationHint)
     EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
     plain->showStatusText(&popup);
     EXPECT_EQ(UcApplication().GetHint(), u"");
+}
+
+TEST(UcMenuItem, SubmenusOfAMenuBarAndItemsWithoutOwnerSetTheApplicationHint)
+{
+    UcApplication().Install();
+    QWidget window;
+    auto *bar = new TUcMainMenu(&window);
+    auto *mixer = WideNewItem(u"&Mixer", 0, false, true, nullptr, 0, QStringLiteral("Mixer1"));
+    mixer->SetHint(u"Mixer|Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    auto *playback = WideNewItem(u"Playback", 0, false, true, nullptr, 0, QStringLiteral("Playback1"));
+    auto *volume = WideNewSubMenu(u"&Volume", 0, QStringLiteral("Volume1"), {mixer, playback});
+    volume->SetHint(u"Volume|Volume controls");
+    volume->setParent(bar);
+    bar->addAction(volume);
+    window.resize(300, 200);
+    window.show();
+
+    UcApplication().SetHint(u"");
+    bar->setActiveAction(volume);
+    QMenu *menu = volume->menu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(UcApplication().GetHint(), u"Volume controls");
+    menu->setActiveAction(mixer);
+    EXPECT_EQ(UcApplication().GetHint(), u"Opens the \u0433\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c mixer");
+    menu->setActiveAction(playback);
+    EXPECT_EQ(UcApplication().GetHint(), u"");
+    menu->setActiveAction(mixer);
+    menu->close();
+    EXPECT_EQ(UcApplication().GetHint(), u"") << "closing the menu clears the hint";
+
+    // The same items in a popup menu opened on its own.
+    TUcPopupMenu popup;
+    auto *own = WideNewItem(u"Recording", 0, false, true, nullptr, 0, QStringLiteral("Recording1"));
+    own->SetHint(u"Recording|Recording level \u8b1b");
+    popup.addAction(own);
+    popup.popup(QPoint(10, 10));
+    popup.setActiveAction(own);
+    EXPECT_EQ(UcApplication().GetHint(), u"Recording level \u8b1b");
+    popup.close();
+    EXPECT_EQ(UcApplication().GetHint(), u"");
+    delete own;
+}
+
+TEST(UcMenuItem, AnItemMadeUncheckedCanBeCheckedLater)
+{
+    for (bool made : {false, true}) {
+        std::unique_ptr<TUcMenuItem> item(WideNewItem(u"Mixer", 0, made, true, nullptr, 0, QStringLiteral("Mixer1")));
+        EXPECT_EQ(item->GetChecked(), made);
+        item->SetChecked(true);
+        EXPECT_TRUE(item->GetChecked()) << made;
+        item->SetChecked(false);
+        EXPECT_FALSE(item->GetChecked()) << made;
+    }
 }

@@ -43,7 +43,8 @@ TEST(UcMessageForm, DefaultAndCancelButtonsAnswerEnterAndEsc)
         {mbYes | mbNo, "Yes No", "Yes", "No", mrYes, mrNo},
         {mbOKCancel, "OK Cancel", "OK", "Cancel", mrOk, mrCancel},
         {mbYesNoCancel, "Yes No Cancel", "Yes", "Cancel", mrYes, mrCancel},
-        {mbAbort | mbRetry | mbIgnore, "Abort Retry Ignore", "Retry", "", mrRetry, mrCancel},
+        // No cancel button: Esc does nothing and the box waits for a button (Enter here).
+        {mbAbort | mbRetry | mbIgnore, "Abort Retry Ignore", "Retry", "", mrRetry, mrRetry},
         {mbOK, "OK", "OK", "OK", mrOk, mrOk},
         // No default button: Enter presses the button that has the focus, the first.
         {mbYesToAll | mbNoToAll | mbAll | mbHelp | mbNo, "No All NoToAll YesToAll Help", "", "No", mrNo, mrNo},
@@ -51,6 +52,7 @@ TEST(UcMessageForm, DefaultAndCancelButtonsAnswerEnterAndEsc)
     for (const auto &c : cases) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             QString names, defaultName, cancelName;
+            bool stayedOpen = false;
             QTimer::singleShot(0, [&] {
                 auto *form = OpenWindow<TUcMessageForm>();
                 ASSERT_NE(form, nullptr);
@@ -58,6 +60,9 @@ TEST(UcMessageForm, DefaultAndCancelButtonsAnswerEnterAndEsc)
                 defaultName = form->DefaultButton ? form->DefaultButton->objectName() : QString();
                 cancelName = form->CancelButton ? form->CancelButton->objectName() : QString();
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, key);
+                stayedOpen = form->isVisible();
+                if (stayedOpen)
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Return);
             });
             const int result = WideMessageDlg(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c?",
                                               TMsgDlgType::mtConfirmation, c.buttons, 0);
@@ -65,8 +70,43 @@ TEST(UcMessageForm, DefaultAndCancelButtonsAnswerEnterAndEsc)
             EXPECT_EQ(defaultName, QString::fromLatin1(c.defaultName)) << c.buttons;
             EXPECT_EQ(cancelName, QString::fromLatin1(c.cancelName)) << c.buttons;
             EXPECT_EQ(result, key == Qt::Key_Return ? c.onEnter : c.onEsc) << c.buttons << " key " << key;
+            EXPECT_EQ(stayedOpen, key == Qt::Key_Escape && cancelName.isEmpty()) << c.buttons << " key " << key;
         }
     }
+}
+
+TEST(UcMessageForm, HelpButtonAsksTheHelpOnTheBoxsTopicInItsHelpFile)
+{
+    struct Asked {
+        int command = 0, data = 0;
+        WideString file;
+    };
+    std::vector<Asked> asked;
+    UcApplication().HelpFile = u"/help/main.html";
+    UcApplication().OnHelp = [&](int command, int data) {
+        asked.push_back({command, data, UcApplication().HelpFile});
+        return true;
+    };
+    const WideString boxFile = u"/help/\u8b1b\u7fa9.html";
+    for (const WideString &file : {boxFile, WideString()}) {
+        QTimer::singleShot(0, [&] {
+            auto *form = OpenWindow<TUcMessageForm>();
+            ASSERT_NE(form, nullptr);
+            form->findChild<QPushButton *>(QStringLiteral("Help"))->click();
+            EXPECT_TRUE(form->isVisible()) << "Help leaves the box open";
+            form->findChild<QPushButton *>(QStringLiteral("OK"))->click();
+        });
+        EXPECT_EQ(WideMessageDlgPosHelp(u"Message", TMsgDlgType::mtInformation, mbOK | mbHelp, 17, -1, -1, file),
+                  mrOk);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].command, HELP_CONTEXT);
+    EXPECT_EQ(asked[0].data, 17);
+    EXPECT_EQ(asked[0].file, boxFile);
+    EXPECT_EQ(asked[1].file, u"/help/main.html");
+    EXPECT_EQ(UcApplication().HelpFile, u"/help/main.html");
+    UcApplication().OnHelp = nullptr;
+    UcApplication().HelpFile.clear();
 }
 
 TEST(UcMessageForm, ThePlainLetterOfACaptionAnswers)

@@ -196,3 +196,35 @@ TEST(Mixer, VolumeAppletsOpenTheRightTabOrATerminalMixer)
         for (const char *name : m.named)
             EXPECT_TRUE(MissingVolumeAppletText(finder(m.present)).contains(QLatin1String(name))) << name;
 }
+
+TEST(Mixer, TellsItsCardAndAnnouncesLineChanges)
+{
+    auto card = Card({"Wave"}, {"Mic"});
+    card->caps = {"snd_hda_intel", 0x0102, 1, "HDA Intel PCH \u8b1b"};
+    FakeMixer *fake = card.get();
+    TAudioMixer mixer(std::move(card), 2);
+    EXPECT_EQ(mixer.Manufacturer(), "snd_hda_intel");
+    EXPECT_EQ(mixer.DriverVersion(), 0x0102u);
+    EXPECT_EQ(mixer.ProductId(), 1);
+    EXPECT_EQ(mixer.ProductName(), "HDA Intel PCH \u8b1b");
+    EXPECT_EQ(mixer.NumberOfLine(), 2);
+    EXPECT_EQ(mixer.MixerId(), 2);
+
+    std::vector<std::pair<int, int>> lines;
+    int controls = 0;
+    mixer.OnLineChange = [&](int dest, int conn) { lines.emplace_back(dest, conn); };
+    mixer.OnControlChange = [&] { ++controls; };
+    fake->LineFromElsewhere(1, 0);
+    fake->LineFromElsewhere(-1, -1);
+    EXPECT_EQ(lines, (std::vector<std::pair<int, int>>{{1, 0}, {-1, -1}}));
+    EXPECT_EQ(controls, 0);
+
+    // A card that names no maker, and a closed mixer.
+    fake->caps.Manufacturer.clear();
+    EXPECT_EQ(mixer.Manufacturer(), "Unknown");
+    fake->open = false;
+    EXPECT_EQ(mixer.MixerId(), -1);
+    EXPECT_EQ(mixer.Manufacturer(), "");
+    EXPECT_EQ(mixer.DriverVersion(), 0u);
+    EXPECT_EQ(mixer.ProductName(), "");
+}

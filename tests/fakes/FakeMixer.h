@@ -53,8 +53,13 @@ public:
         ControlChanged();
     }
 
+    MixerCaps caps{"", 0, 0, "Fake Mixer"};
+    // A line came, went or changed, as a card announces it.
+    void LineFromElsewhere(int dest, int conn) const { LineChanged(dest, conn); }
+
     bool IsOpen() const override { return open; }
-    std::string ProductName() const override { return "Fake Mixer"; }
+    std::string ProductName() const override { return caps.ProductName; }
+    MixerCaps Caps() const override { return caps; }
     int DestinationCount() const override { return int(destinations.size()); }
     bool Line(int dest, int conn, MixerLineInfo &info) const override
     {

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <alsa/asoundlib.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +44,14 @@ TEST_P(AlsaMixerOnServer, SetReadBackAndHearAboutChangesFromElsewhere)
     ASSERT_TRUE(mixer->Line(0, -1, master));
     ASSERT_TRUE(mixer->Line(1, -1, capture));
     EXPECT_EQ(master.name, "Master");
+    // The card tells its driver and name, and ALSA's version stands as the driver's.
+    const MixerCaps caps = mixer->Caps();
+    EXPECT_FALSE(caps.Manufacturer.empty());
+    EXPECT_FALSE(caps.ProductName.empty());
+    EXPECT_NE(caps.ProductName, "default") << "the card's own name, not the device's";
+    unsigned major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(snd_asoundlib_version(), "%u.%u", &major, &minor), 2);
+    EXPECT_EQ(caps.DriverVersion, (major << 8) | minor);
     const int volume = VolumeControl(master);
     ASSERT_GE(volume, 0);
 

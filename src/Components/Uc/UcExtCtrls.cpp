@@ -3,6 +3,8 @@
 #include "Components/Uc/UcFiler.h"
 #include "Components/Uc/Ucwindows.h"
 
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -41,26 +43,463 @@ void TUcPaintBox::paintEvent(QPaintEvent *)
         OnPaint(painter);
 }
 
+// ---- Image --------------------------------------------------------------------------------------
+
 void TUcImage::SetPicture(const TUcPicture &picture)
 {
     FPicture = picture;
+    PictureChanged();
+}
+
+void TUcImage::LoadFromFile(const WideString &fileName)
+{
+    FPicture.LoadFromFile(fileName);
+    PictureChanged();
+}
+
+void TUcImage::PictureChanged()
+{
+    if (FAutoSize && !FPicture.Graphic.isNull())
+        resize(FPicture.Graphic.size());
     update();
+}
+
+void TUcImage::SetStretch(bool value)
+{
+    FStretch = value;
+    update();
+}
+
+void TUcImage::SetCenter(bool value)
+{
+    FCenter = value;
+    update();
+}
+
+void TUcImage::SetProportional(bool value)
+{
+    FProportional = value;
+    update();
+}
+
+void TUcImage::SetTransparent(bool value)
+{
+    FTransparent = value;
+    update();
+}
+
+void TUcImage::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    if (value)
+        PictureChanged();
+}
+
+QRect TUcImage::DestRect() const
+{
+    int w = FPicture.Graphic.width();
+    int h = FPicture.Graphic.height();
+    const int cw = width();
+    const int ch = height();
+    if (FStretch || (FProportional && (w > cw || h > ch))) {
+        if (FProportional && w > 0 && h > 0) {
+            const double aspect = double(w) / h;
+            if (w > h) {
+                w = cw;
+                h = int(cw / aspect);
+                if (h > ch) {
+                    h = ch;
+                    w = int(ch * aspect);
+                }
+            } else {
+                h = ch;
+                w = int(ch * aspect);
+                if (w > cw) {
+                    w = cw;
+                    h = int(cw / aspect);
+                }
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    QRect r(0, 0, w, h);
+    if (FCenter)
+        r.translate((cw - w) / 2, (ch - h) / 2);
+    return r;
 }
 
 void TUcImage::paintEvent(QPaintEvent *)
 {
     if (FPicture.Graphic.isNull())
         return;
+    QImage picture = FPicture.Graphic;
+    if (FTransparent && !picture.hasAlphaChannel()) {
+        // The bottom-left pixel's colour is the one left out.
+        const QRgb key = picture.pixel(0, picture.height() - 1);
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                    line[x] = 0;
+        }
+    }
     QPainter painter(this);
-    if (Stretch)
-        painter.drawImage(rect(), FPicture.Graphic);
-    else
-        painter.drawImage(QPoint(0, 0), FPicture.Graphic);
+    painter.drawImage(DestRect(), picture);
 }
 
-TUcBevel::TUcBevel(QWidget *owner) : QFrame(owner) { setFrameStyle(QFrame::Box | QFrame::Sunken); }
+// ---- Bevel --------------------------------------------------------------------------------------
 
-TUcSplitter::TUcSplitter(QWidget *owner) : QWidget(owner) { setCursor(Qt::SplitHCursor); }
+TUcBevel::TUcBevel(QWidget *owner) : QWidget(owner) {}
+
+void TUcBevel::SetShape(TBevelShape shape)
+{
+    FShape = shape;
+    update();
+}
+
+void TUcBevel::SetStyle(TBevelStyle style)
+{
+    FStyle = style;
+    update();
+}
+
+void TUcBevel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor highlight = palette().color(QPalette::Light);
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor first = FStyle == bsLowered ? shadow : highlight;
+    const QColor second = FStyle == bsLowered ? highlight : shadow;
+    const int w = width(), h = height();
+    // Top and left edges in one colour, right and bottom edges in the other; the corners as lines
+    // from (left, bottom) over (left, top) to (right, top) and on to (right, bottom) and back.
+    const auto rectangle = [&](int left, int top, int right, int bottom, const QColor &topLeft,
+                               const QColor &bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(left, bottom, left, top);
+        painter.drawLine(left, top, right, top);
+        painter.setPen(bottomRight);
+        painter.drawLine(right, top, right, bottom);
+        painter.drawLine(right, bottom, left, bottom);
+    };
+    const auto line = [&](const QColor &color, int x1, int y1, int x2, int y2) {
+        painter.setPen(color);
+        painter.drawLine(x1, y1, x2, y2);
+    };
+    switch (FShape) {
+    case bsBox: rectangle(0, 0, w - 1, h - 1, first, second); break;
+    case bsFrame:
+        rectangle(1, 1, w - 1, h - 1, second, second);
+        rectangle(0, 0, w - 2, h - 2, first, first);
+        break;
+    case bsTopLine:
+        line(first, 0, 0, w - 1, 0);
+        line(second, 0, 1, w - 1, 1);
+        break;
+    case bsBottomLine:
+        line(first, 0, h - 2, w - 1, h - 2);
+        line(second, 0, h - 1, w - 1, h - 1);
+        break;
+    case bsLeftLine:
+        line(first, 0, 0, 0, h - 1);
+        line(second, 1, 0, 1, h - 1);
+        break;
+    case bsRightLine:
+        line(first, w - 2, 0, w - 2, h - 1);
+        line(second, w - 1, 0, w - 1, h - 1);
+        break;
+    case bsSpacer: break;
+    }
+}
+
+// ---- Splitter -----------------------------------------------------------------------------------
+
+TUcSplitter::TUcSplitter(QWidget *owner) : QWidget(owner) { SetAlign(alLeft); }
+
+void TUcSplitter::SetAlign(TAlign align)
+{
+    FAlign = align;
+    setCursor(Horizontal() ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+int TUcSplitter::ControlSize() const
+{
+    if (!Control)
+        return 0;
+    return Horizontal() ? Control->width() : Control->height();
+}
+
+int TUcSplitter::MaxSize() const
+{
+    if (!Control || !parentWidget())
+        return 0;
+    // The room beyond the splitter, inside the parent, may shrink down to MinSize.
+    const QRect parent = parentWidget()->rect();
+    const QRect bar = geometry();
+    int beyond = 0;
+    switch (FAlign) {
+    case alLeft: beyond = parent.right() - bar.right(); break;
+    case alRight: beyond = bar.left() - parent.left(); break;
+    case alTop: beyond = parent.bottom() - bar.bottom(); break;
+    case alBottom: beyond = bar.top() - parent.top(); break;
+    default: break;
+    }
+    return std::max(MinSize, ControlSize() + beyond - MinSize);
+}
+
+bool TUcSplitter::ResizeControl(int newSize)
+{
+    if (!Control || !(Horizontal() || FAlign == alTop || FAlign == alBottom))
+        return false;
+    newSize = std::clamp(newSize, MinSize, MaxSize());
+    bool accept = true;
+    if (OnCanResize)
+        OnCanResize(newSize, accept);
+    if (!accept)
+        return false;
+    QRect control = Control->geometry();
+    QRect bar = geometry();
+    switch (FAlign) {
+    case alLeft:
+        control.setWidth(newSize);
+        bar.moveLeft(control.right() + 1);
+        break;
+    case alRight:
+        control.setLeft(control.right() + 1 - newSize);
+        bar.moveRight(control.left() - 1);
+        break;
+    case alTop:
+        control.setHeight(newSize);
+        bar.moveTop(control.bottom() + 1);
+        break;
+    default:
+        control.setTop(control.bottom() + 1 - newSize);
+        bar.moveBottom(control.top() - 1);
+        break;
+    }
+    const bool inLayout = parentWidget() && parentWidget()->layout()
+                          && parentWidget()->layout()->indexOf(Control) >= 0;
+    if (inLayout) {
+        // A layout places both; the neighbour's size is what it keeps.
+        if (Horizontal())
+            Control->setFixedWidth(newSize);
+        else
+            Control->setFixedHeight(newSize);
+    } else {
+        Control->setGeometry(control);
+        setGeometry(bar);
+    }
+    return true;
+}
+
+int TUcSplitter::AxisPos(const QMouseEvent *event) const
+{
+    const QPoint p = mapToParent(event->position().toPoint());
+    return Horizontal() ? p.x() : p.y();
+}
+
+void TUcSplitter::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !Control) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    FDragging = true;
+    FDragStart = AxisPos(event);
+    FStartSize = ControlSize();
+}
+
+void TUcSplitter::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!FDragging)
+        return;
+    // Moving away from the neighbour grows it for alLeft and alTop, shrinks it for the others.
+    const int delta = AxisPos(event) - FDragStart;
+    const int grow = (FAlign == alLeft || FAlign == alTop) ? delta : -delta;
+    const int before = ControlSize();
+    if (ResizeControl(FStartSize + grow) && ControlSize() != before)
+        emit Moved();
+}
+
+void TUcSplitter::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        FDragging = false;
+}
+
+// ---- Control bar --------------------------------------------------------------------------------
+
+TUcCustomControlBar::TUcCustomControlBar(QWidget *owner) : QFrame(owner) {}
+
+void TUcCustomControlBar::SetRowSize(int value)
+{
+    FRowSize = std::max(value, 1);
+    ArrangeBands();
+}
+
+TUcCustomControlBar::Band *TUcCustomControlBar::FindBand(QWidget *control)
+{
+    for (Band &band : FBands)
+        if (band.control == control)
+            return &band;
+    return nullptr;
+}
+
+const TUcCustomControlBar::Band *TUcCustomControlBar::FindBand(QWidget *control) const
+{
+    return const_cast<TUcCustomControlBar *>(this)->FindBand(control);
+}
+
+int TUcCustomControlBar::BandRow(QWidget *band) const
+{
+    const Band *found = FindBand(band);
+    return found ? found->row : -1;
+}
+
+int TUcCustomControlBar::BandLeft(QWidget *band) const
+{
+    const Band *found = FindBand(band);
+    return found ? found->left : -1;
+}
+
+int TUcCustomControlBar::LastRow() const
+{
+    int last = -1;
+    for (const Band &band : FBands)
+        if (band.control)
+            last = std::max(last, band.row);
+    return last;
+}
+
+void TUcCustomControlBar::MoveBand(QWidget *control, int row, int left)
+{
+    Band *band = FindBand(control);
+    if (!band)
+        return;
+    // Another band keeps its row: the moved one goes to a row of its own only beyond the last.
+    int lastOther = -1;
+    for (const Band &other : FBands)
+        if (other.control && other.control != control)
+            lastOther = std::max(lastOther, other.row);
+    band->row = std::clamp(row, 0, lastOther + 1);
+    band->left = std::max(left, 0);
+    // The moved band takes its place first; the others of its row make room after it.
+    std::stable_partition(FBands.begin(), FBands.end(), [control](const Band &b) { return b.control == control; });
+    ArrangeBands();
+    emit BandMoved(control);
+}
+
+void TUcCustomControlBar::ArrangeBands()
+{
+    FBands.erase(std::remove_if(FBands.begin(), FBands.end(),
+                                [this](const Band &b) { return !b.control || b.control->parent() != this; }),
+                 FBands.end());
+    for (QObject *object : children()) {
+        auto *control = qobject_cast<QWidget *>(object);
+        if (!control || control->isWindow() || FindBand(control))
+            continue;
+        // A new band stands where it was put: its row from its top, its grip before its left.
+        Band band;
+        band.control = control;
+        band.row = std::clamp(control->y() / FRowSize, 0, LastRow() + 1);
+        band.left = std::max(control->x() - GripWidth, 0);
+        FBands.push_back(band);
+    }
+    // Rows without bands close up.
+    std::vector<int> rows;
+    for (const Band &band : FBands)
+        rows.push_back(band.row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (Band &band : FBands)
+        band.row = int(std::lower_bound(rows.begin(), rows.end(), band.row) - rows.begin());
+    for (int row = 0; row < int(rows.size()); ++row) {
+        // The first band in the list keeps its place (a moved band is first); the others of the
+        // row are placed by their left edges around it without overlapping.
+        std::vector<Band *> inRow;
+        for (Band &band : FBands)
+            if (band.row == row)
+                inRow.push_back(&band);
+        Band *fixed = inRow.front();
+        std::stable_sort(inRow.begin(), inRow.end(), [fixed](const Band *a, const Band *b) {
+            const int al = a->left * 2 + (a == fixed ? 0 : 1);
+            const int bl = b->left * 2 + (b == fixed ? 0 : 1);
+            return al < bl;
+        });
+        int next = 0;
+        for (Band *band : inRow) {
+            band->left = std::max(band->left, next);
+            next = band->left + GripWidth + band->control->width();
+        }
+        for (Band *band : inRow)
+            band->control->move(band->left + GripWidth, row * FRowSize + 2);
+    }
+    update();
+}
+
+TUcCustomControlBar::Band *TUcCustomControlBar::GripAt(const QPoint &point)
+{
+    for (Band &band : FBands)
+        if (band.control
+            && QRect(band.left, band.row * FRowSize, GripWidth, FRowSize).contains(point))
+            return &band;
+    return nullptr;
+}
+
+void TUcCustomControlBar::childEvent(QChildEvent *event)
+{
+    QFrame::childEvent(event);
+    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved)
+        ArrangeBands();
+}
+
+void TUcCustomControlBar::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // Each grip: two raised bars.
+    for (const Band &band : FBands) {
+        if (!band.control)
+            continue;
+        const int top = band.row * FRowSize + 3;
+        const int bottom = band.row * FRowSize + FRowSize - 4;
+        for (int x : {band.left + 3, band.left + 6}) {
+            painter.setPen(palette().color(QPalette::Light));
+            painter.drawLine(x, top, x, bottom);
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawLine(x + 1, top, x + 1, bottom);
+        }
+    }
+}
+
+void TUcCustomControlBar::mousePressEvent(QMouseEvent *event)
+{
+    Band *band = event->button() == Qt::LeftButton ? GripAt(event->position().toPoint()) : nullptr;
+    if (!band) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    FDragged = band->control;
+    FDragOffset = event->position().toPoint() - QPoint(band->left, band->row * FRowSize);
+}
+
+void TUcCustomControlBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!FDragged)
+        return;
+    const QPoint at = event->position().toPoint() - FDragOffset;
+    const int row = (at.y() + FRowSize / 2) / FRowSize;
+    MoveBand(FDragged, row < 0 ? 0 : row, at.x());
+}
+
+void TUcCustomControlBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        FDragged = nullptr;
+}
 
 // ---- Panel --------------------------------------------------------------------------------------
 
@@ -237,7 +676,8 @@ void TUcCustomRadioGroup::ButtonClick(TUcGroupButton *sender)
     if (FUpdating || !CanModify())
         return;
     const auto at = std::find(FButtons.begin(), FButtons.end(), sender);
-    if (at == FButtons.end())
+    // A click on the button already selected changes nothing.
+    if (at == FButtons.end() || static_cast<int>(at - FButtons.begin()) == FItemIndex)
         return;
     SetItemIndex(static_cast<int>(at - FButtons.begin()));
     emit Changed();

@@ -8,6 +8,7 @@
 #include "Components/Uc/UcStdCtrls.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -48,7 +49,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// Shows a picture that loads and saves files by wide names.
+// Shows a picture that loads and saves files by wide names. Stretch fills the control; with
+// Proportional the picture keeps its aspect when stretched, and shrinks (never grows) to fit when
+// not; Center centres it; Transparent leaves out the colour of a picture without transparency that
+// its bottom-left pixel has; AutoSize makes the control the picture's size when the picture is set.
 class TUcImage : public QWidget {
     Q_OBJECT
 public:
@@ -56,36 +60,150 @@ public:
     UC_HINT_ACCESSORS
     TUcPicture &GetPicture() { return FPicture; }
     void SetPicture(const TUcPicture &picture);
-    bool Stretch = false;
+    // Loads the picture from a file (see TUcPicture::LoadFromFile) and shows it.
+    void LoadFromFile(const WideString &fileName);
+
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool value);
+    bool Center() const { return FCenter; }
+    void SetCenter(bool value);
+    bool Proportional() const { return FProportional; }
+    void SetProportional(bool value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+
+    // Where in the control the picture is drawn.
+    QRect DestRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void PictureChanged();
+
     TUcPicture FPicture;
+    bool FStretch = false;
+    bool FCenter = false;
+    bool FProportional = false;
+    bool FTransparent = false;
+    bool FAutoSize = false;
 };
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
 
-class TUcBevel : public QFrame {
+// A bevel: a box, an etched frame or one etched line along a side, sunk or raised; a spacer
+// draws nothing. Raised draws the button highlight top-left and the shadow bottom-right, lowered
+// the other way round.
+class TUcBevel : public QWidget {
     Q_OBJECT
 public:
     explicit TUcBevel(QWidget *owner = nullptr);
     UC_HINT_ACCESSORS
+    TBevelShape Shape() const { return FShape; }
+    void SetShape(TBevelShape shape);
+    TBevelStyle Style() const { return FStyle; }
+    void SetStyle(TBevelStyle style);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TBevelShape FShape = bsBox;
+    TBevelStyle FStyle = bsLowered;
 };
 
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// A bar a person drags to resize its neighbour: the control on the side Align names (left of
+// the splitter for alLeft, above it for alTop, ...). The neighbour keeps at least MinSize, and so
+// does the room on the splitter's other side within the parent. The splitter stays against the
+// neighbour. OnCanResize may change or refuse a new size; Moved follows every resize by dragging.
 class TUcSplitter : public QWidget {
     Q_OBJECT
 public:
     explicit TUcSplitter(QWidget *owner = nullptr);
     UC_HINT_ACCESSORS
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign align);
+    int MinSize = 30;
+    QPointer<QWidget> Control;
+    std::function<void(int &newSize, bool &accept)> OnCanResize;
+
+    // The neighbour's size along the splitter's axis, and the range a drag can give it.
+    int ControlSize() const;
+    int MaxSize() const;
+    // Gives the neighbour this size (limited to MinSize ... MaxSize) as a drag would; false when
+    // there is no neighbour or OnCanResize refused.
+    bool ResizeControl(int newSize);
+
+signals:
+    void Moved();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool Horizontal() const { return FAlign == alLeft || FAlign == alRight; }
+    // The pointer's position along the axis, in the parent's coordinates.
+    int AxisPos(const QMouseEvent *event) const;
+
+    TAlign FAlign = alLeft;
+    bool FDragging = false;
+    int FDragStart = 0;
+    int FStartSize = 0;
 };
 
+// A bar of movable bands: every child control is a band with a grip at its left; dragging a grip
+// moves the band along its row or to another row (rows are RowSize pixels high). Bands of a row
+// never overlap: a band pushed against another moves it along. BandMoved follows each move.
 class TUcCustomControlBar : public QFrame {
     Q_OBJECT
 public:
-    explicit TUcCustomControlBar(QWidget *owner = nullptr) : QFrame(owner) {}
+    static constexpr int GripWidth = 11;
+    explicit TUcCustomControlBar(QWidget *owner = nullptr);
     UC_HINT_ACCESSORS
+    int RowSize() const { return FRowSize; }
+    void SetRowSize(int value);
+
+    // A band's row and the left edge of its grip.
+    int BandRow(QWidget *band) const;
+    int BandLeft(QWidget *band) const;
+    // Moves a band to a place (row limited to 0 ... the row after the last), then arranges all.
+    void MoveBand(QWidget *band, int row, int left);
+    void ArrangeBands();
+
+signals:
+    void BandMoved(QWidget *band);
+
+protected:
+    void childEvent(QChildEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    struct Band {
+        QPointer<QWidget> control;
+        int row = 0;
+        int left = 0;
+    };
+    Band *FindBand(QWidget *control);
+    const Band *FindBand(QWidget *control) const;
+    // The band whose grip is at the point, or none.
+    Band *GripAt(const QPoint &point);
+    int LastRow() const;
+
+    std::vector<Band> FBands;
+    int FRowSize = 26;
+    QPointer<QWidget> FDragged;
+    QPoint FDragOffset;
 };
 
 class TUcControlBar : public TUcCustomControlBar {

@@ -1,5 +1,6 @@
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcClasses.h"
+#include "Components/Uc/UcMenus.h"
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/Ucwindows.h"
 
@@ -8,6 +9,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusTipEvent>
 
 #include <algorithm>
@@ -163,17 +165,55 @@ bool TUcApplication::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::StatusTip && qobject_cast<QMenu *>(watched)) {
         // A menu tells the item under the pointer (and an empty text when it closes).
         SetHint(WideGetLongHint(QStringToWide(static_cast<QStatusTipEvent *>(event)->tip())));
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::Polish) {
+        WatchMenu(watched);
     }
     return false;
 }
 
-bool TUcApplication::HelpCommand(int command)
+void TUcApplication::WatchMenu(QObject *object)
+{
+    // Menus send their status tips to the widget that opened the outermost menu (a menu bar, a
+    // window) or to the item's parent, which an item made without owner lacks; the menu's own
+    // hover and close signals reach the hint whatever opened it.
+    auto *menu = qobject_cast<QMenu *>(object);
+    auto *bar = qobject_cast<QMenuBar *>(object);
+    if ((!menu && !bar) || object->property("UcHintWatched").toBool())
+        return;
+    object->setProperty("UcHintWatched", true);
+    const auto hovered = [this](QAction *item) { SetHint(WideGetLongHint(WideGetMenuItemHint(item))); };
+    if (menu) {
+        connect(menu, &QMenu::hovered, this, hovered);
+        connect(menu, &QMenu::aboutToHide, this, [this] { SetHint({}); });
+    } else {
+        connect(bar, &QMenuBar::hovered, this, hovered);
+    }
+}
+
+bool TUcApplication::HelpCommand(int command, int data)
 {
     if (OnHelp)
-        return OnHelp(command);
+        return OnHelp(command, data);
     if (HelpFile.empty() || command == HELP_HELPONHELP)
         return false;
     return Uc_ShellExecuteW(nullptr, u"open", HelpFile.c_str(), nullptr, nullptr, 1) > 32;
+}
+
+bool TUcApplication::HelpContext(int context, const WideString &helpFile)
+{
+    if (helpFile.empty())
+        return HelpCommand(HELP_CONTEXT, context);
+    const WideString own = HelpFile;
+    HelpFile = helpFile;
+    bool shown = false;
+    try {
+        shown = HelpCommand(HELP_CONTEXT, context);
+    } catch (...) {
+        HelpFile = own;
+        throw;
+    }
+    HelpFile = own;
+    return shown;
 }
 
 TUcApplication &UcApplication()

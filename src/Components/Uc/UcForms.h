@@ -139,8 +139,11 @@ public:
     // it is set; otherwise the contents and the search open the help file in the desktop's viewer
     // (this system has no help on the help viewer). Returns whether a view was shown.
     WideString HelpFile;
-    std::function<bool(int command)> OnHelp;
-    bool HelpCommand(int command);
+    std::function<bool(int command, int data)> OnHelp;
+    bool HelpCommand(int command, int data = 0);
+    // Help on a topic: with a help file of its own (a dialog's) that file is the help file while
+    // the help is asked; otherwise the application's.
+    bool HelpContext(int context, const WideString &helpFile = {});
 
 signals:
     void HintChanged(const QString &hint);
@@ -149,6 +152,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lets a menu or menu bar shown for the first time report the item under the pointer.
+    void WatchMenu(QObject *object);
+
     WideString FHint;
     WideString FTitle;
     bool FInstalled = false;
@@ -157,7 +163,7 @@ private:
 TUcApplication &UcApplication();
 
 // The help views.
-inline constexpr int HELP_CONTENTS = 3, HELP_HELPONHELP = 4, HELP_FINDER = 11, HELP_PARTIALKEY = 0x105;
+inline constexpr int HELP_CONTEXT = 1, HELP_CONTENTS = 3, HELP_HELPONHELP = 4, HELP_FINDER = 11, HELP_PARTIALKEY = 0x105;
 
 // While above 0, the hook of TUcApplication leaves typed characters alone.
 extern int ManualPeekDepth;

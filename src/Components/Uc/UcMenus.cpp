@@ -43,6 +43,13 @@ void TUcMenuItem::SetShortCut(TShortCut shortCut)
     UpdateMenuString();
 }
 
+void TUcMenuItem::SetChecked(bool checked)
+{
+    if (checked)
+        setCheckable(true);
+    setChecked(checked);
+}
+
 QAction *TUcMenuItem::Find(const WideString &caption) const
 {
     if (!menu())
@@ -108,8 +115,7 @@ TUcMenuItem *WideNewItem(const WideString &caption, TShortCut shortCut, bool che
     if (onClick)
         QObject::connect(item, &QAction::triggered, item, [onClick] { onClick(); });
     item->setProperty("HelpContext", helpContext);
-    item->setCheckable(checked);
-    item->setChecked(checked);
+    item->SetChecked(checked);
     item->setEnabled(enabled);
     item->setObjectName(name);
     return item;

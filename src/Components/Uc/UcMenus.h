@@ -61,6 +61,10 @@ public:
     void SetHint(const WideString &hint);
     TShortCut GetShortCut() const { return FShortCut; }
     void SetShortCut(TShortCut shortCut);
+    // The check mark. Any item can be checked at any time: checking one that shows no mark yet
+    // gives it one.
+    bool GetChecked() const { return isChecked(); }
+    void SetChecked(bool checked);
 
     // The first item of the submenu whose caption matches, hot-key marks and case aside.
     QAction *Find(const WideString &caption) const;

@@ -31,7 +31,11 @@ std::optional<bool> &FarEastOverride()
 
 WideString WideShortCutToText(TShortCut shortCut)
 {
-    const WideString name = UTF8Decode(HotKeyCodes::KeyName(shortCut & 0xFF));
+    // The keypad's digit keys are named by the digit they type, as the digit keys above the
+    // letters are.
+    const int key = shortCut & 0xFF;
+    const WideString name = key >= 0x60 && key <= 0x69 ? WideString(1, char16_t(u'0' + key - 0x60))
+                                                         : UTF8Decode(HotKeyCodes::KeyName(key));
     if (name.empty())
         return {};
     WideString text;

@@ -93,6 +93,10 @@ void TUcMessageForm::keyPressEvent(QKeyEvent *event)
         QApplication::clipboard()->setText(WideToQString(ClipboardText()));
         return;
     }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !CancelButton) {
+        event->accept();
+        return;
+    }
     TUcForm::keyPressEvent(event);
 }
 
@@ -211,7 +215,10 @@ TUcMessageForm *WideCreateMessageDialog(const WideString &message, TMsgDlgType t
         if (row.bit == chosenCancel)
             form->CancelButton = button;
         if (row.bit == mbHelp) {
-            QObject::connect(button, &QPushButton::clicked, form, [form] { emit form->HelpRequested(form->HelpContext); });
+            QObject::connect(button, &QPushButton::clicked, form, [form] {
+                emit form->HelpRequested(form->HelpContext);
+                UcApplication().HelpContext(form->HelpContext, form->HelpFile);
+            });
         } else {
             const int result = row.modalResult;
             QObject::connect(button, &QPushButton::clicked, form, [form, result] { form->done(result); });
@@ -228,7 +235,7 @@ int WideMessageDlgPosHelp(const WideString &message, TMsgDlgType type, unsigned 
 {
     std::unique_ptr<TUcMessageForm> form(WideCreateMessageDialog(message, type, buttons));
     form->HelpContext = helpContext;
-    form->setProperty("HelpFile", WideToQString(helpFileName));
+    form->HelpFile = helpFileName;
     // WideCreateMessageDialog has centred it on the screen; a given corner moves it.
     if (x >= 0)
         form->move(x, form->y());

@@ -37,6 +37,8 @@ public:
     QPushButton *DefaultButton = nullptr;
     QPushButton *CancelButton = nullptr;
     int HelpContext = 0;
+    // The help file the Help button opens; empty takes the application's.
+    WideString HelpFile;
     WideString MessageText;
 
 signals:
@@ -44,7 +46,8 @@ signals:
     void HelpRequested(int helpContext);
 
 public slots:
-    // Esc and the window's close box: the cancel button's result (Cancel without one).
+    // Esc presses the cancel button and does nothing in a box without one; the window's close
+    // box gives the cancel button's result (Cancel without one).
     void reject() override;
 
 protected:

@@ -155,7 +155,7 @@ void TUcEditUndo::ExecuteTarget(QObject *target)
     EditTarget(target).Apply([](QLineEdit &e) { e.undo(); }, [](auto &e) { e.undo(); });
 }
 
-void TUcEditDelete::UpdateTarget(QObject *target) { setEnabled(!EditTarget(target).ReadOnly()); }
+void TUcEditDelete::UpdateTarget(QObject *) { setEnabled(true); }
 
 void TUcEditDelete::ExecuteTarget(QObject *target)
 {

@@ -76,7 +76,7 @@ public:
 };
 
 // Deletes the selection, or the one character after the caret when nothing is selected. Enabled
-// whatever the selection, except in a read-only edit, where it changes nothing.
+// whatever the edit's state; in a read-only edit it changes nothing.
 class TUcEditDelete : public TUcEditAction {
     Q_OBJECT
 public:
