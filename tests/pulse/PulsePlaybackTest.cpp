@@ -95,6 +95,9 @@ TEST_P(PulsePlayback, ATenSecondSectionPlaysInRealTimeWithoutPauses)
 {
     TempDir dir;
     const std::vector<int16_t> sweep = Sweep(kRate, kSeconds);
+    // The speakers at full volume, whatever an earlier test left them at.
+    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "speakers", "100%"}), 0);
+    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-mute", "speakers", "0"}), 0);
 
     // The server's own player first, under the same load: a server that cannot run in time on
     // the busy machine drops a whole cycle of its graph for any client, however much it buffers.
