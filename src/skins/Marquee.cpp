@@ -168,6 +168,8 @@ TickerTitle ComposeTickerTitle(const QString &text, const QString (&colours)[4])
 
 TMarquee::TMarquee(QWidget *parent) : QFrame(parent)
 {
+    // The ticker paints its whole box itself, so nothing beneath it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     FTimer = new QTimer(this);
     FTimer->setInterval(250);
     connect(FTimer, &QTimer::timeout, this, &TMarquee::TimerFired);
@@ -239,6 +241,7 @@ void TMarquee::SetText(const QString &text)
     for (const TMarqueeItem &item : FItems)
         FFullText += item.Text + QLatin1Char(' ');
     FFullTextWidth = -1;
+    FLineWidth = -1;
     update();
     if (FActive)
         FTimer->start();
@@ -267,8 +270,32 @@ int TMarquee::FullTextWidth() const
     return FFullTextWidth;
 }
 
+int TMarquee::LineWidth() const
+{
+    if (FLineWidth < 0) {
+        const QFontMetrics metrics(font());
+        FLineWidth = 0;
+        for (const TMarqueeItem &item : FItems)
+            FLineWidth += wideTextWidth(metrics, item.Text) + 5;
+    }
+    return FLineWidth;
+}
+
+bool TMarquee::LineShows(int lineStart) const
+{
+    // A few pixels to spare for glyphs that reach past their advance.
+    constexpr int overhang = 8;
+    if (FItems.empty())
+        return false;
+    return lineStart - overhang < width() && lineStart + LineWidth() + overhang > 0;
+}
+
 void TMarquee::TimerFired()
 {
+    // What the box showed before this step: the same picture again is not painted again.
+    const bool wasDrawn = FDrawn;
+    const TTickerDirection drawnDirection = FDrawnDirection;
+    const int drawnStart = FLineStart;
     FDrawnDirection = Direction;
     FDrawn = true;
     switch (Direction) {
@@ -287,7 +314,11 @@ void TMarquee::TimerFired()
     case tdNone:
         break;
     }
-    update();
+    bool changed = !wasDrawn || drawnDirection != FDrawnDirection;
+    if (!changed && FDrawnDirection != tdNone)
+        changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
+    if (changed)
+        update();
 }
 
 void TMarquee::paintEvent(QPaintEvent *)
@@ -325,8 +356,10 @@ void TMarquee::resizeEvent(QResizeEvent *)
 void TMarquee::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         FFullTextWidth = -1;
+        FLineWidth = -1;
+    }
 }
 
 void TMarquee::contextMenuEvent(QContextMenuEvent *event)

@@ -114,11 +114,16 @@ protected:
 private:
     void BuildMenu();
     int FullTextWidth() const;
+    // How far the scrolling line reaches: its items and the gaps after them.
+    int LineWidth() const;
+    // Whether any of the line shows in the box when it starts at lineStart.
+    bool LineShows(int lineStart) const;
 
     bool FActive = false;
     QString FText;
     QString FFullText;
     mutable int FFullTextWidth = -1; // measured at the first tick after a change of text or font
+    mutable int FLineWidth = -1;     // likewise
     TSpeed FSpeed = tsSlow;
     QTimer *FTimer = nullptr;
     int FScrollPos = 0;
