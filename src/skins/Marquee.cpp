@@ -242,6 +242,7 @@ void TMarquee::SetText(const QString &text)
         FFullText += item.Text + QLatin1Char(' ');
     FFullTextWidth = -1;
     FLineWidth = -1;
+    FLinePicture = QImage();
     update();
     if (FActive)
         FTimer->start();
@@ -250,6 +251,7 @@ void TMarquee::SetText(const QString &text)
 void TMarquee::SetColor(const QColor &color)
 {
     FColor = color;
+    FLinePicture = QImage();
     update();
 }
 
@@ -283,11 +285,9 @@ int TMarquee::LineWidth() const
 
 bool TMarquee::LineShows(int lineStart) const
 {
-    // A few pixels to spare for glyphs that reach past their advance.
-    constexpr int overhang = 8;
     if (FItems.empty())
         return false;
-    return lineStart - overhang < width() && lineStart + LineWidth() + overhang > 0;
+    return lineStart - LinePictureMargin < width() && lineStart + LineWidth() + LinePictureMargin > 0;
 }
 
 void TMarquee::TimerFired()
@@ -321,15 +321,39 @@ void TMarquee::TimerFired()
         update();
 }
 
+const QImage &TMarquee::LinePicture() const
+{
+    // The items are laid out and drawn once per text, font or height; each step of the scroll
+    // then only places this picture.
+    if (!FLinePicture.isNull())
+        return FLinePicture;
+    const qreal ratio = devicePixelRatioF();
+    const int w = LinePictureMargin + LineWidth() + LinePictureMargin;
+    QImage picture(QSize(w, std::max(1, height())) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(FColor);
+    QPainter painter(&picture);
+    painter.setFont(font());
+    TUcCanvas canvas(&painter);
+    int x = LinePictureMargin;
+    for (const TMarqueeItem &item : FItems) {
+        painter.setPen(ColorFromValue(item.Color));
+        x = wideTextOut(canvas, x, 0, item.Text) + 5;
+    }
+    painter.end();
+    FLinePicture = picture;
+    return FLinePicture;
+}
+
 void TMarquee::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), FColor);
     if (!FDrawn)
         return;
-    painter.setFont(font());
-    TUcCanvas canvas(&painter);
     if (FDrawnDirection == tdNone) {
+        painter.setFont(font());
+        TUcCanvas canvas(&painter);
         const QFontMetrics metrics(font());
         const int n = std::min<int>(StillItemsNumber, static_cast<int>(FItems.size()));
         int x = 0;
@@ -341,16 +365,14 @@ void TMarquee::paintEvent(QPaintEvent *)
         }
         return;
     }
-    int x = FLineStart;
-    for (const TMarqueeItem &item : FItems) {
-        painter.setPen(ColorFromValue(item.Color));
-        x = wideTextOut(canvas, x, 0, item.Text) + 5;
-    }
+    if (!FItems.empty())
+        painter.drawImage(FLineStart - LinePictureMargin, 0, LinePicture());
 }
 
 void TMarquee::resizeEvent(QResizeEvent *)
 {
     FScrollPos = 0;
+    FLinePicture = QImage();
 }
 
 void TMarquee::changeEvent(QEvent *event)
@@ -359,6 +381,7 @@ void TMarquee::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         FFullTextWidth = -1;
         FLineWidth = -1;
+        FLinePicture = QImage();
     }
 }
 
