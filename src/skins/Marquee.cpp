@@ -317,8 +317,9 @@ void TMarquee::TimerFired()
     bool changed = !wasDrawn || drawnDirection != FDrawnDirection;
     if (!changed && FDrawnDirection != tdNone)
         changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
+    // Painted at once, as the step is taken: a posted repaint would wake the event loop again.
     if (changed)
-        update();
+        repaint();
 }
 
 const QImage &TMarquee::LinePicture() const
