@@ -34,7 +34,9 @@ void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool r
     FRecording = recording;
     FLevelBackground = background;
     FLevelPen = pen;
-    update();
+    // Painted at once, in the wake-up that brought the samples: a posted repaint would wake the
+    // event loop again.
+    repaint();
 }
 
 void LevelDisplay::paintEvent(QPaintEvent *)
