@@ -6,16 +6,20 @@ own (Xvfb) with fresh settings, on a private sound server (PulseAudio, or PipeWi
 --server pipewire) or on the virtual sound card (--audio virtual). Recording and playback are
 started with clicks on the window's Record, Stop and Play buttons.
 
-For each state it reports the share of one core the whole process used (utime+stime from
-/proc/PID/stat) and how often the window's thread woke up (voluntary context switches of the
-main thread, /proc/PID/task/PID/status), per second of wall time.
+For each state it reports the share of one core the whole process used and how often the
+window's thread woke up (voluntary context switches of the main thread,
+/proc/PID/task/PID/status), per second of wall time. Processor time is what the scheduler
+accounted to every thread of the process (/proc/PID/task/*/schedstat, in nanoseconds), not wall
+time, so other work on the machine does not count; --rounds repeats the states and gives each
+state's median.
 
     bench/window-cost.py [--program PATH] [--audio portaudio|virtual] [--server pulse|pipewire]
-                         [--seconds N]
+                         [--seconds N] [--rounds N]
 """
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -29,8 +33,19 @@ def ticks():
 
 
 def cpu_seconds(pid):
-    # The whole process: fields after the command are state [0], ..., utime [11], stime [12].
-    return cpu_seconds_of(f"/proc/{pid}/stat")
+    """Processor time of every thread the process has: nanoseconds the scheduler accounted to
+    each (first field of schedstat); utime+stime in clock ticks where schedstat is missing."""
+    total = 0.0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0]) / 1e9
+        except (OSError, ValueError, IndexError):
+            try:
+                total += cpu_seconds_of(f"/proc/{pid}/task/{tid}/stat")
+            except OSError:
+                pass
+    return total
 
 
 def wakeups(pid):
@@ -76,6 +91,25 @@ def measure(pid, seconds, per_thread=False):
             cb, wb = before.get(name, (0, 0))
             print(f"    {name:<28} {100.0 * (c - cb) / wall:6.2f} % {(w - wb) / wall:8.1f} /s")
     return 100.0 * (c1 - c0) / wall, (w1 - w0) / wall
+
+
+def reference_costs(env, seconds, tone):
+    """Core % of the sound server's own recorder and player (parecord, paplay) doing the same
+    work as the program's recording and playback, measured the same way."""
+    costs = {}
+    with tempfile.TemporaryDirectory() as folder:
+        for name, command in (("parecord", ["parecord", os.path.join(folder, "r.wav")]),
+                              ("paplay", ["paplay", tone])):
+            try:
+                tool = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except OSError:
+                continue
+            time.sleep(1.0)
+            if tool.poll() is None:
+                costs[name] = measure(tool.pid, seconds)[0]
+            tool.terminate()
+            tool.wait()
+    return costs
 
 
 def xdotool(*args, env):
@@ -146,6 +180,7 @@ def main():
     parser.add_argument("--audio", choices=["portaudio", "virtual"], default="portaudio")
     parser.add_argument("--server", choices=["pulse", "pipewire"], default="pulse")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--rounds", type=int, default=1, help="idle, recording and playback this many times")
     parser.add_argument("--threads", action="store_true", help="also show every thread's share")
     parser.add_argument("--screenshot", help="a picture of the screen while recording, to check the run")
     a = parser.parse_args()
@@ -169,7 +204,7 @@ def main():
         # Something to record: a tone played into the microphone sink for the whole run.
         tone = os.path.join(work, "tone.wav")
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth",
-                        str(4 * a.seconds + 20), "sine", "440", "vol", "0.3"], check=True)
+                        str((4 * a.seconds + 10) * a.rounds + 20), "sine", "440", "vol", "0.3"], check=True)
         player = subprocess.Popen(["paplay", "-d", "mic", tone], env=env)
     else:
         env["QUORVEL_AUDIO"] = "virtual:input=sine"
@@ -179,24 +214,37 @@ def main():
     try:
         window = wait_for_window(env)
         time.sleep(2.0)
-        rows = [("idle",) + measure(program.pid, a.seconds, a.threads)]
-        click(*RECORD, env, window)
-        time.sleep(1.5)
-        rows.append(("recording",) + measure(program.pid, a.seconds, a.threads))
-        time.sleep(1.0)
-        if a.screenshot:
-            subprocess.run(["import", "-window", "root", a.screenshot], env=env)
-        click(*STOP, env, window)
-        time.sleep(1.5)
-        click(*PLAY, env, window)
-        time.sleep(1.0)
-        rows.append(("playback",) + measure(program.pid, a.seconds, a.threads))
-        click(*STOP, env, window)
+        samples = {"idle": [], "recording": [], "playback": []}
+        for _ in range(a.rounds):
+            samples["idle"].append(measure(program.pid, a.seconds, a.threads))
+            click(*RECORD, env, window)
+            time.sleep(1.5)
+            samples["recording"].append(measure(program.pid, a.seconds, a.threads))
+            time.sleep(1.0)
+            if a.screenshot:
+                subprocess.run(["import", "-window", "root", a.screenshot], env=env)
+            click(*STOP, env, window)
+            time.sleep(1.5)
+            click(*PLAY, env, window)
+            time.sleep(1.0)
+            samples["playback"].append(measure(program.pid, a.seconds, a.threads))
+            click(*STOP, env, window)
+            time.sleep(2.0)
+        rows = [(name, statistics.median(c for c, _ in values), statistics.median(w for _, w in values),
+                 " ".join(f"{c:.2f}" for c, _ in values)) for name, values in samples.items()]
         where = a.audio if a.audio == "virtual" else f"portaudio on {a.server}"
-        print(f"{os.path.basename(a.program)} ({a.program}), {where}, {a.seconds:g} s per state")
-        print(f"{'state':<10} {'core %':>7} {'wake-ups/s':>11}")
-        for name, cpu, wake in rows:
-            print(f"{name:<10} {cpu:7.2f} {wake:11.1f}")
+        print(f"{os.path.basename(a.program)} ({a.program}), {where}, {a.seconds:g} s per state, "
+              f"{a.rounds} round(s), medians")
+        print(f"{'state':<10} {'core %':>7} {'wake-ups/s':>11}  core % of each round")
+        for name, cpu, wake, each in rows:
+            print(f"{name:<10} {cpu:7.2f} {wake:11.1f}  {each}")
+        if a.audio == "portaudio":
+            costs = reference_costs(env, a.seconds, tone)
+            mine = dict((name, cpu) for name, cpu, _, _ in rows)
+            for tool, state in (("parecord", "recording"), ("paplay", "playback")):
+                if tool in costs:
+                    ratio = f"{mine[state] / costs[tool]:.1f}x" if costs[tool] > 0 else "-"
+                    print(f"{tool:<10} {costs[tool]:7.2f}              {state} costs {ratio} of it")
     finally:
         end_program(program)
         if player:

@@ -4,10 +4,16 @@
 #include <QPolygon>
 #include <algorithm>
 
-LevelDisplay::LevelDisplay(QWidget *parent) : QWidget(parent) {}
+LevelDisplay::LevelDisplay(QWidget *parent) : QWidget(parent)
+{
+    // The display fills its whole box itself, so nothing beneath it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void LevelDisplay::SetColors(TColor background, TColor pen)
 {
+    if (background == FBackground && pen == FPen)
+        return;
     FBackground = background;
     FPen = pen;
     update();
@@ -16,6 +22,9 @@ void LevelDisplay::SetColors(TColor background, TColor pen)
 void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background,
                               TColor pen)
 {
+    // The display at rest shown again in the same colours is the same picture.
+    if ((!data || size == 0) && FShowsLevels && FSamples.empty() && background == FLevelBackground && pen == FLevelPen)
+        return;
     FShowsLevels = true;
     if (data)
         FSamples.assign(data, data + size);
@@ -25,7 +34,9 @@ void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool r
     FRecording = recording;
     FLevelBackground = background;
     FLevelPen = pen;
-    update();
+    // Painted at once, in the wake-up that brought the samples: a posted repaint would wake the
+    // event loop again.
+    repaint();
 }
 
 void LevelDisplay::paintEvent(QPaintEvent *)

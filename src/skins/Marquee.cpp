@@ -168,6 +168,8 @@ TickerTitle ComposeTickerTitle(const QString &text, const QString (&colours)[4])
 
 TMarquee::TMarquee(QWidget *parent) : QFrame(parent)
 {
+    // The ticker paints its whole box itself, so nothing beneath it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     FTimer = new QTimer(this);
     FTimer->setInterval(250);
     connect(FTimer, &QTimer::timeout, this, &TMarquee::TimerFired);
@@ -239,6 +241,8 @@ void TMarquee::SetText(const QString &text)
     for (const TMarqueeItem &item : FItems)
         FFullText += item.Text + QLatin1Char(' ');
     FFullTextWidth = -1;
+    FLineWidth = -1;
+    FLinePicture = QImage();
     update();
     if (FActive)
         FTimer->start();
@@ -247,6 +251,7 @@ void TMarquee::SetText(const QString &text)
 void TMarquee::SetColor(const QColor &color)
 {
     FColor = color;
+    FLinePicture = QImage();
     update();
 }
 
@@ -267,8 +272,30 @@ int TMarquee::FullTextWidth() const
     return FFullTextWidth;
 }
 
+int TMarquee::LineWidth() const
+{
+    if (FLineWidth < 0) {
+        const QFontMetrics metrics(font());
+        FLineWidth = 0;
+        for (const TMarqueeItem &item : FItems)
+            FLineWidth += wideTextWidth(metrics, item.Text) + 5;
+    }
+    return FLineWidth;
+}
+
+bool TMarquee::LineShows(int lineStart) const
+{
+    if (FItems.empty())
+        return false;
+    return lineStart - LinePictureMargin < width() && lineStart + LineWidth() + LinePictureMargin > 0;
+}
+
 void TMarquee::TimerFired()
 {
+    // What the box showed before this step: the same picture again is not painted again.
+    const bool wasDrawn = FDrawn;
+    const TTickerDirection drawnDirection = FDrawnDirection;
+    const int drawnStart = FLineStart;
     FDrawnDirection = Direction;
     FDrawn = true;
     switch (Direction) {
@@ -287,7 +314,36 @@ void TMarquee::TimerFired()
     case tdNone:
         break;
     }
-    update();
+    bool changed = !wasDrawn || drawnDirection != FDrawnDirection;
+    if (!changed && FDrawnDirection != tdNone)
+        changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
+    // Painted at once, as the step is taken: a posted repaint would wake the event loop again.
+    if (changed)
+        repaint();
+}
+
+const QImage &TMarquee::LinePicture() const
+{
+    // The items are laid out and drawn once per text, font or height; each step of the scroll
+    // then only places this picture.
+    if (!FLinePicture.isNull())
+        return FLinePicture;
+    const qreal ratio = devicePixelRatioF();
+    const int w = LinePictureMargin + LineWidth() + LinePictureMargin;
+    QImage picture(QSize(w, std::max(1, height())) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(FColor);
+    QPainter painter(&picture);
+    painter.setFont(font());
+    TUcCanvas canvas(&painter);
+    int x = LinePictureMargin;
+    for (const TMarqueeItem &item : FItems) {
+        painter.setPen(ColorFromValue(item.Color));
+        x = wideTextOut(canvas, x, 0, item.Text) + 5;
+    }
+    painter.end();
+    FLinePicture = picture;
+    return FLinePicture;
 }
 
 void TMarquee::paintEvent(QPaintEvent *)
@@ -296,9 +352,9 @@ void TMarquee::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), FColor);
     if (!FDrawn)
         return;
-    painter.setFont(font());
-    TUcCanvas canvas(&painter);
     if (FDrawnDirection == tdNone) {
+        painter.setFont(font());
+        TUcCanvas canvas(&painter);
         const QFontMetrics metrics(font());
         const int n = std::min<int>(StillItemsNumber, static_cast<int>(FItems.size()));
         int x = 0;
@@ -310,23 +366,24 @@ void TMarquee::paintEvent(QPaintEvent *)
         }
         return;
     }
-    int x = FLineStart;
-    for (const TMarqueeItem &item : FItems) {
-        painter.setPen(ColorFromValue(item.Color));
-        x = wideTextOut(canvas, x, 0, item.Text) + 5;
-    }
+    if (!FItems.empty())
+        painter.drawImage(FLineStart - LinePictureMargin, 0, LinePicture());
 }
 
 void TMarquee::resizeEvent(QResizeEvent *)
 {
     FScrollPos = 0;
+    FLinePicture = QImage();
 }
 
 void TMarquee::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         FFullTextWidth = -1;
+        FLineWidth = -1;
+        FLinePicture = QImage();
+    }
 }
 
 void TMarquee::contextMenuEvent(QContextMenuEvent *event)

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -114,11 +115,21 @@ protected:
 private:
     void BuildMenu();
     int FullTextWidth() const;
+    // How far the scrolling line reaches: its items and the gaps after them.
+    int LineWidth() const;
+    // Whether any of the line shows in the box when it starts at lineStart.
+    bool LineShows(int lineStart) const;
+    // The scrolling line drawn on the ticker's colour, LinePictureMargin pixels to spare on
+    // either side for glyphs that reach past their advance.
+    const QImage &LinePicture() const;
+    static constexpr int LinePictureMargin = 8;
 
     bool FActive = false;
     QString FText;
     QString FFullText;
     mutable int FFullTextWidth = -1; // measured at the first tick after a change of text or font
+    mutable int FLineWidth = -1;     // likewise
+    mutable QImage FLinePicture;     // likewise, and after a change of colour or size
     TSpeed FSpeed = tsSlow;
     QTimer *FTimer = nullptr;
     int FScrollPos = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <thread>
 
 using namespace oggtest;
@@ -102,6 +103,27 @@ TEST_F(PoolFixture, ACallerThatRefusesASectionStopsTheRun)
         });
     EXPECT_FALSE(ok);
     EXPECT_EQ(reports, (std::vector<size_t> {0, 1, 2}));
+}
+
+// A process bound to one processor (taskset -c 0, a one-processor container) encodes on one
+// worker, whatever the machine has.
+TEST(SectionEncodeWorkers, NoMoreThanTheProcessorsThisThreadMayUse)
+{
+    cpu_set_t old;
+    CPU_ZERO(&old);
+    ASSERT_EQ(sched_getaffinity(0, sizeof old, &old), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &old)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int workers = SectionEncodePool::WorkersFor(8);
+    sched_setaffinity(0, sizeof old, &old);
+    EXPECT_EQ(workers, 1);
+    EXPECT_EQ(SectionEncodePool::WorkersFor(1), 1);
 }
 
 } // namespace

@@ -94,29 +94,6 @@ TEST_P(PulseRecording, SpeechPlayedIntoTheMicrophoneIsFoundInTheNewSection)
 
 namespace {
 
-// A tone at a third of full scale sweeping from 200 Hz to 2 kHz, written as a mono WAV file: it
-// has no pauses of its own, so every quiet stretch in a recording of it is a break.
-bool WriteSweep(const std::string &file, int rate, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(file.c_str(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    const auto frames = static_cast<size_t>(seconds * rate);
-    std::vector<int16_t> samples(frames);
-    const double rise = (2000.0 - 200.0) / seconds;
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / rate;
-        samples[i] = static_cast<int16_t>(std::lround(11000.0 * std::sin(2.0 * M_PI * (200.0 * t + rise * t * t / 2.0))));
-    }
-    const bool ok = sf_write_short(f, samples.data(), static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
-    sf_close(f);
-    return ok;
-}
-
 std::vector<int16_t> Samples(const std::vector<uint8_t> &bytes)
 {
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -135,7 +112,7 @@ TEST_P(PulseRecording, FiveSecondSectionsOfAToneWithoutPausesHaveNoBreaks)
     TempDir dir;
     constexpr int kRate = 44100;
     const std::string sweepFile = dir.file("sweep.wav");
-    ASSERT_TRUE(WriteSweep(sweepFile, kRate, 24.0));
+    ASSERT_TRUE(WriteMonoWav(sweepFile, kRate, Sweep(kRate, 24.0)));
 
     SilentHost host;
     LectureDocument doc;

@@ -2,6 +2,34 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sndfile.h>
+
+std::vector<int16_t> Sweep(int rate, double seconds)
+{
+    const auto frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames);
+    const double rise = (2000.0 - 200.0) / seconds;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        samples[i] = static_cast<int16_t>(std::lround(11000.0 * std::sin(2.0 * M_PI * (200.0 * t + rise * t * t / 2.0))));
+    }
+    return samples;
+}
+
+bool WriteMonoWav(const std::string &file, int rate, const std::vector<int16_t> &samples)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    const auto frames = static_cast<sf_count_t>(samples.size());
+    const bool ok = sf_write_short(f, samples.data(), frames) == frames;
+    sf_close(f);
+    return ok;
+}
 
 TPlayedSignal MeasurePlayed(const std::vector<int16_t> &samples, int threshold, size_t minGap)
 {

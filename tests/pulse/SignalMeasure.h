@@ -1,9 +1,18 @@
 #pragma once
 // Measures on recorded sound: where a played signal without pauses of its own began and ended,
-// and the silences inside it; where a known sound lies in a longer recording.
+// and the silences inside it; where a known sound lies in a longer recording. And the signal the
+// sound-server tests play.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// A tone at a third of full scale that sweeps from 200 Hz to 2 kHz, mono: it has no pauses of its
+// own, so every quiet stretch in a recording of it is a break, and no stretch of it repeats, so
+// where a recorded piece lies in it is plain.
+std::vector<int16_t> Sweep(int rate, double seconds);
+// Writes mono 16-bit samples as a WAV file; false when it cannot be written.
+bool WriteMonoWav(const std::string &file, int rate, const std::vector<int16_t> &samples);
 
 struct TPlayedSignal {
     bool Heard = false;

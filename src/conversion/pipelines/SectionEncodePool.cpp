@@ -2,6 +2,7 @@
 
 #include "base/Classes.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/UsableProcessors.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -40,7 +41,9 @@ bool OggStreamFrames(const std::string &file, int64_t &frames, int32_t &rate, in
 
 int SectionEncodePool::WorkersFor(size_t count)
 {
-    const auto cores = static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    // The processors this process may run on, not all of the machine's: under taskset or in a
+    // container with a processor quota, more workers than those would only take turns.
+    const auto cores = static_cast<size_t>(Processors::Usable());
     return static_cast<int>(std::clamp<size_t>(std::min(cores, count), 1, 8));
 }
 

@@ -41,7 +41,8 @@ public:
     // stops the run (a failed job stops it anyway).
     using Done = std::function<bool(size_t index, const SectionEncodeResult &result)>;
 
-    // The number of workers for count jobs on this machine (at least one, at most eight).
+    // The number of workers for count jobs: no more than the processors this process may use (at
+    // least one, at most eight).
     static int WorkersFor(size_t count);
     // Runs the jobs; true when every one was encoded and read back and done() accepted it.
     static bool Run(const SectionEncodeSettings &settings, const std::vector<SectionEncodeJob> &jobs, int workers,
