@@ -18,6 +18,7 @@
 #include "SettingsKeys.h"
 #include "SoundSelectionDialog.h"
 #include "TerminationSignals.h"
+#include "WaveSoundDecoder.h"
 #include "Components/Uc/UcForms.h"
 #include "base/SysUtils.h"
 #include "controls/LrConst.h"
@@ -133,6 +134,11 @@ int WinMain(int argc, char **argv)
         return 0;
     }
 
+    // The window needs X11 for its shape, its global hot keys and its pictures of itself: under
+    // Wayland it runs through XWayland unless the user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     // The dormant components' start-up reads the screen's metrics, so it runs once the
     // application exists; they stop before it goes.
@@ -143,6 +149,7 @@ int WinMain(int argc, char **argv)
     ApplyApplicationIdentity();
     RegisterProCursors(SetScreenCursor);
     FormatChooser::Install(std::make_shared<DialogFormatChooser>());
+    WaveSoundDecoder::Install();
     try {
         const std::string document = DocumentArgument(arguments);
         // No other copy runs (the lock says so): what the working folder still holds was left by
