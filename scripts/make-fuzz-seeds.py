@@ -167,7 +167,8 @@ def sox_tone(rate, channels, seconds, *options, name=None):
     path = os.path.join(TOOLS, name or "tone-%d-%d-%s.wav" % (rate, channels, "-".join(options) or "s16"))
     if not options:
         options = ("-b", "16", "-e", "signed-integer")
-    run("sox", "-n", "-r", str(rate), "-c", str(channels), *options, path, "synth", str(seconds), "sine", "440",
+    # -R and -D: the same bytes on every run (a fixed seed, no dither).
+    run("sox", "-R", "-D", "-n", "-r", str(rate), "-c", str(channels), *options, path, "synth", str(seconds), "sine", "440",
         "vol", "0.5")
     return path
 
