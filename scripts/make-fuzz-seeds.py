@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes the small seed inputs of the fuzz entries into tests/fixtures/fuzz/<Name>/, one folder
 per entry (<Name>FuzzEntry.cpp). Each seed is a valid or nearly valid input that leads the fuzzer
-into the parser's main paths; a few hold inputs that once crashed the program. Run it from
-anywhere after changing it:
+into the parser's main paths; a few hold inputs that once crashed the program. The audio seeds
+cover every codec setting and container the program meets (mono and stereo, 8 to 48 kHz, low and
+high quality, chained and multiplexed Ogg, the WAV encodings, MP3) and are made with sox, oggenc
+and lame. Inputs that crash a part of the program not yet mended are kept apart, in
+tests/fixtures/fuzz-crashes/<Name>/, until it is. Run it from anywhere after changing it:
 
     python3 scripts/make-fuzz-seeds.py
 """
 import os
 import struct
+import subprocess
+import tempfile
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "fuzz")
 
@@ -143,8 +148,336 @@ def skin_seeds():
                                      + SEPARATOR + b"BM" + bytes(20))
 
 
+# ---- audio made by the encoders ------------------------------------------------------------------
+
+TOOLS = tempfile.mkdtemp(prefix="quorvel-seeds-")
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def sox_tone(rate, channels, seconds, *options, name=None):
+    """A 440 Hz tone at half scale, written by sox with the given encoding options."""
+    path = os.path.join(TOOLS, name or "tone-%d-%d-%s.wav" % (rate, channels, "-".join(options) or "s16"))
+    if not options:
+        options = ("-b", "16", "-e", "signed-integer")
+    # -R and -D: the same bytes on every run (a fixed seed, no dither).
+    run("sox", "-R", "-D", "-n", "-r", str(rate), "-c", str(channels), *options, path, "synth", str(seconds), "sine", "440",
+        "vol", "0.5")
+    return path
+
+
+def oggenc(rate, channels, seconds, quality, serial):
+    target = os.path.join(TOOLS, "enc-%d-%d-%s.ogg" % (rate, channels, quality))
+    run("oggenc", "-Q", "-q", str(quality), "-s", str(serial), "-o", target, sox_tone(rate, channels, seconds))
+    return read(target)
+
+
+def lame(rate, channels, seconds, *options):
+    target = os.path.join(TOOLS, "enc-%d-%d.mp3" % (rate, channels))
+    run("lame", "--quiet", *options, sox_tone(rate, channels, seconds), target)
+    return read(target)
+
+
+def ogg_pages(data):
+    pages, at = [], 0
+    while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+        segments = data[at + 26]
+        length = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        pages.append(data[at:at + length])
+        at += length
+    return pages
+
+
+def multiplex(first, second):
+    """Two streams carried at once: both first pages, then the others in turns."""
+    a, b = ogg_pages(first), ogg_pages(second)
+    out = a[0] + b[0]
+    for i in range(1, max(len(a), len(b))):
+        out += (a[i] if i < len(a) else b"") + (b[i] if i < len(b) else b"")
+    return out
+
+
+_ogg = {}
+
+
+def ogg_set():
+    """Ogg Vorbis files of every rate the program records at, mono and stereo, lowest and highest
+    quality, a chained file (two links of different formats) and a multiplexed one."""
+    if not _ogg:
+        _ogg["mono8000-q-1.ogg"] = oggenc(8000, 1, 0.3, -1, 101)
+        _ogg["mono11025-q0.ogg"] = oggenc(11025, 1, 0.2, 0, 102)
+        _ogg["stereo16000-q3.ogg"] = oggenc(16000, 2, 0.15, 3, 103)
+        _ogg["mono22050-q5.ogg"] = oggenc(22050, 1, 0.1, 5, 104)
+        _ogg["stereo32000-q6.ogg"] = oggenc(32000, 2, 0.08, 6, 105)
+        _ogg["stereo44100-q4.ogg"] = oggenc(44100, 2, 0.08, 4, 106)
+        _ogg["stereo48000-q10.ogg"] = oggenc(48000, 2, 0.08, 10, 107)
+        _ogg["chained-mono8000-stereo44100.ogg"] = _ogg["mono8000-q-1.ogg"] + _ogg["stereo44100-q4.ogg"]
+        _ogg["multiplexed-mono11025-stereo16000.ogg"] = multiplex(_ogg["mono11025-q0.ogg"], _ogg["stereo16000-q3.ogg"])
+    return _ogg
+
+
+_wav = {}
+
+
+def wav_set():
+    """WAV files of every encoding the codec layer reads."""
+    if not _wav:
+        cases = {
+            "pcm8-mono8000.wav": (8000, 1, 0.05, "-b", "8", "-e", "unsigned-integer"),
+            "pcm16-mono11025.wav": (11025, 1, 0.05),
+            "pcm16-stereo22050.wav": (22050, 2, 0.03),
+            "pcm16-stereo48000.wav": (48000, 2, 0.02),
+            "pcm24-stereo44100.wav": (44100, 2, 0.02, "-b", "24", "-e", "signed-integer"),
+            "pcm32-mono16000.wav": (16000, 1, 0.02, "-b", "32", "-e", "signed-integer"),
+            "float32-mono32000.wav": (32000, 1, 0.02, "-e", "floating-point", "-b", "32"),
+            "float64-stereo8000.wav": (8000, 2, 0.03, "-e", "floating-point", "-b", "64"),
+            "extensible-3ch16000.wav": (16000, 3, 0.02, "-b", "16", "-e", "signed-integer"),
+            "gsm-mono8000.wav": (8000, 1, 0.2, "-e", "gsm-full-rate"),
+            "ima-adpcm-mono11025.wav": (11025, 1, 0.1, "-e", "ima-adpcm"),
+            "ima-adpcm-stereo22050.wav": (22050, 2, 0.05, "-e", "ima-adpcm"),
+            "ms-adpcm-stereo22050.wav": (22050, 2, 0.05, "-e", "ms-adpcm"),
+            "ms-adpcm-mono44100.wav": (44100, 1, 0.03, "-e", "ms-adpcm"),
+            "alaw-mono8000.wav": (8000, 1, 0.05, "-e", "a-law"),
+            "ulaw-stereo8000.wav": (8000, 2, 0.05, "-e", "u-law"),
+        }
+        for name, (rate, channels, seconds, *options) in cases.items():
+            _wav[name] = read(sox_tone(rate, channels, seconds, *options, name=name))
+    return _wav
+
+
+_mp3 = {}
+
+
+def mp3_set():
+    """MP3 files: MPEG-2.5 mono at 8 kHz, MPEG-2 at 22050 Hz, MPEG-1 stereo, VBR with its Xing
+    header and ID3 tags of both versions."""
+    if not _mp3:
+        _mp3["mono8000-8k.mp3"] = lame(8000, 1, 0.3, "-b", "8")
+        _mp3["mono22050-32k.mp3"] = lame(22050, 1, 0.2, "-b", "32")
+        _mp3["stereo44100-128k.mp3"] = lame(44100, 2, 0.08, "-b", "128")
+        _mp3["stereo48000-vbr-tags.mp3"] = lame(48000, 2, 0.1, "-V", "6", "--add-id3v2", "--tt", "Lecture",
+                                                "--ta", "Dr. Who")
+    return _mp3
+
+
+def audio_seeds():
+    for entry in ("Ogg", "OggPlay", "ImportOggStream"):
+        for name, data in ogg_set().items():
+            write(entry, name, data)
+    for name, data in wav_set().items():
+        write("Wav", name, data)
+    for name, data in mp3_set().items():
+        write("Mp3", name, data)
+    # The import takes every kind; one of each rate and encoding family is enough.
+    for name in ("mono8000-q-1.ogg", "stereo48000-q10.ogg", "chained-mono8000-stereo44100.ogg",
+                 "multiplexed-mono11025-stereo16000.ogg"):
+        write("Import", name, ogg_set()[name])
+    for name in ("pcm8-mono8000.wav", "pcm16-stereo48000.wav", "pcm24-stereo44100.wav", "float32-mono32000.wav",
+                 "extensible-3ch16000.wav", "gsm-mono8000.wav", "ima-adpcm-stereo22050.wav",
+                 "ms-adpcm-mono44100.wav", "alaw-mono8000.wav", "ulaw-stereo8000.wav"):
+        write("Import", name, wav_set()[name])
+    for name in ("mono8000-8k.mp3", "stereo44100-128k.mp3"):
+        write("Import", name, mp3_set()[name])
+
+
+# ---- lecture files with real audio -----------------------------------------------------------------
+
+def real_lecture_seeds():
+    a, b = ogg_set()["mono8000-q-1.ogg"], ogg_set()["mono8000-q-1.ogg"]
+    footer = header(ogg_word(0, 8000)) + entry(1, 0, len(a)) + entry(2, len(a), len(a) + len(b))
+    write("LectureFile", "ogg-real-streams.kiv", lecture(a + b + footer, STRINGS, DIGEST, b""))
+    pcm = wav_set()["pcm16-stereo48000.wav"][44:]
+    write("LectureFile", "pcm16-stereo48000.kiv",
+          lecture(pcm + header(pcm_word(2, 16, 48000)) + entry(1, 0, len(pcm) // 2) + entry(2, len(pcm) // 2, len(pcm)),
+                  STRINGS))
+    pcm8 = wav_set()["pcm8-mono8000.wav"][44:]
+    write("LectureFile", "pcm8-mono8000.kiv", lecture(pcm8 + header(pcm_word(1, 8, 8000)) + entry(1, 0, len(pcm8))))
+
+
+# ---- parts of a multi-file input (tests/FuzzParts.h) ----------------------------------------------
+
+PART = b"\n--part--\n"
+
+
+def parts(*files):
+    return PART.join(files)
+
+
+# ---- recording journal and recovery ------------------------------------------------------------
+
+JOURNAL_MAGIC = 0x4C4E4A51
+
+
+def journal(kind, start, cassette_size, recorded, moved, section, directory):
+    return struct.pack("<IIIIqqqqII", JOURNAL_MAGIC, 1, kind, len(directory), start, cassette_size, recorded, moved,
+                       section, 0) + directory
+
+
+def recording_journal_seeds():
+    # The entry splits its input at data[0] * size / 256: the journal, then the cassette. Silence
+    # between the recorded audio and the directory brings the split to the journal's end.
+    def split_input(journal_bytes, audio, directory):
+        for pad in range(0, 4096):
+            data = journal_bytes + audio + bytes(pad) + directory
+            if data[0] * len(data) // 256 == len(journal_bytes):
+                return data
+        raise ValueError("no split")
+    audio = bytes((i * 37) & 0x7F for i in range(200))
+    directory = header(pcm_word(2, 16, 44100)) + entry(1, 0, 100)
+    write("RecordingJournal", "recording.bin",
+          split_input(journal(0, 100, 100 + len(directory), 100, 0, 2, directory), audio, directory))
+    write("RecordingJournal", "insert.bin",
+          split_input(journal(1, 40, 100 + len(directory), 60, 0, 1, directory), audio[:100], directory))
+    write("RecordingJournal", "splicing.bin",
+          split_input(journal(2, 40, 100 + len(directory), 60, 20, 1, directory), audio, directory))
+
+
+def recovery_ogg_seeds():
+    a = ogg_set()["mono8000-q-1.ogg"]
+    b = ogg_set()["stereo16000-q3.ogg"]
+    word = ogg_word(3, 8000)
+    footer1 = header(word) + entry(1, 0, len(a))
+    cut = b[:len(b) * 2 // 3]  # a recording that stopped in the middle of a page
+    write("RecoveryOgg", "recording-running.bin",
+          parts(journal(0, 0, 0, len(cut), 0, 2, footer1), footer1, a, cut, b""))
+    write("RecoveryOgg", "footer-gone.bin", parts(b"", b"", a, b, b""))
+    write("RecoveryOgg", "insert-running.bin",
+          parts(journal(1, 1000, len(a), len(cut), 0, 1, footer1), footer1, a, b"", cut))
+    write("RecoveryOgg", "insert-spliced.bin",
+          parts(journal(1, 1000, len(a) + 7, len(cut), 0, 1, footer1), footer1, a, b"", cut))
+    write("RecoveryOgg", "footer-damaged.bin",
+          parts(journal(0, 0, 0, 0, 0, 2, footer1), footer1[:60], a, a[:5000], b""))
+    write("RecoveryOgg", "insert-only.bin", parts(b"", header(word), b"", b"", a))
+
+
+# ---- the audio editor's cut journal ------------------------------------------------------------
+
+EDIT_MAGIC = b"QVEDCUT1"
+
+
+def edit_journal(kind, start_from, to, count, moved, new_size, directory_offset, copy_at, copy_length, directory,
+                 stash_moved=-1, stash=b""):
+    head = EDIT_MAGIC + struct.pack("<IIqqqqqqqqIIqII", kind, 0, start_from, to, count, moved, new_size,
+                                    directory_offset, copy_at, copy_length, len(directory), 0, stash_moved,
+                                    len(stash), 0)
+    assert len(head) == 104
+    return head + directory + stash
+
+
+def edit_journal_seeds():
+    audio = bytes((i * 37) & 0x7F for i in range(4000))
+    before = header(pcm_word(2, 16, 44100)) + entry(1, 0, 2000) + entry(2, 2000, 4000)
+    after = header(pcm_word(2, 16, 44100)) + entry(1, 0, 1000) + entry(2, 1000, 3000)
+    # A cut of [1000, 2000) broken off after 512 bytes were moved down, and one at its start whose
+    # first chunk overlaps its target (kept in the journal's stash).
+    write("EditJournal", "cut-moving.bin",
+          parts(edit_journal(1, 2000, 1000, 2000, 512, 3000 + len(after), 3000, 0, 0, after), audio + before, b""))
+    write("EditJournal", "cut-stashed.bin",
+          parts(edit_journal(1, 2000, 1000, 2000, 0, 3000 + len(after), 3000, 0, 0, after, 0, audio[2000:4000]),
+                audio + before, b""))
+    # Its undo broken off: the tail moves up again and the removed bytes go back from the undo file.
+    write("EditJournal", "undo-moving.bin",
+          parts(edit_journal(2, 1000, 2000, 2000, 700, 4000 + len(before), 4000, 1000, 1000, before),
+                audio[:3000] + after, audio[1000:2000]))
+    write("EditJournal", "undo-file-missing.bin",
+          parts(edit_journal(2, 1000, 2000, 2000, 0, 4000 + len(before), 4000, 1000, 1000, before),
+                audio[:3000] + after, b""))
+    write("EditJournal", "cut-finished.bin",
+          parts(edit_journal(1, 2000, 1000, 2000, 2000, 3000 + len(after), 3000, 0, 0, after), audio[:3000] + after,
+                b""))
+
+
+# ---- the settings file -----------------------------------------------------------------------
+
+def settings_seeds():
+    seeds = {
+        "settings.reg": b'Quorvel settings 1\n\n[Software]\n\n[Software\\Morvanta]\n\n'
+                        b'[Software\\Morvanta\\Quorvel\\4.5]\n"MicSense"="4"\n"CurrentFolder"="/tmp/a \\"b\\"\\\\c\\nd/"\n'
+                        b'""="default"\n"NoTray"="YES"\n\n[Software\\Morvanta\\Quorvel\\4.5\\Recent]\n'
+                        b'"File1"="/home/u/Physics.kiv"\n',
+        "damaged.reg": b'Quorvel settings 1\n\n[Software\\Morvanta\\Quorvel\\4.5]\n"MicSense"="4"\n'
+                       b'garbage \x01\xff line\n"Half="open\n[unclosed\n"Orphan"="x"\n[Software]\n"NoTray"="YES"\n',
+        "crlf.reg": b'Quorvel settings 1\r\n\r\n[Software\\Morvanta\\Quorvel\\4.5]\r\n"MicSense"="4"\r\n',
+        "header-only.reg": b"Quorvel settings 1\n",
+        "not-settings.reg": b"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"x\"=\"y\"\n",
+        "odd-keys.reg": b'Quorvel settings 1\n[\\\\Software//Morvanta\\\\]\n"\\\\"="\\"\\r\\n"\n[]\n[x]\n"a"="b"extra\n'
+                        b'"\xc3\xa9t\xc3\xa9"="\xe2\x82\xac"\n',
+    }
+    for name, data in seeds.items():
+        write("Settings", name, data)
+
+
+# ---- the lines of the single-instance hand-over ---------------------------------------------------
+
+def hand_over_seeds():
+    seeds = {
+        "open-file.txt": b"1 /home/u/Lectures/Physics 3.kiv\n2\n",
+        "several.txt": b"7\n-3 negative\n 4 leading blank\n5 \n12345678901234 too big\nabc\n6 last",
+        "crlf.txt": b"1 /tmp/a.kiv\r\n2\r\n",
+        "long-line.txt": b"1 " + b"x" * 9000 + b"\n3 after the long line\n",
+        "exact-limit.txt": b"1 " + b"y" * 8190 + b"\n2 " + b"z" * 8191 + b"\n4 end\n",
+    }
+    for name, data in seeds.items():
+        write("HandOver", name, data)
+
+
+# ---- self-playing files ----------------------------------------------------------------------
+
+def elf64(image_end):
+    """A 64-bit ELF header with one loaded segment up to image_end and no sections."""
+    head = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0x400000, 64, 0, 0,
+                                                                   64, 56, 1, 64, 0, 0)
+    segment = struct.pack("<IIQQQQQQ", 1, 5, 0, 0x400000, 0x400000, image_end, image_end, 0x1000)
+    return (head + segment).ljust(image_end, b"\0")
+
+
+def elf32(image_end):
+    """A 32-bit ELF header with one segment and one section table of two sections (one .bss)."""
+    shoff = 52 + 32
+    head = b"\x7fELF" + bytes([1, 1, 1]) + bytes(9) + struct.pack("<HHIIIIIHHHHHH", 2, 3, 1, 0x8048000, 52, shoff, 0,
+                                                                   52, 32, 1, 40, 2, 0)
+    segment = struct.pack("<IIIIIIII", 1, 0, 0x8048000, 0x8048000, 160, 160, 5, 0x1000)
+    sections = struct.pack("<IIIIIIIIII", 1, 1, 6, 0, 164, image_end - 164, 0, 0, 4, 0) + \
+        struct.pack("<IIIIIIIIII", 2, 8, 3, 0, 0, 100000, 0, 0, 4, 0)
+    return (head + segment + sections).ljust(image_end, b"\0")
+
+
+def stub_payload_seeds():
+    wavs = wav_set()
+    write("StubPayload", "elf64-wav16.bin", elf64(200) + wavs["pcm16-mono11025.wav"])
+    write("StubPayload", "elf32-wav8.bin", elf32(240) + wavs["pcm8-mono8000.wav"])
+    write("StubPayload", "elf64-wav-adpcm.bin", elf64(128) + wavs["ima-adpcm-mono11025.wav"])
+    write("StubPayload", "elf64-mp3.bin",
+          elf64(160) + b"UUUU" + struct.pack("<6I", 1, 8000, 1, 16, len(mp3_set()["mono8000-8k.mp3"]), 0)
+          + mp3_set()["mono8000-8k.mp3"])
+    # A WAV file whose data chunk claims more than the file holds, after a list chunk of odd length.
+    odd = b"RIFF" + struct.pack("<I", 0xFFFFFFF0) + b"WAVE" + b"LIST" + struct.pack("<I", 3) + b"abc\0" + \
+        b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, 22050, 88200, 4, 16) + b"data" + struct.pack("<I", 0x7FFFFFFF) + \
+        bytes(range(64))
+    write("StubPayload", "elf64-wav-lying.bin", elf64(120) + odd)
+    # A segment that claims to end near the largest file offset.
+    huge = bytearray(elf64(120) + wavs["pcm16-mono11025.wav"])
+    struct.pack_into("<QQ", huge, 64 + 32, 0x7FFFFFFFFFFFFFFE, 0x7FFFFFFFFFFFFFFE)
+    write("StubPayload", "elf64-huge-segment.bin", bytes(huge))
+
+
 if __name__ == "__main__":
     lecture_seeds()
     section_seeds()
     rtf_seeds()
     skin_seeds()
+    audio_seeds()
+    real_lecture_seeds()
+    recording_journal_seeds()
+    recovery_ogg_seeds()
+    edit_journal_seeds()
+    settings_seeds()
+    hand_over_seeds()
+    stub_payload_seeds()

@@ -1,6 +1,7 @@
 # One libFuzzer program per fuzz entry: tests/<folder>/<Name>FuzzEntry.cpp becomes fuzz_<Name>,
 # linked with the library of its folder (the app library for a folder that has none). A new
-# entry file is picked up without an edit here. The target quorvel_fuzzers builds them all;
+# entry file is picked up without an edit here. The stub's payload entry compiles the stub's own
+# payload reader, which is in no library. The target quorvel_fuzzers builds them all;
 # scripts/fuzz.sh runs each on its seeds in tests/fixtures/fuzz/<Name>.
 file(GLOB fuzz_entries CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/*FuzzEntry.cpp)
 add_custom_target(quorvel_fuzzers)
@@ -14,6 +15,9 @@ foreach(entry IN LISTS fuzz_entries)
     set(library app)
   endif()
   add_executable(fuzz_${name} ${entry})
+  if(name STREQUAL "StubPayload")
+    target_sources(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/stub/StubPayload.cpp)
+  endif()
   target_compile_definitions(fuzz_${name} PRIVATE QUORVEL_FUZZ)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(fuzz_${name} PRIVATE ${library})

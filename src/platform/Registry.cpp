@@ -4,11 +4,14 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -170,6 +173,27 @@ private:
     int fd = -1;
 };
 
+// A write replaces the hive through "<file>.tmp~<pid>"; a process killed in the middle leaves
+// that file behind. The first use of a hive in this process removes those of processes that no
+// longer run (a live writer's file is left alone). Runs under the hive's lock.
+void removeStaleTemporaries(const std::string &path)
+{
+    static std::set<std::string> swept;
+    if (!swept.insert(path).second)
+        return;
+    const size_t slash = path.rfind('/');
+    const QString prefix = QString::fromStdString(path.substr(slash + 1)) + ".tmp~";
+    const QDir folder(QString::fromStdString(path.substr(0, slash)));
+    for (const QString &name : folder.entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System)) {
+        bool number = false;
+        const qlonglong pid = name.mid(prefix.size()).toLongLong(&number);
+        if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 // A hive as loaded: its keys, and whether it may be written back. A file that exists but cannot
 // be read (no permission, an I/O error) must not be replaced by a store that lacks its values.
 struct LoadedHive {
@@ -246,6 +270,7 @@ PendingHive &pendingHive(Hive hive, const std::string &path)
     PendingHive &p = pending[hive == Hive::CurrentUser ? 0 : 1];
     if (!p.loaded) {
         HiveFileLock lock(path);
+        removeStaleTemporaries(path);
         p.loaded = load(path);
     }
     return p;
@@ -268,6 +293,7 @@ template <typename F> auto withHive(Hive hive, F f)
         return f(p.loaded->store, log);
     }
     HiveFileLock lock(path);
+    removeStaleTemporaries(path);
     LoadedHive loaded = load(path);
     const auto write = [&](const Store &store) { return loaded.writable && save(path, store); };
     return f(loaded.store, write);

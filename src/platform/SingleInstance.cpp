@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 std::string RuntimeFolder()
 {
@@ -77,13 +79,24 @@ void WindowHandle::acceptConnections()
 {
     while (QLocalSocket *socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // Set while the rest of a line too long to take is still arriving: it goes with its start.
+        auto dropping = std::make_shared<bool>(false);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, dropping] {
             // One line per message: the number, then optionally a blank and the text. Lines
-            // longer than a path can be are dropped.
+            // longer than a path can be are dropped whole, and what is held of one stays small.
             constexpr qint64 maxLine = 8192;
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(maxLine + 1);
-                if (!line.endsWith('\n'))
+            for (;;) {
+                const QByteArray head = socket->peek(maxLine + 1);
+                const qsizetype end = head.indexOf('\n');
+                if (end < 0) {
+                    if (head.size() <= maxLine)
+                        break; // the rest of the line is still to come
+                    socket->read(head.size());
+                    *dropping = true;
+                    continue;
+                }
+                const QByteArray line = socket->read(end + 1);
+                if (std::exchange(*dropping, false))
                     continue;
                 const QByteArray body = line.chopped(1);
                 const qsizetype blank = body.indexOf(' ');
@@ -92,8 +105,6 @@ void WindowHandle::acceptConnections()
                 if (ok && FOnMessage)
                     FOnMessage(message, blank < 0 ? std::string() : body.mid(blank + 1).toStdString());
             }
-            if (socket->bytesAvailable() > maxLine)
-                socket->abort();
         });
     }
 }

@@ -93,9 +93,15 @@ std::optional<TJournal> readJournal(const std::string &path)
     const uint32_t dirLength = GetLE32(b.data() + 80);
     j.StashMoved = get64(b.data() + kStashAt);
     const uint32_t stashLength = GetLE32(b.data() + 96);
+    // No file comes near kMaxOffset: a journal beyond it is damaged, and below it the sums of
+    // offsets and counts the moves make cannot overflow.
+    constexpr int64_t kMaxOffset = int64_t(1) << 60;
+    const bool inRange = j.From <= kMaxOffset && j.To <= kMaxOffset && j.Count <= kMaxOffset
+                         && j.NewSize <= kMaxOffset && j.CopyAt >= 0 && j.CopyAt <= kMaxOffset
+                         && j.CopyLength <= kMaxOffset;
     if ((j.Kind != jkCut && j.Kind != jkUndo) || j.From < 0 || j.To < 0 || j.Count < 0 || j.Moved < 0
         || j.Moved > j.Count || j.CopyLength < 0 || j.DirectoryOffset < 0 || j.NewSize < j.DirectoryOffset
-        || b.size() < kHeader + static_cast<size_t>(dirLength) + stashLength)
+        || !inRange || b.size() < kHeader + static_cast<size_t>(dirLength) + stashLength)
         return std::nullopt;
     j.Directory.assign(b.begin() + kHeader, b.begin() + kHeader + dirLength);
     if (j.StashMoved >= 0)

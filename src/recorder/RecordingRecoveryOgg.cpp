@@ -195,9 +195,13 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
     if (journal && (journal->Directory.size() < DIRECTORY_HEADER_SIZE || !isOggWord(GetLE32(journal->Directory.data() + 4))))
         journal.reset();
 
+    bool rewrite = !FileExists(footer);
     std::optional<SectionDirectory> directory = readFooter(footer);
-    if (!directory && journal)
+    if (!directory && journal) {
+        // A damaged footer is replaced by the journal's copy: the journal goes once recovered.
         directory = SectionDirectory::ParseFooter(journal->Directory.data(), journal->Directory.size());
+        rewrite = rewrite || directory.has_value();
+    }
     if (!directory) {
         // The footer is gone: the rate comes from the first readable stream.
         int32_t rate = 0;
@@ -209,7 +213,6 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         directory = SectionDirectory{MakeOggFormatWord(fallbackQuality, static_cast<uint32_t>(rate > 0 ? rate : 44100)), {}};
     }
     const uint32_t word = directory->FormatWord;
-    bool rewrite = !FileExists(footer);
     std::string recorded; // the file of a recording that never stopped
 
     try {

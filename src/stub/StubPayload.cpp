@@ -45,15 +45,17 @@ int64_t ElfImageEnd(std::FILE *file)
     const uint64_t shentsize = Le(h + (wide ? 0x3A : 0x2E), 2), shnum = Le(h + (wide ? 0x3C : 0x30), 2);
     uint64_t end = std::max<uint64_t>(wide ? 64 : 52, shoff + shnum * shentsize);
     end = std::max(end, phoff + phnum * phentsize);
+    // Entries too short for the fields read here (or longer than any known kind) are passed over.
+    const uint64_t phneed = wide ? 0x28 : 0x14, shneed = wide ? 0x28 : 0x18;
     uint8_t e[64];
-    for (uint64_t i = 0; i < phnum && phentsize <= sizeof e; ++i) {
+    for (uint64_t i = 0; i < phnum && phentsize >= phneed && phentsize <= sizeof e; ++i) {
         if (!ReadAt(file, static_cast<int64_t>(phoff + i * phentsize), e, phentsize))
             return -1;
         const uint64_t offset = wide ? Le(e + 0x08, 8) : Le(e + 0x04, 4);
         const uint64_t filesz = wide ? Le(e + 0x20, 8) : Le(e + 0x10, 4);
         end = std::max(end, offset + filesz);
     }
-    for (uint64_t i = 0; i < shnum && shentsize <= sizeof e; ++i) {
+    for (uint64_t i = 0; i < shnum && shentsize >= shneed && shentsize <= sizeof e; ++i) {
         if (!ReadAt(file, static_cast<int64_t>(shoff + i * shentsize), e, shentsize))
             return -1;
         const uint64_t type = Le(e + 0x04, 4);
@@ -71,11 +73,12 @@ Payload FindPayload(std::FILE *file)
     const int64_t start = ElfImageEnd(file);
     const int64_t size = FileSize(file);
     uint8_t mark[4];
-    if (start < 0 || size < start + 4 || !ReadAt(file, start, mark, 4))
+    // An image end near the largest offset must not wrap around in the sums below.
+    if (start < 0 || size < 4 || start > size - 4 || !ReadAt(file, start, mark, 4))
         return payload;
     if (std::memcmp(mark, "RIFF", 4) == 0) {
         payload = {PayloadKind::Wav, start, size - start};
-    } else if (std::memcmp(mark, "UUUU", 4) == 0 && size >= start + Mp3HeaderSize) {
+    } else if (std::memcmp(mark, "UUUU", 4) == 0 && size - start >= Mp3HeaderSize) {
         payload = {PayloadKind::Mp3, start + Mp3HeaderSize, size - start - Mp3HeaderSize};
     }
     return payload;

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -135,4 +137,37 @@ TEST(Registry, AStoreThatCannotBeReadIsReportedAndNeverReplaced)
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll().toStdString(), before.toStdString());
     EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "NoTray").value_or(""), "YES");
+}
+
+TEST(Registry, TheFirstUseRemovesTemporaryFilesOfWritersThatNoLongerRun)
+{
+    // A folder of its own: temporary files are swept once per store file and process.
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const std::string file = Registry::HiveFile(Hive::CurrentUser);
+    QDir().mkpath(QString::fromStdString(file.substr(0, file.rfind('/'))));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const auto put = [](const std::string &name, const char *text) {
+        QFile f(QString::fromStdString(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    put(file, "Quorvel settings 1\n\n[Software]\n\"Kept\"=\"yes\"\n");
+    const std::string dead = file + ".tmp~" + std::to_string(child);
+    const std::string live = file + ".tmp~" + std::to_string(::getppid());
+    const std::string other = file + ".tmp~notes";
+    for (const std::string &name : {dead, live, other})
+        put(name, "Quorvel settings 1\n");
+
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, "Software", "Kept").value_or(""), "yes");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dead)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(live)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(other)));
+    EXPECT_TRUE(Registry::TakeDamageReport().empty());
+    qputenv("XDG_CONFIG_HOME", saved);
 }

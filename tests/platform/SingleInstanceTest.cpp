@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <gtest/gtest.h>
 
 TEST(SingleInstance, SecondLockOfTheSameNameSeesTheFirst)
@@ -33,4 +34,32 @@ TEST(SingleInstance, MessagesReachTheWindowWithTheirText)
     // Handles that are no number, or name no listening window, reach nothing.
     for (const char *bad : {"", "abc", "12x", "-5", "999999999"})
         EXPECT_FALSE(PostWindowMessage(bad, 1027)) << bad;
+}
+
+TEST(SingleInstance, ALineTooLongIsDroppedWholeAndTheConnectionGoesOn)
+{
+    std::vector<std::pair<int, std::string>> received;
+    WindowHandle window([&](int message, const std::string &text) { received.emplace_back(message, text); });
+    ASSERT_TRUE(window.Listening());
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(RuntimeFolder()) + "/quorvel-window-" +
+                           QString::number(window.Handle()));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    // Past the limit, the end of a long line reads like a message of its own; a line at the
+    // limit is still taken.
+    const QByteArray lines = "1 " + QByteArray(8191, 'x') + "\n" + "1 " + QByteArray(8190, 'y') + "\n" +
+                             "1 " + QByteArray(9000, 'z') + "\n" + "1 " + QByteArray(8191, 'w') + "7 tail\n" +
+                             "2 /home/a.kiv\n";
+    for (qsizetype at = 0; at < lines.size(); at += 1000) {
+        socket.write(lines.mid(at, 1000));
+        socket.flush();
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer t;
+    t.start();
+    while ((received.empty() || received.back().first != 2) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], std::make_pair(1, std::string(8190, 'y')));
+    EXPECT_EQ(received[1], std::make_pair(2, std::string("/home/a.kiv")));
 }

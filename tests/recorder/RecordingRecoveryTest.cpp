@@ -422,3 +422,22 @@ TEST(LostOggRecording, SavedCompressedAudioIsRecognised)
     fixture::write(WorkingFiles::SectionFile(folder, 2), second);
     EXPECT_FALSE(RecordingRecovery::SavedInOgg(folder, lecture));
 }
+
+// A footer damaged beyond reading while a recording ran: its directory comes back from the
+// journal and is written again, so that it outlives the journal.
+TEST(LostOggRecording, ADamagedFooterIsMadeAgainFromTheJournal)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string directory = fixture::header(MakeOggFormatWord(3, 22050)) + fixture::entry(1, 0, 2568);
+    fixture::write(WorkingFiles::Footer(folder), "damaged" + directory);
+    TRecordingJournal journal;
+    journal.CurrentSection = 2;
+    journal.Directory.assign(directory.begin(), directory.end());
+    ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
+
+    EXPECT_EQ(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).SectionCount, 1);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder)), directory);
+    EXPECT_EQ(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).SectionCount, 1);
+}

@@ -1,0 +1,174 @@
+// Fuzz entry point of the import pipelines as the import command drives them: the input is a file
+// to import (a WAV file when it starts with "RIFF", an Ogg file with "OggS", else an MP3 file),
+// imported into an uncompressed document of one section, and then into the same document
+// compressed. Built only with -DQUORVEL_FUZZ. Every input is imported or refused without a crash,
+// a hang or unbounded memory; a failed import leaves the document's files as they were, and an
+// import adds exactly one section.
+#ifdef QUORVEL_FUZZ
+#include "FuzzApplication.h"
+#include "base/Classes.h"
+#include "conversion/MVAConv.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/pipelines/CompressController.h"
+#include "conversion/pipelines/ImportController.h"
+#include "platform/UserInterface.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace {
+
+// No one at the screen: every box takes its first button, progress shows nothing.
+class Unattended : public UserInterfaceServices {
+public:
+    int ShowMessage(const MessageRequest &, QWidget *) override { return mrOk; }
+    std::unique_ptr<IProgress> MakeProgress(QWidget *) override { return std::make_unique<Quiet>(); }
+    bool OpenDocumentFile(QWidget *, const std::string &, std::string &) override { return false; }
+    bool SaveDocumentFile(QWidget *, std::string &) override { return false; }
+    TSaveErrorChoice SaveErrorChoice(QWidget *, const std::string &, const std::string &) override { return secClose; }
+    bool NewDocumentChoice(QWidget *) override { return true; }
+
+private:
+    struct Quiet : IProgress {
+        void Begin(const std::string &, int64_t) override {}
+        void Advance(int64_t) override {}
+        void End() override {}
+    };
+};
+
+// The window's part: the document is read again from its working files after each job.
+class Host : public IImportHost, public ICompressHost {
+public:
+    explicit Host(LectureDocument &doc) : FDoc(doc) {}
+    QWidget *DialogParent() override { return nullptr; }
+    void GoToSection(int32_t) override {}
+    std::string NewSectionTitlePrefix() override { return "1%12.12.2026|2%20:00:00|3%"; }
+    void ReloadDocument(int32_t) override
+    {
+        const bool ogg = FDoc.CassTypeIsVorbis();
+        if (ogg)
+            FDoc.OpenFooterStream();
+        else
+            FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+        int64_t position = 0;
+        if (const auto directory = FDoc.ReadWorkingDirectory(ogg, position))
+            FDoc.TakeDirectory(*directory, ogg, position, 3);
+        FDoc.FCassetteIn = true;
+        FDoc.CloseCassetteStream();
+    }
+
+private:
+    LectureDocument &FDoc;
+};
+
+// A PCM working document of one section: 0.05 s of a 440 Hz tone, stereo 16-bit at 44100 Hz.
+void WriteDocument(const std::string &folder, LectureDocument &doc)
+{
+    std::vector<uint8_t> cassette;
+    for (int i = 0; i < 2205; ++i) {
+        const auto s = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 44100));
+        for (int c = 0; c < 2; ++c) {
+            cassette.push_back(static_cast<uint8_t>(s & 0xFF));
+            cassette.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+        }
+    }
+    SectionDirectory directory;
+    directory.FormatWord = MakePcmFormatWord(2, 16, 44100);
+    TSectionEntry entry;
+    entry.Number = 1;
+    entry.End = static_cast<uint32_t>(cassette.size());
+    const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%Intro");
+    std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
+    directory.Entries.push_back(entry);
+    const std::string bytes = directory.Bytes();
+    cassette.insert(cassette.end(), bytes.begin(), bytes.end());
+    std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(cassette.data()), static_cast<std::streamsize>(cassette.size()));
+
+    doc.FTempFolder = folder;
+    doc.NameWorkingFiles();
+    doc.FCassetteIn = true;
+    doc.FCassType = ctPCM;
+    doc.FCassTypeIsVorbis = false;
+    doc.FSampleRate = doc.FPlayRate = 44100;
+    doc.CassChannels = 2;
+    doc.CassBits = 16;
+    doc.FSectionCount = 1;
+    doc.FMessageNumber = 1;
+    doc.CurrentKIVFile = "/lectures/physics.kiv";
+    if (!doc.OpenCassetteStream(WorkingFiles::Cassette(folder), fmOpenReadWrite | fmShareDenyWrite))
+        std::abort();
+}
+
+std::map<QString, QByteArray> Files(const std::string &folder)
+{
+    std::map<QString, QByteArray> files;
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = f.readAll();
+    }
+    return files;
+}
+
+// Imports file; a failed import must leave every working file as it was.
+void Import(LectureDocument &doc, Host &host, TMVAConv &conv, const std::string &folder, const std::string &file)
+{
+    const auto before = Files(folder);
+    const int32_t sections = doc.FSectionCount;
+    const auto result = ImportController(doc, conv, host).Import(file);
+    if (result == ImportController::TResult::Failed && Files(folder) != before)
+        std::abort();
+    if (result == ImportController::TResult::Imported && doc.FSectionCount != sections + 1)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    StartOffscreenApplication<QCoreApplication>();
+    static const auto services = [] {
+        auto quiet = std::make_shared<Unattended>();
+        UserInterface::Install(quiet);
+        return quiet;
+    }();
+    (void)services;
+    static QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string folder = root + "/work/";
+    QDir(QString::fromStdString(root)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    QDir().mkpath(QString::fromStdString(root + "/conv"));
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const char *kind = input.substr(0, 4) == "RIFF" ? "wav" : input.substr(0, 4) == "OggS" ? "ogg" : "mp3";
+    const std::string file = root + "/source." + kind;
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(size));
+
+    LectureDocument doc;
+    Host host(doc);
+    TMVAConv conv(root + "/conv");
+    WriteDocument(folder, doc);
+    Import(doc, host, conv, folder, file);
+    {
+        TMvOggVorbis ogg;
+        if (!CompressController(doc, ogg, host).CompressCassette(22050, 0))
+            std::abort();
+    }
+    Import(doc, host, conv, folder, file);
+    doc.CloseCassetteStream();
+    return 0;
+}
+#endif

@@ -1,0 +1,53 @@
+// Fuzz entry point of the recovery of a compressed document's working files. Built only with
+// -DQUORVEL_FUZZ. The input holds, as parts (tests/FuzzParts.h), the recording journal, the
+// footer, section files 1 and 2 and the insert file (an empty part: no such file). Recovery must
+// never crash, hang or write outside the working folder; a section it files is one it lists, and
+// what it put in order stays so: a second recovery finds the same sections.
+#ifdef QUORVEL_FUZZ
+#include "FuzzParts.h"
+#include "recorder/RecordingRecovery.h"
+#include "recorder/WorkingFiles.h"
+
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    // A write past 64 MB fails as on a full disk instead of filling the machine's.
+    static const bool limited = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 20, 64 << 20};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }();
+    (void)limited;
+    const std::string folder = dir.path().toStdString() + "/";
+    WorkingFiles::DeleteAll(folder);
+    const std::vector<std::string> parts = FuzzParts(data, size);
+    const std::string files[] = {WorkingFiles::Journal(folder), WorkingFiles::Footer(folder),
+                                 WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2),
+                                 WorkingFiles::Insert(folder)};
+    for (size_t i = 0; i < parts.size() && i < std::size(files); ++i)
+        if (!parts[i].empty())
+            std::ofstream(files[i], std::ios::binary | std::ios::trunc)
+                .write(parts[i].data(), static_cast<std::streamsize>(parts[i].size()));
+
+    (void)RecordingRecovery::HoldsOggWorkingFiles(folder);
+    (void)RecordingRecovery::CompleteOggPagesEnd(files[2]);
+    const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%01.01.2026|2%00:00:00", 3);
+    if (result.RecordingFiled && (result.SectionNumber <= 0 || result.SectionNumber > result.SectionCount))
+        std::abort();
+    // After a recovery that went through, a second one finds the same sections and nothing to file.
+    const bool done = result.SectionCount > 0 || !result.HoldsAudio;
+    const TRecoveryResult again = RecordingRecovery::RecoverOgg(folder, "1%01.01.2026|2%00:00:00", 3);
+    if (done && (again.SectionCount != result.SectionCount || again.RecordingFiled))
+        std::abort();
+    WorkingFiles::DeleteAll(folder);
+    return 0;
+}
+#endif
