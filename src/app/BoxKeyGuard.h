@@ -12,6 +12,8 @@
 class QWidget;
 
 class BoxKeyGuard : public QObject {
+    Q_OBJECT
+
 public:
     // Installs itself on the application; `boxOpened` runs whenever a popup or modal window other
     // than `window` is shown, `keyLapsed` at a mouse press in `window` or when it loses the focus

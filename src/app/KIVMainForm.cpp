@@ -148,6 +148,9 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 TKIVForm::~TKIVForm()
 {
     FormDestroy();
+    // The key guard reports into this window: it goes before the window's own parts do, since
+    // the widget's teardown (hiding, losing the focus) still sends it events.
+    qDeleteAll(findChildren<BoxKeyGuard *>(Qt::FindDirectChildrenOnly));
     if (KIVForm == this)
         KIVForm = nullptr;
 }
