@@ -77,15 +77,18 @@ QImage Bar(const Pictures &pictures, int from, int to)
 QImage WithSkinAlpha(const QImage &picture, const QImage &skin, int x, int y)
 {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const QImage alpha = skin.convertToFormat(QImage::Format_ARGB32);
+    // The alpha byte stands in the same place whether the skin is premultiplied or not.
+    const QImage alpha = skin.format() == QImage::Format_ARGB32_Premultiplied || skin.format() == QImage::Format_ARGB32
+                             ? skin
+                             : skin.convertToFormat(QImage::Format_ARGB32);
     for (int row = 0; row < out.height(); ++row) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(row));
         const int sy = y + row;
+        const bool rowInside = sy >= 0 && sy < alpha.height();
+        const auto *skinLine = rowInside ? reinterpret_cast<const QRgb *>(alpha.constScanLine(sy)) : nullptr;
         for (int col = 0; col < out.width(); ++col) {
             const int sx = x + col;
-            const int a = sx < alpha.width() && sy < alpha.height() && sx >= 0 && sy >= 0
-                              ? qAlpha(alpha.pixel(sx, sy))
-                              : 0;
+            const int a = skinLine && sx >= 0 && sx < alpha.width() ? qAlpha(skinLine[sx]) : 0;
             const QRgb c = line[col];
             line[col] = qRgba(qRed(c), qGreen(c), qBlue(c), a);
         }
