@@ -439,10 +439,7 @@ def editor():
                 alpha = 255 if d <= 9 else round(255 * (10 - d))
                 body.px[y][x] = colour + (alpha,)
     c = body
-    labels = [(8, 0, 56, 32, "-5"), (64, 0, 56, 32, "+5"), (125, 8, 40, 28, "play"), (165, 8, 40, 28, "stop"),
-              (205, 8, 40, 28, "rew"), (245, 8, 40, 28, "fwd"), (125, 41, 60, 28, "IN"), (185, 41, 60, 28, "OUT"),
-              (245, 41, 60, 28, "CUT"), (305, 41, 60, 28, "UNDO"), (365, 41, 47, 28, "OK")]
-    for x, y, w, h, s in labels:
+    for _, x, y, w, h, s in EDITOR_BUTTONS:
         inset = 4 if y == 0 else 1  # the five-second steps sit in the rounded top edge
         b = button(w - 2, h - inset - 1, s, False)
         for yy in range(b.h):
@@ -455,6 +452,60 @@ def editor():
     for yy in range(87, 114):
         for xx in range(14, 406):
             c.px[yy][xx] = (16, 22, 30, 255)
+    c.blit(editor_bar(False), 16, 101)
+    return c
+
+
+# The editor's buttons: picture name, place and caption. The five-second steps sit in the rounded
+# top edge, so their face starts four rows down.
+EDITOR_BUTTONS = [("5sMinus", 8, 0, 56, 32, "-5"), ("5sPlus", 64, 0, 56, 32, "+5"),
+                  ("Play", 125, 8, 40, 28, "play"), ("Stop", 165, 8, 40, 28, "stop"),
+                  ("Rewind", 205, 8, 40, 28, "rew"), ("Forward", 245, 8, 40, 28, "fwd"),
+                  ("MarkBegin", 125, 41, 60, 28, "IN"), ("MarkEnd", 185, 41, 60, 28, "OUT"),
+                  ("Cut", 245, 41, 60, 28, "CUT"), ("Undo", 305, 41, 60, 28, "UNDO"), ("OK", 365, 41, 47, 28, "OK")]
+
+
+def editor_bar(selected):
+    """The bar under the ruler, 386 x 11: grey where nothing is selected, red where it is."""
+    c = Canvas(386, 11)
+    if selected:
+        c.vgradient(0, 0, 386, 11, (236, 92, 80), (150, 24, 22))
+        c.rect(0, 0, 386, 1, (255, 150, 140))
+    else:
+        c.vgradient(0, 0, 386, 11, (150, 156, 164), (86, 92, 100))
+        c.rect(0, 0, 386, 1, (190, 196, 204))
+    c.rect(0, 10, 386, 1, (40, 44, 50))
+    return c
+
+
+def editor_button_look(skin, x, y, w, h, symbol, pressed):
+    """A button's picture cut from the editor's skin: pressed, its face drawn one pixel down and
+    to the right, darker and sunk; otherwise (OK under the mouse) its face lit up. The alpha is
+    the skin's, so the rounded edge stays clear."""
+    inset = 4 if y == 0 else 1
+    c = Canvas(w, h)
+    for yy in range(h):
+        for xx in range(w):
+            c.px[yy][xx] = skin.px[y + yy][x + xx]
+    bw, bh = w - 2, h - inset - 1
+    if pressed:
+        face = button(bw, bh, symbol, False)
+        for yy in range(bh):
+            for xx in range(bw):
+                r, g, b, _ = face.px[max(0, yy - 1)][max(0, xx - 1)]
+                alpha = c.px[inset + yy][1 + xx][3]
+                c.px[inset + yy][1 + xx] = (r * 7 // 10, g * 7 // 10, b * 7 // 10, alpha)
+        for xx in range(bw):
+            c.put(1 + xx, inset, (12, 16, 22), c.px[inset][1 + xx][3])
+            c.put(1 + xx, inset + bh - 1, (110, 128, 150), c.px[inset + bh - 1][1 + xx][3])
+        for yy in range(bh):
+            c.put(1, inset + yy, (12, 16, 22), c.px[inset + yy][1][3])
+            c.put(bw, inset + yy, (110, 128, 150), c.px[inset + yy][bw][3])
+    else:
+        face = button(bw, bh, symbol, True)
+        for yy in range(bh):
+            for xx in range(bw):
+                c.px[inset + yy][1 + xx] = face.px[yy][xx][:3] + (c.px[inset + yy][1 + xx][3],)
     return c
 
 
@@ -544,7 +595,14 @@ def main():
     write_bmp(os.path.join(SKIN, "InfoRec.bmp"), info_box())
     write_bmp(os.path.join(SKIN, "Logo.bmp"), logo())
     write_bmp(os.path.join(SKIN, "KIVA.bmp"), background())
-    write_tga(os.path.join(SKIN, "Editor.tga"), editor())
+    skin = editor()
+    write_tga(os.path.join(SKIN, "Editor.tga"), skin)
+    for name, x, y, w, h, symbol in EDITOR_BUTTONS:
+        look = "Over" if name == "OK" else "Down"
+        write_png(os.path.join(SKIN, "Editor" + name + look + ".png"),
+                  editor_button_look(skin, x, y, w, h, symbol, name != "OK"))
+    write_png(os.path.join(SKIN, "EditorBar.png"), editor_bar(False))
+    write_png(os.path.join(SKIN, "EditorBarSelected.png"), editor_bar(True))
     with open(os.path.join(ROOT, "Skin", "Default.set"), "w", newline="") as f:
         f.write(skin_definition())
     for kind in ("idle1", "idle4", "idle5", "idle7", "idle8", "play", "pause", "record", "kivdoc"):

@@ -83,6 +83,7 @@ TAudioEditForm::TAudioEditForm(IAudioEditHost &host, QWidget *parent)
     FSkin = AudioEditSkin::Load(QString::fromStdString(FHost.SkinFile()), [this](const QString &text) {
         Dialogs::MessageBox(this, text, QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtError);
     });
+    FPictures = AudioEditSkin::LoadPictures(QString::fromStdString(FHost.SkinFile()));
     FLayered = !FSkin.isNull() && Compositor::Running();
     if (FLayered) {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -920,6 +921,11 @@ bool TAudioEditForm::event(QEvent *event)
             QToolTip::showText(help->globalPos(), hint, this);
         return true;
     }
+    if (event->type() == QEvent::Leave && FHover != rNone) {
+        // The OK button's lit look lasts only while the mouse is over it.
+        FHover = rNone;
+        update();
+    }
     return QDialog::event(event);
 }
 
@@ -952,6 +958,23 @@ void TAudioEditForm::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
+void TAudioEditForm::DrawButtonLook(QPainter &p, int region)
+{
+    const QRect box = RegionRect(region);
+    const QImage &look = FPictures.Pressed[static_cast<size_t>(region)];
+    if (look.isNull()) {
+        // Without its picture the button is darkened when pressed and lightened under the mouse.
+        const bool lit = region == rOk && FPressed != rOk;
+        p.fillRect(box.adjusted(1, 1, -1, -1), lit ? QColor(255, 255, 255, 50) : QColor(0, 0, 0, 90));
+        return;
+    }
+    // In the translucent window the picture replaces the skin there, its alpha included.
+    if (FLayered)
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(box.topLeft(), look);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void TAudioEditForm::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -972,23 +995,21 @@ void TAudioEditForm::paintEvent(QPaintEvent *)
             p.drawText(box, Qt::AlignCenter, QString::fromLatin1(captions[r]));
         }
     }
-    // Pressed buttons look sunk; the OK button lights up under the mouse.
+    // A pressed button shows its pressed picture; the OK button its lit one under the mouse.
     if (FPressed != rNone)
-        p.fillRect(RegionRect(FPressed).adjusted(1, 1, -1, -1), QColor(0, 0, 0, 90));
+        DrawButtonLook(p, FPressed);
     if (FHover == rOk && FPressed != rOk)
-        p.fillRect(RegionRect(rOk).adjusted(1, 1, -1, -1), QColor(255, 255, 255, 50));
-    // Ruler and bar: the selected part between the markers in red.
+        DrawButtonLook(p, rOk);
+    // Ruler and bar: the selected picture's columns between the markers over the unselected bar.
     p.drawImage(AudioEditModel::FRulerLeft, kRulerTop, AudioEditSkin::Ruler(FModel.TotalTime()));
-    const int barWidth = AudioEditModel::FRulerWidth - 1;
-    p.fillRect(QRect(AudioEditModel::FRulerLeft, AudioEditModel::FBarTop, barWidth, AudioEditModel::FBarHeight),
-               QColor(44, 86, 150));
-    if (FModel.AnyMarked()) {
-        const int from = FModel.BeginPixel(), to = std::min(FModel.EndPixel(), barWidth);
-        if (to > from)
-            p.fillRect(QRect(AudioEditModel::FRulerLeft + from, AudioEditModel::FBarTop, to - from,
-                             AudioEditModel::FBarHeight),
-                       QColor(190, 40, 40));
+    const bool marked = FModel.AnyMarked();
+    QImage bar = AudioEditSkin::Bar(FPictures, marked ? FModel.BeginPixel() : 0, marked ? FModel.EndPixel() : 0);
+    if (FLayered) {
+        bar = AudioEditSkin::WithSkinAlpha(bar, FSkin, AudioEditModel::FRulerLeft, AudioEditModel::FBarTop);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
     }
+    p.drawImage(AudioEditModel::FRulerLeft, AudioEditModel::FBarTop, bar);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // Markers stand one pixel above their controls' row, as the position mark does.
     const int lift = FRegion.isEmpty() || FLayered ? 1 : 0;
     if (FModel.InIsMarked())

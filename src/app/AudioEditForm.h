@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AudioEditSkin.h"
 #include "recorder/AudioEditModel.h"
 
 class IAudioEditHost;
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QTimer;
+class QPainter;
 
 class TAudioEditForm : public QDialog {
     Q_OBJECT
@@ -87,6 +89,7 @@ private:
     enum TRegion { rNone = -1, r5sMinus, r5sPlus, rPlay, rPause, rRew, rFF, rIn, rOut, rCut, rUndoCut, rOk, rCount };
     static QRect RegionRect(int region);
     int RegionAt(const QPoint &p) const;
+    void DrawButtonLook(QPainter &p, int region);
     bool PlayingUnpaused();
     void PlayFrom(double time);
     void SetMainPosition(double time);
@@ -108,6 +111,7 @@ private:
     IAudioEditHost &FHost;
     AudioEditModel FModel;
     QImage FSkin;
+    AudioEditSkin::Pictures FPictures;
     QRegion FRegion;
     bool FLayered = false;
     int FDownX = 0, FDownY = 0;

@@ -1,8 +1,11 @@
 #include "app/AudioEditSkin.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "skins/TgaImage.h"
 
@@ -28,6 +31,69 @@ QImage Load(const QString &path, const std::function<void(const QString &)> &tel
     if (!loaded.Image)
         return {};
     return loaded.Image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+Pictures LoadPictures(const QString &skinPath)
+{
+    static const char *const pressed[ButtonCount] = {
+        "Editor5sMinusDown.png", "Editor5sPlusDown.png",   "EditorPlayDown.png",    "EditorStopDown.png",
+        "EditorRewindDown.png",  "EditorForwardDown.png",  "EditorMarkBeginDown.png", "EditorMarkEndDown.png",
+        "EditorCutDown.png",     "EditorUndoDown.png",     "EditorOKOver.png"};
+    const QString folder = QFileInfo(skinPath).absolutePath() + QLatin1Char('/');
+    const auto load = [&folder](const char *name) {
+        const QImage image(folder + QLatin1String(name));
+        return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    Pictures pictures;
+    for (int i = 0; i < ButtonCount; ++i)
+        pictures.Pressed[static_cast<size_t>(i)] = load(pressed[i]);
+    pictures.Bar = load("EditorBar.png");
+    pictures.BarSelected = load("EditorBarSelected.png");
+    return pictures;
+}
+
+QImage Bar(const Pictures &pictures, int from, int to)
+{
+    const int width = AudioEditModel::FRulerWidth - 1;
+    QImage bar(width, AudioEditModel::FBarHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&bar);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (pictures.Bar.isNull())
+        bar.fill(QColor(44, 86, 150));
+    else
+        p.drawImage(0, 0, pictures.Bar);
+    from = std::max(from, 0);
+    to = std::min(to, width);
+    if (to > from) {
+        const QRect columns(from, 0, to - from, AudioEditModel::FBarHeight);
+        if (pictures.BarSelected.isNull())
+            p.fillRect(columns, QColor(190, 40, 40));
+        else
+            p.drawImage(columns, pictures.BarSelected, columns);
+    }
+    return bar;
+}
+
+QImage WithSkinAlpha(const QImage &picture, const QImage &skin, int x, int y)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    // The alpha byte stands in the same place whether the skin is premultiplied or not.
+    const QImage alpha = skin.format() == QImage::Format_ARGB32_Premultiplied || skin.format() == QImage::Format_ARGB32
+                             ? skin
+                             : skin.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < out.height(); ++row) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(row));
+        const int sy = y + row;
+        const bool rowInside = sy >= 0 && sy < alpha.height();
+        const auto *skinLine = rowInside ? reinterpret_cast<const QRgb *>(alpha.constScanLine(sy)) : nullptr;
+        for (int col = 0; col < out.width(); ++col) {
+            const int sx = x + col;
+            const int a = skinLine && sx >= 0 && sx < alpha.width() ? qAlpha(skinLine[sx]) : 0;
+            const QRgb c = line[col];
+            line[col] = qRgba(qRed(c), qGreen(c), qBlue(c), a);
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QRegion Shape(const QImage &skin)

@@ -156,6 +156,115 @@ TEST(AudioEditForm, WithoutItsPictureItDrawsPlainlyAndOffscreenIsShaped)
     EXPECT_TRUE(boxes->shown.empty());
 }
 
+namespace {
+
+void sendMouse(QWidget &w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+QImage skinPicture(const char *name)
+{
+    return QImage(QString::fromLatin1(QUORVEL_BIN_DIR "/Skin/Default/") + QLatin1String(name))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels of the window at (x, y) that differ from the opaque pixels of the picture.
+int differing(const QImage &shot, const QImage &picture, int x, int y, QRect part = {})
+{
+    if (part.isNull())
+        part = picture.rect();
+    int count = 0;
+    for (int py = part.top(); py <= part.bottom(); ++py)
+        for (int px = part.left(); px <= part.right(); ++px)
+            if (qAlpha(picture.pixel(px, py)) == 255
+                && (shot.pixel(x + px, y + py) & 0xFFFFFF) != (picture.pixel(px, py) & 0xFFFFFF))
+                ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(AudioEditForm, APressedButtonShowsItsPressedPicture)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(20);
+    editor.Model().MarkBegin(); // the cut button presses only with a marker placed
+    const struct {
+        const char *picture;
+        QRect place;
+    } buttons[] = {{"Editor5sMinusDown.png", {8, 0, 56, 32}},     {"Editor5sPlusDown.png", {64, 0, 56, 32}},
+                   {"EditorPlayDown.png", {125, 8, 40, 28}},      {"EditorStopDown.png", {165, 8, 40, 28}},
+                   {"EditorRewindDown.png", {205, 8, 40, 28}},    {"EditorForwardDown.png", {245, 8, 40, 28}},
+                   {"EditorMarkBeginDown.png", {125, 41, 60, 28}}, {"EditorMarkEndDown.png", {185, 41, 60, 28}},
+                   {"EditorCutDown.png", {245, 41, 60, 28}},      {"EditorUndoDown.png", {305, 41, 60, 28}}};
+    const QPoint away(3, 60);
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.picture);
+        const QImage picture = skinPicture(b.picture);
+        ASSERT_EQ(picture.size(), b.place.size());
+        const QImage up = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(differing(up, picture, b.place.x(), b.place.y()), 50);
+        sendMouse(editor, QEvent::MouseButtonPress, b.place.center(), Qt::LeftButton);
+        const QImage down = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(differing(down, picture, b.place.x(), b.place.y()), 0);
+        sendMouse(editor, QEvent::MouseButtonRelease, away, Qt::NoButton);
+        const QImage again = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(differing(again, picture, b.place.x(), b.place.y()), 50);
+    }
+    // The OK button shows its lit picture while the mouse is over it, and not after it leaves.
+    const QImage ok = skinPicture("EditorOKOver.png");
+    const QRect okPlace(365, 41, 47, 28);
+    sendMouse(editor, QEvent::MouseMove, okPlace.center(), Qt::NoButton);
+    EXPECT_EQ(differing(editor.grab().toImage().convertToFormat(QImage::Format_ARGB32), ok, 365, 41), 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&editor, &leave);
+    EXPECT_GT(differing(editor.grab().toImage().convertToFormat(QImage::Format_ARGB32), ok, 365, 41), 50);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST(AudioEditForm, TheBarIsDrawnFromItsPicturesWithTheSelectionInTheSelectedOne)
+{
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(38.7); // 10 pixels a second
+    editor.Model().PlaceBegin(100, 10);
+    editor.Model().PlaceEnd(250, 25);
+    const QImage bar = skinPicture("EditorBar.png");
+    const QImage selected = skinPicture("EditorBarSelected.png");
+    ASSERT_EQ(bar.size(), QSize(386, 11));
+    ASSERT_EQ(selected.size(), QSize(386, 11));
+    const QImage shot = editor.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The position mark covers the bar from its third row, the markers' lines its columns 100 and
+    // 250: compare the two rows above the mark, beside the lines.
+    EXPECT_EQ(differing(shot, selected, 16, 101, QRect(102, 0, 146, 2)), 0);
+    EXPECT_EQ(differing(shot, bar, 16, 101, QRect(0, 0, 98, 2)), 0);
+    EXPECT_EQ(differing(shot, bar, 16, 101, QRect(253, 0, 133, 2)), 0);
+    EXPECT_GT(differing(shot, bar, 16, 101, QRect(102, 0, 146, 2)), 250);
+}
+
+TEST(AudioEditSkin, TheTranslucentBarTakesTheSkinsAlpha)
+{
+    QImage skin(420, 120, QImage::Format_ARGB32);
+    skin.fill(qRgba(0, 0, 0, 255));
+    skin.setPixel(20, 101, qRgba(0, 0, 0, 128));
+    skin.setPixel(21, 101, qRgba(0, 0, 0, 0));
+    QImage picture(386, 11, QImage::Format_ARGB32);
+    picture.fill(qRgb(200, 100, 50));
+    const QImage out = AudioEditSkin::WithSkinAlpha(picture, skin, 16, 101);
+    ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+    const auto raw = [&out](int x, int y) { return reinterpret_cast<const QRgb *>(out.constScanLine(y))[x]; };
+    EXPECT_EQ(raw(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(qAlpha(raw(4, 0)), 128);
+    EXPECT_NEAR(qRed(raw(4, 0)), 100, 1);
+    EXPECT_NEAR(qGreen(raw(4, 0)), 50, 1);
+    EXPECT_EQ(raw(5, 0), 0u);
+}
+
 TEST(AudioEditForm, DoubleClickActionSettingAndAutoRewind)
 {
     ScopedScriptedDialogs boxes;
