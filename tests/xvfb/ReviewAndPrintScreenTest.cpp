@@ -69,6 +69,7 @@ TEST_F(ReviewAndPrintScreen, ReviewWindowOpensFromTheOptionsMenuAndEscClosesIt)
     QTimer watcher;
     watcher.setInterval(50);
     QMenu *shownMenu = nullptr;
+    QElapsedTimer escTyped;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !shownMenu) {
             shownMenu = menu;
@@ -80,8 +81,19 @@ TEST_F(ReviewAndPrintScreen, ReviewWindowOpensFromTheOptionsMenuAndEscClosesIt)
             return;
         }
         auto *review = qobject_cast<TReviewForm *>(QApplication::activeModalWidget());
-        if (!review || !title.isEmpty())
+        if (!review)
             return;
+        if (!title.isEmpty()) {
+            // On a loaded X server an Esc typed before the window has the keyboard focus goes
+            // elsewhere: it is typed again, since the test itself waits inside the window's loop.
+            if (escTyped.elapsed() > 2000) {
+                review->activateWindow();
+                x.Type({XK_Escape});
+                escTyped.restart();
+            }
+            return;
+        }
+        escTyped.start();
         title = review->windowTitle();
         text = review->reReview->toPlainText();
         readOnly = review->reReview->isReadOnly();
