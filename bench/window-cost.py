@@ -11,10 +11,11 @@ window's thread woke up (voluntary context switches of the main thread,
 /proc/PID/task/PID/status), per second of wall time. Processor time is what the scheduler
 accounted to every thread of the process (/proc/PID/task/*/schedstat, in nanoseconds), not wall
 time, so other work on the machine does not count; --rounds repeats the states and gives each
-state's median.
+state's median. The machine's load changes what the same work costs from one minute to the next,
+so two programs are compared with --against, which measures both at the same time.
 
     bench/window-cost.py [--program PATH] [--audio portaudio|virtual] [--server pulse|pipewire]
-                         [--seconds N] [--rounds N]
+                         [--seconds N] [--rounds N] [--against PROGRAM]
 """
 import argparse
 import os
@@ -183,7 +184,34 @@ def main():
     parser.add_argument("--rounds", type=int, default=1, help="idle, recording and playback this many times")
     parser.add_argument("--threads", action="store_true", help="also show every thread's share")
     parser.add_argument("--screenshot", help="a picture of the screen while recording, to check the run")
+    parser.add_argument("--against", metavar="PROGRAM",
+                        help="measure this second program at the same time, in an X server and sound server of "
+                             "its own, so both see the same load on the machine")
     a = parser.parse_args()
+
+    if a.against:
+        # Two runs side by side: a machine whose load changes from minute to minute makes runs
+        # one after the other incomparable.
+        rest, skip = [], False
+        for arg in sys.argv[1:]:
+            if skip:
+                skip = False
+            elif arg in ("--against", "--program"):
+                skip = True
+            elif not arg.startswith(("--against=", "--program=")):
+                rest.append(arg)
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        runs = []
+        for program in (a.program, a.against):
+            runs.append(subprocess.Popen([sys.executable, os.path.abspath(__file__), "--program", program, *rest],
+                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+            # xvfb-run -a takes the first free display: the second run waits until the first
+            # holds its own.
+            time.sleep(3.0)
+        for run in runs:
+            out, err = run.communicate()
+            print(out if run.returncode == 0 else f"{out}failed ({run.returncode}): {err.strip()[-400:]}\n")
+        return
 
     if not os.environ.get("DISPLAY"):
         # An X server of our own: run again inside xvfb-run.
@@ -197,6 +225,10 @@ def main():
         os.makedirs(env[name])
     env["HOME"] = home
     env["QT_QPA_PLATFORM"] = "xcb"
+    # A runtime folder of its own: the program hands over to any instance that holds the lock in
+    # the shared one (another run of this script, or the user's own window) and ends.
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     script = None
     if a.audio == "portaudio":
         script = start_server(a.server, os.path.join(work, "server"), env)
