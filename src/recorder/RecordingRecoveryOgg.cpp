@@ -26,6 +26,31 @@ namespace {
 
 int64_t sizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSizeOf(file)); }
 
+// Reads the file from its start and calls visit(page, offset, size) for each whole page, or
+// visit(nullptr, offset, size) for bytes between pages that are no page; stops when visit
+// returns false or at the end of the file.
+template <typename Visit>
+void forEachPage(int fd, Visit visit)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    int64_t offset = 0;
+    for (bool going = true; going;) {
+        char *buffer = ogg_sync_buffer(&sync, 65536);
+        const ssize_t got = ::read(fd, buffer, 65536);
+        if (got <= 0)
+            break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        ogg_page page;
+        long n;
+        while (going && (n = ogg_sync_pageseek(&sync, &page)) != 0) {
+            going = visit(n > 0 ? &page : nullptr, offset, n > 0 ? n : -n);
+            offset += n > 0 ? n : -n;
+        }
+    }
+    ogg_sync_clear(&sync);
+}
+
 // Gives a stream whose encoder never finished its end page: the last page on which a packet
 // ends becomes the end-of-stream page, without the segments of a packet that continued past it
 // (that packet's rest was never written); pages after it hold no complete packet and go. A
@@ -35,32 +60,18 @@ bool endStream(const std::string &file)
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    int64_t offset = 0, lastEnding = -1, lastEndingSize = 0;
+    int64_t lastEnding = -1, lastEndingSize = 0;
     bool ended = false, failed = false;
-    for (;;) {
-        char *buffer = ogg_sync_buffer(&sync, 65536);
-        const ssize_t got = ::read(fd, buffer, 65536);
-        if (got <= 0)
-            break;
-        ogg_sync_wrote(&sync, static_cast<long>(got));
-        ogg_page page;
-        long n;
-        while ((n = ogg_sync_pageseek(&sync, &page)) != 0) {
-            if (n < 0) {
-                offset += -n;
-                continue;
-            }
-            ended = ogg_page_eos(&page) != 0;
-            if (ogg_page_granulepos(&page) != -1) {
+    forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
+        if (page) {
+            ended = ogg_page_eos(page) != 0;
+            if (ogg_page_granulepos(page) != -1) {
                 lastEnding = offset;
-                lastEndingSize = n;
+                lastEndingSize = size;
             }
-            offset += n;
         }
-    }
-    ogg_sync_clear(&sync);
+        return true;
+    });
     if (!ended && lastEnding >= 0) {
         std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
         failed = ::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size());
@@ -148,31 +159,14 @@ int64_t CompleteOggPagesEnd(const std::string &file)
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    int64_t offset = 0, end = 0;
-    bool done = false;
-    while (!done) {
-        char *buffer = ogg_sync_buffer(&sync, 65536);
-        const ssize_t got = ::read(fd, buffer, 65536);
-        if (got <= 0)
-            break;
-        ogg_sync_wrote(&sync, static_cast<long>(got));
-        ogg_page page;
-        for (;;) {
-            const long n = ogg_sync_pageseek(&sync, &page);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                // Bytes that are no page: a page is only kept when it follows the last one.
-                done = true;
-                break;
-            }
-            offset += n;
-            end = offset;
-        }
-    }
-    ogg_sync_clear(&sync);
+    int64_t end = 0;
+    forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
+        // Bytes that are no page: a page is only kept when it follows the last one.
+        if (!page)
+            return false;
+        end = offset + size;
+        return true;
+    });
     ::close(fd);
     return end;
 }
