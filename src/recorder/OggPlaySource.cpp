@@ -98,7 +98,12 @@ TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
     last = true;
     if (!FDecoder)
         return nullptr;
-    if (FOggBlockStart != readPos || FOggDecodeBuffer.empty()) {
+    // A block asked for again comes from the work buffer. A block that left the raw position
+    // where it was (the decoder still on the page it started on: a page of silence holds 255
+    // packets, seconds of audio) cannot be told from its successor by position, and a request
+    // at that position is the successor's: decoding goes on.
+    const bool again = readPos == FOggBlockStart && FOggBlockEnd != FOggBlockStart && !FOggDecodeBuffer.empty();
+    if (!again) {
         const auto decode = [this] {
             FOggDecodeBuffer.resize(PLAY_BLOCK_SIZE);
             int32_t got = 0;

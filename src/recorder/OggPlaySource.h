@@ -2,8 +2,8 @@
 // The blocks a compressed section plays from: the section's Ogg Vorbis file decoded into PCM
 // blocks of up to 256 KB. Positions are raw bytes of the file on a linear scale (the file's size
 // over its length); the decoder moves only when the block asked for does not start where it
-// stands, so consecutive blocks are decoded without a seek and a block asked for again is taken
-// from the work buffer.
+// stands, so consecutive blocks are decoded without a seek and a block asked for again (at a start
+// that differs from its end) is taken from the work buffer.
 #include "platform/WaveOut.h"
 
 #include <cstdint>

@@ -201,6 +201,7 @@ void PlaybackEngine::WMWaveOutDone(const TWaveBufferPtr &block)
                 reopened = opened;
             }
             bool last = true;
+            const int64_t nextStart = FReadPos;
             auto next = opened ? NextBlock(last) : nullptr;
             if (next) {
                 PlayFeedState = last ? 1 : 2;
@@ -217,7 +218,9 @@ void PlaybackEngine::WMWaveOutDone(const TWaveBufferPtr &block)
                 // A block the device refused: with others still queued the next return tries
                 // again; with none queued nothing would ever come back, so playback ends.
                 PlayFeedState = FOutHeaders.empty() ? 1 : 2;
-                FReadPos -= static_cast<int64_t>(next->Data.size());
+                // Asked for again from where it started (a compressed section's positions are
+                // raw bytes of its file, not the block's decoded size).
+                FReadPos = nextStart;
             }
         }
     }

@@ -2,7 +2,10 @@
 // player opens it and played in blocks from the start, from jumps into the middle, near and past
 // the end and back again, as the positioner and the step keys move it. Built only with
 // -DQUORVEL_FUZZ. Every input plays without a crash, a hang or unbounded memory; a block is never
-// larger than a play block, and a position never goes backwards within one run of blocks.
+// larger than a play block, and within one run of blocks the position never goes backwards. The
+// first block after a jump is exempt: the jump lands on the position's linear scale, and the
+// decoder then reports the raw byte where it stands, which on a variable bitrate (or before bytes
+// trailing the last page) can lie before the position jumped to.
 #ifdef QUORVEL_FUZZ
 #include "platform/AudioFormat.h"
 #include "recorder/DocumentAudio.h"
@@ -25,7 +28,7 @@ void Play(OggPlaySource &source, int64_t readPos, int blocks)
         const TWaveBufferPtr block = source.NextBlock(readPos, last);
         if (!block)
             return;
-        if (block->Data.size() > static_cast<size_t>(PLAY_BLOCK_SIZE) || readPos < before)
+        if (block->Data.size() > static_cast<size_t>(PLAY_BLOCK_SIZE) || (i > 0 && readPos < before))
             std::abort();
         (void)source.PositionOfPlayed(static_cast<int64_t>(block->Data.size()));
         if (last)
