@@ -1,6 +1,7 @@
 #include "conversion/SafeTargetFile.h"
 
 #include "base/SysUtils.h"
+#include "platform/Files.h"
 #include "platform/PartialFiles.h"
 
 #include <QRandomGenerator>
@@ -15,7 +16,7 @@ bool TSafeTargetFile::Open()
 {
     Discard();
     FCommitted = false;
-    if (FileExists(FTarget) && ::access(FTarget.c_str(), W_OK) != 0)
+    if (!Files::MayReplace(FTarget))
         return false;
     const std::string folder = ExtractFilePath(FTarget);
     // Partial files that writes killed earlier left in this folder go; this one is locked while

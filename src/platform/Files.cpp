@@ -81,6 +81,16 @@ int64_t FreeSpace(const std::string &path) { return current()->FreeSpace(path); 
 bool IsReadOnlyLocation(const std::string &path) { return current()->IsReadOnlyLocation(path); }
 void SetHighPriority(bool high) { current()->SetHighPriority(high); }
 
+bool MayReplace(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool WriteFileAtomically(const std::string &path, const std::string &data)
 {
     const std::string temp = path + ".tmp~" + std::to_string(::getpid());

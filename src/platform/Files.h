@@ -23,6 +23,10 @@ std::shared_ptr<FilesBackend> SetBackend(std::shared_ptr<FilesBackend> backend);
 int64_t FreeSpace(const std::string &path);
 bool IsReadOnlyLocation(const std::string &path);
 void SetHighPriority(bool high);
+// True when the file at path may be replaced: it does not exist, or this user may write it. For
+// the superuser, who may write any file, a file nobody may write was made read-only on purpose
+// and is left alone.
+bool MayReplace(const std::string &path);
 // Writes data to a temporary file beside path, flushes it and renames it over path, so that a
 // failure leaves the previous file as it was. Returns false (errno set) on failure.
 bool WriteFileAtomically(const std::string &path, const std::string &data);

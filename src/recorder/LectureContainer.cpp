@@ -142,17 +142,7 @@ void takeTargetRights(const std::string &temp, const std::string &target)
 
 } // namespace
 
-bool LectureContainer::MayReplace(const std::string &path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
-    // The superuser may write any file: for it a file that nobody may write was made read-only
-    // on purpose, and is left alone.
-    if (::geteuid() == 0)
-        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
+bool LectureContainer::MayReplace(const std::string &path) { return Files::MayReplace(path); }
 
 bool HasRoomFor(int64_t bytes, int64_t freeBytes)
 {

@@ -60,11 +60,18 @@ TEST(SafeTargetFile, ReplacesOnlyOnCommitAndKeepsPermissions)
     }
 }
 
-TEST(SafeTargetFile, ATargetInAMissingFolderCannotBeOpened)
+TEST(SafeTargetFile, ATargetInAMissingFolderOrMadeReadOnlyCannotBeOpened)
 {
     TempDir dir;
-    TSafeTargetFile file(dir.file("missing/out.wav"));
-    EXPECT_FALSE(file.Open());
+    TSafeTargetFile missing(dir.file("missing/out.wav"));
+    EXPECT_FALSE(missing.Open());
+    // Read-only for everybody, the superuser included: the old file stays as it was.
+    const std::string target = dir.file("kept.wav");
+    WriteFile(target, Old);
+    ::chmod(target.c_str(), 0444);
+    TSafeTargetFile readOnly(target);
+    EXPECT_FALSE(readOnly.Open());
+    EXPECT_EQ(ReadFile(target), Old);
 }
 
 // An export killed earlier left its partial file in the folder: the next one removes it, and
