@@ -5,10 +5,14 @@
 # script; the input that caused it is kept in build/sanitize/artifacts/.
 #   scripts/fuzz.sh                  every entry, FUZZ_SECONDS (default 30) each
 #   scripts/fuzz.sh LectureFile Rtf  only these entries
+# The inputs come from a fixed seed (FUZZ_SEED, default 1), so that a run from the same corpus
+# repeats itself and a gate is not decided by chance; FUZZ_SEED=0 draws a new seed each run, for
+# longer exploring runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 seconds=${FUZZ_SECONDS:-30}
+seed=${FUZZ_SEED:-1}
 dir="$root/build/sanitize"
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -39,7 +43,7 @@ run_one() {
   mkdir -p "$corpus" "$seeds"
   # New inputs go to the scratch corpus; the committed seeds are only read.
   local status=0
-  "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$dir/bin/fuzz_$name" -max_total_time="$seconds" -seed="$seed" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name-" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1 || status=$?
   echo "$status" >"$dir/logs/$name.status"
 }
