@@ -58,7 +58,8 @@ class TUcImage : public QWidget {
 public:
     explicit TUcImage(QWidget *owner = nullptr) : QWidget(owner) {}
     UC_HINT_ACCESSORS
-    TUcPicture &GetPicture() { return FPicture; }
+    // The picture changes only through SetPicture and LoadFromFile, which show the change.
+    const TUcPicture &GetPicture() const { return FPicture; }
     void SetPicture(const TUcPicture &picture);
     // Loads the picture from a file (see TUcPicture::LoadFromFile) and shows it.
     void LoadFromFile(const WideString &fileName);
