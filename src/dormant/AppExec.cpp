@@ -1,9 +1,13 @@
 #include "AppExec.h"
 
+#include "platform/ProgramWindowsX11.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cctype>
 #include <cerrno>
@@ -51,6 +55,18 @@ Checked checkProgram(const QString &name, const QString &folder)
     c.program = path;
     return c;
 }
+
+ProgramWindowState ShownAs(TWindowState state)
+{
+    switch (state) {
+    case wsMinimized: return ProgramWindowState::Minimized;
+    case wsMaximized: return ProgramWindowState::Maximized;
+    default: return ProgramWindowState::Normal;
+    }
+}
+
+// How often the started program's windows are looked for.
+constexpr int WindowPollMs = 100;
 
 } // namespace
 
@@ -121,8 +137,10 @@ void TAppExec::Execute()
 
     if (!Wait) {
         // Started detached: the system reaps it, no zombie is left behind.
-        if (!QProcess::startDetached(checked.program, parts, folder))
+        qint64 pid = 0;
+        if (!QProcess::startDetached(checked.program, parts, folder, &pid))
             fail(CodeBadFormat, checked.program);
+        WatchWindows(pid);
         return;
     }
     QProcess process;
@@ -134,8 +152,34 @@ void TAppExec::Execute()
     process.start();
     if (!process.waitForStarted(-1))
         fail(CodeBadFormat, process.errorString());
-    process.waitForFinished(-1);
+    std::unique_ptr<ProgramWindowsX11> windows;
+    if (FWindowState != wsNormal)
+        windows = ProgramWindowsX11::Open();
+    const QDeadlineTimer watch(WindowWatchMs);
+    while (!process.waitForFinished(windows ? WindowPollMs : -1) && process.state() != QProcess::NotRunning) {
+        if (windows && (windows->RequestState(process.processId(), ShownAs(FWindowState)) > 0 || watch.hasExpired()))
+            windows.reset();
+    }
     FErrNo = 0;
+}
+
+void TAppExec::WatchWindows(qint64 pid)
+{
+    if (FWindowState == wsNormal)
+        return;
+    std::shared_ptr<ProgramWindowsX11> windows = ProgramWindowsX11::Open();
+    if (!windows)
+        return;
+    auto *timer = new QTimer(this);
+    const QDeadlineTimer watch(WindowWatchMs);
+    const ProgramWindowState state = ShownAs(FWindowState);
+    connect(timer, &QTimer::timeout, this, [timer, windows, watch, pid, state] {
+        if (windows->RequestState(pid, state) > 0 || watch.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(WindowPollMs);
 }
 
 std::string TAppExec::GetErrorString() const

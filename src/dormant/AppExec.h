@@ -3,9 +3,18 @@
 // and wait. The command line is split into the program and its arguments (double quotes group,
 // as a command line's own quoting does) and the program is started directly, never through a
 // shell. Failures raise EAppExec exceptions with the texts of ErrNo.
+//
+// WindowState: a program here shows its windows as it likes, and no show command travels with
+// the start of a process. What a desktop allows is to ask the window manager, once the started
+// program shows a window, to minimize or maximize it: Execute does that for the program's
+// windows on the X display, looking for them until the first shows up or for WindowWatchMs at
+// most (while waiting for the program, or from the event loop without Wait). wsNormal asks for
+// nothing. Without an X display (a Wayland-only session, say) the state cannot be applied.
 #include "base/Exceptions.h"
 
 #include <QObject>
+
+#include <QtGlobal>
 
 #include <string>
 #include <vector>
@@ -19,6 +28,7 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 class TAppExec : public QObject {
 public:
     static constexpr size_t MaxCommandLine = 512;
+    static constexpr int WindowWatchMs = 10000;
 
     explicit TAppExec(QObject *owner = nullptr);
 
@@ -42,6 +52,9 @@ public:
     std::string GetErrorString() const;
 
 private:
+    // Applies WindowState to the started program's windows from the event loop.
+    void WatchWindows(qint64 pid);
+
     std::string FExePath;
     TWindowState FWindowState = wsNormal;
     int FShowCommand = 1;

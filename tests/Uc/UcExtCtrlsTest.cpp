@@ -309,6 +309,7 @@ TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
         int drag;      // along the axis, in pixels
         int size;      // the neighbour's size after it
         QRect placed;  // the splitter after it
+        bool autoSnap = false;
     };
     // A parent of 400 by 200; MinSize 30.
     const Case cases[] = {
@@ -320,6 +321,11 @@ TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
         {alRight, {300, 0, 100, 200}, {295, 0, 5, 200}, -500, 365, {30, 0, 5, 200}},
         {alTop, {0, 0, 400, 50}, {0, 50, 400, 5}, 20, 70, {0, 70, 400, 5}},
         {alBottom, {0, 150, 400, 50}, {0, 145, 400, 5}, 100, 30, {0, 165, 400, 5}},
+        // With AutoSnap a drag below MinSize closes the neighbour; down to MinSize it does not.
+        {alLeft, {0, 0, 100, 200}, {100, 0, 5, 200}, -90, 0, {0, 0, 5, 200}, true},
+        {alLeft, {0, 0, 100, 200}, {100, 0, 5, 200}, -70, 30, {30, 0, 5, 200}, true},
+        {alBottom, {0, 150, 400, 50}, {0, 145, 400, 5}, 100, 0, {0, 195, 400, 5}, true},
+        {alRight, {300, 0, 100, 200}, {295, 0, 5, 200}, -500, 365, {30, 0, 5, 200}, true},
     };
     for (const Case &c : cases) {
         QWidget parent;
@@ -330,6 +336,7 @@ TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
         splitter->SetAlign(c.align);
         splitter->setGeometry(c.splitter);
         splitter->Control = control;
+        splitter->AutoSnap = c.autoSnap;
         QSignalSpy moved(splitter, &TUcSplitter::Moved);
         const bool horizontal = c.align == alLeft || c.align == alRight;
         const QPoint start = c.splitter.center();
@@ -338,7 +345,7 @@ TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
         SendMouse(splitter, QEvent::MouseMove, start + step);
         SendMouse(splitter, QEvent::MouseMove, start + step * 2);
         SendMouse(splitter, QEvent::MouseButtonRelease, start + step * 2);
-        EXPECT_EQ(splitter->ControlSize(), c.size) << c.align << " drag " << c.drag;
+        EXPECT_EQ(splitter->ControlSize(), c.size) << c.align << " drag " << c.drag << " snap " << c.autoSnap;
         EXPECT_EQ(horizontal ? control->width() : control->height(), c.size) << c.align;
         EXPECT_EQ(splitter->geometry(), c.placed) << c.align << " drag " << c.drag;
         EXPECT_GE(moved.count(), 1) << c.align;
@@ -356,6 +363,53 @@ TEST(UcSplitter, DraggingResizesTheNeighbourWithinTheMinimumSizes)
     EXPECT_TRUE(splitter.ResizeControl(150));
     EXPECT_FALSE(splitter.ResizeControl(250));
     EXPECT_EQ(control->width(), 150);
+}
+
+TEST(UcSplitter, ResizeStyleSaysWhetherADragResizesAtOnceOrOnRelease)
+{
+    struct Case {
+        TResizeStyle style;
+        bool resizedWhileDragging;
+        bool feedback;  // the would-be place is painted while dragging
+    };
+    const Case cases[] = {
+        {rsUpdate, true, false}, {rsLine, false, true}, {rsPattern, false, true}, {rsNone, false, false}};
+    for (const Case &c : cases) {
+        QWidget parent;
+        parent.resize(400, 200);
+        QPalette palette = parent.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Shadow, Qt::black);
+        parent.setPalette(palette);
+        parent.setAutoFillBackground(true);
+        auto *control = new QWidget(&parent);
+        control->setGeometry(0, 0, 100, 200);
+        auto *splitter = new TUcSplitter(&parent);
+        splitter->setGeometry(100, 0, 5, 200);
+        splitter->Control = control;
+        splitter->ResizeStyle = c.style;
+        QSignalSpy moved(splitter, &TUcSplitter::Moved);
+        SendMouse(splitter, QEvent::MouseButtonPress, QPoint(102, 100));
+        SendMouse(splitter, QEvent::MouseMove, QPoint(202, 100));
+        EXPECT_EQ(control->width(), c.resizedWhileDragging ? 200 : 100) << c.style;
+        // The pixels where the splitter would go: the line is solid, the pattern hatched.
+        const QImage shown = parent.grab(QRect(200, 0, 5, 200)).toImage();
+        int dark = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 5; ++x)
+                dark += shown.pixel(x, y) == qRgb(0, 0, 0);
+        const int expected = c.style == rsLine ? 100 : c.style == rsPattern ? 50 : 0;
+        if (c.feedback)
+            EXPECT_NEAR(dark, expected, 10) << c.style;
+        else
+            EXPECT_EQ(dark, 0) << c.style;
+        SendMouse(splitter, QEvent::MouseButtonRelease, QPoint(202, 100));
+        EXPECT_EQ(control->width(), 200) << c.style;
+        EXPECT_EQ(splitter->geometry(), QRect(200, 0, 5, 200)) << c.style;
+        EXPECT_EQ(moved.count(), 1) << c.style;
+        // Nothing of the feedback is left behind.
+        EXPECT_EQ(parent.findChildren<QWidget *>().size(), 2) << c.style;
+    }
 }
 
 TEST(UcControlBar, GripsMoveBandsAlongTheirRowAndToOtherRows)
@@ -398,6 +452,52 @@ TEST(UcControlBar, GripsMoveBandsAlongTheirRowAndToOtherRows)
     SendMouse(&bar, QEvent::MouseMove, QPoint(10, 10));
     EXPECT_EQ(bar.BandRow(first), 1);
     EXPECT_EQ(moved.count(), 2);
+}
+
+TEST(UcControlBar, RowSnapSetsBandsToTheRowsOrLeavesThemWhereDropped)
+{
+    TUcControlBar bar;
+    bar.resize(300, 100);
+    auto *band = new QPushButton(QStringLiteral("One"), &bar);
+    band->setGeometry(40, 30, 50, 40);
+    bar.ArrangeBands();
+    // Snapped: the band takes the top and height of the row its top lies in.
+    EXPECT_EQ(bar.BandRow(band), 0); // the only row closes up to the first
+    EXPECT_EQ(band->geometry(), QRect(40, 2, 50, bar.RowSize() - 4));
+
+    // A drag of less than half a row keeps the row; more goes to the next.
+    const auto drag = [&](QPoint by) {
+        const QPoint grip(bar.BandLeft(band) + 3, band->y() + 5);
+        SendMouse(&bar, QEvent::MouseButtonPress, grip);
+        SendMouse(&bar, QEvent::MouseMove, grip + by);
+        SendMouse(&bar, QEvent::MouseButtonRelease, grip + by);
+    };
+    auto *other = new QPushButton(QStringLiteral("Two"), &bar);
+    other->setGeometry(200, 2, 50, 22);
+    bar.ArrangeBands();
+    drag(QPoint(0, 10));
+    EXPECT_EQ(band->y(), 2);
+    drag(QPoint(0, 16));
+    EXPECT_EQ(bar.BandRow(band), 1);
+    EXPECT_EQ(band->y(), bar.RowSize() + 2);
+
+    // Without snapping a band stays at the height it is dropped at and keeps its own height.
+    bar.SetRowSnap(false);
+    EXPECT_EQ(band->geometry(), QRect(40, bar.RowSize() + 2, 50, bar.RowSize() - 4));
+    band->resize(50, 30);
+    drag(QPoint(0, 10));
+    EXPECT_EQ(band->geometry(), QRect(40, bar.RowSize() + 12, 50, 30));
+    // Dragged up beside the other band, it shares the row and does not overlap it.
+    drag(QPoint(150, -bar.RowSize() - 12));
+    EXPECT_EQ(band->y(), 2);
+    EXPECT_EQ(bar.BandRow(band), bar.BandRow(other));
+    EXPECT_GE(std::max(band->x(), other->x()),
+              std::min(band->x(), other->x()) + 50 + TUcControlBar::GripWidth);
+
+    // Snapping again puts it back on a row's top and height.
+    bar.SetRowSnap(true);
+    EXPECT_EQ(band->y() % bar.RowSize(), 2);
+    EXPECT_EQ(band->height(), bar.RowSize() - 4);
 }
 
 TEST(UcImage, StretchCenterProportionalAndAutoSize)

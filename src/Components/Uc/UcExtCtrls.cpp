@@ -217,7 +217,36 @@ void TUcBevel::paintEvent(QPaintEvent *)
 
 // ---- Splitter -----------------------------------------------------------------------------------
 
+namespace {
+
+// What a splitter shows where it would go while a person drags it: a solid line or a hatched bar.
+class TSplitterFeedback : public QWidget {
+public:
+    TSplitterFeedback(QWidget *parent, bool pattern) : QWidget(parent), FPattern(pattern)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor color = palette().color(QPalette::Shadow);
+        if (FPattern)
+            painter.fillRect(rect(), QBrush(color, Qt::Dense4Pattern));
+        else
+            painter.fillRect(rect(), color);
+    }
+
+private:
+    bool FPattern;
+};
+
+} // namespace
+
 TUcSplitter::TUcSplitter(QWidget *owner) : QWidget(owner) { SetAlign(alLeft); }
+
+TUcSplitter::~TUcSplitter() { HideFeedback(); }
 
 void TUcSplitter::SetAlign(TAlign align)
 {
@@ -250,35 +279,47 @@ int TUcSplitter::MaxSize() const
     return std::max(MinSize, ControlSize() + beyond - MinSize);
 }
 
+int TUcSplitter::SnappedSize(int requested) const
+{
+    const int size = std::min(requested, MaxSize());
+    if (size < MinSize)
+        return AutoSnap ? 0 : MinSize;
+    return size;
+}
+
+QRect TUcSplitter::BarRectFor(int size) const
+{
+    QRect bar = geometry();
+    if (!Control)
+        return bar;
+    const QRect control = Control->geometry();
+    switch (FAlign) {
+    case alLeft: bar.moveLeft(control.left() + size); break;
+    case alRight: bar.moveRight(control.right() - size); break;
+    case alTop: bar.moveTop(control.top() + size); break;
+    case alBottom: bar.moveBottom(control.bottom() - size); break;
+    default: break;
+    }
+    return bar;
+}
+
 bool TUcSplitter::ResizeControl(int newSize)
 {
     if (!Control || !(Horizontal() || FAlign == alTop || FAlign == alBottom))
         return false;
-    newSize = std::clamp(newSize, MinSize, MaxSize());
+    newSize = SnappedSize(newSize);
     bool accept = true;
     if (OnCanResize)
         OnCanResize(newSize, accept);
     if (!accept)
         return false;
+    const QRect bar = BarRectFor(newSize);
     QRect control = Control->geometry();
-    QRect bar = geometry();
     switch (FAlign) {
-    case alLeft:
-        control.setWidth(newSize);
-        bar.moveLeft(control.right() + 1);
-        break;
-    case alRight:
-        control.setLeft(control.right() + 1 - newSize);
-        bar.moveRight(control.left() - 1);
-        break;
-    case alTop:
-        control.setHeight(newSize);
-        bar.moveTop(control.bottom() + 1);
-        break;
-    default:
-        control.setTop(control.bottom() + 1 - newSize);
-        bar.moveBottom(control.top() - 1);
-        break;
+    case alLeft: control.setWidth(newSize); break;
+    case alRight: control.setLeft(control.right() + 1 - newSize); break;
+    case alTop: control.setHeight(newSize); break;
+    default: control.setTop(control.bottom() + 1 - newSize); break;
     }
     const bool inLayout = parentWidget() && parentWidget()->layout()
                           && parentWidget()->layout()->indexOf(Control) >= 0;
@@ -295,10 +336,32 @@ bool TUcSplitter::ResizeControl(int newSize)
     return true;
 }
 
+void TUcSplitter::ShowFeedback(int size)
+{
+    if (ResizeStyle != rsLine && ResizeStyle != rsPattern)
+        return;
+    if (!parentWidget())
+        return;
+    if (!FFeedback)
+        FFeedback = new TSplitterFeedback(parentWidget(), ResizeStyle == rsPattern);
+    FFeedback->setGeometry(BarRectFor(size));
+    FFeedback->raise();
+    FFeedback->show();
+}
+
+void TUcSplitter::HideFeedback() { delete FFeedback.data(); }
+
 int TUcSplitter::AxisPos(const QMouseEvent *event) const
 {
     const QPoint p = mapToParent(event->position().toPoint());
     return Horizontal() ? p.x() : p.y();
+}
+
+int TUcSplitter::DragSize(const QMouseEvent *event) const
+{
+    // Moving away from the neighbour grows it for alLeft and alTop, shrinks it for the others.
+    const int delta = AxisPos(event) - FDragStart;
+    return FStartSize + ((FAlign == alLeft || FAlign == alTop) ? delta : -delta);
 }
 
 void TUcSplitter::mousePressEvent(QMouseEvent *event)
@@ -310,24 +373,33 @@ void TUcSplitter::mousePressEvent(QMouseEvent *event)
     FDragging = true;
     FDragStart = AxisPos(event);
     FStartSize = ControlSize();
+    ShowFeedback(FStartSize);
 }
 
 void TUcSplitter::mouseMoveEvent(QMouseEvent *event)
 {
     if (!FDragging)
         return;
-    // Moving away from the neighbour grows it for alLeft and alTop, shrinks it for the others.
-    const int delta = AxisPos(event) - FDragStart;
-    const int grow = (FAlign == alLeft || FAlign == alTop) ? delta : -delta;
+    if (ResizeStyle != rsUpdate) {
+        ShowFeedback(SnappedSize(DragSize(event)));
+        return;
+    }
     const int before = ControlSize();
-    if (ResizeControl(FStartSize + grow) && ControlSize() != before)
+    if (ResizeControl(DragSize(event)) && ControlSize() != before)
         emit Moved();
 }
 
 void TUcSplitter::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        FDragging = false;
+    if (event->button() != Qt::LeftButton || !FDragging)
+        return;
+    FDragging = false;
+    HideFeedback();
+    if (ResizeStyle == rsUpdate)
+        return;
+    const int before = ControlSize();
+    if (ResizeControl(DragSize(event)) && ControlSize() != before)
+        emit Moved();
 }
 
 // ---- Control bar --------------------------------------------------------------------------------
@@ -337,6 +409,21 @@ TUcCustomControlBar::TUcCustomControlBar(QWidget *owner) : QFrame(owner) {}
 void TUcCustomControlBar::SetRowSize(int value)
 {
     FRowSize = std::max(value, 1);
+    ArrangeBands();
+}
+
+void TUcCustomControlBar::SetRowSnap(bool value)
+{
+    if (value == FRowSnap)
+        return;
+    FRowSnap = value;
+    for (Band &band : FBands) {
+        if (!band.control)
+            continue;
+        // Each band starts from where it stands now.
+        band.top = band.control->y();
+        band.row = FreeRow(band);
+    }
     ArrangeBands();
 }
 
@@ -374,6 +461,12 @@ int TUcCustomControlBar::LastRow() const
     return last;
 }
 
+int TUcCustomControlBar::FreeRow(const Band &band) const
+{
+    const int middle = band.top + (band.control ? band.control->height() / 2 : 0);
+    return std::max(middle, 0) / FRowSize;
+}
+
 void TUcCustomControlBar::MoveBand(QWidget *control, int row, int left)
 {
     Band *band = FindBand(control);
@@ -385,8 +478,27 @@ void TUcCustomControlBar::MoveBand(QWidget *control, int row, int left)
         if (other.control && other.control != control)
             lastOther = std::max(lastOther, other.row);
     band->row = std::clamp(row, 0, lastOther + 1);
+    band->top = band->row * FRowSize + 2;
     band->left = std::max(left, 0);
     // The moved band takes its place first; the others of its row make room after it.
+    std::stable_partition(FBands.begin(), FBands.end(), [control](const Band &b) { return b.control == control; });
+    ArrangeBands();
+    emit BandMoved(control);
+}
+
+void TUcCustomControlBar::DragBandTo(QWidget *control, const QPoint &at)
+{
+    Band *band = FindBand(control);
+    if (!band)
+        return;
+    if (FRowSnap) {
+        const int row = (at.y() + FRowSize / 2) / FRowSize;
+        MoveBand(control, std::max(row, 0), at.x());
+        return;
+    }
+    band->top = std::max(at.y(), 0) + 2;
+    band->row = FreeRow(*band);
+    band->left = std::max(at.x(), 0);
     std::stable_partition(FBands.begin(), FBands.end(), [control](const Band &b) { return b.control == control; });
     ArrangeBands();
     emit BandMoved(control);
@@ -404,24 +516,27 @@ void TUcCustomControlBar::ArrangeBands()
         // A new band stands where it was put: its row from its top, its grip before its left.
         Band band;
         band.control = control;
-        band.row = std::clamp(control->y() / FRowSize, 0, LastRow() + 1);
+        band.top = control->y();
+        band.row = FRowSnap ? std::clamp(control->y() / FRowSize, 0, LastRow() + 1) : FreeRow(band);
         band.left = std::max(control->x() - GripWidth, 0);
         FBands.push_back(band);
     }
-    // Rows without bands close up.
+    // Snapped to rows, rows without bands close up.
     std::vector<int> rows;
     for (const Band &band : FBands)
         rows.push_back(band.row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (Band &band : FBands)
-        band.row = int(std::lower_bound(rows.begin(), rows.end(), band.row) - rows.begin());
-    for (int row = 0; row < int(rows.size()); ++row) {
+    if (FRowSnap)
+        for (Band &band : FBands)
+            band.row = int(std::lower_bound(rows.begin(), rows.end(), band.row) - rows.begin());
+    for (const int row : rows) {
+        const int index = FRowSnap ? int(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin()) : row;
         // The first band in the list keeps its place (a moved band is first); the others of the
         // row are placed by their left edges around it without overlapping.
         std::vector<Band *> inRow;
         for (Band &band : FBands)
-            if (band.row == row)
+            if (band.row == index)
                 inRow.push_back(&band);
         Band *fixed = inRow.front();
         std::stable_sort(inRow.begin(), inRow.end(), [fixed](const Band *a, const Band *b) {
@@ -434,8 +549,16 @@ void TUcCustomControlBar::ArrangeBands()
             band->left = std::max(band->left, next);
             next = band->left + GripWidth + band->control->width();
         }
-        for (Band *band : inRow)
-            band->control->move(band->left + GripWidth, row * FRowSize + 2);
+        for (Band *band : inRow) {
+            if (FRowSnap) {
+                // A snapped band takes its row's top and height.
+                band->top = index * FRowSize + 2;
+                band->control->setGeometry(band->left + GripWidth, band->top, band->control->width(),
+                                           std::max(FRowSize - 4, 1));
+            } else {
+                band->control->move(band->left + GripWidth, band->top);
+            }
+        }
     }
     update();
 }
@@ -444,7 +567,7 @@ TUcCustomControlBar::Band *TUcCustomControlBar::GripAt(const QPoint &point)
 {
     for (Band &band : FBands)
         if (band.control
-            && QRect(band.left, band.row * FRowSize, GripWidth, FRowSize).contains(point))
+            && QRect(band.left, band.control->y() - 2, GripWidth, band.control->height() + 4).contains(point))
             return &band;
     return nullptr;
 }
@@ -460,12 +583,12 @@ void TUcCustomControlBar::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    // Each grip: two raised bars.
+    // Each grip: two raised bars beside its band.
     for (const Band &band : FBands) {
         if (!band.control)
             continue;
-        const int top = band.row * FRowSize + 3;
-        const int bottom = band.row * FRowSize + FRowSize - 4;
+        const int top = band.control->y() + 1;
+        const int bottom = band.control->y() + band.control->height() - 2;
         for (int x : {band.left + 3, band.left + 6}) {
             painter.setPen(palette().color(QPalette::Light));
             painter.drawLine(x, top, x, bottom);
@@ -483,16 +606,13 @@ void TUcCustomControlBar::mousePressEvent(QMouseEvent *event)
         return;
     }
     FDragged = band->control;
-    FDragOffset = event->position().toPoint() - QPoint(band->left, band->row * FRowSize);
+    FDragOffset = event->position().toPoint() - QPoint(band->left, band->control->y() - 2);
 }
 
 void TUcCustomControlBar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!FDragged)
-        return;
-    const QPoint at = event->position().toPoint() - FDragOffset;
-    const int row = (at.y() + FRowSize / 2) / FRowSize;
-    MoveBand(FDragged, row < 0 ? 0 : row, at.x());
+    if (FDragged)
+        DragBandTo(FDragged, event->position().toPoint() - FDragOffset);
 }
 
 void TUcCustomControlBar::mouseReleaseEvent(QMouseEvent *event)

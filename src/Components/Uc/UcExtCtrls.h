@@ -58,7 +58,8 @@ class TUcImage : public QWidget {
 public:
     explicit TUcImage(QWidget *owner = nullptr) : QWidget(owner) {}
     UC_HINT_ACCESSORS
-    TUcPicture &GetPicture() { return FPicture; }
+    // The picture changes only through SetPicture and LoadFromFile, which show the change.
+    const TUcPicture &GetPicture() const { return FPicture; }
     void SetPicture(const TUcPicture &picture);
     // Loads the picture from a file (see TUcPicture::LoadFromFile) and shows it.
     void LoadFromFile(const WideString &fileName);
@@ -117,27 +118,38 @@ private:
 };
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
 
 // A bar a person drags to resize its neighbour: the control on the side Align names (left of
-// the splitter for alLeft, above it for alTop, ...). The neighbour keeps at least MinSize, and so
-// does the room on the splitter's other side within the parent. The splitter stays against the
-// neighbour. OnCanResize may change or refuse a new size; Moved follows every resize by dragging.
+// the splitter for alLeft, above it for alTop, ...). The room on the splitter's other side within
+// the parent keeps at least MinSize. The neighbour keeps MinSize too, except that with AutoSnap a
+// drag below MinSize snaps it to 0. The splitter stays against the neighbour. ResizeStyle says
+// what a drag shows: rsUpdate resizes at every move; rsLine and rsPattern show a line or a hatched
+// bar where the splitter would go and resize when the button is released; rsNone shows nothing and
+// resizes on release. OnCanResize may change or refuse a new size; Moved follows every resize by
+// dragging.
 class TUcSplitter : public QWidget {
     Q_OBJECT
 public:
     explicit TUcSplitter(QWidget *owner = nullptr);
+    ~TUcSplitter() override;
     UC_HINT_ACCESSORS
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign align);
     int MinSize = 30;
+    bool AutoSnap = true;
+    TResizeStyle ResizeStyle = rsPattern;
     QPointer<QWidget> Control;
     std::function<void(int &newSize, bool &accept)> OnCanResize;
 
-    // The neighbour's size along the splitter's axis, and the range a drag can give it.
+    // The neighbour's size along the splitter's axis, and the largest a drag can give it.
     int ControlSize() const;
     int MaxSize() const;
-    // Gives the neighbour this size (limited to MinSize ... MaxSize) as a drag would; false when
-    // there is no neighbour or OnCanResize refused.
+    // The size a drag asking for this one gives: up to MaxSize, and below MinSize either 0
+    // (AutoSnap) or MinSize.
+    int SnappedSize(int requested) const;
+    // Gives the neighbour the snapped size as a drag would; false when there is no neighbour or
+    // OnCanResize refused.
     bool ResizeControl(int newSize);
 
 signals:
@@ -152,16 +164,27 @@ private:
     bool Horizontal() const { return FAlign == alLeft || FAlign == alRight; }
     // The pointer's position along the axis, in the parent's coordinates.
     int AxisPos(const QMouseEvent *event) const;
+    // The size the drag so far asks for.
+    int DragSize(const QMouseEvent *event) const;
+    // Where the splitter stands, in the parent, when the neighbour has this size.
+    QRect BarRectFor(int size) const;
+    // Shows the line or hatched bar of rsLine and rsPattern at the place of a neighbour's size.
+    void ShowFeedback(int size);
+    void HideFeedback();
 
     TAlign FAlign = alLeft;
     bool FDragging = false;
     int FDragStart = 0;
     int FStartSize = 0;
+    QPointer<QWidget> FFeedback;
 };
 
 // A bar of movable bands: every child control is a band with a grip at its left; dragging a grip
-// moves the band along its row or to another row (rows are RowSize pixels high). Bands of a row
-// never overlap: a band pushed against another moves it along. BandMoved follows each move.
+// moves the band along its row or to another row (rows are RowSize pixels high). With RowSnap (the
+// default) a band goes to the nearest row and takes the row's top and height, and rows left empty
+// close up; without it a band stays at the height it is dropped at, keeps its own height and
+// shares a row with the bands whose middles lie in the same RowSize stripe. Bands of a row never
+// overlap: a band pushed against another moves it along. BandMoved follows each move.
 class TUcCustomControlBar : public QFrame {
     Q_OBJECT
 public:
@@ -170,6 +193,8 @@ public:
     UC_HINT_ACCESSORS
     int RowSize() const { return FRowSize; }
     void SetRowSize(int value);
+    bool RowSnap() const { return FRowSnap; }
+    void SetRowSnap(bool value);
 
     // A band's row and the left edge of its grip.
     int BandRow(QWidget *band) const;
@@ -193,15 +218,21 @@ private:
         QPointer<QWidget> control;
         int row = 0;
         int left = 0;
+        int top = 0; // the control's top when the bar does not snap bands to rows
     };
     Band *FindBand(QWidget *control);
     const Band *FindBand(QWidget *control) const;
     // The band whose grip is at the point, or none.
     Band *GripAt(const QPoint &point);
     int LastRow() const;
+    // The row a band without row snapping belongs to: the stripe its middle lies in.
+    int FreeRow(const Band &band) const;
+    // Moves a dragged band so that the top-left of its grip is at the point.
+    void DragBandTo(QWidget *control, const QPoint &at);
 
     std::vector<Band> FBands;
     int FRowSize = 26;
+    bool FRowSnap = true;
     QPointer<QWidget> FDragged;
     QPoint FDragOffset;
 };
