@@ -5,6 +5,9 @@
 #include "conversion/OggVorbisHandles.h"
 
 #include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -95,6 +98,50 @@ TOggPages CheckOggPages(TStream &stream)
         ogg_sync_wrote(sync.get(), static_cast<long>(n));
     }
     return pages ? TOggPages::Sound : TOggPages::None;
+}
+
+namespace {
+
+using FileIdentity = std::tuple<dev_t, ino_t, off_t, int64_t, int64_t, int64_t, int64_t>;
+
+bool IdentityOf(const TFileStream &stream, FileIdentity &identity)
+{
+    struct stat st {};
+    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                st.st_ctim.tv_nsec};
+    return true;
+}
+
+} // namespace
+
+TOggPages CheckOggPages(TFileStream &stream)
+{
+    // A handful of files is enough: the sections of the document at hand.
+    constexpr size_t Remembered = 64;
+    static std::mutex mutex;
+    static std::map<FileIdentity, TOggPages> checked;
+    FileIdentity identity;
+    if (!IdentityOf(stream, identity))
+        return CheckOggPages(static_cast<TStream &>(stream));
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = checked.find(identity); it != checked.end()) {
+            stream.Seek(0, soEnd);
+            return it->second;
+        }
+    }
+    const TOggPages result = CheckOggPages(static_cast<TStream &>(stream));
+    // The file changed while it was read: what was read may be neither the old nor the new file.
+    FileIdentity after;
+    if (!IdentityOf(stream, after) || after != identity)
+        return result;
+    const std::lock_guard lock(mutex);
+    if (checked.size() >= Remembered)
+        checked.clear();
+    checked.emplace(identity, result);
+    return result;
 }
 
 TOggPages CheckOggPages(const std::string &file)

@@ -16,6 +16,7 @@
 #include <string>
 
 class TStream;
+class TFileStream;
 
 enum class TOggPages {
     None,    // not one page: no Ogg file at all
@@ -25,7 +26,12 @@ enum class TOggPages {
 
 // Reads stream from its start to its end; the position is left at the end.
 TOggPages CheckOggPages(TStream &stream);
+// The same for an open file, remembered for the file as it stands (its device, inode, size and
+// change time): a section opened again to be played, measured or cut is not read whole again,
+// while a file written since is checked anew.
+TOggPages CheckOggPages(TFileStream &stream);
 // None also when the file cannot be read.
 TOggPages CheckOggPages(const std::string &file);
 inline bool OggPagesSound(TStream &stream) { return CheckOggPages(stream) == TOggPages::Sound; }
+inline bool OggPagesSound(TFileStream &stream) { return CheckOggPages(stream) == TOggPages::Sound; }
 inline bool OggPagesSound(const std::string &file) { return CheckOggPages(file) == TOggPages::Sound; }

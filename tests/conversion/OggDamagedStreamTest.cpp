@@ -140,6 +140,29 @@ TEST_F(OggDamagedStream, FilesThatBreakTheLibrariesAreRefused)
     }
 }
 
+// A file found sound is not read again while it stays as it was; damage written into it in place,
+// of the same size, is found at the next open.
+TEST_F(OggDamagedStream, AFileDamagedAfterItsCheckIsCheckedAnew)
+{
+    const std::string file = dir.file("section.ogg");
+    WritePages(file, pages);
+    ASSERT_TRUE(OggPagesSound(file));
+    TMvOggVorbis ogg;
+    ASSERT_TRUE(ogg.PrepareDecode(file));
+    ogg.FinishDecode();
+    std::swap(pages[3], pages[4]);
+    std::vector<uint8_t> bytes;
+    for (const RawPage &p : pages) {
+        bytes.insert(bytes.end(), p.Header.begin(), p.Header.end());
+        bytes.insert(bytes.end(), p.Body.begin(), p.Body.end());
+    }
+    {
+        TFileStream stream(file, fmOpenReadWrite);
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    ExpectRefusedEverywhere(file, good, dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, OggDamagedStream,
     ::testing::Values(
