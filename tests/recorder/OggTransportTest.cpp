@@ -355,6 +355,27 @@ TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)
     Audio::DeliverPending();
 }
 
+// A silent recording: its tiny packets put 12 s of audio on one page, more than one block holds.
+// Playback carries the section once and ends at its end.
+TEST_F(OggTransportTest, ASilentRecordingPlaysOnceToItsEnd)
+{
+    card.SetInput(VirtualSoundCard::Silence());
+    Record(20000);
+    const std::vector<int16_t> decoded = Decoded(WorkingFiles::SectionFile(folder, 1));
+    ASSERT_EQ(static_cast<int64_t>(decoded.size()), 2 * 20 * kRate);
+    card.Output.clear();
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    Run(21000);
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageEnd);
+    EXPECT_EQ(card.Output.size(), decoded.size() * 2);
+    t.stopButtonClick();
+    Audio::DeliverPending();
+}
+
 TEST_F(OggTransportTest, RecordWhilePlayingInsertsWherePlaybackStopped)
 {
     Record(2000);
