@@ -18,6 +18,7 @@
 #include "fakes/TempDir.h"
 #include "base/Classes.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/TransportButtons.h"
 #include "app/SaveErrorUnit.h"
@@ -339,6 +340,9 @@ TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
 
 TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
 {
+    // Files saved by earlier tests of this process may still be on the list.
+    for (int i = 1; i <= RecentFiles::Count; ++i)
+        form->WriteSetting("RecentKIVFile" + std::to_string(i), "");
     recordSections();
     for (const char *name : {"a.kiv", "b&c.kiv"}) {
         files->names = {docs.file(name)};
