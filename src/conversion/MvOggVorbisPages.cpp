@@ -104,10 +104,14 @@ namespace {
 
 using FileIdentity = std::tuple<dev_t, ino_t, off_t, int64_t, int64_t, int64_t, int64_t>;
 
+// False for what is not a regular file, and on a file system that keeps whole seconds only: there
+// a file written again within the second of its check, of the same size (or a new one on a reused
+// inode), would pass for the one checked.
 bool IdentityOf(const TFileStream &stream, FileIdentity &identity)
 {
     struct stat st {};
-    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0))
         return false;
     identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
                 st.st_ctim.tv_nsec};
