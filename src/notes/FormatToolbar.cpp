@@ -40,8 +40,19 @@ TFormatToolbar::TFormatToolbar(TNotesPanel &panel, QWidget *window) : QObject(wi
     cmFontSize->setCompleter(nullptr);
     FillSizes();
     cmFontSize->setCurrentIndex(1); // "9"
+    // Until a field is entered the name box names the default font instead of standing blank.
+    FShowing = true;
+    ShowNoFieldFontName();
+    FShowing = false;
     connect(cmFontSize, qOverload<int>(&QComboBox::activated), this, [this](int) { cmFontSizeChange(); });
     connect(cmFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { cmFontSizeChange(); });
+}
+
+void TFormatToolbar::ShowNoFieldFontName()
+{
+    const QString name = QString::fromLatin1(TFormatToolbarRules::NoFieldFontName);
+    const int index = FamilyIndex(*cmFontName, name);
+    cmFontName->SetFontName(index >= 0 ? cmFontName->itemText(index) : name);
 }
 
 void TFormatToolbar::FillSizes()
@@ -89,9 +100,7 @@ void TFormatToolbar::SyncFormatToolbar()
     auto *rich = qobject_cast<TLrRichEdit *>(field);
     if (!line && !rich) {
         Rules.Show(TFormatTarget::None, {});
-        const QString name = QString::fromLatin1(TFormatToolbarRules::NoFieldFontName);
-        const int index = FamilyIndex(*cmFontName, name);
-        cmFontName->SetFontName(index >= 0 ? cmFontName->itemText(index) : name);
+        ShowNoFieldFontName();
         cmFontSize->setCurrentIndex(-1);
         cmFontSize->clearEditText();
     } else {

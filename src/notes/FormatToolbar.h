@@ -61,6 +61,7 @@ private:
     void ButtonClick(TFormatButton button);
     void ShowPictures();
     void FillSizes();
+    void ShowNoFieldFontName();
     QWidget *ActiveField() const;
 
     TNotesPanel &Panel;

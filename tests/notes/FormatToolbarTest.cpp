@@ -142,6 +142,18 @@ TEST(FormatToolbarRules, ClicksAndChoicesGiveOneAttributeEach)
     EXPECT_TRUE(rules.Click(fbUnderline));
 }
 
+// At start-up, before any field is entered, the name box names the default font (or the family
+// drawn in its place) instead of standing blank.
+TEST(FormatToolbarAtStart, TheNameBoxNamesTheDefaultFontBeforeAnyFieldIsEntered)
+{
+    QWidget window;
+    TNotesPanel panel;
+    panel.Create(&window);
+    const QString shown = panel.Toolbar->cmFontName->currentText();
+    EXPECT_TRUE(shown == QStringLiteral("Arial") || shown == QFontInfo(QFont(QStringLiteral("Arial"))).family())
+        << shown.toStdString();
+}
+
 TEST_F(FormatToolbar, WithNoFieldEnteredTheNameBoxShowsArialAndEveryClickIsIgnored)
 {
     panel.reNotes->setPlainText(QStringLiteral("words"));
