@@ -2,8 +2,9 @@
 // 635 MB): the audio after the cut moves down in place; timed against `cp` of a file as large as
 // that moved tail (and `cp` + `sync`, since the cut forces the cassette to disk), with the peak
 // memory of the process for a tenth of the hour and for all of it. Ogg Vorbis (a one-hour
-// section joined from one-minute pieces): two splits and a join, without re-encoding, written out
-// to disk, timed against `cp` + `sync` of the section file.
+// section joined from one-minute pieces, 22.05 kHz mono at quality 0.1 (about 15 MB) and 1.0
+// (about 39 MB)): two splits and a join, without re-encoding, written out to disk, timed against
+// `cp` + `sync` of the section file.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -102,7 +103,7 @@ void oggCut(benchmark::State &state)
             encoder.SampleRate = 22050;
             encoder.Channels = 1;
             encoder.SetBits(16);
-            encoder.Compression = 0.1f;
+            encoder.Compression = static_cast<float>(state.range(0)) / 10;
             encoder.SetEncOffset(0);
             if (!encoder.PrepareEncode(minute)) {
                 state.SkipWithError("encoder");
@@ -163,5 +164,5 @@ void oggCut(benchmark::State &state)
 } // namespace
 
 BENCHMARK(pcmCut)->Arg(OneHourBytes / 10)->Arg(OneHourBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(oggCut)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(oggCut)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

@@ -131,6 +131,8 @@ public:
     bool FileSplit(const std::string &source, const std::string &out1, const std::string &out2, int64_t pos,
                    TCutType cutType);
     bool Split(const std::string &out1, const std::string &out2, int64_t pos, TCutType cutType);
+    // An empty output name leaves that part unwritten; without a second part the source is read
+    // only as far as the cut.
     bool Split_vcut(const std::string &out1, const std::string &out2, int64_t sample);
     // On success the items hold the byte offsets where each joined part ends.
     bool Merge(TStringList &list, const std::string &output);

@@ -69,7 +69,8 @@ private:
 
 TOggPages CheckOggPages(TStream &stream)
 {
-    constexpr long Block = 65536;
+    // Large reads: every edit, decode and join walks the whole file first.
+    constexpr long Block = 1 << 20;
     if (stream.Seek(0, soBeginning) != 0)
         return TOggPages::None;
     OggSync sync;

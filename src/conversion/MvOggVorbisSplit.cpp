@@ -37,10 +37,12 @@ FILE *CreateOutput(const std::string &name)
 // cut or a join reach the system in large blocks. The buffer outlives the handle.
 struct BufferedFile {
     static constexpr size_t Size = 1 << 20;
-    explicit BufferedFile(FILE *file) : Buffer(std::make_unique_for_overwrite<char[]>(Size)), File(file)
+    explicit BufferedFile(FILE *file) : File(file)
     {
-        if (File)
+        if (File) {
+            Buffer = std::make_unique_for_overwrite<char[]>(Size);
             std::setvbuf(File.get(), Buffer.get(), _IOFBF, Size);
+        }
     }
     std::unique_ptr<char[]> Buffer;
     FilePtr File;
@@ -129,15 +131,16 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
         DoErrorMsg(DamagedInput);
         return false;
     }
-    BufferedFile output1(CreateOutput(out1));
+    // An empty name: that part is not wanted and not written.
+    BufferedFile output1(out1.empty() ? nullptr : CreateOutput(out1));
     FilePtr &f1 = output1.File;
-    if (!f1) {
+    if (!f1 && !out1.empty()) {
         DoErrorMsg("Couldn't open " + out1 + " for writing");
         return false;
     }
-    BufferedFile output2(CreateOutput(out2));
+    BufferedFile output2(out2.empty() ? nullptr : CreateOutput(out2));
     FilePtr &f2 = output2.File;
-    if (!f2) {
+    if (!f2 && !out2.empty()) {
         DoErrorMsg("Couldn't open " + out2 + " for writing");
         return false;
     }

@@ -35,15 +35,27 @@ const std::string &oggcut_error_text(const TOggCutState &state)
 
 namespace {
 
-// Writes what the stream has ready; progress is reported when pages went out.
+// Writes what the stream has ready; progress is reported when pages went out. A part that is not
+// wanted (no file) is never put into its stream, so there is nothing to write.
 int Write(TOggCutState &s, OggStream &stream, FILE *out, bool force)
 {
+    if (!out)
+        return 0;
     int pages = 0;
     if (WriteOggPages(stream.get(), out, force, &pages) != 0)
         return -1;
     if (pages > 0 && s.OnPagesWritten)
         s.OnPagesWritten();
     return 0;
+}
+
+// One packet of the first part, and the pages it completes.
+int PutFirst(TOggCutState &s, OggStream &out, ogg_packet &packet)
+{
+    if (!s.Out1)
+        return 0;
+    ogg_stream_packetin(out.get(), &packet);
+    return Write(s, out, s.Out1, false);
 }
 
 void Remember(TOggCutState &s, const ogg_packet &packet)
@@ -82,10 +94,12 @@ int FirstPart(TOggCutState &s, OggStream &out)
             running += samples[i];
             packets[i].granulepos = g >= 0 ? std::min(running, g) : running;
             Remember(s, packets[i]);
-            ogg_stream_packetin(out.get(), &packets[i]);
-            if (Write(s, out, s.Out1, false) != 0)
+            if (PutFirst(s, out, packets[i]) != 0)
                 return -1;
         }
+        // Without a first part the progress follows the pages read.
+        if (!s.Out1 && s.OnPagesWritten)
+            s.OnPagesWritten();
         // A decoder trims a stream's start by the granule of its first audio page against that
         // page's samples, so the first part's first audio page ends where the input's did.
         if (!packets.empty() && !firstPageDone) {
@@ -124,15 +138,15 @@ int FirstPart(TOggCutState &s, OggStream &out)
             packets[i].granulepos = std::max<int64_t>(running, 0);
             packets[i].e_o_s = 0;
             Remember(s, packets[i]);
-            ogg_stream_packetin(out.get(), &packets[i]);
-            if (Write(s, out, s.Out1, false) != 0)
+            if (PutFirst(s, out, packets[i]) != 0)
                 return -1;
             continue;
         }
         s.History[2].Assign(packets[i]);
         packets[i].granulepos = s.CutPoint;
         packets[i].e_o_s = 1;
-        ogg_stream_packetin(out.get(), &packets[i]);
+        if (s.Out1)
+            ogg_stream_packetin(out.get(), &packets[i]);
         break;
     }
     if (s.History[2].Empty() && s.CutPageEos) {
@@ -259,12 +273,14 @@ int oggcut_split(TOggCutState &s)
         ++serial2;
     OggStream out1(s.Serial);
     OggStream out2(serial2);
-    SubmitHeaders(in.Headers, out1.get());
+    if (s.Out1)
+        SubmitHeaders(in.Headers, out1.get());
     if (Write(s, out1, s.Out1, true) != 0) {
         in.Errors.Append("Error writing first output file");
         return -1;
     }
-    SubmitHeaders(in.Headers, out2.get());
+    if (s.Out2)
+        SubmitHeaders(in.Headers, out2.get());
     if (Write(s, out2, s.Out2, true) != 0) {
         in.Errors.Append("Error writing second output file");
         return -1;
@@ -273,6 +289,9 @@ int oggcut_split(TOggCutState &s)
         in.Errors.Append("Error writing first output file");
         return -1;
     }
+    // Without a second part the input after the cut page is not read at all.
+    if (!s.Out2)
+        return 0;
     if (SecondPart(s, out2) != 0) {
         in.Errors.Append("Error writing second output file");
         return -1;

@@ -108,6 +108,8 @@ struct TOggJoinState {
 std::unique_ptr<TOggCutState> oggcut_new_split();
 // The reporter is called after each batch of pages written.
 void oggcut_register_split(TOggCutState &state, std::function<void()> reporter);
+// Either output may be null: that part is not written (without a second part the input is read
+// only up to the page holding the cut).
 void oggcut_set_files(TOggCutState &state, FILE *in, FILE *out1, FILE *out2);
 void oggcut_set_cutpoint(TOggCutState &state, int64_t cutpoint, int seconds);
 // 0, or -1 with the reasons in the error text.

@@ -1,17 +1,48 @@
 #include "conversion/OggJoinSeam.h"
 
-#include "conversion/MvOggVorbisPages.h"
+#include "conversion/OggVorbisHandles.h"
 
-#include <vorbis/codec.h>
-#include <vorbis/vorbisfile.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+
+} // namespace
 
 int64_t OggJoinSeamLimit(const std::string &file)
 {
-    OggVorbis_File vf;
-    if (!OggPagesSound(file) || ov_fopen(file.c_str(), &vf) != 0)
+    // The block sizes are in the identification header, the first packet on the first page: only
+    // the start of the file is read.
+    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    if (!in)
         return 0;
-    const vorbis_info *info = ov_info(&vf, -1);
-    const int64_t longBlock = info ? vorbis_info_blocksize(const_cast<vorbis_info *>(info), 1) : 0;
-    ov_clear(&vf);
+    constexpr long Block = 4096;
+    OggSync sync;
+    ogg_page page;
+    int found = 0;
+    for (int reads = 0; reads < 16 && found != 1; ++reads) {
+        char *buffer = ogg_sync_buffer(sync.get(), Block);
+        const size_t n = buffer ? std::fread(buffer, 1, Block, in.get()) : 0;
+        if (n == 0 || ogg_sync_wrote(sync.get(), static_cast<long>(n)) != 0)
+            break;
+        while ((found = ogg_sync_pageout(sync.get(), &page)) == -1) {
+        }
+    }
+    if (found != 1 || !ogg_page_bos(&page))
+        return 0;
+    OggStream stream;
+    stream.Init(ogg_page_serialno(&page));
+    ogg_packet packet;
+    if (ogg_stream_pagein(stream.get(), &page) != 0 || ogg_stream_packetout(stream.get(), &packet) != 1)
+        return 0;
+    VorbisInfo info;
+    VorbisComment comment;
+    if (vorbis_synthesis_headerin(info.get(), comment.get(), &packet) != 0)
+        return 0;
+    const int64_t longBlock = vorbis_info_blocksize(info.get(), 1);
     return longBlock > 0 ? longBlock * 3 / 2 : 0;
 }

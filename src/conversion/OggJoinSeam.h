@@ -7,5 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// One and a half long blocks of the stream in file; 0 when it is no readable Ogg Vorbis file.
+// One and a half long blocks of the stream in file (from its identification header, the only part
+// read); 0 when the file does not start with one.
 int64_t OggJoinSeamLimit(const std::string &file);

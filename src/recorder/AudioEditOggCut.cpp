@@ -21,10 +21,13 @@
 namespace {
 
 
+// Splits source at sample into a and b; an empty name is a part the cut does not keep, which is
+// never written.
 bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a, const std::string &b, int64_t sample)
 {
     try {
-        return cutter.FileSplit(source, a, b, sample, cutPCMSamples) && FileSizeOf(a) > 0 && FileSizeOf(b) > 0;
+        return cutter.FileSplit(source, a, b, sample, cutPCMSamples) && (a.empty() || FileSizeOf(a) > 0)
+               && (b.empty() || FileSizeOf(b) > 0);
     } catch (const Exception &) {
         return false;
     }
@@ -125,20 +128,19 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
         }
     } else if (first == 0) {
         // Cut from the section start: keep the tail.
-        if (split(cutter, section, ct[1], ct[2], last)) {
+        if (split(cutter, section, std::string(), ct[2], last)) {
             result = ct[2];
             expected = total - last;
         }
     } else if (last >= total) {
         // Cut to the section end: keep the head.
-        if (split(cutter, section, ct[1], ct[2], first)) {
+        if (split(cutter, section, ct[1], std::string(), first)) {
             result = ct[1];
             expected = first;
         }
-    } else if (split(cutter, section, ct[1], ct[2], first)) {
-        DeleteFile(ct[2]);
-        if (split(cutter, section, ct[3], ct[4], last)) {
-            DeleteFile(ct[3]);
+    } else if (split(cutter, section, ct[1], std::string(), first)) {
+        // The head up to the cut start, then the tail from the cut end.
+        if (split(cutter, section, std::string(), ct[4], last)) {
             TStringList list;
             list.Add(ct[1]);
             list.Add(ct[4]);

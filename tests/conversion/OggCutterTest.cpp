@@ -95,6 +95,42 @@ TEST_P(OggSplitAt, GivesTwoStreamsThatAddUpToTheSource)
 
 INSTANTIATE_TEST_SUITE_P(Cuts, OggSplitAt, ::testing::Values(CutAt::FirstAudioPage, CutAt::Middle, CutAt::NearEnd));
 
+// The file's bytes with each page's serial number and checksum blanked: the second part of a split
+// gets a serial number of its own each time.
+std::vector<uint8_t> WithoutSerials(const std::string &file)
+{
+    std::vector<uint8_t> bytes = ReadAll(file);
+    for (const PageInfo &p : Pages(file))
+        for (int k : {14, 15, 16, 17, 22, 23, 24, 25})
+            bytes[static_cast<size_t>(p.Offset + k)] = 0;
+    return bytes;
+}
+
+// A part given no name is not written, and the part that is written is the one a split into both
+// gives.
+TEST_F(OggSplitMerge, OnePartAloneIsThePartOfAFullSplit)
+{
+    const std::string longer = dir.file("long.ogg");
+    EncodeFile(longer, Generate(Signal::Noise, Mono44, 8.0), Mono44);
+    const int64_t cut = 3 * 44100 + 77;
+    ogg.FileName = longer;
+    ASSERT_TRUE(ogg.Split_vcut(out1, out2, cut));
+    for (const bool head : {true, false}) {
+        SCOPED_TRACE(head ? "head" : "tail");
+        const std::string alone = dir.file("alone.ogg");
+        lastProgress = -1;
+        ASSERT_TRUE(ogg.Split_vcut(head ? alone : std::string(), head ? std::string() : alone, cut))
+            << (errors.empty() ? "" : errors[0]);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_GT(lastProgress, 0);
+        EXPECT_EQ(WithoutSerials(alone), WithoutSerials(head ? out1 : out2));
+        if (head) {
+            EXPECT_EQ(ReadAll(alone), ReadAll(out1));
+        }
+        std::remove(alone.c_str());
+    }
+}
+
 TEST_F(OggSplitMerge, CutPastTheEndFailsAndKeepsEverythingInTheFirstPart)
 {
     ogg.FileName = source;
