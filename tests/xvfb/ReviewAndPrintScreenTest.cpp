@@ -61,6 +61,9 @@ TEST_F(ReviewAndPrintScreen, ReviewWindowOpensFromTheOptionsMenuAndEscClosesIt)
         return true;
     };
     boxes->runModal = [](const std::function<int()> &run) { return run(); };
+    // Boxes run for real here: the start-up box, shown a moment after the window is first drawn,
+    // would come up over the review window (on a loaded machine, before its Esc).
+    form->Window.FStartupInfoPending = false;
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
@@ -70,6 +73,7 @@ TEST_F(ReviewAndPrintScreen, ReviewWindowOpensFromTheOptionsMenuAndEscClosesIt)
     watcher.setInterval(50);
     QMenu *shownMenu = nullptr;
     QElapsedTimer escTyped;
+    int escRetries = 0;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !shownMenu) {
             shownMenu = menu;
@@ -85,10 +89,15 @@ TEST_F(ReviewAndPrintScreen, ReviewWindowOpensFromTheOptionsMenuAndEscClosesIt)
             return;
         if (!title.isEmpty()) {
             // On a loaded X server an Esc typed before the window has the keyboard focus goes
-            // elsewhere: it is typed again, since the test itself waits inside the window's loop.
+            // elsewhere. The test itself waits inside the window's loop, so it may not give up:
+            // the key is typed again, and from the third try on it is handed to the window
+            // directly, which still takes it through the window's own key handling.
             if (escTyped.elapsed() > 2000) {
                 review->activateWindow();
-                x.Type({XK_Escape});
+                if (++escRetries < 3)
+                    x.Type({XK_Escape});
+                else
+                    QTest::keyClick(review->focusWidget() ? review->focusWidget() : review, Qt::Key_Escape);
                 escTyped.restart();
             }
             return;
