@@ -1,5 +1,6 @@
 #include "conversion/MvOggVorbisState.h"
 #include "conversion/MvOggVorbisPages.h"
+#include "conversion/OggCutOut.h"
 #include "conversion/OggCutter.h"
 
 #include "base/Classes.h"
@@ -168,6 +169,58 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     in.reset();
     DoSplitEnd();
     return ok;
+}
+
+TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string &output, int64_t first,
+                                    int64_t last, int64_t &samples)
+{
+    samples = 0;
+    if (FEncoding || GetDecoding())
+        return TOggCutOut::Unsuited;
+    FileName = source;
+    const int64_t length = GetFileLength(source);
+    BufferedFile input(std::fopen(source.c_str(), "rb"));
+    FilePtr &in = input.File;
+    if (!in) {
+        DoErrorMsg("Couldn't open " + source + " for reading");
+        return TOggCutOut::Failed;
+    }
+    if (CheckOggPages(source) == TOggPages::Damaged) {
+        DoErrorMsg(DamagedInput);
+        return TOggCutOut::Failed;
+    }
+    if (SameFile(source, output)) {
+        DoErrorMsg("Couldn't open " + output + " for writing");
+        return TOggCutOut::Failed;
+    }
+    BufferedFile outFile(CreateOutput(output));
+    FilePtr &out = outFile.File;
+    if (!out) {
+        DoErrorMsg("Couldn't open " + output + " for writing");
+        return TOggCutOut::Failed;
+    }
+    DoSplitBegin(length);
+    auto state = std::make_unique<TOggCutOutState>();
+    int64_t read = 0;
+    state->Input.OnRead = [&read](int n) { read += n; };
+    state->OnPage = [this, &read] { SplitProgress(read); };
+    state->Input.In = in.get();
+    state->Out = out.get();
+    state->First = first;
+    state->Last = last;
+    TOggCutOut result = oggcut_cut_out(*state);
+    std::string text = state->Input.Errors.Text();
+    samples = state->Samples;
+    state.reset();
+    if (!CloseOutput(out) && result == TOggCutOut::Done) {
+        text += "Error writing output file\n";
+        result = TOggCutOut::Failed;
+    }
+    if (result == TOggCutOut::Failed)
+        DoErrorMsg(text + "Processing failed");
+    in.reset();
+    DoSplitEnd();
+    return result;
 }
 
 void TMvOggVorbis::DoMergeProgress(int count)

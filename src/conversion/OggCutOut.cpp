@@ -1,0 +1,203 @@
+#include "conversion/OggCutOut.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The output side: the stream, the block size of the last packet written and the running count of
+// samples a decoder produces.
+struct Output {
+    explicit Output(int serial) : Stream(serial) {}
+    OggStream Stream;
+    long PrevBlock = 0;
+    int64_t Running = 0;
+    int64_t PacketNo = 3;
+};
+
+// Where a packet goes, with the samples it gives in the output.
+struct Planned {
+    ogg_packet Packet;
+    int64_t Samples;
+};
+
+int64_t OutputSamples(vorbis_info *info, Output &out, ogg_packet &packet)
+{
+    const long size = vorbis_packet_blocksize(info, &packet);
+    if (size <= 0)
+        return 0;
+    const int64_t samples = out.PrevBlock > 0 ? (out.PrevBlock + size) / 4 : 0;
+    out.PrevBlock = size;
+    return samples;
+}
+
+} // namespace
+
+TOggCutOut oggcut_cut_out(TOggCutOutState &s)
+{
+    OggCutInput &in = s.Input;
+    in.Errors.Clear();
+    in.PrevBlock = 0;
+    // Large reads: the whole input passes through the sync state, which moves what is left of a
+    // page to its front before each read.
+    in.Block = 1 << 16;
+    s.Samples = 0;
+    if (s.First <= 0 || s.Last <= s.First || in.ReadHeaders(in.Info.get(), in.Headers) != 0)
+        return TOggCutOut::Unsuited;
+    vorbis_info *info = in.Info.get();
+    const int serial = in.Stream.get()->serialno;
+    Output out(serial);
+    SubmitHeaders(in.Headers, out.Stream.get());
+    auto write = [&](bool force) {
+        if (WriteOggPages(out.Stream.get(), s.Out, force) == 0)
+            return true;
+        in.Errors.Append("Error writing output file");
+        return false;
+    };
+    if (!write(true))
+        return TOggCutOut::Failed;
+
+    enum { Head, Gap, Tail } phase = Head;
+    OggPacketCopy before;        // in the gap: the last packet passed over
+    int64_t inputRunning = 0;    // input granule position at the end of the last page read
+    int64_t startOffset = 0;     // granule position where the decoded audio starts (trim at the start)
+    bool firstAudioPage = true;
+    bool ended = false;
+    bool lost = false;
+    ogg_page page;
+    std::vector<ogg_packet> packets;
+    std::vector<int64_t> samples;
+    std::vector<Planned> planned;
+    // Pages of the first part go out as they came in while the output's pages match the input's
+    // one for one: no packet is copied and no checksum computed again.
+    bool verbatim = out.Stream.get()->pageno == in.Stream.get()->pageno;
+    auto endVerbatim = [&] {
+        if (!verbatim)
+            return;
+        verbatim = false;
+        // The output stream goes on after the pages written past it: its beginning is out, and
+        // its pages are numbered on from theirs.
+        out.Stream.get()->pageno = in.Stream.get()->pageno - 1;
+        out.Stream.get()->b_o_s = 1;
+    };
+    while (!ended) {
+        const int r = in.NextPage(page);
+        if (r == 0)
+            return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
+        const int64_t g = ogg_page_granulepos(&page);
+        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
+            || ogg_stream_pagein(in.Stream.get(), &page) != 0)
+            return TOggCutOut::Unsuited;
+        ended = ogg_page_eos(&page) != 0;
+        in.TakePackets(packets, samples, "Bitstream error", lost);
+        if (lost)
+            return TOggCutOut::Unsuited;
+        if (s.OnPage)
+            s.OnPage();
+        if (packets.empty()) {
+            if (ended)
+                return TOggCutOut::Unsuited;
+            endVerbatim();
+            continue;
+        }
+        if (g < 0)
+            return TOggCutOut::Unsuited;
+        int64_t pageSamples = 0;
+        for (int64_t n : samples)
+            pageSamples += n;
+        // Where each packet ends in the input: counted back from the page's granule, except on the
+        // last page, whose granule leaves out the padding after the end.
+        int64_t position = ended ? inputRunning : g - pageSamples;
+        if (firstAudioPage) {
+            startOffset = g - pageSamples;
+            out.Running = startOffset;
+        }
+        planned.clear();
+        int64_t plannedSamples = 0;
+        auto plan = [&](ogg_packet &p) {
+            const int64_t n = OutputSamples(info, out, p);
+            planned.push_back({p, n});
+            plannedSamples += n;
+        };
+        for (size_t i = 0; i < packets.size(); ++i) {
+            position += samples[i];
+            if (ended)
+                position = std::min(position, g);
+            switch (phase) {
+            case Head:
+                // The packet that holds the first sample taken out ends the first part.
+                if (position > s.First) {
+                    if (position > s.Last)
+                        return TOggCutOut::Unsuited;
+                    phase = Gap;
+                }
+                plan(packets[i]);
+                break;
+            case Gap:
+                if (position > s.Last) {
+                    // The packet before the one holding the first sample kept leads it in.
+                    if (before.Empty())
+                        return TOggCutOut::Unsuited;
+                    ogg_packet lead = before.View();
+                    plan(lead);
+                    plan(packets[i]);
+                    phase = Tail;
+                } else {
+                    before.Assign(packets[i]);
+                }
+                break;
+            case Tail:
+                plan(packets[i]);
+                break;
+            }
+        }
+        if (ended && phase != Tail)
+            return TOggCutOut::Unsuited;
+        if (verbatim) {
+            const int segments = page.header[26];
+            const bool whole = segments > 0 && page.header[27 + segments - 1] < 255;
+            if (phase == Head && !ended && whole && out.Running + plannedSamples == g) {
+                out.Running = g;
+                out.PacketNo += static_cast<int64_t>(planned.size());
+                firstAudioPage = false;
+                inputRunning = g;
+                if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), s.Out)
+                        != static_cast<size_t>(page.header_len)
+                    || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out)
+                           != static_cast<size_t>(page.body_len)) {
+                    in.Errors.Append("Error writing output file");
+                    return TOggCutOut::Failed;
+                }
+                continue;
+            }
+            endVerbatim();
+        }
+        // The last page trims the output's end by as much as it trimmed the input's.
+        int64_t limit = INT64_MAX;
+        if (ended) {
+            const int64_t trim = std::clamp<int64_t>(inputRunning + pageSamples - g, 0, plannedSamples);
+            limit = out.Running + plannedSamples - trim;
+        }
+        inputRunning = g;
+        for (size_t i = 0; i < planned.size(); ++i) {
+            ogg_packet &p = planned[i].Packet;
+            out.Running = std::max(out.Running, std::min(out.Running + planned[i].Samples, limit));
+            p.granulepos = out.Running;
+            p.packetno = out.PacketNo++;
+            p.b_o_s = 0;
+            p.e_o_s = ended && i + 1 == planned.size() ? 1 : 0;
+            ogg_stream_packetin(out.Stream.get(), &p);
+        }
+        // A decoder trims a stream's start by the granule of its first audio page against that
+        // page's samples: the output's first audio page ends where the input's did.
+        if (!write(firstAudioPage || ended))
+            return TOggCutOut::Failed;
+        firstAudioPage = false;
+    }
+    // A further page would be a chained stream.
+    for (int r; (r = in.NextPage(page)) != 0;)
+        if (r == 1)
+            return TOggCutOut::Unsuited;
+    s.Samples = out.Running - std::max<int64_t>(startOffset, 0);
+    return TOggCutOut::Done;
+}
