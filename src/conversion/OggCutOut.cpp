@@ -68,18 +68,11 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     std::vector<ogg_packet> packets;
     std::vector<int64_t> samples;
     std::vector<Planned> planned;
-    // Pages of the first part go out as they came in while the output's pages match the input's
-    // one for one: no packet is copied and no checksum computed again.
-    bool verbatim = out.Stream.get()->pageno == in.Stream.get()->pageno;
-    auto endVerbatim = [&] {
-        if (!verbatim)
-            return;
-        verbatim = false;
-        // The output stream goes on after the pages written past it: its beginning is out, and
-        // its pages are numbered on from theirs.
-        out.Stream.get()->pageno = in.Stream.get()->pageno - 1;
-        out.Stream.get()->b_o_s = 1;
-    };
+    // While the output stream holds nothing and its pages can match the input's one for one, a
+    // page of either part goes out as it came in, with only its number and granule position set
+    // anew: no packet is copied again. pageNo is then the number of the output's next page.
+    bool aligned = true;
+    long pageNo = out.Stream.get()->pageno;
     while (!ended) {
         const int r = in.NextPage(page);
         if (r == 0)
@@ -97,7 +90,6 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         if (packets.empty()) {
             if (ended)
                 return TOggCutOut::Unsuited;
-            endVerbatim();
             continue;
         }
         if (g < 0)
@@ -114,6 +106,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         }
         planned.clear();
         int64_t plannedSamples = 0;
+        const auto startPhase = phase;
         auto plan = [&](ogg_packet &p) {
             const int64_t n = OutputSamples(info, out, p);
             planned.push_back({p, n});
@@ -153,31 +146,41 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         }
         if (ended && phase != Tail)
             return TOggCutOut::Unsuited;
-        if (verbatim) {
-            const int segments = page.header[26];
-            const bool whole = segments > 0 && page.header[27 + segments - 1] < 255;
-            if (phase == Head && !ended && whole && out.Running + plannedSamples == g) {
-                out.Running = g;
-                out.PacketNo += static_cast<int64_t>(planned.size());
-                firstAudioPage = false;
-                inputRunning = g;
-                if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), s.Out)
-                        != static_cast<size_t>(page.header_len)
-                    || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out)
-                           != static_cast<size_t>(page.body_len)) {
-                    in.Errors.Append("Error writing output file");
-                    return TOggCutOut::Failed;
-                }
-                continue;
-            }
-            endVerbatim();
-        }
         // The last page trims the output's end by as much as it trimmed the input's.
-        int64_t limit = INT64_MAX;
-        if (ended) {
-            const int64_t trim = std::clamp<int64_t>(inputRunning + pageSamples - g, 0, plannedSamples);
-            limit = out.Running + plannedSamples - trim;
+        int64_t trim = 0;
+        if (ended)
+            trim = std::clamp<int64_t>(inputRunning + pageSamples - g, 0, plannedSamples);
+        const int segments = page.header[26];
+        const bool whole = segments > 0 && page.header[27 + segments - 1] < 255;
+        const bool consistent = plannedSamples == pageSamples
+                                && (ended ? trim == inputRunning + pageSamples - g
+                                          : firstAudioPage || inputRunning + pageSamples == g);
+        if (aligned && whole && consistent && startPhase == phase && phase != Gap && !ogg_page_continued(&page)) {
+            const int64_t granule = out.Running + plannedSamples - trim;
+            if (granule != g || pageNo != ogg_page_pageno(&page)) {
+                for (int i = 0; i < 8; ++i)
+                    page.header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(granule) >> (8 * i));
+                for (int i = 0; i < 4; ++i)
+                    page.header[18 + i] = static_cast<unsigned char>(static_cast<uint64_t>(pageNo) >> (8 * i));
+                ogg_page_checksum_set(&page);
+            }
+            ++pageNo;
+            out.Running = granule;
+            out.PacketNo += static_cast<int64_t>(planned.size());
+            firstAudioPage = false;
+            inputRunning = g;
+            if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), s.Out)
+                    != static_cast<size_t>(page.header_len)
+                || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out)
+                       != static_cast<size_t>(page.body_len)) {
+                in.Errors.Append("Error writing output file");
+                return TOggCutOut::Failed;
+            }
+            continue;
         }
+        if (aligned)
+            out.Stream.get()->pageno = pageNo;
+        const int64_t limit = ended ? out.Running + plannedSamples - trim : INT64_MAX;
         inputRunning = g;
         for (size_t i = 0; i < planned.size(); ++i) {
             ogg_packet &p = planned[i].Packet;
@@ -189,9 +192,12 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
             ogg_stream_packetin(out.Stream.get(), &p);
         }
         // A decoder trims a stream's start by the granule of its first audio page against that
-        // page's samples: the output's first audio page ends where the input's did.
-        if (!write(firstAudioPage || ended))
+        // page's samples: the output's first audio page ends where the input's did. A page that
+        // ends with a whole packet is written out whole, so that the next may go as it came.
+        if (!write(firstAudioPage || ended || whole))
             return TOggCutOut::Failed;
+        aligned = whole;
+        pageNo = out.Stream.get()->pageno;
         firstAudioPage = false;
     }
     // A further page would be a chained stream.
