@@ -1,6 +1,7 @@
 #include "conversion/OggCutOut.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -31,6 +32,68 @@ int64_t OutputSamples(vorbis_info *info, Output &out, ogg_packet &packet)
     return samples;
 }
 
+// The page checksum (polynomial 0x04C11DB7, no reflection, no initial or final value) is linear in
+// the page's bytes: changing some bytes changes it by the checksum of the changes alone, followed
+// by as many zero bytes as the page has after them. That is worked out in steps of powers of two
+// instead of over the whole page.
+constexpr uint32_t CrcPolynomial = 0x04C11DB7u;
+
+// a times b modulo the polynomial, over GF(2).
+uint32_t CrcMultiply(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int i = 31; i >= 0; --i) {
+        r = (r & 0x80000000u) ? (r << 1) ^ CrcPolynomial : r << 1;
+        if ((b >> i) & 1u)
+            r ^= a;
+    }
+    return r;
+}
+
+// The checksum of bytes followed by zeros zero bytes.
+uint32_t CrcOf(const unsigned char *bytes, size_t count, size_t zeros)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ CrcPolynomial : crc << 1;
+    }
+    // Each zero byte multiplies by x^8: by x^(8 * 2^i) for each bit i set in the count.
+    static const auto powers = [] {
+        std::array<uint32_t, 64> p {};
+        p[0] = 0x100u;
+        for (size_t i = 1; i < p.size(); ++i)
+            p[i] = CrcMultiply(p[i - 1], p[i - 1]);
+        return p;
+    }();
+    for (size_t i = 0; zeros > 0; zeros >>= 1, ++i)
+        if (zeros & 1u)
+            crc = CrcMultiply(crc, powers[i]);
+    return crc;
+}
+
+// Sets a page's granule position and number and mends its checksum to match.
+void Renumber(ogg_page &page, int64_t granule, long number)
+{
+    // Bytes 6 to 13 hold the granule position, 18 to 21 the page number, 22 to 25 the checksum.
+    unsigned char change[16] = {};
+    for (int i = 0; i < 8; ++i) {
+        const auto b = static_cast<unsigned char>(static_cast<uint64_t>(granule) >> (8 * i));
+        change[i] = page.header[6 + i] ^ b;
+        page.header[6 + i] = b;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto b = static_cast<unsigned char>(static_cast<uint32_t>(number) >> (8 * i));
+        change[12 + i] = page.header[18 + i] ^ b;
+        page.header[18 + i] = b;
+    }
+    const size_t after = static_cast<size_t>(page.header_len) + static_cast<size_t>(page.body_len) - 22;
+    uint32_t crc = CrcOf(change, sizeof change, after);
+    for (int i = 0; i < 4; ++i)
+        page.header[22 + i] ^= static_cast<unsigned char>(crc >> (8 * i));
+}
+
 } // namespace
 
 TOggCutOut oggcut_cut_out(TOggCutOutState &s)
@@ -39,8 +102,8 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     in.Errors.Clear();
     in.PrevBlock = 0;
     // Large reads: the whole input passes through the sync state, which moves what is left of a
-    // page to its front before each read.
-    in.Block = 1 << 16;
+    // page to its front before each read (a read as large as the file's buffer also goes past it).
+    in.Block = 1 << 20;
     s.Samples = 0;
     if (s.First <= 0 || s.Last <= s.First || in.ReadHeaders(in.Info.get(), in.Headers) != 0)
         return TOggCutOut::Unsuited;
@@ -157,13 +220,8 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
                                           : firstAudioPage || inputRunning + pageSamples == g);
         if (aligned && whole && consistent && startPhase == phase && phase != Gap && !ogg_page_continued(&page)) {
             const int64_t granule = out.Running + plannedSamples - trim;
-            if (granule != g || pageNo != ogg_page_pageno(&page)) {
-                for (int i = 0; i < 8; ++i)
-                    page.header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(granule) >> (8 * i));
-                for (int i = 0; i < 4; ++i)
-                    page.header[18 + i] = static_cast<unsigned char>(static_cast<uint64_t>(pageNo) >> (8 * i));
-                ogg_page_checksum_set(&page);
-            }
+            if (granule != g || pageNo != ogg_page_pageno(&page))
+                Renumber(page, granule, pageNo);
             ++pageNo;
             out.Running = granule;
             out.PacketNo += static_cast<int64_t>(planned.size());
