@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,14 @@ bool CloseOutput(FilePtr &file)
 
 // The text of a cut or join refused because an input's pages do not fit together.
 const char *const DamagedInput = "Page error. Corrupt input.\nProcessing failed";
+
+// The same file, unchanged: device, inode, size and change times.
+bool Unchanged(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 bool SameFile(const std::string &a, const std::string &b)
 {
@@ -185,10 +194,18 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         DoErrorMsg("Couldn't open " + source + " for reading");
         return TOggCutOut::Failed;
     }
+    // The single pass trusts the page check instead of checking each page again, so the file
+    // read is the file checked, and it does not change while it is read.
+    struct stat opened {};
+    if (::fstat(::fileno(in.get()), &opened) != 0)
+        return TOggCutOut::Unsuited;
     if (CheckOggPages(source) == TOggPages::Damaged) {
         DoErrorMsg(DamagedInput);
         return TOggCutOut::Failed;
     }
+    struct stat checked {};
+    if (::stat(source.c_str(), &checked) != 0 || !Unchanged(opened, checked))
+        return TOggCutOut::Unsuited;
     if (SameFile(source, output)) {
         DoErrorMsg("Couldn't open " + output + " for writing");
         return TOggCutOut::Failed;
@@ -210,6 +227,11 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     state->Last = last;
     TOggCutOut result = oggcut_cut_out(*state);
     std::string text = state->Input.Errors.Text();
+    struct stat after {};
+    if (result == TOggCutOut::Done && (::fstat(::fileno(in.get()), &after) != 0 || !Unchanged(opened, after))) {
+        text += "Input changed while it was read\n";
+        result = TOggCutOut::Failed;
+    }
     samples = state->Samples;
     state.reset();
     if (!CloseOutput(out) && result == TOggCutOut::Done) {

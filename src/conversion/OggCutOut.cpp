@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,6 +95,76 @@ void Renumber(ogg_page &page, int64_t granule, long number)
         page.header[22 + i] ^= static_cast<unsigned char>(crc >> (8 * i));
 }
 
+// The pages of an input that passed the page check, read without working out each checksum again.
+// Anything that is not a whole page where one should start ends the reading.
+class PageReader {
+public:
+    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead), FBuffer(Size) {}
+    // Bytes read ahead before the reader took over.
+    void Take(const unsigned char *bytes, size_t count)
+    {
+        if (count > FBuffer.size())
+            FBuffer.resize(count);
+        std::memcpy(FBuffer.data(), bytes, count);
+        FPos = 0;
+        FEnd = count;
+    }
+    // 1 with the next page, 0 at the end of the input, -1 for bytes that are no page.
+    int Next(ogg_page &page)
+    {
+        if (!Fill(27))
+            return FEnd == FPos ? 0 : -1;
+        const unsigned char *p = FBuffer.data() + FPos;
+        if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0)
+            return -1;
+        const size_t headerLen = 27 + size_t {p[26]};
+        if (!Fill(headerLen))
+            return -1;
+        p = FBuffer.data() + FPos;
+        size_t bodyLen = 0;
+        for (size_t i = 27; i < headerLen; ++i)
+            bodyLen += p[i];
+        if (!Fill(headerLen + bodyLen))
+            return -1;
+        unsigned char *start = FBuffer.data() + FPos;
+        page.header = start;
+        page.header_len = static_cast<long>(headerLen);
+        page.body = start + headerLen;
+        page.body_len = static_cast<long>(bodyLen);
+        FPos += headerLen + bodyLen;
+        return 1;
+    }
+
+private:
+    // Reads large blocks, which the file's buffer passes straight through.
+    static constexpr size_t Size = size_t {2} << 20;
+    // At least count bytes from the read position on; false at the end of the input.
+    bool Fill(size_t count)
+    {
+        while (FEnd - FPos < count) {
+            if (FPos > 0) {
+                std::memmove(FBuffer.data(), FBuffer.data() + FPos, FEnd - FPos);
+                FEnd -= FPos;
+                FPos = 0;
+            }
+            if (FBuffer.size() - FEnd < Size / 2)
+                FBuffer.resize(FEnd + Size);
+            const size_t n = std::fread(FBuffer.data() + FEnd, 1, FBuffer.size() - FEnd, FIn);
+            if (n == 0)
+                return false;
+            FEnd += n;
+            if (FOnRead)
+                FOnRead(static_cast<int>(n));
+        }
+        return true;
+    }
+    FILE *FIn;
+    const std::function<void(int)> &FOnRead;
+    std::vector<unsigned char> FBuffer;
+    size_t FPos = 0;
+    size_t FEnd = 0;
+};
+
 } // namespace
 
 TOggCutOut oggcut_cut_out(TOggCutOutState &s)
@@ -101,12 +172,13 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     OggCutInput &in = s.Input;
     in.Errors.Clear();
     in.PrevBlock = 0;
-    // Large reads: the whole input passes through the sync state, which moves what is left of a
-    // page to its front before each read (a read as large as the file's buffer also goes past it).
-    in.Block = 1 << 20;
     s.Samples = 0;
     if (s.First <= 0 || s.Last <= s.First || in.ReadHeaders(in.Info.get(), in.Headers) != 0)
         return TOggCutOut::Unsuited;
+    // The audio pages: from what the header reading read ahead on.
+    PageReader reader(in.In, in.OnRead);
+    ogg_sync_state *sync = in.Sync.get();
+    reader.Take(sync->data + sync->returned, static_cast<size_t>(sync->fill - sync->returned));
     vorbis_info *info = in.Info.get();
     const int serial = in.Stream.get()->serialno;
     Output out(serial);
@@ -137,7 +209,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     bool aligned = true;
     long pageNo = out.Stream.get()->pageno;
     while (!ended) {
-        const int r = in.NextPage(page);
+        const int r = reader.Next(page);
         if (r == 0)
             return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
         const int64_t g = ogg_page_granulepos(&page);
@@ -258,10 +330,9 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         pageNo = out.Stream.get()->pageno;
         firstAudioPage = false;
     }
-    // A further page would be a chained stream.
-    for (int r; (r = in.NextPage(page)) != 0;)
-        if (r == 1)
-            return TOggCutOut::Unsuited;
+    // Anything after the end: a chained stream, or bytes a split leaves alone.
+    if (reader.Next(page) != 0)
+        return TOggCutOut::Unsuited;
     s.Samples = out.Running - std::max<int64_t>(startOffset, 0);
     return TOggCutOut::Done;
 }
