@@ -20,6 +20,7 @@
 #include <vector>
 
 class PcmConverter;
+enum class TOggCutOut;
 
 // Raised when a file opens but is not Ogg Vorbis.
 class EInvalidFile : public Exception {
@@ -136,6 +137,11 @@ public:
     bool Split_vcut(const std::string &out1, const std::string &out2, int64_t sample);
     // On success the items hold the byte offsets where each joined part ends.
     bool Merge(TStringList &list, const std::string &output);
+    // Writes source without the samples from first up to last into output in one pass (see
+    // OggCutOut.h), with the split events; samples is the decoded length written. Unsuited leaves
+    // the cut to a split and a join.
+    TOggCutOut FileCutOut(const std::string &source, const std::string &output, int64_t first, int64_t last,
+                          int64_t &samples);
 
     // ---- Caller-driven PCM conversion ----
     bool PCMPrepare(int srcRate, int srcChannels, int srcBits, int dstRate, int dstChannels, int dstBits);

@@ -1,5 +1,6 @@
 #include "conversion/MvOggVorbisState.h"
 #include "conversion/MvOggVorbisPages.h"
+#include "conversion/OggCutOut.h"
 #include "conversion/OggCutter.h"
 
 #include "base/Classes.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,14 @@ bool CloseOutput(FilePtr &file)
 
 // The text of a cut or join refused because an input's pages do not fit together.
 const char *const DamagedInput = "Page error. Corrupt input.\nProcessing failed";
+
+// The same file, unchanged: device, inode, size and change times.
+bool Unchanged(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 bool SameFile(const std::string &a, const std::string &b)
 {
@@ -168,6 +178,71 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     in.reset();
     DoSplitEnd();
     return ok;
+}
+
+TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string &output, int64_t first,
+                                    int64_t last, int64_t &samples)
+{
+    samples = 0;
+    if (FEncoding || GetDecoding())
+        return TOggCutOut::Unsuited;
+    FileName = source;
+    const int64_t length = GetFileLength(source);
+    BufferedFile input(std::fopen(source.c_str(), "rb"));
+    FilePtr &in = input.File;
+    if (!in) {
+        DoErrorMsg("Couldn't open " + source + " for reading");
+        return TOggCutOut::Failed;
+    }
+    // The single pass trusts the page check instead of checking each page again, so the file
+    // read is the file checked, and it does not change while it is read.
+    struct stat opened {};
+    if (::fstat(::fileno(in.get()), &opened) != 0)
+        return TOggCutOut::Unsuited;
+    if (CheckOggPages(source) == TOggPages::Damaged) {
+        DoErrorMsg(DamagedInput);
+        return TOggCutOut::Failed;
+    }
+    struct stat checked {};
+    if (::stat(source.c_str(), &checked) != 0 || !Unchanged(opened, checked))
+        return TOggCutOut::Unsuited;
+    if (SameFile(source, output)) {
+        DoErrorMsg("Couldn't open " + output + " for writing");
+        return TOggCutOut::Failed;
+    }
+    BufferedFile outFile(CreateOutput(output));
+    FilePtr &out = outFile.File;
+    if (!out) {
+        DoErrorMsg("Couldn't open " + output + " for writing");
+        return TOggCutOut::Failed;
+    }
+    DoSplitBegin(length);
+    auto state = std::make_unique<TOggCutOutState>();
+    int64_t read = 0;
+    state->Input.OnRead = [&read](int n) { read += n; };
+    state->OnPage = [this, &read] { SplitProgress(read); };
+    state->Input.In = in.get();
+    state->Out = out.get();
+    state->First = first;
+    state->Last = last;
+    TOggCutOut result = oggcut_cut_out(*state);
+    std::string text = state->Input.Errors.Text();
+    struct stat after {};
+    if (result == TOggCutOut::Done && (::fstat(::fileno(in.get()), &after) != 0 || !Unchanged(opened, after))) {
+        text += "Input changed while it was read\n";
+        result = TOggCutOut::Failed;
+    }
+    samples = state->Samples;
+    state.reset();
+    if (!CloseOutput(out) && result == TOggCutOut::Done) {
+        text += "Error writing output file\n";
+        result = TOggCutOut::Failed;
+    }
+    if (result == TOggCutOut::Failed)
+        DoErrorMsg(text + "Processing failed");
+    in.reset();
+    DoSplitEnd();
+    return result;
 }
 
 void TMvOggVorbis::DoMergeProgress(int count)

@@ -3,7 +3,7 @@
 // without decoding: whole packets move from input pages to output pages and only their granule
 // positions, page framing and end marks change. libvorbis is used for the three header packets and
 // for the block size of each audio packet. Files are C-runtime handles opened in binary mode by the
-// caller, who also closes them; input is read in blocks of 4096 bytes.
+// caller, who also closes them; input is read in blocks of 4096 bytes unless the state asks for more.
 //
 // Each state keeps its own error text and progress reporter. Every message is followed by a line
 // feed; a message repeated in a row is written once with a count, and the text is capped so that a
@@ -44,11 +44,12 @@ struct OggCutInput {
     OggPacketCopy Headers[3];
     long PrevBlock = 0;
     std::function<void(int)> OnRead;   // the byte count of each read
+    long Block = 4096;                 // the bytes asked for by each read
     OggCutErrors Errors;
 
     // A page granule no stream of this program reaches: the page is treated as damaged.
     static bool BadGranule(int64_t g) { return g < -1 || g > (int64_t(1) << 60); }
-    // Reads up to 4096 more bytes into the sync state; 0 at the end of the input or on a read error.
+    // Reads up to Block more bytes into the sync state; 0 at the end of the input or on a read error.
     long ReadMore();
     // Samples a decoder produces for this audio packet; the first audio packet produces none.
     int64_t PacketSamples(ogg_packet &packet);

@@ -35,7 +35,6 @@ void OggCutErrors::Append(const char *message)
 
 long OggCutInput::ReadMore()
 {
-    constexpr long Block = 4096;
     char *buffer = ogg_sync_buffer(Sync.get(), Block);
     if (!buffer || !In)
         return 0;

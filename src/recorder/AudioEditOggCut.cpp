@@ -5,6 +5,7 @@
 #include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggCutOut.h"
 #include "conversion/OggJoinSeam.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -31,6 +32,24 @@ bool split(TMvOggVorbis &cutter, const std::string &source, const std::string &a
     } catch (const Exception &) {
         return false;
     }
+}
+
+// Cuts the middle of the section out in one pass into result, with the decoded length written in
+// samples; otherwise samples is -1 and nothing is left behind.
+TOggCutOut cutOut(TMvOggVorbis &cutter, const std::string &source, const std::string &result, int64_t first,
+                  int64_t last, int64_t &samples)
+{
+    TOggCutOut done = TOggCutOut::Failed;
+    try {
+        done = cutter.FileCutOut(source, result, first, last, samples);
+    } catch (const Exception &) {
+        done = TOggCutOut::Failed;
+    }
+    if (done == TOggCutOut::Done && FileSizeOf(result) > 0 && samples > 0)
+        return done;
+    DeleteFile(result);
+    samples = -1;
+    return done == TOggCutOut::Done ? TOggCutOut::Failed : done;
 }
 
 } // namespace
@@ -119,6 +138,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     std::string result;
     int64_t expected = 0;
     int joins = 0;
+    int64_t written = -1;   // the decoded length of a result written in one pass
     if (first == 0 && last >= total) {
         // The whole section: it is left empty, as an uncompressed one is.
         QFile empty(QString::fromStdString(ct[0]));
@@ -138,9 +158,16 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
             result = ct[1];
             expected = first;
         }
-    } else if (split(cutter, section, ct[1], std::string(), first)) {
-        // The head up to the cut start, then the tail from the cut end.
-        if (split(cutter, section, std::string(), ct[4], last)) {
+    } else {
+        // The head and the tail in one pass over the section; a section that pass does not take
+        // is split at both ends and the pieces are joined.
+        const TOggCutOut once = cutOut(cutter, section, ct[3], first, last, written);
+        if (once == TOggCutOut::Done) {
+            result = ct[3];
+            expected = first + (total - last);
+            joins = 1;
+        } else if (once == TOggCutOut::Unsuited && split(cutter, section, ct[1], std::string(), first)
+                   && split(cutter, section, std::string(), ct[4], last)) {
             TStringList list;
             list.Add(ct[1]);
             list.Add(ct[4]);
@@ -162,7 +189,8 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     if (!result.empty() && expected == 0) {
         whole = FileSizeOf(result) == 0;
     } else if (!result.empty()) {
-        const int64_t samples = OggFileSamples(result);
+        // The one pass counted the samples it wrote; split and joined pieces are measured.
+        const int64_t samples = written >= 0 ? written : OggFileSamples(result);
         const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
         whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
     }
