@@ -1,8 +1,8 @@
 // Fuzz entry point of the Ogg Vorbis reader, decoder and cutter. Built only with -DQUORVEL_FUZZ,
 // for example with clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file
 // and the conversion and base sources, with the flags of pkg-config Qt6Core Qt6Gui vorbisfile
-// vorbisenc soxr. Every input is opened and decoded (also after jumps), cut in two and joined
-// with itself, without a crash, a hang or unbounded memory.
+// vorbisenc soxr. Every input is opened and decoded (also after jumps), cut in two, joined with
+// itself and has a stretch taken out of its middle, without a crash, a hang or unbounded memory.
 #ifdef QUORVEL_FUZZ
 #include "conversion/MvOggVorbis.h"
 
@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     list.Add(folder + "b.ogg");
     list.Add(file);
     ogg.Merge(list, folder + "m.ogg");
+    // A stretch taken out of the middle in one pass, its ends drawn from the input.
+    int64_t samples = 0;
+    const auto first = static_cast<int64_t>(size) * 3;
+    ogg.FileCutOut(file, folder + "c.ogg", first, first + 1 + static_cast<int64_t>(size > 0 ? data[size / 2] : 0) * 64, samples);
     return 0;
 }
 #endif
