@@ -214,6 +214,7 @@ void TMarquee::SetActive(bool active)
 
 int TMarquee::TimerInterval() const { return FTimer->interval(); }
 bool TMarquee::TimerRunning() const { return FTimer->isActive(); }
+int TMarquee::TimeToNextStep() const { return FTimer->isActive() ? FTimer->remainingTime() : -1; }
 
 void TMarquee::SetSpeed(TSpeed speed)
 {
@@ -317,6 +318,8 @@ void TMarquee::TimerFired()
     bool changed = !wasDrawn || drawnDirection != FDrawnDirection;
     if (!changed && FDrawnDirection != tdNone)
         changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
+    if (OnStep)
+        OnStep(this);
     // Painted at once, as the step is taken: a posted repaint would wake the event loop again.
     if (changed)
         repaint();
