@@ -352,6 +352,18 @@ const QImage &TMarquee::LinePicture() const
 void TMarquee::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (FDrawn && FDrawnDirection != tdNone && !FItems.empty()) {
+        // The line's picture covers its own stretch of the box in full height: only the box on
+        // either side of it is filled.
+        const int left = FLineStart - LinePictureMargin;
+        const int right = left + LinePictureMargin + LineWidth() + LinePictureMargin;
+        painter.drawImage(left, 0, LinePicture());
+        if (left > 0)
+            painter.fillRect(0, 0, left, height(), FColor);
+        if (right < width())
+            painter.fillRect(right, 0, width() - right, height(), FColor);
+        return;
+    }
     painter.fillRect(rect(), FColor);
     if (!FDrawn)
         return;
@@ -367,10 +379,7 @@ void TMarquee::paintEvent(QPaintEvent *)
             wideTextOut(canvas, x, 0, item.Text);
             x += wideTextWidth(metrics, item.Text + QLatin1Char(' '));
         }
-        return;
     }
-    if (!FItems.empty())
-        painter.drawImage(FLineStart - LinePictureMargin, 0, LinePicture());
 }
 
 void TMarquee::resizeEvent(QResizeEvent *)
