@@ -32,7 +32,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // What a picture shows: the samples, their size and the colours.
+    // What a picture shows: the samples, their sample size, whether they were recorded or played, and
+    // the colours.
     struct Levels {
         std::vector<uint8_t> Samples;
         int Bits = 16;
