@@ -21,6 +21,7 @@
 #include <utility>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -51,23 +52,39 @@ public:
     }
     void ShowLevel(const uint8_t *data, size_t size, int bits, bool recording) override
     {
-        QWidget *box = Control(FScopeBox, "PaintBox1");
-        if (!box)
+        auto *display = Display();
+        if (!display)
             return;
+        const TColor background = FForm->Panel.FGraphicAnalyserBGColor;
+        const TColor pen =
+            recording ? FForm->Panel.FGraphicAnalyserRecFGColor : FForm->Panel.FGraphicAnalyserPlFGColor;
         // Every picture costs the window a wake-up and a round trip to the display server, so the
         // display takes a buffer at most 10 times a second: a level line still moves smoothly
-        // to the eye. The display at rest is always shown.
+        // to the eye. A picture due just before the ticker's next step waits for that step and
+        // is painted with it. The display at rest is always shown at once.
         if (data && size > 0) {
             const int64_t now = FForm->View.FFrameClock();
-            if (FLastFrame >= 0 && now >= FLastFrame && now - FLastFrame < kLevelFrameMs)
+            if (!FrameDue(now) || TickerStepsWithin(kLevelFrameMs / 2)) {
+                display->KeepLevels(data, size, bits, recording, background, pen);
                 return;
+            }
             FLastFrame = now;
         } else {
             FLastFrame = -1;
         }
-        if (auto *display = dynamic_cast<LevelDisplay *>(box))
-            display->ShowLevels(data, size, bits, recording, FForm->Panel.FGraphicAnalyserBGColor,
-                                recording ? FForm->Panel.FGraphicAnalyserRecFGColor : FForm->Panel.FGraphicAnalyserPlFGColor);
+        display->ShowLevels(data, size, bits, recording, background, pen);
+    }
+    // A step of the ticker: a kept picture that is due joins the ticker's paint.
+    void TickerStepped()
+    {
+        auto *display = Display();
+        if (!display || !display->HasKeptLevels())
+            return;
+        const int64_t now = FForm->View.FFrameClock();
+        if (!FrameDue(now))
+            return;
+        FLastFrame = now;
+        display->ShowKeptLevels();
     }
     void SetStateLabel(const std::string &text) override
     {
@@ -119,6 +136,14 @@ public:
     }
 
 private:
+    bool FrameDue(int64_t now) const { return FLastFrame < 0 || now < FLastFrame || now - FLastFrame >= kLevelFrameMs; }
+    bool TickerStepsWithin(int milliseconds) const
+    {
+        const int left = FForm->Panel.mname ? FForm->Panel.mname->TimeToNextStep() : -1;
+        return left >= 0 && left <= milliseconds;
+    }
+    LevelDisplay *Display() { return dynamic_cast<LevelDisplay *>(Control(FScopeBox, "PaintBox1")); }
+
     // The counter and the level display are called for every recorded buffer: they are looked
     // up once (and again only after one was destroyed), not searched for on every call.
     QWidget *Control(QPointer<QWidget> &found, const char *name)
@@ -142,7 +167,13 @@ private:
 Transport &TKIVForm::TheTransport()
 {
     if (!View.FTransport) {
-        View.FTransportHost = std::make_shared<FormTransportHost>(this);
+        auto host = std::make_shared<FormTransportHost>(this);
+        View.FTransportHost = host;
+        if (Panel.mname)
+            Panel.mname->OnStep = [weak = std::weak_ptr<FormTransportHost>(host)](QObject *) {
+                if (auto h = weak.lock())
+                    h->TickerStepped();
+            };
         View.FTransport = std::make_shared<Transport>(*View.FTransportHost, FDocument);
         // The cut and join that file an insert into a compressed document show their progress
         // window and their error boxes here, whichever command stops the recording.

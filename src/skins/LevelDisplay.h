@@ -21,16 +21,31 @@ public:
     // Shows a buffer of unsigned 8-bit or signed little-endian 16-bit samples (none: the line at
     // rest) in the given colours; from then on the display keeps these colours.
     void ShowLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background, TColor pen);
+    // Takes a buffer as ShowLevels does but paints nothing yet: ShowKeptLevels shows it later.
+    void KeepLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background, TColor pen);
+    bool HasKeptLevels() const { return FKept; }
+    // Shows the kept buffer with the window's next paint (one that is about to happen, so the
+    // display is painted together with it), and nothing when no buffer is kept.
+    void ShowKeptLevels();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What a picture shows: the samples, their sample size, whether they were recorded or played, and
+    // the colours.
+    struct Levels {
+        std::vector<uint8_t> Samples;
+        int Bits = 16;
+        bool Recording = false;
+        TColor Background = 0, Pen = 0;
+        void Take(const uint8_t *data, size_t size, int bits, bool recording, TColor background, TColor pen);
+    };
+
     TColor FBackground = 0;
     TColor FPen = 0;
     bool FShowsLevels = false;
-    std::vector<uint8_t> FSamples;
-    int FBits = 16;
-    bool FRecording = false;
-    TColor FLevelBackground = 0, FLevelPen = 0;
+    Levels FShown;
+    Levels FKeptLevels;
+    bool FKept = false; // FKeptLevels waits to be shown
 };

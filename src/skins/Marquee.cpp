@@ -214,6 +214,7 @@ void TMarquee::SetActive(bool active)
 
 int TMarquee::TimerInterval() const { return FTimer->interval(); }
 bool TMarquee::TimerRunning() const { return FTimer->isActive(); }
+int TMarquee::TimeToNextStep() const { return FTimer->isActive() ? FTimer->remainingTime() : -1; }
 
 void TMarquee::SetSpeed(TSpeed speed)
 {
@@ -317,6 +318,8 @@ void TMarquee::TimerFired()
     bool changed = !wasDrawn || drawnDirection != FDrawnDirection;
     if (!changed && FDrawnDirection != tdNone)
         changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
+    if (OnStep)
+        OnStep(this);
     // Painted at once, as the step is taken: a posted repaint would wake the event loop again.
     if (changed)
         repaint();
@@ -349,6 +352,18 @@ const QImage &TMarquee::LinePicture() const
 void TMarquee::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (FDrawn && FDrawnDirection != tdNone && !FItems.empty()) {
+        // The line's picture covers its own stretch of the box in full height: only the box on
+        // either side of it is filled.
+        const int left = FLineStart - LinePictureMargin;
+        const int right = left + LinePictureMargin + LineWidth() + LinePictureMargin;
+        painter.drawImage(left, 0, LinePicture());
+        if (left > 0)
+            painter.fillRect(0, 0, left, height(), FColor);
+        if (right < width())
+            painter.fillRect(right, 0, width() - right, height(), FColor);
+        return;
+    }
     painter.fillRect(rect(), FColor);
     if (!FDrawn)
         return;
@@ -364,10 +379,7 @@ void TMarquee::paintEvent(QPaintEvent *)
             wideTextOut(canvas, x, 0, item.Text);
             x += wideTextWidth(metrics, item.Text + QLatin1Char(' '));
         }
-        return;
     }
-    if (!FItems.empty())
-        painter.drawImage(FLineStart - LinePictureMargin, 0, LinePicture());
 }
 
 void TMarquee::resizeEvent(QResizeEvent *)

@@ -68,6 +68,9 @@ public:
     int StillItemsNumber = 2;
     TOrder StillItemsOrder = toDescend;
     std::function<void(QObject *sender)> OnExitRequest;
+    // Fired at every step of the timer, before the ticker paints: a control of the same window
+    // that marks a new picture of its own then is painted in the same go.
+    std::function<void(QObject *sender)> OnStep;
 
     // Panel look.
     QColor Color() const { return FColor; }
@@ -86,6 +89,8 @@ public:
     void TimerFired();
     int TimerInterval() const;
     bool TimerRunning() const;
+    // Milliseconds until the timer's next step; -1 when it does not run.
+    int TimeToNextStep() const;
 
     // State, for the window that drives the ticker.
     const std::vector<TMarqueeItem> &Items() const { return FItems; }

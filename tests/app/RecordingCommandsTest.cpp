@@ -321,6 +321,7 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost10TimesASecond)
     form->View.FFrameClock = [&now] { return now; };
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
+    form->Panel.mname->SetActive(false); // no ticker step for a picture to wait for
     card.RunFor(100, 5);
     const QImage first = levels->grab().toImage();
     card.RunFor(500, 5); // about 85 buffers more, each with other samples
@@ -330,6 +331,41 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost10TimesASecond)
     EXPECT_EQ(levels->grab().toImage(), first);
     now += 1; // 100 ms after the first picture
     card.RunFor(10, 5);
+    EXPECT_NE(levels->grab().toImage(), first);
+    form->stopButtonClick();
+}
+
+TEST_F(RecordingCommands, ALevelPictureDueJustBeforeATickerStepIsPaintedWithTheStep)
+{
+    form->Doc().CassChannels = 2;
+    form->Doc().CassBits = 16;
+    form->NewDefaultCassette();
+    form->show();
+    QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
+    ASSERT_NE(levels, nullptr);
+    levels->setVisible(true);
+    levels->setGeometry(10, 10, 120, 40);
+    int64_t now = 1000;
+    form->View.FFrameClock = [&now] { return now; };
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    // At the fast speed the ticker's next step is never more than 30 ms away.
+    TMarquee *ticker = form->Panel.mname;
+    ticker->SetActive(true);
+    ticker->SetSpeed(tsFast);
+    const QImage atRest = levels->grab().toImage();
+    card.RunFor(100, 5);
+    EXPECT_EQ(levels->grab().toImage(), atRest) << "the first picture waits for the step";
+    ticker->TimerFired();
+    const QImage first = levels->grab().toImage();
+    EXPECT_NE(first, atRest);
+    card.RunFor(100, 5);
+    ticker->TimerFired();
+    EXPECT_EQ(levels->grab().toImage(), first) << "a step brings no picture sooner than 100 ms after the last";
+    now += 100;
+    card.RunFor(10, 5);
+    EXPECT_EQ(levels->grab().toImage(), first);
+    ticker->TimerFired();
     EXPECT_NE(levels->grab().toImage(), first);
     form->stopButtonClick();
 }

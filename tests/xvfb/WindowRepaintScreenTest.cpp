@@ -1,6 +1,6 @@
 // What the main window paints while it runs: a step of the ticker, a picture of the level display
-// and a new counter text repaint their own box and nothing else, and a step that changes nothing
-// paints nothing.
+// and a new counter text repaint their own box and nothing else, a picture kept for the ticker's
+// step is painted with it, and a step that changes nothing paints nothing.
 #include "app/KIVMainForm.h"
 #include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
@@ -109,6 +109,18 @@ TEST(WindowRepaintScreen, EachChangePaintsItsOwnBoxAndNoChangePaintsNothing)
     EXPECT_EQ(Names(paints), std::set<QString>{QStringLiteral("PaintBox1")});
     levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
     EXPECT_FALSE(log.Take().empty());
+
+    // A picture kept for the ticker's next step: nothing until the step, then painted by the
+    // step's own paint (before any posted event runs), together with the ticker.
+    levels->KeepLevels(samples.data(), samples.size(), 16, true, 0x000000, 0x00FF00);
+    EXPECT_TRUE(log.Take().empty());
+    ticker->OnStep = [levels](QObject *) { levels->ShowKeptLevels(); };
+    ticker->TimerFired();
+    ticker->OnStep = nullptr;
+    EXPECT_EQ(Names(log.Paints), (std::set<QString>{QStringLiteral("mname"), QStringLiteral("PaintBox1")}));
+    log.Take();
+    levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
+    log.Take();
     levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
     EXPECT_TRUE(log.Take().empty()) << "the display at rest shown again";
 
