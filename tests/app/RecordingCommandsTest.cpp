@@ -69,6 +69,23 @@ protected:
         m.LoadFromFile(WorkingFiles::Cassette(work.path() + "/"));
         return m.Data();
     }
+    // Starts recording a stereo document with the level display shown, on a frame clock that
+    // moves only when the test moves now; the display is returned.
+    QWidget *RecordWithLevelsShown(int64_t &now)
+    {
+        form->Doc().CassChannels = 2;
+        form->Doc().CassBits = 16;
+        form->NewDefaultCassette();
+        form->show();
+        QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
+        if (!levels)
+            return nullptr;
+        levels->setVisible(true);
+        levels->setGeometry(10, 10, 120, 40);
+        form->View.FFrameClock = [&now] { return now; };
+        form->recButtonClick();
+        return form->FRecording ? levels : nullptr;
+    }
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     TempDir work, docs;
@@ -308,19 +325,10 @@ TEST_F(RecordingCommands, HidingStopsTheTickerAndShowingGivesBackFocusAndSelecti
 
 TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost10TimesASecond)
 {
-    form->Doc().CassChannels = 2;
-    form->Doc().CassBits = 16;
-    form->NewDefaultCassette();
-    form->show();
-    QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
-    ASSERT_NE(levels, nullptr);
-    levels->setVisible(true);
-    levels->setGeometry(10, 10, 120, 40);
     // A clock that stands still: no frame is due after the first.
     int64_t now = 1000;
-    form->View.FFrameClock = [&now] { return now; };
-    form->recButtonClick();
-    ASSERT_TRUE(form->FRecording);
+    QWidget *levels = RecordWithLevelsShown(now);
+    ASSERT_NE(levels, nullptr);
     form->Panel.mname->SetActive(false); // no ticker step for a picture to wait for
     card.RunFor(100, 5);
     const QImage first = levels->grab().toImage();
@@ -337,18 +345,9 @@ TEST_F(RecordingCommands, TheLevelDisplayTakesANewPictureAtMost10TimesASecond)
 
 TEST_F(RecordingCommands, ALevelPictureDueJustBeforeATickerStepIsPaintedWithTheStep)
 {
-    form->Doc().CassChannels = 2;
-    form->Doc().CassBits = 16;
-    form->NewDefaultCassette();
-    form->show();
-    QWidget *levels = form->findChild<QWidget *>(QStringLiteral("PaintBox1"));
-    ASSERT_NE(levels, nullptr);
-    levels->setVisible(true);
-    levels->setGeometry(10, 10, 120, 40);
     int64_t now = 1000;
-    form->View.FFrameClock = [&now] { return now; };
-    form->recButtonClick();
-    ASSERT_TRUE(form->FRecording);
+    QWidget *levels = RecordWithLevelsShown(now);
+    ASSERT_NE(levels, nullptr);
     // At the fast speed the ticker's next step is never more than 30 ms away.
     TMarquee *ticker = form->Panel.mname;
     ticker->SetActive(true);
