@@ -61,18 +61,18 @@ void BM_WindowRecording(benchmark::State &state)
         card.SetInput(VirtualSoundCard::Sine(440, 0.5));
         TKIVForm form;
         form.FDefaultFolder = docs.path().toStdString() + "/";
-        form.FTempFolderSelection = tfmCustom;
-        form.FTempFolderCustom = work.path().toStdString();
+        form.Settings.FTempFolderSelection = tfmCustom;
+        form.Settings.FTempFolderCustom = work.path().toStdString();
         form.SetTempFolder(docs.path().toStdString());
-        form.FSampleRate = form.FPlayRate = 44100;
-        form.CassChannels = 2;
-        form.CassBits = 16;
+        form.Doc().FSampleRate = form.Doc().FPlayRate = 44100;
+        form.Doc().CassChannels = 2;
+        form.Doc().CassBits = 16;
         form.NewDefaultCassette();
         form.show();
         QCoreApplication::processEvents();
         // The window's frames follow the card's clock, which stands for the real time of a live
         // recording.
-        form.FFrameClock = [&card] { return card.NowMicros() / 1000; };
+        form.View.FFrameClock = [&card] { return card.NowMicros() / 1000; };
         form.recButtonClick();
         if (!form.FRecording) {
             state.SkipWithError("cannot start the recording");
@@ -82,8 +82,8 @@ void BM_WindowRecording(benchmark::State &state)
         form.stopButtonClick();
         Audio::DeliverPending();
         report(state, cpu);
-        state.counters["sections"] = form.FSectionCount;
-        form.CloseCassetteStream();
+        state.counters["sections"] = form.Doc().FSectionCount;
+        form.Doc().CloseCassetteStream();
     }
 }
 BENCHMARK(BM_WindowRecording)->Iterations(1)->Unit(benchmark::kSecond);

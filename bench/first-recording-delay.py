@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """How long after the click on Record the first recording of a fresh start begins to take sound.
 
-Runs the program (build/test/bin/quorvel unless --program says otherwise) in an X server of its
-own with fresh settings on a private sound server (PulseAudio, or PipeWire with --server
+Runs the program (build/release/bin/quorvel, the build scripts/run.sh makes, unless --program
+says otherwise) in an X server of its own with fresh settings on a private sound server (PulseAudio, or PipeWire with --server
 pipewire), waits until the window has been shown for --settle seconds (the sound library starts
 in the background after the first show), then records twice with clicks on Record and Stop,
 a tone playing into the microphone the whole time.
@@ -90,7 +90,7 @@ class StreamWatch:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "test", "bin", "quorvel"))
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "release", "bin", "quorvel"))
     parser.add_argument("--server", choices=["pulse", "pipewire"], default="pulse")
     parser.add_argument("--settle", type=float, default=3.0, help="seconds between the first show and the click")
     parser.add_argument("--seconds", type=float, default=3.0, help="length of each recording")

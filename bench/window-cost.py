@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Processor time and wake-ups of the real program window while it idles, records and plays.
 
-Runs the program (build/test/bin/quorvel unless --program says otherwise) in an X server of its
-own (Xvfb) with fresh settings, on a private sound server (PulseAudio, or PipeWire with
---server pipewire) or on the virtual sound card (--audio virtual). Recording and playback are
+Runs the program (build/release/bin/quorvel, the build scripts/run.sh makes, unless --program
+says otherwise) in an X server of its own (Xvfb) with fresh settings, on a private sound
+server (PulseAudio, or PipeWire with --server pipewire) or on the virtual sound card (--audio virtual). Recording and playback are
 started with clicks on the window's Record, Stop and Play buttons.
 
 For each state it reports the share of one core the whole process used and how often the
@@ -177,7 +177,7 @@ def end_program(program):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "test", "bin", "quorvel"))
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "release", "bin", "quorvel"))
     parser.add_argument("--audio", choices=["portaudio", "virtual"], default="portaudio")
     parser.add_argument("--server", choices=["pulse", "pipewire"], default="pulse")
     parser.add_argument("--seconds", type=float, default=10.0)

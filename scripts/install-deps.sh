@@ -60,19 +60,39 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+# Root runs apt-get itself; another user goes through sudo, or, on a Debian installed with a root
+# password and no sudo, through su (which asks for root's password). The environment variable is
+# passed through env, since sudo and su drop the caller's environment.
+as_root() { env DEBIAN_FRONTEND=noninteractive "$@"; }
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    as_root() { sudo env DEBIAN_FRONTEND=noninteractive "$@"; }
+  elif command -v su >/dev/null 2>&1; then
+    echo "sudo is not available to $(id -un): installing through su, which asks for root's password." >&2
+    as_root() { su root -c "env DEBIAN_FRONTEND=noninteractive $(printf '%q ' "$@")"; }
+  else
+    echo "Cannot install the missing packages (${missing[*]}): neither sudo nor su is available to $(id -un). Install them as root, then run this again." >&2
+    exit 1
+  fi
+fi
 apt_install() {
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -qq --no-install-recommends --no-remove "$@"
+  as_root apt-get install -qq --no-install-recommends --no-remove "$@"
 }
-"${sudo_cmd[@]}" apt-get update -qq
+# A simulation needs no root rights (and so asks for no password).
+apt_simulate() {
+  apt-get install -s -qq --no-install-recommends --no-remove "$@"
+}
+if ! as_root apt-get update -qq; then
+  echo "Could not update the package lists as root; the missing packages are: ${missing[*]}" >&2
+  exit 1
+fi
 # A dry run first: --no-remove makes apt refuse instead of removing anything.
-if ! apt_install -s "${missing[@]}" >/dev/null 2>&1; then
+if ! apt_simulate "${missing[@]}" >/dev/null 2>&1; then
   kept=()
   for p in "${missing[@]}"; do
     skip=0
     for o in "${optional[@]}"; do
-      if [ "$p" = "$o" ] && ! apt_install -s "$p" >/dev/null 2>&1; then
+      if [ "$p" = "$o" ] && ! apt_simulate "$p" >/dev/null 2>&1; then
         echo "Not installing $p: it would remove installed packages (the sound-server tests use PipeWire only)." >&2
         skip=1
       fi

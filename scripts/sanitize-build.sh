@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export CC=clang CXX=clang++
 # -O1 with line tables: tests and fuzzing run several times faster than at -O0, reports stay
-# readable, and it compiles much quicker than -O2 -g. Assertions stay on.
+# readable, and it compiles much quicker than -O2 -g. Assertions stay on. The benchmarks are
+# built too (not run), so that a benchmark that no longer compiles is seen at once.
 BUILD_TYPE=Debug BUILD_TARGET=${1:-} "$root/scripts/build.sh" "$root/build/sanitize" \
-  -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+  -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON -DQUORVEL_BENCH=ON -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"

@@ -23,5 +23,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 # once; a fault of the program fails every time. The build's and the other tests' files are
 # written out first, so that the disk is quiet too.
 sync
-ctest --output-on-failure --timeout 600 --label-regex realtime --repeat until-pass:3 "$@" || status=$?
+if ctest -N --label-regex realtime "$@" | grep -q '^Total Tests: [1-9]'; then
+  ctest --output-on-failure --timeout 600 --label-regex realtime --repeat until-pass:3 "$@" || status=$?
+fi
 exit "$status"

@@ -118,6 +118,7 @@ TEST(UcMenuItem, TextInMenusAndMenuBars)
     TUcMainMenu bar;
     auto *item = WideNewItem(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c \U0001F4BE", 0x4041, false, true,
                              nullptr, 0, QStringLiteral("Save1"));
+    item->setParent(&popup);
     popup.addAction(item);
     EXPECT_EQ(item->text(), QString::fromUtf16(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c \U0001F4BE\tCtrl+A"));
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));

@@ -1,6 +1,7 @@
 #pragma once
 // What the screen tests share: a picture of the screen when a test fails, waiting for a
 // condition while the program's events run, and finding a control of the window on the screen.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,10 +15,13 @@
 #include <iostream>
 #include <optional>
 
-// Saves the whole screen as "<fixture>-failure.png" in the current folder and says where.
+// Saves the whole screen as "<fixture>-failure.png" in the build tree's "screenshots" folder (beside
+// the test program's bin folder), wherever the test was started from, and says where.
 inline void SaveFailureScreenshot(const char *fixture)
 {
-    const QString shot = QDir::current().absoluteFilePath(QString::fromLatin1(fixture) + QStringLiteral("-failure.png"));
+    QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    const QString shot = QDir::cleanPath(folder.absoluteFilePath(QString::fromLatin1(fixture) + QStringLiteral("-failure.png")));
     QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
 }

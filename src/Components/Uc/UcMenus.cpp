@@ -3,6 +3,7 @@
 
 #include <QActionEvent>
 #include <QKeySequence>
+#include <QPointer>
 
 namespace {
 
@@ -125,9 +126,17 @@ TUcMenuItem *WideNewSubMenu(const WideString &caption, int helpContext, const QS
                             std::initializer_list<QAction *> items, bool enabled)
 {
     auto *item = new TUcMenuItem;
-    // The submenu belongs to the item and goes with it.
+    // The submenu belongs to the item and goes with it: at once, unless it is open and so may be
+    // inside its own event handling, when it goes as soon as that has returned.
     auto *sub = new TUcPopupMenu;
-    QObject::connect(item, &QObject::destroyed, sub, &QObject::deleteLater);
+    QObject::connect(item, &QObject::destroyed, [menu = QPointer<TUcPopupMenu>(sub)] {
+        if (!menu)
+            return;
+        if (menu->isVisible())
+            menu->deleteLater();
+        else
+            delete menu.data();
+    });
     for (QAction *action : items) {
         action->setParent(sub);
         sub->addAction(action);
