@@ -60,6 +60,7 @@ public:
     int32_t SectionCount = 0;
     int64_t MessageEnd = 0;     // the receiving section file's size
     std::string ReceivingTitle; // title bytes of the receiving or new entry
+    int WriteError = 0;         // the errno of a write that stopped the recording, else 0
 
 private:
     TStop Splice();

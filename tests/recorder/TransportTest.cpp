@@ -383,3 +383,23 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
     Audio::DeliverPending();
     card.Reset();
 }
+
+// The disk runs full while recording (the free-space watch told otherwise): the audio up to there
+// is filed as the new section, and the box says that the disk is full and where.
+TEST_F(TransportTest, ADiskThatRunsFullKeepsTheRecordingAndSaysWhere)
+{
+    SmallDisk small("300k");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string work = small.path() + "/";
+    StartOnAnEmptyDocument(t, work);
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    Run(10000);
+    ASSERT_FALSE(t.Recording());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    ASSERT_EQ(t.Doc.FSectionCount, 1);
+    EXPECT_GT(t.Doc.FMessageEnd - t.Doc.FMessageStart, kSecond / 2);
+    EXPECT_EQ(Directory().Entries.size(), 1u);
+}
