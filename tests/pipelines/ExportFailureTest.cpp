@@ -127,6 +127,9 @@ TEST_F(ExportFailure, EveryExportNamesWhyTheFolderTakesNoFile)
             if (why != Why::FullDisk)
                 EXPECT_EQ(text.find("disk is full"), std::string::npos) << text;
             EXPECT_FALSE(FileExists(disk.file(e.file)));
+            // The converter's boxes (WAV and MP3 of a PCM document) keep their own caption.
+            if (e.compressed || e.type == TExportType::OGG)
+                EXPECT_EQ(ui.dialogs->shown.back().caption.toStdString(), "KIV (writing error)");
         }
     }
 }

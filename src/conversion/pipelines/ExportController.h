@@ -78,10 +78,16 @@ private:
     bool DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
                      int32_t rate, std::string &error, int32_t channels = 0);
     void Show(const std::string &caption, const std::string &text);
+    // text with the reason a write into path failed; a reason found makes the failure one of
+    // writing, which the error box's caption then names.
+    std::string WriteFailure(const std::string &text, const std::string &path, int error = 0, int64_t needed = 0);
+    // The caption of the error box: operationCaption, or the writing one after a write failure.
+    std::string FailureCaption(const char *operationCaption) const;
 
     LectureDocument &FDoc;
     TMvOggVorbis &FOgg;
     QWidget *FParent;
     TMVAConv *FConv;
     std::vector<std::string> FFiles;
+    bool FWriteFailed = false;
 };

@@ -63,7 +63,7 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             return true;
         error = "Cannot write " + target;
     } catch (const std::exception &e) {
-        error = WithDiskFullNote(e.what(), part);
+        error = WriteFailure(e.what(), part);
     }
     DeleteFile(part);
     return false;
@@ -92,7 +92,7 @@ bool ExportController::MergeSections(const std::vector<int32_t> &sections, const
         int64_t needed = 0;
         for (const int32_t n : sections)
             needed += std::max<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), 0);
-        error = WithWriteFailureNote(error, output, 0, needed);
+        error = WriteFailure(error, output, 0, needed);
     }
     return ok;
 }
@@ -154,7 +154,7 @@ bool ExportController::JoinSections(const std::string &output, std::string &erro
         if (!ok && error.empty())
             error = "Cannot write " + output;
         if (!ok && (writeError != 0 || error.rfind("Cannot", 0) == 0))
-            error = WithWriteFailureNote(error, output, writeError, total);
+            error = WriteFailure(error, output, writeError, total);
     }
     for (const std::string &file : joined)
         DeleteFile(file);
@@ -203,13 +203,14 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     if (error.empty())
         error = "Cannot write " + target;
     // The component has removed what it wrote; the room the whole file needed tells.
-    error = WithDiskFullNote(error, part, needed);
+    error = WriteFailure(error, part, 0, needed);
     DeleteFile(part);
     return false;
 }
 
 bool ExportController::ExportOggDocument(const TExportOptions &options)
 {
+    FWriteFailed = false;
     FFiles.clear();
     if (options.Type == TExportType::MP3 || FDoc.FSectionCount <= 0 || options.Target.empty())
         return false;
@@ -272,7 +273,7 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
 
     const std::string caption = toOgg ? "Quorvel - OGG" : "Quorvel - PCM";
     if (!ok) {
-        Show(toOgg ? "KIV (merging error)" : "KIV (decoding error)", error);
+        Show(FailureCaption(toOgg ? "KIV (merging error)" : "KIV (decoding error)"), error);
         return false;
     }
     if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
