@@ -40,7 +40,8 @@ public:
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.
     double EncodedSeconds() const;
-    // Files the recording; titleText is the new section's title text (normal recordings).
+    // Files the recording; titleText is the new section's title text (normal recordings). A
+    // recording the disk cut short is filed up to its last whole page, its stream ended there.
     TStop Finish(const std::string &titleText);
     // Gives up a recording that did not start; the document is left as it was.
     void Abandon();
