@@ -3,10 +3,37 @@
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 // A write that failed with less than this left was refused for want of room: writers write in
 // pieces up to this size, and a full disk keeps a few blocks for its own use.
 constexpr int64_t FullBelow = 1 << 20;
+
+std::string FolderOf(const std::string &path)
+{
+    const std::string folder = ExtractFilePath(path);
+    return folder.empty() ? path : folder;
+}
+
+std::string FullText(const std::string &folder) { return "The disk is full: no space is left in " + folder + "."; }
+
+// The errno of creating a file of our own in folder, 0 when that works (the file goes again).
+int CreateError(const std::string &folder)
+{
+    const std::string probe = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + ".~$write-check-"
+                              + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? 0 : errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
+}
+
 } // namespace
 
 bool DiskIsFull(const std::string &path, int64_t needed)
@@ -17,17 +44,36 @@ bool DiskIsFull(const std::string &path, int64_t needed)
 
 std::string DiskFullNote(const std::string &path, int64_t needed)
 {
-    if (!DiskIsFull(path, needed))
+    if (!DiskIsFull(path, needed) || CreateError(FolderOf(path)) != 0)
         return {};
-    std::string folder = ExtractFilePath(path);
-    if (folder.empty())
-        folder = path;
-    return "The disk is full: no space is left in " + folder + ".";
+    return FullText(FolderOf(path));
 }
 
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed)
 {
-    const std::string note = DiskFullNote(path, needed);
+    return WithWriteFailureNote(text, path, 0, needed);
+}
+
+std::string WriteFailureNote(const std::string &path, int error, int64_t needed)
+{
+    const std::string folder = FolderOf(path);
+    if (error == 0)
+        error = CreateError(folder);
+    switch (error) {
+    case 0: return DiskIsFull(path, needed) ? FullText(folder) : std::string();
+    case ENOSPC:
+    case EDQUOT: return FullText(folder);
+    case EROFS: return "The disk of " + folder + " is read-only: nothing can be written there.";
+    case EACCES:
+    case EPERM: return "There is no permission to write in " + folder + ".";
+    case ENOENT: return "The folder " + folder + " does not exist.";
+    default: return "Writing in " + folder + " failed: " + std::strerror(error) + ".";
+    }
+}
+
+std::string WithWriteFailureNote(const std::string &text, const std::string &path, int error, int64_t needed)
+{
+    const std::string note = WriteFailureNote(path, error, needed);
     if (note.empty() || text.find(note) != std::string::npos)
         return text;
     return text.empty() ? note : text + "\r\n" + note;

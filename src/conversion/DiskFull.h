@@ -1,6 +1,7 @@
 #pragma once
-// The line a failed write adds to its message when the disk it wrote to has run full, so that the
-// user learns why it failed and which folder needs room, not only that a write failed.
+// The line a failed write adds to its message: why it failed (the disk ran full, the file system
+// is read-only, no permission to write there) and in which folder, so that the user learns what
+// to do, not only that a write failed.
 #include <cstdint>
 #include <string>
 
@@ -9,7 +10,17 @@
 // output has given its room back).
 bool DiskIsFull(const std::string &path, int64_t needed = 0);
 // "The disk is full: no space is left in <folder>." for the folder of path; empty when the disk
-// still has room (the write then failed for another reason).
+// still has room or the folder cannot be written at all (the write then failed for another reason).
 std::string DiskFullNote(const std::string &path, int64_t needed = 0);
-// text, followed on a new line by the note for path when its disk is full.
+// text, followed on a new line by the reason a write into path failed (see WriteFailureNote).
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed = 0);
+
+// Why a write into path (a file, or a folder ending in "/") failed, named with its folder: the
+// disk is full, the file system is read-only, this user may not write there, or the system's text
+// for another error. error is the errno of the failed call, 0 when it is not known: the folder is
+// then tried with a file of its own, and without a refusal there a disk short of needed bytes is
+// taken as the reason. Empty when no reason can be told.
+std::string WriteFailureNote(const std::string &path, int error = 0, int64_t needed = 0);
+// text, followed on a new line by WriteFailureNote, unless text already holds it.
+std::string WithWriteFailureNote(const std::string &text, const std::string &path, int error = 0,
+                                 int64_t needed = 0);

@@ -82,7 +82,7 @@ bool TMVAConvPass::OpenWavOutput()
 {
     const std::string file = Kind == "EXE" ? C.FTempPath + "~macwtmp.wav" : C.FOutFile;
     const auto failure = [&](const char *code, const std::string &log) {
-        return Fail({0, C.FOutFile, code, log}, 9);
+        return Fail({0, C.FOutFile, code, log}, 9, WriteFailureNote(file));
     };
     Out = std::make_unique<TSafeTargetFile>(file);
     if (!Out->Open())
@@ -127,13 +127,15 @@ bool TMVAConvPass::OpenOutput()
         // An executable's MP3 audio is gathered in a work file; the executable is made from it.
         Out = std::make_unique<TSafeTargetFile>(Kind == "EXE" ? C.FTempPath + "~mact0001.mp3" : C.FOutFile);
         if (!Out->Open())
-            return Fail({10, C.FOutFile, "140", "[ACMConvert]: Export: Cannot Open Output File: " + C.FOutFile});
+            return Fail({10, C.FOutFile, "140", "[ACMConvert]: Export: Cannot Open Output File: " + C.FOutFile}, -1,
+                        WriteFailureNote(Out->Target()));
         return true;
     }
     if (Kind == "MSF") {
         Out = std::make_unique<TSafeTargetFile>(C.FOutFile);
         if (!Out->Open())
-            return Fail({11, C.FOutFile, "150", "[ACMConvert]: ImportMSF: Cannot Create File: " + C.FOutFile});
+            return Fail({11, C.FOutFile, "150", "[ACMConvert]: ImportMSF: Cannot Create File: " + C.FOutFile}, -1,
+                        WriteFailureNote(C.FOutFile));
         return true;
     }
     if (Kind == "MAC" || Kind == "MDC" || Kind == "MCC") {
@@ -231,7 +233,7 @@ bool TMVAConvPass::FlushOutput()
 bool TMVAConvPass::FailWrite(int message, const char *code, const char *log)
 {
     // Asked before the output is given up, which frees what it took of the disk.
-    const std::string note = DiskFullNote(Out ? Out->TempName() : C.FOutFile);
+    const std::string note = WriteFailureNote(Out ? Out->TempName() : C.FOutFile);
     Abandon();
     return C.Fail({message, "", code, log}, -1, note);
 }

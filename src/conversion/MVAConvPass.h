@@ -25,10 +25,10 @@ public:
     bool Run();
 
 private:
-    bool Fail(const TConverterReport &report, int second = -1)
+    bool Fail(const TConverterReport &report, int second = -1, const std::string &note = {})
     {
         Abandon();
-        return C.Fail(report, second);
+        return C.Fail(report, second, note);
     }
     // The convertor has shown its box and its exception has ended the job.
     bool FailSilently()

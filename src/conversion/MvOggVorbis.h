@@ -104,6 +104,9 @@ public:
     bool WavEncode(const std::string &source, float quality);
     // True when a write into the target failed during the running or last encode.
     bool EncodeFailed() const { return FEncodeFailed; }
+    // The errno of the write that made the encoding fail (ENOSPC for a short write), 0 when none
+    // did. The target then ends at EncOffset() with the last page that was written whole.
+    int EncodeWriteError() const { return FEncodeWriteError; }
     static int64_t GetFileLength(const std::string &name);
 
     // ---- Decoding ----
@@ -200,6 +203,7 @@ private:
     bool FMerging = false;
     bool FEndOfStream = false;
     bool FEncodeFailed = false;
+    int FEncodeWriteError = 0;
     int64_t FMergeBytes = 0;
     std::unique_ptr<TFileStream> FEncodeFileStream;
     std::unique_ptr<Encoder> FEncoder;

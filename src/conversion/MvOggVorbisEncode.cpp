@@ -3,6 +3,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -20,6 +21,7 @@ bool TMvOggVorbis::PrepareEncode(const std::string &target)
     if (FEncoding)
         return false;
     FEncodeFailed = false;
+    FEncodeWriteError = 0;
     auto enc = std::make_unique<Encoder>();
     if (ConvertPCMOnEncode) {
         try {
@@ -86,7 +88,14 @@ bool TMvOggVorbis::WritePage(const void *header, long headerLen, const void *bod
 {
     if (!FEncodeFileStream)
         return false;
-    if (FEncodeFileStream->Write(header, headerLen) != headerLen || FEncodeFileStream->Write(body, bodyLen) != bodyLen) {
+    const auto put = [this](const void *data, long size) {
+        const int64_t wrote = FEncodeFileStream->Write(data, size);
+        // A short write to a regular file means the disk took no more.
+        if (wrote != size)
+            FEncodeWriteError = wrote < 0 ? errno : ENOSPC;
+        return wrote == size;
+    };
+    if (!put(header, headerLen) || !put(body, bodyLen)) {
         FEncodeFailed = true;
         FEncodeFileStream.reset();
         return false;

@@ -8,6 +8,7 @@
 #include "conversion/OggJoinSeam.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/RecordingJournal.h"
+#include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -31,6 +32,7 @@ OggRecordingSession::~OggRecordingSession() = default;
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FSetup = setup;
+    WriteError = 0;
     Insert = setup.Insert;
     InsertedBytes = 0;
     RecordStartPos = 0;
@@ -151,9 +153,13 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
     const bool taken = FEncoder->Progress() > 0;
     FEncoder->FinishEncode();
     const bool failed = FEncoder->EncodeFailed();
+    WriteError = FEncoder->EncodeWriteError();
     FEncoder.reset();
     const std::string journal = WorkingFiles::Journal(FSetup.Folder);
-    if (failed || !taken) {
+    // A disk that took no more ended the file with a page cut short: what was recorded up to the
+    // last whole page is kept, its stream ended there, as a PCM recording keeps its bytes.
+    const bool kept = failed && taken && RecordingRecovery::KeepCompleteOggPages(FTarget);
+    if (!kept && (failed || !taken)) {
         // Nothing usable was encoded: the document stays as it was.
         DeleteFile(FTarget);
         DeleteFile(journal);

@@ -40,7 +40,8 @@ public:
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.
     double EncodedSeconds() const;
-    // Files the recording; titleText is the new section's title text (normal recordings).
+    // Files the recording; titleText is the new section's title text (normal recordings). A
+    // recording the disk cut short is filed up to its last whole page, its stream ended there.
     TStop Finish(const std::string &titleText);
     // Gives up a recording that did not start; the document is left as it was.
     void Abandon();
@@ -60,6 +61,7 @@ public:
     int32_t SectionCount = 0;
     int64_t MessageEnd = 0;     // the receiving section file's size
     std::string ReceivingTitle; // title bytes of the receiving or new entry
+    int WriteError = 0;         // the errno of a write that stopped the recording, else 0
 
 private:
     TStop Splice();

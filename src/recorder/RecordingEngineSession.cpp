@@ -10,6 +10,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +57,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
     InsertBaseSize = 0;
     FCurrentSection = currentSection;
     FFrame = frameBytes;
+    WriteError = 0;
     MessageStart = messageStart;
     MessageEnd = messageEnd;
     try {
@@ -115,10 +117,15 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    try {
-        FStream->WriteBuffer(data, static_cast<int64_t>(size));
-    } catch (const Exception &) {
-        return false;
+    for (size_t done = 0; done < size;) {
+        const int64_t wrote = FStream->Write(data + done, static_cast<int64_t>(size - done));
+        if (wrote <= 0) {
+            // A write that takes nothing means the disk took no more. What it did take of this
+            // buffer is left out: the directory that follows the audio goes in its place.
+            WriteError = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
     }
     FRecorded += static_cast<int64_t>(size);
     if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)

@@ -50,6 +50,7 @@ public:
     int64_t RecordStartPos = 0;
     bool InsertAtSectionEnd = false;
     int64_t InsertedBytes = 0;
+    int WriteError = 0; // the errno of a write the disk refused, else 0
     int64_t InsertBaseSize = 0;
     int32_t MessageNumber = 0;   // the section that received the audio
     int32_t SectionCount = 0;

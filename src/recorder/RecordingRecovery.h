@@ -44,6 +44,9 @@ bool SavedInOgg(const std::string &folder, const std::string &lectureFile);
 // Bytes of an Ogg file up to the end of its last complete page (pages whose checksums hold);
 // -1 when it cannot be read.
 int64_t CompleteOggPagesEnd(const std::string &file);
+// Cuts an Ogg file whose writing stopped short after its last complete page and ends its stream
+// on the last page where a packet ends; true when what is left holds audio.
+bool KeepCompleteOggPages(const std::string &file);
 
 // A free name for the recovered document: the name itself when no file has it, else the name
 // with " (recovered)" before its extension, numbered "(2)", "(3)", ... when that is taken too.

@@ -171,6 +171,8 @@ int64_t CompleteOggPagesEnd(const std::string &file)
     return end;
 }
 
+bool KeepCompleteOggPages(const std::string &file) { return keepCompletePages(file); }
+
 bool HoldsOggWorkingFiles(const std::string &folder)
 {
     if (FileExists(WorkingFiles::Cassette(folder)))

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "platform/AudioDevices.h"
 #include "platform/UserInterface.h"
 #include "recorder/DocumentAudio.h"
@@ -454,7 +455,13 @@ void Transport::FileRecording(int32_t sectionCount, int32_t number, int64_t star
 
 void Transport::ShowStopFailure(bool noRoom)
 {
-    FHost.ShowMessage(kAppTitle, noRoom ? kInsertNoRoomText : kWriteErrorText, true);
+    FStopFailureShown = true;
+    if (noRoom) {
+        FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
+        return;
+    }
+    const int error = Doc.CassTypeIsVorbis() ? OggSession.WriteError : Session.WriteError;
+    FHost.ShowMessage(kAppTitle, WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), error), true);
 }
 
 int64_t Transport::OggSeconds(int64_t raw) const
@@ -492,7 +499,9 @@ void Transport::ShowDeviceMessage(const std::string &text) { FHost.ShowMessage(k
 
 void Transport::RecordingMustStop(TRecordAbort reason)
 {
+    FStopFailureShown = false;
     StopRecording();
+    const int writeError = Doc.CassTypeIsVorbis() ? OggSession.WriteError : Session.WriteError;
     switch (reason) {
     case TRecordAbort::LowDiskSpace:
         FHost.ShowMessage(kAppTitle, "Low Hard Disk Resources on " + Doc.WorkingFolder(), false);
@@ -502,7 +511,9 @@ void Transport::RecordingMustStop(TRecordAbort reason)
         FHost.ShowMessage(kAppTitle, kFileLimitText, false);
         break;
     case TRecordAbort::WriteError:
-        FHost.ShowMessage(kAppTitle, kWriteErrorText, true);
+        // The stop has said already when filing the recording failed as well.
+        if (!FStopFailureShown)
+            FHost.ShowMessage(kAppTitle, WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), writeError), true);
         break;
     }
 }

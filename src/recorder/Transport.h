@@ -142,6 +142,7 @@ private:
     int64_t FNotesSize = 0; // bytes of the notes part files when the recording started
     OggPlaySource FOggSource;   // the current section's decoded blocks while a compressed one plays
     bool FOggRecording = false;
+    bool FStopFailureShown = false; // the stop of a recording has shown why it failed
     // The last section file measured for Ogg durations: its name, size and bytes per second.
     mutable std::string FMeasuredFile;
     mutable int64_t FMeasuredSize = -1;

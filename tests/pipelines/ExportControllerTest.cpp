@@ -89,7 +89,9 @@ TEST_F(OggExport, UnwritableTargetShowsAnErrorAndLeavesNothing)
 {
     EXPECT_FALSE(controller.ExportOgg({out("missing/one.ogg"), TExportScope::MSG, 22050, 2, 3.0, ""}));
     ASSERT_EQ(ui.dialogs->shown.size(), 1u);
-    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (encoding error)");
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (writing error)");
+    EXPECT_NE(ui.dialogs->shown[0].text.indexOf(QString::fromStdString("The folder " + out("missing/") + " does not exist.")), -1)
+        << ui.dialogs->shown[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out("missing/one.ogg"))));
     EXPECT_FALSE(doc.FBusy);
     EXPECT_FALSE(doc.FSleep);

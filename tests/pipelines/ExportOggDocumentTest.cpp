@@ -72,6 +72,43 @@ TEST_F(OggDocumentExport, WholeDocumentToOggJoinsTheSectionsOrCopiesTheOnlyOne)
     EXPECT_EQ(Entries(), (std::vector<std::string> {"all.ogg", "one.ogg"}));
 }
 
+// Sections encoded with differing set-ups, as sections imported from other files are: the whole
+// document as one Ogg file chains them, each run of equal set-up joined into one stream with its
+// own serial number; as one WAV file it holds every section's audio at the chosen rate.
+TEST_F(OggDocumentExport, SectionsOfDifferingSetUpsAreChainedWhole)
+{
+    const PcmFormat mono22 {22050, 1, 16};
+    EncodeFile(doc.SectionTempFileName(1), Generate(Signal::Sine, mono22, 1.5), mono22, 0.1f);
+    EncodeFile(doc.SectionTempFileName(2), Generate(Signal::Sine, Stereo44, 0.5), Stereo44, 0.6f);
+    EncodeFile(doc.SectionTempFileName(3), Generate(Signal::Sine, Stereo44, 0.25), Stereo44, 0.6f);
+    ASSERT_TRUE(controller.Export({out("all.ogg"), TExportScope::CST, 44100, 1, 3.0, "", TExportType::OGG}))
+        << (ui.dialogs->shown.empty() ? "" : ui.dialogs->shown.back().text.toStdString());
+    EXPECT_TRUE(ToolsAccept(out("all.ogg")));
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_fopen(out("all.ogg").c_str(), &vf), 0);
+    ASSERT_EQ(ov_streams(&vf), 2);
+    EXPECT_EQ(ov_info(&vf, 0)->channels, 1);
+    EXPECT_EQ(ov_info(&vf, 0)->rate, 22050);
+    EXPECT_EQ(ov_pcm_total(&vf, 0), static_cast<ogg_int64_t>(1.5 * 22050));
+    EXPECT_EQ(ov_info(&vf, 1)->channels, 2);
+    EXPECT_EQ(ov_info(&vf, 1)->rate, 44100);
+    // The two sections of equal set-up are joined as before: a seam adds at most a long block.
+    EXPECT_GE(ov_pcm_total(&vf, 1), static_cast<ogg_int64_t>(0.75 * 44100));
+    EXPECT_LE(ov_pcm_total(&vf, 1), static_cast<ogg_int64_t>(0.75 * 44100) + 2048);
+    EXPECT_NE(ov_serialnumber(&vf, 0), ov_serialnumber(&vf, 1));
+    ov_clear(&vf);
+    EXPECT_FALSE(FileExists(folder + "~$mvkiv_j2.ogg")) << "the joined run is removed";
+
+    ASSERT_TRUE(controller.Export({out("all.wav"), TExportScope::CST, 22050, 1, 3.0, "", TExportType::WAV}))
+        << (ui.dialogs->shown.empty() ? "" : ui.dialogs->shown.back().text.toStdString());
+    const auto [frames, channels] = WavFrames(out("all.wav"), 22050);
+    EXPECT_EQ(channels, 2);
+    EXPECT_GE(frames, (1.5 + 0.75) * 22050 - 32);
+    EXPECT_LE(frames, (1.5 + 0.75) * 22050 + 32 + 1024);
+    EXPECT_FALSE(FileExists(doc.SectionTempFileName(0))) << "the joined work file is removed";
+    EXPECT_EQ(Entries(), (std::vector<std::string> {"all.ogg", "all.wav"}));
+}
+
 TEST_F(OggDocumentExport, WavKeepsTheStreamsChannelsAtTheChosenRate)
 {
     struct Case {

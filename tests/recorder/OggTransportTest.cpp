@@ -6,6 +6,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggTestSupport.h"
 #include "conversion/OggJoinSeam.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/SmallDisk.h"
@@ -304,6 +305,53 @@ TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
     ASSERT_TRUE(reader.PrepareDecode(section));
     EXPECT_GE(reader.TotalInPCMSamples(), 7 * kRate);
     reader.FinishDecode();
+}
+
+// The disk of the working folder runs full while recording: what was recorded up to the last
+// page the disk took stays as the new section, its stream ended there, and the box says that the
+// disk is full and where. A save then carries that audio into the lecture file.
+TEST_F(OggTransportTest, ADiskThatRunsFullKeepsTheRecordingUpToItsLastPage)
+{
+    SmallDisk small("300k");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string work = small.path() + "/";
+    OpenEmpty(work);
+    FillDiskLeaving(small.file("filler"), 64 * 1024);
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    Run(10000);
+    ASSERT_FALSE(t.Recording()) << "the full disk stops the recording";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    ASSERT_EQ(t.Doc.FSectionCount, 1);
+    const std::string section = WorkingFiles::SectionFile(work, 1);
+    EXPECT_EQ(Footer(work).Entries[0].End, static_cast<uint32_t>(FileSizeOf(section)));
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(work)));
+    const std::vector<oggtest::PageInfo> pages = oggtest::Pages(section);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages.back().Eos);
+    EXPECT_TRUE(oggtest::ToolsAccept(section));
+    const int64_t recorded = Frames(section);
+    EXPECT_GT(recorded, kRate / 2) << "the seconds before the disk ran full";
+    EXPECT_LT(recorded, 10 * kRate);
+
+    // Saved beside, away from the full disk: the lecture file holds the section as recorded.
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles.push_back(section);
+    source.Footer = WorkingFiles::Footer(work);
+    source.FormatWord = MakeOggFormatWord(3, kRate);
+    const std::string saved = dir.path() + "/Physics.kiv";
+    ASSERT_EQ(LectureContainer::Write(source, saved, smAudioOnly, nullptr), wrCopied);
+    const std::string opened = dir.path() + "/opened/";
+    std::filesystem::create_directories(opened);
+    LectureContainer::TReadInfo info;
+    ASSERT_EQ(LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
+                                     nullptr, &info),
+              rrDone);
+    ASSERT_EQ(info.SectionsExtracted, 1);
+    EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), recorded);
 }
 
 TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using Host = TransportTestHost;
@@ -382,4 +385,74 @@ TEST(TransportOnAFullDisk, AnInsertStopsInTimeForItsSplice)
     EXPECT_FALSE(FileExists(WorkingFiles::Insert(t.Doc.WorkingFolder())));
     Audio::DeliverPending();
     card.Reset();
+}
+
+// The disk runs full while recording (the free-space watch told otherwise): the audio up to there
+// is filed as the new section, and the box says that the disk is full and where.
+TEST_F(TransportTest, ADiskThatRunsFullKeepsTheRecordingAndSaysWhere)
+{
+    SmallDisk small("300k");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string work = small.path() + "/";
+    StartOnAnEmptyDocument(t, work);
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    Run(10000);
+    ASSERT_FALSE(t.Recording());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    ASSERT_EQ(t.Doc.FSectionCount, 1);
+    EXPECT_GT(t.Doc.FMessageEnd - t.Doc.FMessageStart, kSecond / 2);
+    EXPECT_EQ(Directory().Entries.size(), 1u);
+}
+
+// Holding Rewind or Forward while stopped steps by the rate in bytes: how long a step is depends on
+// the format, and the help page says so in these words.
+TEST(TransportSteps, LastAsLongAsTheHelpPageSays)
+{
+    std::ifstream page(QUORVEL_FIXTURES_DIR "/../../data/Help/index.html");
+    std::string help((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (char &c : help)
+        c = c == '\n' ? ' ' : c;
+    const struct {
+        int channels, bits;
+        double seconds;
+        const char *words;
+    } cases[] = {{1, 8, 1.0, "one second of 8-bit mono audio"},
+                 {1, 16, 0.5, "half a second of 16-bit mono or 8-bit stereo"},
+                 {2, 8, 0.5, "half a second of 16-bit mono or 8-bit stereo"},
+                 {2, 16, 0.25, "a quarter of a second of 16-bit stereo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_NE(help.find(c.words), std::string::npos);
+        ScopedFakeDisk disk;
+        TempDir dir;
+        Host host;
+        LectureDocument doc;
+        Transport t{host, doc};
+        StartOnAnEmptyDocument(t, dir.path() + "/");
+        const TWaveFormat format {c.channels, 22050, c.bits};
+        t.Doc.SetFormat(format);
+        {
+            SectionDirectory empty;
+            empty.FormatWord = MakePcmFormatWord(c.channels, c.bits, 22050);
+            const std::string bytes = empty.Bytes();
+            TFileStream s(t.CassetteFile(), fmCreate);
+            s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        }
+        t.recButtonClick();
+        ASSERT_TRUE(t.Recording());
+        VirtualSoundCard::Instance().RunFor(3000);
+        t.stopButtonClick();
+        t.SetCurrentPos(t.Doc.FMessageStart);
+        t.StepForward();
+        // Positions fall on whole frames.
+        EXPECT_NEAR(static_cast<double>(t.CurrentPos() - t.Doc.FMessageStart), c.seconds * format.BytesPerSecond(),
+                    format.BlockAlign());
+        t.StepBackward();
+        EXPECT_EQ(t.CurrentPos(), t.Doc.FMessageStart);
+        Audio::DeliverPending();
+        VirtualSoundCard::Instance().Reset();
+    }
 }

@@ -65,6 +65,18 @@ void ExportController::Show(const std::string &caption, const std::string &text)
     UserInterface::Current()->ShowMessage(request, FParent);
 }
 
+std::string ExportController::WriteFailure(const std::string &text, const std::string &path, int error, int64_t needed)
+{
+    const std::string told = WithWriteFailureNote(text, path, error, needed);
+    FWriteFailed = FWriteFailed || told != text;
+    return told;
+}
+
+std::string ExportController::FailureCaption(const char *operationCaption) const
+{
+    return FWriteFailed ? "KIV (writing error)" : operationCaption;
+}
+
 bool ExportController::ConfirmTargets()
 {
     std::vector<std::string> existing;
@@ -109,6 +121,7 @@ std::optional<SectionDirectory> ExportController::StartPcmExport(const TExportOp
 
 bool ExportController::ExportOgg(const TExportOptions &options)
 {
+    FWriteFailed = false;
     const std::optional<SectionDirectory> directory = StartPcmExport(options);
     if (!directory)
         return false;
@@ -153,7 +166,7 @@ bool ExportController::ExportOgg(const TExportOptions &options)
     WakeCassette(wasAwake);
     if (!ok) {
         if (!error.empty())
-            Show("KIV (encoding error)", error);
+            Show(FailureCaption("KIV (encoding error)"), error);
         return false;
     }
     if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
@@ -229,7 +242,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         return true;
     if (error.empty())
         error = "Cannot write " + file;
-    error = WithDiskFullNote(error, part);
+    error = WriteFailure(error, part);
     DeleteFile(part);
     return false;
 }

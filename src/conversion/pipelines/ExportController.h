@@ -69,14 +69,25 @@ private:
     Range SectionRange(const TSectionEntry &entry) const;
     bool RunConverterJob(const std::string &file, int64_t start, int64_t end, const std::string &title, int32_t track);
     bool CopySectionFile(int32_t section, const std::string &target, IProgress &progress, std::string &error);
-    bool MergeSections(const std::string &output, std::string &error);
+    // Joins the sections into one stream (Merge: no encoding again).
+    bool MergeSections(const std::vector<int32_t> &sections, const std::string &output, std::string &error);
+    // Every section into output: runs of sections of equal set-up joined into one stream each, the
+    // runs chained one after the other (one run: one stream).
+    bool JoinSections(const std::string &output, std::string &error);
+    // channels: of the WAV file; 0 takes the source's (its first stream's).
     bool DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
-                     int32_t rate, std::string &error);
+                     int32_t rate, std::string &error, int32_t channels = 0);
     void Show(const std::string &caption, const std::string &text);
+    // text with the reason a write into path failed; a reason found makes the failure one of
+    // writing, which the error box's caption then names.
+    std::string WriteFailure(const std::string &text, const std::string &path, int error = 0, int64_t needed = 0);
+    // The caption of the error box: operationCaption, or the writing one after a write failure.
+    std::string FailureCaption(const char *operationCaption) const;
 
     LectureDocument &FDoc;
     TMvOggVorbis &FOgg;
     QWidget *FParent;
     TMVAConv *FConv;
     std::vector<std::string> FFiles;
+    bool FWriteFailed = false;
 };

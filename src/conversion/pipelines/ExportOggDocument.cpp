@@ -9,13 +9,17 @@
 #include "base/SysUtils.h"
 #include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggChain.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -59,16 +63,17 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             return true;
         error = "Cannot write " + target;
     } catch (const std::exception &e) {
-        error = WithDiskFullNote(e.what(), part);
+        error = WriteFailure(e.what(), part);
     }
     DeleteFile(part);
     return false;
 }
 
-bool ExportController::MergeSections(const std::string &output, std::string &error)
+bool ExportController::MergeSections(const std::vector<int32_t> &sections, const std::string &output,
+                                     std::string &error)
 {
     TStringList list;
-    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+    for (const int32_t n : sections)
         list.Add(FDoc.SectionTempFileName(n));
     auto progress = UserInterface::Current()->MakeProgress(FParent);
     OggComponentEvents events(FOgg, &error);
@@ -85,18 +90,86 @@ bool ExportController::MergeSections(const std::string &output, std::string &err
     if (!ok) {
         // The joined file is about as large as the section files together.
         int64_t needed = 0;
-        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+        for (const int32_t n : sections)
             needed += std::max<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), 0);
-        error = WithDiskFullNote(error, output, needed);
+        error = WriteFailure(error, output, 0, needed);
     }
     return ok;
 }
 
-bool ExportController::DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
-                                   int32_t rate, std::string &error)
+bool ExportController::JoinSections(const std::string &output, std::string &error)
 {
-    const int32_t channels = StreamChannels(source);
-    if (channels <= 0) {
+    // A section whose set-up cannot be read stays with the run before it: the join says what is
+    // wrong with it.
+    std::vector<std::vector<int32_t>> runs;
+    std::optional<TOggStreamSetup> runSetup;
+    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n) {
+        const std::optional<TOggStreamSetup> setup = ReadOggStreamSetup(FDoc.SectionTempFileName(n));
+        if (runs.empty() || (setup && runSetup && !(*setup == *runSetup))) {
+            runs.emplace_back();
+            runSetup.reset();
+        }
+        runs.back().push_back(n);
+        if (!runSetup)
+            runSetup = setup;
+    }
+    if (runs.size() == 1)
+        return MergeSections(runs.front(), output, error);
+
+    // Each run of several sections is joined in the working folder first.
+    std::vector<std::string> links, joined;
+    bool ok = true;
+    for (size_t i = 0; ok && i < runs.size(); ++i) {
+        if (runs[i].size() == 1) {
+            links.push_back(FDoc.SectionTempFileName(runs[i].front()));
+            continue;
+        }
+        joined.push_back(FDoc.WorkingFolder() + "~$mvkiv_j" + std::to_string(i + 1) + ".ogg");
+        links.push_back(joined.back());
+        ok = MergeSections(runs[i], joined.back(), error);
+    }
+    if (ok) {
+        int64_t total = 0;
+        for (const std::string &link : links)
+            total += std::max<int64_t>(FileSizeOf(link), 0);
+        auto progress = UserInterface::Current()->MakeProgress(FParent);
+        progress->SetColour(ProgressBlue);
+        progress->Begin("Merging Sections...", total);
+        int writeError = 0;
+        try {
+            TFileStream out(output, fmCreate);
+            uint32_t serial = ExportSerial;
+            for (size_t i = 0; ok && i < links.size(); ++i) {
+                ok = AppendOggLink(links[i], out, serial, writeError);
+                progress->Advance(std::max<int64_t>(FileSizeOf(links[i]), 0));
+                if (!ok && writeError == 0)
+                    error = "File " + links[i] + " is not valid Ogg Vorbis file";
+            }
+        } catch (const std::exception &e) {
+            writeError = errno;
+            error = e.what();
+            ok = false;
+        }
+        progress->End();
+        if (!ok && error.empty())
+            error = "Cannot write " + output;
+        if (!ok && (writeError != 0 || error.rfind("Cannot", 0) == 0))
+            error = WriteFailure(error, output, writeError, total);
+    }
+    for (const std::string &file : joined)
+        DeleteFile(file);
+    if (!ok)
+        DeleteFile(output);
+    return ok;
+}
+
+bool ExportController::DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
+                                   int32_t rate, std::string &error, int32_t channels)
+{
+    const int32_t sourceChannels = StreamChannels(source);
+    if (channels <= 0)
+        channels = sourceChannels;
+    if (sourceChannels <= 0) {
         error = "File " + source + " is not valid Ogg Vorbis file";
         return false;
     }
@@ -130,13 +203,14 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     if (error.empty())
         error = "Cannot write " + target;
     // The component has removed what it wrote; the room the whole file needed tells.
-    error = WithDiskFullNote(error, part, needed);
+    error = WriteFailure(error, part, 0, needed);
     DeleteFile(part);
     return false;
 }
 
 bool ExportController::ExportOggDocument(const TExportOptions &options)
 {
+    FWriteFailed = false;
     FFiles.clear();
     if (options.Type == TExportType::MP3 || FDoc.FSectionCount <= 0 || options.Target.empty())
         return false;
@@ -172,7 +246,7 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
         } else {
             const std::string part = ExportJobs::PartName(target);
             const PartialFiles::Lock writing(part);
-            ok = MergeSections(part, error) && RenameFile(part, target);
+            ok = JoinSections(part, error) && RenameFile(part, target);
             if (!ok) {
                 DeleteFile(part);
                 if (error.empty())
@@ -188,14 +262,18 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
         ok = DecodeToWav(FDoc.SectionTempFileName(n), target, Exporting, rate, error);
     } else {
         // The sections are joined into a work file first and decoded from there.
+        // Sections of differing set-ups are chained there; the file keeps the most channels.
         const std::string joined = FDoc.SectionTempFileName(0);
-        ok = MergeSections(joined, error) && DecodeToWav(joined, target, Exporting, rate, error);
+        int32_t channels = 0;
+        for (int32_t n = 1; n <= FDoc.FSectionCount; ++n)
+            channels = std::max(channels, StreamChannels(FDoc.SectionTempFileName(n)));
+        ok = JoinSections(joined, error) && DecodeToWav(joined, target, Exporting, rate, error, channels);
         DeleteFile(joined);
     }
 
     const std::string caption = toOgg ? "Quorvel - OGG" : "Quorvel - PCM";
     if (!ok) {
-        Show(toOgg ? "KIV (merging error)" : "KIV (decoding error)", error);
+        Show(FailureCaption(toOgg ? "KIV (merging error)" : "KIV (decoding error)"), error);
         return false;
     }
     if (options.Scope == TExportScope::ALL || !options.TextFile.empty())
