@@ -231,7 +231,7 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
     int64_t fileOffset = 0; // of the bytes the next page search starts at
     bool lost = false;      // pages are passed over until one of lostSerial goes on with it
     int lostSerial = 0;
-    long lostAfter = -1;    // file page number of the last page of lostSerial taken before
+    long lostAfter = -1;    // file page number of the last page of lostSerial taken before it
     for (;;) {
         const long r = ogg_sync_pageseek(sync.get(), &page);
         if (r == 0) {
@@ -303,7 +303,7 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
             // The pages since the last packet end go with the damage: the packet they begin
             // cannot be finished.
             lostSerial = open;
-            lostAfter = std::max(lostAfter, now.Numbers[open].LastTaken);
+            lostAfter = now.Numbers[open].LastTaken;
             now = clean;
             view->Truncate(now.ViewSize);
             lost = true;
