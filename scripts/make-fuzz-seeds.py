@@ -287,6 +287,24 @@ def audio_seeds():
         write("Import", name, mp3_set()[name])
 
 
+def damaged_ogg_seeds():
+    """A stream of several audio pages damaged in the middle: a page whose checksum no longer fits,
+    and bytes that are no page written into a page. The decode reads around such damage."""
+    noise = os.path.join(TOOLS, "noise-16000-2.wav")
+    run("sox", "-R", "-D", "-n", "-r", "16000", "-c", "2", "-b", "16", "-e", "signed-integer", noise, "synth", "2",
+        "whitenoise", "vol", "0.5")
+    target = os.path.join(TOOLS, "noise-16000-2.ogg")
+    run("oggenc", "-Q", "-q", "3", "-s", "108", "-o", target, noise)
+    pages = ogg_pages(read(target))
+    middle = 2 + (len(pages) - 2) // 2  # the middle audio page (the first two hold the headers)
+    flipped = bytearray(pages[middle])
+    flipped[len(flipped) // 2] ^= 0x5A
+    junk = pages[middle][:len(pages[middle]) // 2] + b"J" * 300 + pages[middle][len(pages[middle]) // 2:]
+    for entry in ("Ogg", "OggPlay"):
+        write(entry, "damaged-page-stereo16000-q3.ogg", b"".join(pages[:middle]) + bytes(flipped) + b"".join(pages[middle + 1:]))
+        write(entry, "junk-in-page-stereo16000-q3.ogg", b"".join(pages[:middle]) + junk + b"".join(pages[middle + 1:]))
+
+
 # ---- lecture files with real audio -----------------------------------------------------------------
 
 def real_lecture_seeds():
@@ -474,6 +492,7 @@ if __name__ == "__main__":
     rtf_seeds()
     skin_seeds()
     audio_seeds()
+    damaged_ogg_seeds()
     real_lecture_seeds()
     recording_journal_seeds()
     recovery_ogg_seeds()

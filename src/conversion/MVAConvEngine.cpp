@@ -204,6 +204,7 @@ int64_t TMVAConvPass::ReadInput(uint8_t *data, int64_t count)
 
 bool TMVAConvPass::Write(const uint8_t *data, int64_t count)
 {
+    Written += count;
     Pending.insert(Pending.end(), data, data + count);
     return Pending.size() < IoPiece || FlushOutput();
 }

@@ -5,6 +5,7 @@
 
 #include "base/SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -164,6 +165,11 @@ bool TMVAConvPass::Complete()
         Input.close();
         return true;
     } else if (CassetteOut) {
+        // An imported file that gave no audio at all (an MP3 whose tag claims more than the file
+        // holds, a WAV whose blocks decode to nothing) adds no empty section.
+        const bool imported = C.FInKind == "WAV" || C.FOrigInKind == "MP3";
+        if (imported && Written < std::max<int64_t>(C.FConvertor.FormatOut().nBlockAlign, 1))
+            return Fail({19, ExtractFileName(C.FSourceFile), "195", "[DoImport]: File Corrupted: " + C.FSourceFile});
         const std::string name = ImportedSectionName(C.FTitleFromTag, C.FTagTitle, C.FSourceFile);
         if (!Cassette.Finish(MakeConverterTitle(name, Now())))
             return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error");

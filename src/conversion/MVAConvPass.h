@@ -68,6 +68,7 @@ private:
     std::vector<uint8_t> ReadAhead, Pending;
     size_t ReadAt = 0;
     int64_t Start = 0, End = 0;
+    int64_t Written = 0; // converted bytes handed to the output
     uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;
     std::vector<uint8_t> InfoFrame; // an MP3 output's info frame, for its reserved first frame
     bool ProgressFailed = false;

@@ -74,6 +74,9 @@ public:
     bool Splitting() const { return FSplitting; }
     bool Merging() const { return FMerging; }
     bool EndOfStream() const { return FEndOfStream; }
+    // The file being decoded is damaged in places and is read around them; the bytes left out.
+    bool DecodingAroundDamage() const { return FDamageLeftOut > 0; }
+    int64_t DamageLeftOut() const { return FDamageLeftOut; }
     TFileStream *EncodeFileStream() const { return FEncodeFileStream.get(); }
     // Kept for the callers that set it; names are UTF-8 paths either way.
     bool WideOrUnicode = false;
@@ -202,6 +205,7 @@ private:
     bool FSplitting = false;
     bool FMerging = false;
     bool FEndOfStream = false;
+    int64_t FDamageLeftOut = 0;
     bool FEncodeFailed = false;
     int FEncodeWriteError = 0;
     int64_t FMergeBytes = 0;

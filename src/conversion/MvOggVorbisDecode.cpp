@@ -65,18 +65,35 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
         return false;
     }
     FileName = name;
+    FDamageLeftOut = 0;
     // vorbisfile and libogg write out of bounds on pages that do not fit together, on the first
-    // seek or read: such a file is refused before they see it.
+    // seek or read: they are handed a damaged file's sound pages only, which fit together as
+    // those of a sound file (checked as one), and a file with none is refused.
     bool sound = false;
     try {
-        sound = OggPagesSound(*d->Stream) && d->Stream->Seek(0, soBeginning) == 0;
+        const TOggPages pages = CheckOggPages(*d->Stream);
+        if (pages == TOggPages::Damaged) {
+            d->View = TOggPageView::OfSoundPages(*d->Stream);
+            if (d->View && CheckOggPages(*d->View) != TOggPages::Sound)
+                d->View.reset();
+        }
+        TStream &read = d->View ? static_cast<TStream &>(*d->View) : *d->Stream;
+        sound = (pages == TOggPages::Sound || d->View) && read.Seek(0, soBeginning) == 0;
     } catch (const Exception &) {
     }
-    if (!sound || ov_open_callbacks(d->Stream.get(), &d->File, nullptr, 0, Callbacks) != 0) {
+    TStream *source = d->View ? static_cast<TStream *>(d->View.get()) : d->Stream.get();
+    if (!sound || ov_open_callbacks(source, &d->File, nullptr, 0, Callbacks) != 0) {
         FValid = false;
         throw EInvalidFile("File " + FileName + " is not valid Ogg Vorbis file");
     }
     d->Open = true;
+    // What is left of a damaged file holds no audio: nothing of it is sound.
+    if (d->View && ov_pcm_total(&d->File, -1) <= 0) {
+        FValid = false;
+        throw EInvalidFile("File " + FileName + " is not valid Ogg Vorbis file");
+    }
+    if (d->View)
+        FDamageLeftOut = std::max<int64_t>(d->View->BytesLeftOut(), 1);
     // vorbisfile starts a chained file past the audio of its first link; a seek to the start
     // brings it back.
     if (ov_streams(&d->File) > 1)
@@ -293,6 +310,8 @@ bool TMvOggVorbis::AfterJump(int result)
 
 bool TMvOggVorbis::JumpInRawBytes(int64_t pos)
 {
+    if (FDecoder && FDecoder->View)
+        pos = FDecoder->View->ViewOffset(pos);
     return FDecoder && AfterJump(ov_raw_seek(&FDecoder->File, pos));
 }
 
@@ -316,7 +335,10 @@ bool TMvOggVorbis::JumpInSeconds(double pos)
 
 int64_t TMvOggVorbis::TellInRawBytes()
 {
-    return FDecoder ? std::max<int64_t>(ov_raw_tell(&FDecoder->File), 0) : 0;
+    if (!FDecoder)
+        return 0;
+    const int64_t at = std::max<int64_t>(ov_raw_tell(&FDecoder->File), 0);
+    return FDecoder->View ? FDecoder->View->FileOffset(at) : at;
 }
 
 int64_t TMvOggVorbis::TellInPCMSamples()
@@ -339,7 +361,10 @@ long double TMvOggVorbis::TellInSeconds()
 
 int64_t TMvOggVorbis::TotalInRawBytes()
 {
-    return FDecoder ? std::max<int64_t>(ov_raw_total(&FDecoder->File, -1), 0) : 0;
+    if (!FDecoder)
+        return 0;
+    const int64_t total = std::max<int64_t>(ov_raw_total(&FDecoder->File, -1), 0);
+    return FDecoder->View ? FDecoder->View->FileOffset(total) : total;
 }
 
 int64_t TMvOggVorbis::TotalInPCMSamples()

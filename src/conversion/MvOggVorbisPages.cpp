@@ -4,6 +4,8 @@
 #include "base/Exceptions.h"
 #include "conversion/OggVorbisHandles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -59,6 +61,31 @@ public:
         ++s.NextPage;
         s.Ended = ogg_page_eos(&page) != 0;
         return true;
+    }
+
+    // The page number a page of serial must carry to be taken next.
+    long NextPage(int serial) const
+    {
+        const auto found = FStreams.find(serial);
+        return found == FStreams.end() ? 0 : found->second.NextPage;
+    }
+    // How many streams are begun and not ended; the serial of one of them.
+    int OpenStreams(int &serial) const
+    {
+        int open = 0;
+        for (const auto &[number, s] : FStreams) {
+            if (!s.Ended) {
+                ++open;
+                serial = number;
+            }
+        }
+        return open;
+    }
+    // No open stream has a packet unfinished: a page may be left out here without cutting one.
+    bool AtPacketEnds() const
+    {
+        return std::none_of(FStreams.begin(), FStreams.end(),
+                            [](const auto &entry) { return !entry.second.Ended && entry.second.Unfinished; });
     }
 
 private:
@@ -157,4 +184,260 @@ TOggPages CheckOggPages(const std::string &file)
     } catch (const Exception &) {
         return TOggPages::None;
     }
+}
+
+// ---- The view of a damaged file's sound pages ----
+
+namespace {
+
+// Page numbers of one stream in the view: a page's number in the file less Shift.
+struct Numbering {
+    long Shift = 0;
+    long LastTaken = -1; // file page number of the last page taken
+};
+
+struct MapState {
+    PageWalk Walk;
+    std::map<int, Numbering> Numbers;
+    int64_t ViewSize = 0;
+};
+
+void PutLE32(unsigned char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void PutLE64(unsigned char *p, int64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
+}
+
+} // namespace
+
+std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
+{
+    constexpr long Block = 1 << 20;
+    const int64_t fileSize = stream.GetSize();
+    if (stream.Seek(0, soBeginning) != 0)
+        return nullptr;
+    std::unique_ptr<TOggPageView> view(new TOggPageView(stream, fileSize));
+    OggSync sync;
+    ogg_page page;
+    MapState now;
+    MapState clean; // the last point at which no open stream had a packet unfinished
+    std::vector<unsigned char> header;
+    int64_t fileOffset = 0; // of the bytes the next page search starts at
+    bool lost = false;      // pages are passed over until one of lostSerial goes on with it
+    int lostSerial = 0;
+    long lostAfter = -1;    // file page number of the last page of lostSerial taken before it
+    for (;;) {
+        const long r = ogg_sync_pageseek(sync.get(), &page);
+        if (r == 0) {
+            char *buffer = ogg_sync_buffer(sync.get(), Block);
+            const int64_t n = buffer ? stream.Read(buffer, Block) : 0;
+            if (n <= 0)
+                break;
+            ogg_sync_wrote(sync.get(), static_cast<long>(n));
+            continue;
+        }
+        const int64_t at = fileOffset;
+        fileOffset += r > 0 ? r : -r;
+        if (r < 0)
+            continue; // bytes that are no page
+        const int serial = ogg_page_serialno(&page);
+        const long number = ogg_page_pageno(&page);
+        const bool bos = ogg_page_bos(&page) != 0;
+        // Takes the page (its header changed to header when given) with its body from bodySkip on.
+        const auto take = [&](bool ownHeader, long bodySkip) {
+            ogg_page candidate = page;
+            if (ownHeader) {
+                candidate.header = header.data();
+                candidate.header_len = static_cast<long>(header.size());
+                candidate.body = page.body + bodySkip;
+                candidate.body_len = page.body_len - bodySkip;
+                ogg_page_checksum_set(&candidate);
+            }
+            if (!now.Walk.Take(candidate))
+                return false;
+            const bool renumberedOnly = ownHeader && candidate.header_len == page.header_len && bodySkip == 0 &&
+                                        std::equal(page.header, page.header + 18, candidate.header) &&
+                                        std::equal(page.header + 26, page.header + page.header_len, candidate.header + 26);
+            if (renumberedOnly) {
+                // Only the number and the checksum differ from the file's page.
+                Renumbered patch {now.ViewSize, {}};
+                std::memcpy(patch.Bytes, candidate.header + 18, 8);
+                view->FRenumbered.push_back(patch);
+                view->Add(at, page.header_len + page.body_len);
+            } else if (ownHeader) {
+                view->FHeaders.push_back(header);
+                view->FPieces.push_back({view->FSize, at, candidate.header_len, int(view->FHeaders.size()) - 1});
+                view->FSize += candidate.header_len;
+                view->Add(at + page.header_len + bodySkip, candidate.body_len);
+            } else {
+                view->Add(at, page.header_len + page.body_len);
+            }
+            now.ViewSize = view->FSize;
+            Numbering &numbering = now.Numbers[serial];
+            numbering.Shift = number - ogg_page_pageno(&candidate);
+            numbering.LastTaken = number;
+            if (now.Walk.AtPacketEnds())
+                clean = now;
+            return true;
+        };
+        if (!lost) {
+            const long viewNumber = number - (bos ? 0 : now.Numbers[serial].Shift);
+            if (viewNumber != number) {
+                header.assign(page.header, page.header + page.header_len);
+                PutLE32(header.data() + 18, static_cast<uint32_t>(viewNumber));
+            }
+            if (take(viewNumber != number, 0))
+                continue;
+            int open = 0;
+            const int streams = now.Walk.OpenStreams(open);
+            if (streams == 0)
+                continue; // after the end of every stream: left out
+            if (streams > 1)
+                return nullptr;
+            // The pages since the last packet end go with the damage: the packet they begin
+            // cannot be finished.
+            lostSerial = open;
+            lostAfter = now.Numbers[open].LastTaken;
+            now = clean;
+            view->Truncate(now.ViewSize);
+            lost = true;
+        }
+        // A page of the stream that lost some, past the pages seen of it: taken from the first
+        // packet that starts on it (the end of a packet begun on a page lost is left out), under
+        // the number that follows the last page kept.
+        if (serial != lostSerial || bos || number <= lostAfter)
+            continue;
+        const int segments = page.header[26];
+        int skip = 0;
+        long skipBytes = 0;
+        if (ogg_page_continued(&page)) {
+            while (skip < segments && page.header[27 + skip] == 255)
+                skipBytes += page.header[27 + skip++];
+            if (skip == segments)
+                continue; // nothing but the middle of a packet
+            skipBytes += page.header[27 + skip++];
+        }
+        if (skip == segments)
+            continue;
+        header.assign(page.header, page.header + 27);
+        header.insert(header.end(), page.header + 27 + skip, page.header + 27 + segments);
+        header[5] &= static_cast<unsigned char>(~1u);
+        header[26] = static_cast<unsigned char>(segments - skip);
+        PutLE32(header.data() + 18, static_cast<uint32_t>(now.Walk.NextPage(serial)));
+        // Without the packet that ended on it, the page may end none.
+        if (std::all_of(header.begin() + 27, header.end(), [](unsigned char v) { return v == 255; }))
+            PutLE64(header.data() + 6, -1);
+        if (take(true, skipBytes))
+            lost = false;
+    }
+    if (view->FPieces.empty())
+        return nullptr;
+    return view;
+}
+
+TOggPageView::TOggPageView(TStream &file, int64_t fileSize) : FFile(file), FFileSize(fileSize) {}
+
+void TOggPageView::Add(int64_t fileStart, int64_t length)
+{
+    if (length <= 0)
+        return;
+    Piece *last = FPieces.empty() ? nullptr : &FPieces.back();
+    if (last && last->Header < 0 && last->FileStart + last->Length == fileStart && last->ViewStart + last->Length == FSize)
+        last->Length += length;
+    else
+        FPieces.push_back({FSize, fileStart, length, -1});
+    FSize += length;
+}
+
+void TOggPageView::Truncate(int64_t size)
+{
+    while (!FPieces.empty() && FPieces.back().ViewStart >= size) {
+        if (FPieces.back().Header >= 0)
+            FHeaders.pop_back();
+        FPieces.pop_back();
+    }
+    if (!FPieces.empty())
+        FPieces.back().Length = std::min(FPieces.back().Length, size - FPieces.back().ViewStart);
+    while (!FRenumbered.empty() && FRenumbered.back().ViewStart >= size)
+        FRenumbered.pop_back();
+    FSize = std::min(FSize, size);
+}
+
+int64_t TOggPageView::Read(void *buffer, int64_t count)
+{
+    auto *out = static_cast<unsigned char *>(buffer);
+    int64_t done = 0;
+    while (done < count && FPosition < FSize) {
+        const auto piece = std::prev(std::upper_bound(FPieces.begin(), FPieces.end(), FPosition,
+                                                      [](int64_t at, const Piece &p) { return at < p.ViewStart; }));
+        const int64_t inside = FPosition - piece->ViewStart;
+        const int64_t n = std::min(count - done, piece->Length - inside);
+        int64_t got = 0;
+        if (piece->Header >= 0) {
+            std::memcpy(out + done, FHeaders[static_cast<size_t>(piece->Header)].data() + inside, static_cast<size_t>(n));
+            got = n;
+        } else if (FFile.Seek(piece->FileStart + inside, soBeginning) == piece->FileStart + inside) {
+            got = FFile.Read(out + done, n);
+        }
+        if (got <= 0)
+            break;
+        // The new numbers and checksums of the pages numbered anew, where they fall in the bytes.
+        const int64_t from = FPosition, to = FPosition + got;
+        for (auto r = std::lower_bound(FRenumbered.begin(), FRenumbered.end(), from - 26,
+                                       [](const Renumbered &p, int64_t at) { return p.ViewStart < at; });
+             r != FRenumbered.end() && r->ViewStart + 18 < to; ++r) {
+            for (int64_t i = 0; i < 8; ++i) {
+                const int64_t at = r->ViewStart + 18 + i;
+                if (at >= from && at < to)
+                    out[done + (at - from)] = r->Bytes[i];
+            }
+        }
+        done += got;
+        FPosition += got;
+        if (got < n)
+            break;
+    }
+    return done;
+}
+
+int64_t TOggPageView::Write(const void *, int64_t) { return 0; }
+
+int64_t TOggPageView::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : FSize;
+    if (base + offset < 0)
+        return -1;
+    FPosition = base + offset;
+    return FPosition;
+}
+
+void TOggPageView::SetSize(int64_t) { throw EWriteError("The pages of an Ogg file are read only."); }
+
+int64_t TOggPageView::FileOffset(int64_t viewOffset) const
+{
+    const auto next = std::upper_bound(FPieces.begin(), FPieces.end(), viewOffset,
+                                       [](int64_t at, const Piece &p) { return at < p.ViewStart; });
+    if (next == FPieces.begin())
+        return viewOffset;
+    const Piece &piece = *std::prev(next);
+    // A header of the view's own stands for the header of the file's page.
+    return piece.Header >= 0 ? piece.FileStart : piece.FileStart + (viewOffset - piece.ViewStart);
+}
+
+int64_t TOggPageView::ViewOffset(int64_t fileOffset) const
+{
+    const auto next = std::upper_bound(FPieces.begin(), FPieces.end(), fileOffset,
+                                       [](int64_t at, const Piece &p) { return at < p.FileStart; });
+    if (next == FPieces.begin())
+        return 0;
+    const Piece &piece = *std::prev(next);
+    if (fileOffset < piece.FileStart + piece.Length)
+        return piece.ViewStart + std::min(fileOffset - piece.FileStart, piece.Length - 1);
+    return next == FPieces.end() ? FSize : next->ViewStart;
 }

@@ -12,11 +12,12 @@
 // - a page continues a packet exactly when the stream's previous page left one unfinished,
 // - every page on which a packet ends carries a granule position, no page carries a negative one
 //   other than "none", and within a stream they never go back.
-#include <cstdint>
-#include <string>
+#include "base/Classes.h"
 
-class TStream;
-class TFileStream;
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 enum class TOggPages {
     None,    // not one page: no Ogg file at all
@@ -35,3 +36,50 @@ TOggPages CheckOggPages(const std::string &file);
 inline bool OggPagesSound(TStream &stream) { return CheckOggPages(stream) == TOggPages::Sound; }
 inline bool OggPagesSound(TFileStream &stream) { return CheckOggPages(stream) == TOggPages::Sound; }
 inline bool OggPagesSound(const std::string &file) { return CheckOggPages(file) == TOggPages::Sound; }
+
+// The pages of a damaged file that can still be read, as a stream of their own: the pages before
+// each damaged stretch, then the pages of the same stream after it, from the first packet that
+// starts on one of them, numbered on from the last page kept (their checksums set again). Bytes
+// that are no page, pages that do not fit, and the pieces of packets cut by the damage are left
+// out, so that the pages the readers are handed fit together as those of a sound file do.
+// Offsets of the view map to offsets of the file (stretches left out have none of their own).
+class TOggPageView : public TStream {
+public:
+    // The view of stream's sound pages; nullptr when the damage leaves no page after the first
+    // ones, or when it lies where more than one logical stream is open (pages of several streams
+    // cannot be told apart once one of them has lost some). Reads stream from its start.
+    static std::unique_ptr<TOggPageView> OfSoundPages(TStream &stream);
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    int64_t GetSize() override { return FSize; }
+
+    int64_t FileOffset(int64_t viewOffset) const;
+    // A file offset inside a stretch left out maps to the view offset of the next page kept.
+    int64_t ViewOffset(int64_t fileOffset) const;
+    // The file bytes left out of the view.
+    int64_t BytesLeftOut() const { return FFileSize - FSize; }
+
+private:
+    // A stretch of the view: file bytes, or a page header of the view's own (Header its index).
+    struct Piece {
+        int64_t ViewStart, FileStart, Length;
+        int Header;
+    };
+    // A page numbered anew: its number and checksum, header bytes 18 to 25.
+    struct Renumbered {
+        int64_t ViewStart;
+        unsigned char Bytes[8];
+    };
+    TOggPageView(TStream &file, int64_t fileSize);
+    void Add(int64_t fileStart, int64_t length);
+    void Truncate(int64_t size);
+
+    TStream &FFile;
+    std::vector<Piece> FPieces;
+    std::vector<Renumbered> FRenumbered;
+    std::vector<std::vector<unsigned char>> FHeaders;
+    int64_t FSize = 0, FFileSize = 0, FPosition = 0;
+};

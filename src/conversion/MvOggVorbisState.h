@@ -1,6 +1,7 @@
 #pragma once
 // The library state of one running encode and one open decode of TMvOggVorbis.
 #include "conversion/MvOggVorbis.h"
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggVorbisHandles.h"
 #include "conversion/PcmConverter.h"
 
@@ -29,6 +30,8 @@ struct TMvOggVorbis::Decoder {
     OggVorbis_File File {};
     bool Open = false;
     std::unique_ptr<TFileStream> Stream;
+    // The sound pages of a damaged file, read in its place; positions in raw bytes are the file's.
+    std::unique_ptr<TOggPageView> View;
     PcmSpec Input;                             // format of the link being read
     PcmSpec Output;                            // format delivered to the caller
     int Link = -1;

@@ -373,6 +373,10 @@ struct ReadPlan {
 
 bool makePlan(TFileStream &stream, ReadPlan &plan, std::string *error)
 {
+    if (stream.GetSize() > MAX_LECTURE_FILE_SIZE) {
+        setError(error, "The file is larger than a lecture file can be.");
+        return false;
+    }
     auto layout = FindTrailer(stream);
     if (!layout) {
         setError(error, "The file has no lecture file trailer.");
@@ -484,6 +488,11 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     const int64_t size = FileSizeOf(path);
     if (size < 0 || !IsRegularFile(path)) {
         setError(error, FormatMessageText(SFOpenError, path));
+        return rrFailed;
+    }
+    // Refused as such before the free space is asked for what no lecture file can be.
+    if (size > MAX_LECTURE_FILE_SIZE) {
+        setError(error, "The file is larger than a lecture file can be.");
         return rrFailed;
     }
     if (!HasRoomFor(size, Files::FreeSpace(workingFolder))) {

@@ -126,6 +126,9 @@ std::string reasonNotReadable(const std::string &path)
         return "It is a FIFO or a socket, not a file.";
     if (!S_ISREG(st.st_mode))
         return "It is a device, not a file.";
+    // Its parts' offsets are 32-bit fields: a larger file cannot be one, whatever it holds.
+    if (st.st_size > MAX_LECTURE_FILE_SIZE)
+        return "It is larger than 2 GiB, which the format of Lecture files cannot address.";
     // A regular file: opened without blocking, only to learn whether it may be read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -93,6 +93,8 @@ void OggPlaySource::Close()
 
 bool OggPlaySource::IsOpen() const { return FDecoder != nullptr; }
 
+bool OggPlaySource::PlaysAroundDamage() const { return FDecoder && FDecoder->DecodingAroundDamage(); }
+
 TWaveBufferPtr OggPlaySource::NextBlock(int64_t &readPos, bool &last)
 {
     last = true;

@@ -40,6 +40,8 @@ public:
     // then tells why when the file is there but damaged (empty for a missing file).
     bool Open(const std::string &file, TWaveFormat &format);
     const std::string &LastError() const { return FLastError; }
+    // The open file is damaged in places: what plays is the audio around them.
+    bool PlaysAroundDamage() const;
     void Close();
     bool IsOpen() const;
     TWaveBufferPtr NextBlock(int64_t &readPos, bool &last) override;

@@ -136,8 +136,14 @@ bool Transport::OpenStream()
             if (!FOggSource.Open(Doc.SectionTempFileName(Doc.FMessageNumber), format)) {
                 // A damaged stream is never handed to the decoder: the user learns why nothing plays.
                 if (!FOggSource.LastError().empty())
-                    FHost.ShowMessage("KIV (decoding error)", FOggSource.LastError(), true);
+                    FHost.ShowMessage("KIV (decoding error)", DamagedSectionText(false), true);
                 return false;
+            }
+            // Damage in the middle: the audio before and after it plays, and the user learns
+            // that some is missing.
+            if (FOggSource.PlaysAroundDamage() && FDamageToldSection != Doc.FMessageNumber) {
+                FDamageToldSection = Doc.FMessageNumber;
+                FHost.ShowMessage("KIV (decoding error)", DamagedSectionText(true), false);
             }
             if (format.Channels != Doc.CassChannels || format.Bits != Doc.CassBits) {
                 Doc.CassChannels = format.Channels;
@@ -157,6 +163,22 @@ bool Transport::OpenStream()
     }
     Player.Stream = FStream.get();
     return true;
+}
+
+std::string Transport::DamagedSectionText(bool playedAround) const
+{
+    std::string text = "Section " + std::to_string(Doc.FMessageNumber);
+    std::string name;
+    if (const auto directory = Doc.ReadWorkingDirectoryFile(Doc.CassTypeIsVorbis())) {
+        if (const int index = directory->IndexOfNumber(Doc.FMessageNumber); index >= 0)
+            name = SectionNameOf(TitleText(directory->Entries[static_cast<size_t>(index)].Title));
+    }
+    if (!name.empty())
+        text += " (" + name + ")";
+    const std::string document = ExtractFileName(Doc.CurrentKIVFile);
+    text += document.empty() ? " of this document" : " of " + document;
+    return text + (playedAround ? " is damaged: the damaged part is left out, the rest plays."
+                                : " is damaged: none of its audio can be played.");
 }
 
 void Transport::CloseStream()
@@ -656,6 +678,7 @@ bool Transport::GoToSection(int32_t n)
     if (index < 0)
         return false;
     const TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
+    FDamageToldSection = 0;
     Doc.FMessageNumber = n;
     Doc.FMessageStart = entry.Start;
     Doc.FMessageEnd = entry.End;

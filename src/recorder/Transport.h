@@ -120,6 +120,12 @@ private:
     void ShowPlaybackLevel(const uint8_t *data, size_t size, int bits) override;
 
     bool OpenStream();
+    // What the user is told of the current compressed section when its file is damaged: the
+    // document and the section are named (the working file's name means nothing to them).
+    std::string DamagedSectionText(bool playedAround) const;
+    // The section whose damage the user was told of since it was gone to (0: none): the notice
+    // comes once, not at every Play.
+    int32_t FDamageToldSection = 0;
     void CloseStream();
     // The player's position and rate become the document's; then the window follows the states.
     void StorePosition();

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <deque>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "../recorder/DocumentFixtures.h"
@@ -206,17 +207,24 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
     form->Doc().CloseCassetteStream();
     const std::string cassetteBefore = fixture::read(cassette());
 
-    struct Case { std::string name; std::string bytes; std::string text; };
+    struct Case { std::string name; std::string bytes; std::string text; uintmax_t sparseSize = 0; };
     const std::vector<Case> cases = {
         {"lecture.txt", "whatever", "Unknown file extension! Only *.kiv are valid KIV files."},
         {"foreign.kiv", fixture::audio(3000),
          "Cannot open specified file: " + docs.file("foreign.kiv") + "\r\nIt is not a Lecture file, or it is damaged."},
         {"cut.kiv", fixture::read(current).substr(0, 3000),
          "Cannot open specified file: " + docs.file("cut.kiv") + "\r\nIt is not a Lecture file, or it is damaged."},
+        // Its own document followed by nothing (a sparse file): past what the format can address.
+        {"large.kiv", fixture::read(current),
+         "Cannot open specified file: " + docs.file("large.kiv") +
+             "\r\nIt is larger than 2 GiB, which the format of Lecture files cannot address.",
+         uintmax_t(1) << 31},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fixture::write(docs.file(c.name), c.bytes);
+        if (c.sparseSize)
+            std::filesystem::resize_file(docs.file(c.name), c.sparseSize);
         boxes->shown.clear();
         files->names = {docs.file(c.name)};
         form->Open2Click();

@@ -1,5 +1,7 @@
-// Ogg files whose pages are each whole (right checksums) but do not fit together: the component
-// refuses them before vorbisfile or libogg see them, for decoding, seeking, cutting and joining.
+// Damaged Ogg files: pages that are each whole (right checksums) but do not fit together, pages
+// whose checksums are wrong, bytes that are no page. vorbisfile and libogg never see such a file
+// as it is: it is not cut nor joined, and a decode reads its sound pages only, as one stream of
+// pages that fit together, around the damage; a file with no sound audio pages is refused.
 #include "OggTestSupport.h"
 #include "conversion/MvOggVorbisPages.h"
 #include "fakes/TempDir.h"
@@ -95,16 +97,36 @@ protected:
     std::vector<RawPage> pages;
 };
 
-// The file cannot be opened for decoding (so nothing seeks or reads in it), nor cut, nor joined.
-void ExpectRefusedEverywhere(const std::string &bad, const std::string &good, const TempDir &dir)
+// The file is never handed to the libraries as it is: it is not cut nor joined, and a decode
+// reads around its damage, or is refused. The frames decoded; -1 when the decode was refused.
+int64_t ExpectNeverReadAsItIs(const std::string &bad, const std::string &good, const TempDir &dir)
 {
     EXPECT_FALSE(OggPagesSound(bad));
 
     TMvOggVorbis ogg;
     ogg.ConvertPCMOnDecode = false;
-    EXPECT_THROW(ogg.PrepareDecode(bad), EInvalidFile);
-    EXPECT_FALSE(ogg.GetDecoding());
-    EXPECT_FALSE(ogg.Valid());
+    int64_t frames = -1;
+    try {
+        if (ogg.PrepareDecode(bad)) {
+            EXPECT_TRUE(ogg.DecodingAroundDamage());
+            std::vector<uint8_t> buffer(8192);
+            int64_t bytes = 0;
+            for (int32_t n; (n = ogg.Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0;)
+                bytes += n;
+            frames = bytes / (2 * ogg.Channels);
+            // Jumps land in what is left, also where audio was left out.
+            for (const int64_t to : {ogg.TotalInPCMSamples() / 2, int64_t(0), ogg.TotalInPCMSamples() - 1}) {
+                ogg.JumpInPCMSamples(to);
+                ogg.Decode(buffer.data(), static_cast<int32_t>(buffer.size()));
+            }
+            ogg.JumpInRawBytes(ogg.TotalInRawBytes() / 3);
+            ogg.Decode(buffer.data(), static_cast<int32_t>(buffer.size()));
+            ogg.FinishDecode();
+        }
+    } catch (const EInvalidFile &) {
+        EXPECT_FALSE(ogg.GetDecoding());
+        EXPECT_FALSE(ogg.Valid());
+    }
 
     std::string error;
     ogg.OnErrorMsg = [&](void *, const std::string &text) { error = text; };
@@ -117,26 +139,31 @@ void ExpectRefusedEverywhere(const std::string &bad, const std::string &good, co
     list.Add(bad);
     EXPECT_FALSE(ogg.Merge(list, dir.file("m.ogg")));
     EXPECT_EQ(error, "Page error. Corrupt input.\nProcessing failed");
+    return frames;
 }
 
-TEST_P(OggDamagedStream, IsRefusedEverywhereItWouldBeReadOrCut)
+// The damage is in the audio pages: the decode gives the audio of the pages that fit, never more
+// than the whole file holds.
+TEST_P(OggDamagedStream, IsReadAroundTheDamageAndNeverCut)
 {
     const std::vector<RawPage> otherPages = ReadPages(other);
     GetParam().Apply(pages, otherPages);
     WritePages(bad, pages);
-    ExpectRefusedEverywhere(bad, good, dir);
+    const int64_t frames = ExpectNeverReadAsItIs(bad, good, dir);
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, 3 * 22050);
 }
 
 // Files found by fuzzing on which the system's vorbisfile and libogg write out of bounds in a seek
 // or a read (pages of several encoder settings pieced together, out of order and overlapping).
-TEST_F(OggDamagedStream, FilesThatBreakTheLibrariesAreRefused)
+TEST_F(OggDamagedStream, FilesThatBreakTheLibrariesAreNeverReadAsTheyAre)
 {
     const QDir fixtures(QStringLiteral(QUORVEL_FIXTURES_DIR "/ogg-damaged"));
     const QStringList names = fixtures.entryList({QStringLiteral("*.ogg")}, QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        ExpectRefusedEverywhere(fixtures.filePath(name).toStdString(), good, dir);
+        ExpectNeverReadAsItIs(fixtures.filePath(name).toStdString(), good, dir);
     }
 }
 
@@ -160,7 +187,7 @@ TEST_F(OggDamagedStream, AFileDamagedAfterItsCheckIsCheckedAnew)
         TFileStream stream(file, fmOpenReadWrite);
         stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
-    ExpectRefusedEverywhere(file, good, dir);
+    EXPECT_GT(ExpectNeverReadAsItIs(file, good, dir), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,6 +243,81 @@ TEST(OggSoundStream, ChainedFilesAndAnUnfinishedLastPageAreTaken)
     WritePages(dir.file("cut.ogg"), cut, tail);
     EXPECT_TRUE(OggPagesSound(dir.file("cut.ogg")));
     EXPECT_FALSE(OggPagesSound(dir.file("missing.ogg")));
+}
+
+// A page in the middle of a stream is damaged (its checksum no longer fits) or has bytes that are
+// no page written into it: the audio before and after it decodes as from the sound file, and
+// what is lost is the damaged page's share with at most the neighbouring pages' (the packets
+// they share with it). Damaged header pages leave nothing sound: the file is refused.
+TEST(OggDamagedMiddle, TheAudioBeforeAndAfterADamagedPageDecodes)
+{
+    TempDir dir;
+    const struct {
+        const char *name;
+        PcmFormat format;
+        float quality;
+        double seconds;
+    } streams[] = {
+        {"q-1 mono 8 kHz", {8000, 1, 16}, -0.1f, 40.0},
+        {"q6 stereo 44.1 kHz", {44100, 2, 16}, 0.6f, 4.0},
+    };
+    for (const auto &stream : streams) {
+        const std::string good = EncodeFile(dir.file("good.ogg"), Generate(Signal::Noise, stream.format, stream.seconds),
+                                            stream.format, stream.quality);
+        const Decoded whole = DecodeFile(good);
+        ASSERT_TRUE(whole.Ok);
+        const std::vector<PageInfo> pages = Pages(good);
+        ASSERT_GE(pages.size(), 8u) << stream.name;
+        const size_t k = pages.size() / 2;
+        const int64_t frameBytes = 2 * stream.format.Channels;
+        for (const bool junk : {false, true}) {
+            SCOPED_TRACE(std::string(stream.name) + (junk ? ", junk in a page" : ", a page's checksum"));
+            std::vector<uint8_t> bytes = ReadAll(good);
+            const auto middle = static_cast<long>((pages[k].Offset + pages[k + 1].Offset) / 2);
+            if (junk)
+                bytes.insert(bytes.begin() + middle, 3000, 'J');
+            else
+                bytes[static_cast<size_t>(middle)] ^= 0x5A;
+            const std::string bad = dir.file("bad.ogg");
+            WriteAll(bad, bytes);
+
+            // Played: decoded in blocks.
+            TMvOggVorbis ogg;
+            ogg.ConvertPCMOnDecode = false;
+            ASSERT_TRUE(ogg.PrepareDecode(bad));
+            EXPECT_TRUE(ogg.DecodingAroundDamage());
+            std::vector<uint8_t> pcm, buffer(4096);
+            for (int32_t n; (n = ogg.Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0;)
+                pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + n);
+            ogg.FinishDecode();
+            const int64_t lost = whole.Frames - static_cast<int64_t>(pcm.size()) / frameBytes;
+            EXPECT_GE(lost, pages[k].Granule - pages[k - 1].Granule) << "the damaged page's share";
+            EXPECT_LE(lost, pages[k + 1].Granule - pages[k - 2].Granule) << "with its neighbours' at most";
+            const auto before = static_cast<size_t>(pages[k - 2].Granule * frameBytes);
+            ASSERT_GE(pcm.size(), before);
+            EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + static_cast<long>(before), whole.Pcm16.begin()))
+                << "the audio before the damage";
+            const auto after = static_cast<size_t>((whole.Frames - pages[k + 2].Granule) * frameBytes);
+            ASSERT_GE(pcm.size(), after);
+            EXPECT_TRUE(std::equal(pcm.end() - static_cast<long>(after), pcm.end(), whole.Pcm16.end() - static_cast<long>(after)))
+                << "the audio after the damage";
+
+            // Exported: decoded to a WAV file, the same audio.
+            TMvOggVorbis exporter;
+            exporter.ConvertPCMOnDecode = false;
+            exporter.FileName = bad;
+            exporter.DecodeToWav(dir.file("out.wav"));
+            const std::vector<uint8_t> wav = ReadAll(dir.file("out.wav"));
+            ASSERT_EQ(wav.size(), 44 + pcm.size());
+            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), wav.begin() + 44));
+        }
+        // Damage in the header pages leaves nothing sound.
+        std::vector<uint8_t> bytes = ReadAll(good);
+        bytes[static_cast<size_t>(pages[1].Offset + 40)] ^= 0x5A;
+        WriteAll(dir.file("headers.ogg"), bytes);
+        TMvOggVorbis ogg;
+        EXPECT_THROW(ogg.PrepareDecode(dir.file("headers.ogg")), EInvalidFile) << stream.name;
+    }
 }
 
 } // namespace

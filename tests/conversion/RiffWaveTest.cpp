@@ -186,7 +186,7 @@ TEST(RawWavFile, ErrorCodesAndDataExtent)
         {"fmt reads short", shortFmt, 104, 0, 0, 0},
         {"no data", Riff({Chunk("fmt ", kFmt16), Chunk("LIST", Bytes(4))}), 105, 0, 0, 0},
         {"fmt lies past the file", Riff({Chunk("fmt ", kFmt16, 5000)}), 104, 0, 0, 0},
-        {"data reads short", shortData, 106, 0, 0, 0},
+        {"data cut short", shortData, 0, 50, 44, 50}, // the declared size runs past the end
         {"block align 0", Riff({Chunk("fmt ", align0), Chunk("data", Bytes(10, 7))}), 107, 0, 0, 0},
         {"10 data bytes", PcmWav(Bytes(10, 3)), 0, 10, 44, 10},
         {"5000 data bytes", PcmWav(Bytes(5000, 3)), 0, 1024, 44, 5000},

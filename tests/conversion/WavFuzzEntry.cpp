@@ -9,6 +9,7 @@
 #include "conversion/riff/RawWavFile.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -27,13 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         TMemoryWaveStream stream(data, static_cast<int64_t>(size), nullptr);
         TPCMWaveReader reader(&stream);
-        std::vector<uint8_t> buffer(4096 * static_cast<size_t>(reader.PCMFormat().nBlockAlign));
+        // Frames of the width the header claims (up to 64 KiB each): never more of them than the
+        // stream holds, so that a wide block align costs no more than the input's own size.
+        const int64_t frames = std::clamp<int64_t>(reader.Size(), 1, 4096);
+        std::vector<uint8_t> buffer(static_cast<size_t>(frames) * reader.PCMFormat().nBlockAlign);
         // Enough to cross several decoder buffers; a long declared length is not read to its end.
-        for (int i = 0; i < 64 && reader.Read(buffer.data(), 4096) > 0; ++i) {
+        for (int i = 0; i < 64 && reader.Read(buffer.data(), frames) > 0; ++i) {
         }
         if (reader.Size() > 1)
             reader.SetPosition(reader.Size() / 2);
-        reader.Read(buffer.data(), 4096);
+        reader.Read(buffer.data(), frames);
     } catch (const Exception &) {
     }
     return 0;

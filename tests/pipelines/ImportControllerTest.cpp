@@ -33,6 +33,7 @@ TEST_F(ImportFixture, FilesBecomeNamedFullLengthSectionsOfAPcmDocument)
         {"week3.ogg", "Week 3", 2.0, 0, "Quorvel \u2013 OGG"},     // named from its TITLE comment
         {"plain.ogg", "plain", 1.0, 0, "Quorvel \u2013 OGG"},      // 22050 Hz mono into 44100 Hz stereo
         {"tone.wav", "tone", 1.5, 0, "Quorvel - MAC"},
+        {"cut.wav", "cut", 300.0 / 22050, 0.0001, "Quorvel - MAC"}, // what the file holds
         {"talk.mp3", "talk", 1.5, 0.1, "Quorvel - MAC"},           // the encoder's delay and padding
     };
     const std::string cassette = WorkingFiles::Cassette(folder);
@@ -153,6 +154,7 @@ TEST_F(ImportFixture, RefusedAndFailedImportsChangeNothing)
         {false, "garbage.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Format not Supported!"},
         {false, "noblock.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: noblock.wav"},
         {false, "align0.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: align0.wav"},
+        {false, "tagged.mp3", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: tagged.mp3"},
         {true, "notes.txt", ImportController::TResult::Refused, "", "Cannot open " + sources.Path("notes.txt")},
         {true, "talk.mp3", ImportController::TResult::Refused, "", mp3Refusal},
         {true, "bad.ogg", ImportController::TResult::Failed, "KIV (decoding error)",

@@ -102,6 +102,10 @@ struct Sources {
         EncodeWithTitle(Path("week3.ogg"), {44100, 2, 16}, 2.0, "Week 3");
         EncodeWithTitle(Path("plain.ogg"), {22050, 1, 16}, 1.0, "");
         EncodeWithTitle(Path("same.ogg"), {22050, 2, 16}, 1.0, "Not used");           // a document's own stream
+        // Cut short: its data chunk claims 4000 bytes, 600 are there.
+        wav::Bytes cut = wav::PcmWav(wav::Sine16(22050, 1, 2000));
+        cut.resize(44 + 600);
+        wav::WriteFile(Path("cut.wav"), cut);
         wav::WriteFile(Path("notes.txt"), wav::Bytes(200, 'x'));
         wav::WriteFile(Path("garbage.wav"), wav::Bytes(300, 'x'));
         std::vector<uint8_t> bad(4000, 0x5A);
@@ -125,6 +129,11 @@ struct Sources {
         align0[12] = align0[13] = 0;
         wav::WriteFile(Path("align0.wav"), wav::Riff({wav::Chunk("fmt ", align0), wav::Chunk("data", wav::Bytes(1000, 1))}));
         lame = wav::RunTool("lame --quiet -b 64 '" + Path("tone.wav") + "' '" + Path("talk.mp3") + "'");
+        // talk.mp3 behind an ID3v2 tag that claims 0x7f7f7f7f bytes (about 256 MiB): no audio.
+        wav::Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
+        const wav::Bytes mp3 = wav::ReadFile(Path("talk.mp3"));
+        tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+        wav::WriteFile(Path("tagged.mp3"), tagged);
     }
     bool lame = false;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ TEST(CannotOpenLectureText, NamesTheReasonWithoutOpeningAFifo)
     const std::string loop = dir.file("loop.kiv");
     ASSERT_EQ(::symlink("loop.kiv", loop.c_str()), 0);
     std::ofstream(dir.file("text.kiv")) << "no lecture here";
+    // Sparse: one byte more than the format can address, none of it written.
+    std::ofstream(dir.file("large.kiv")) << "x";
+    std::filesystem::resize_file(dir.file("large.kiv"), uintmax_t(MAX_LECTURE_FILE_SIZE) + 1);
     const struct {
         std::string path;
         const char *reason;
@@ -32,6 +36,7 @@ TEST(CannotOpenLectureText, NamesTheReasonWithoutOpeningAFifo)
         {dir.file(std::string(300, 'x') + ".kiv"), "The path is too long."},
         {loop, "Its symbolic links form a loop."},
         {dir.file("text.kiv"), "It is not a Lecture file, or it is damaged."},
+        {dir.file("large.kiv"), "It is larger than 2 GiB, which the format of Lecture files cannot address."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.substr(0, 100));

@@ -19,8 +19,10 @@
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -74,6 +76,38 @@ double Loudness(const std::vector<int16_t> &pcm, int64_t first, int64_t count)
     for (int64_t f = first; f < first + count; ++f)
         sum += static_cast<double>(pcm[static_cast<size_t>(2 * f)]) * pcm[static_cast<size_t>(2 * f)];
     return std::sqrt(sum / static_cast<double>(count)) / 32768.0;
+}
+
+// The file offsets of an Ogg file's pages.
+std::vector<int64_t> PageOffsets(const std::string &file)
+{
+    TMemoryStream m;
+    m.LoadFromFile(file);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(m.Data().size()));
+    std::copy(m.Data().begin(), m.Data().end(), buffer);
+    ogg_sync_wrote(&sync, static_cast<long>(m.Data().size()));
+    std::vector<int64_t> offsets;
+    int64_t at = 0;
+    ogg_page page;
+    for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0; at += r > 0 ? r : -r)
+        if (r > 0)
+            offsets.push_back(at);
+    ogg_sync_clear(&sync);
+    return offsets;
+}
+
+// Changes one byte of file (its page's checksum no longer fits).
+void Damage(const std::string &file, int64_t at)
+{
+    TFileStream s(file, fmOpenReadWrite);
+    s.Seek(at, soBeginning);
+    uint8_t byte = 0;
+    s.ReadBuffer(&byte, 1);
+    byte ^= 0x5A;
+    s.Seek(at, soBeginning);
+    s.WriteBuffer(&byte, 1);
 }
 
 class OggTransportTest : public ::testing::Test {
@@ -476,9 +510,10 @@ TEST_F(OggTransportTest, ASectionWithoutItsFileIsEmptyAndTheSizeLimitCountsEvery
     EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
 }
 
-// A section file damaged so that the system's vorbisfile and libogg write out of bounds on a seek:
-// Play reports it, and playing, moving forward and back and playing again leave the program running.
-TEST_F(OggTransportTest, ADamagedSectionIsReportedAndNeverDecoded)
+// A section file damaged so that the system's vorbisfile and libogg would write out of bounds on a
+// seek: Play says so, plays what is sound of it, and playing, moving forward and back and playing
+// again leave the program running.
+TEST_F(OggTransportTest, ADamagedSectionIsReportedAndPlaysWhatIsSound)
 {
     Record(1000);
     Record(1000);
@@ -487,15 +522,17 @@ TEST_F(OggTransportTest, ADamagedSectionIsReportedAndNeverDecoded)
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(t.GoToSection(1));
     ASSERT_TRUE(t.GoToSection(2));
+    host.messages.clear();
     for (const int64_t at : {int64_t(0), t.Doc.FMessageEnd / 2, t.Doc.FMessageEnd / 4}) {
-        host.messages.clear();
         t.SetCurrentPos(at);
         t.playButtonClick();
         Run(200);
-        EXPECT_FALSE(t.Playing());
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0], "KIV (decoding error): File " + second + " is not valid Ogg Vorbis file");
+        t.stopButtonClick();
+        Audio::DeliverPending();
     }
+    ASSERT_EQ(host.messages.size(), 1u) << "told once, when the section is opened";
+    EXPECT_EQ(host.messages[0],
+              "KIV (decoding error): Section 2 of Physics.kiv is damaged: the damaged part is left out, the rest plays.");
     // The sound sections play as before.
     host.messages.clear();
     ASSERT_TRUE(t.GoToSection(1));
@@ -504,4 +541,50 @@ TEST_F(OggTransportTest, ADamagedSectionIsReportedAndNeverDecoded)
     t.stopButtonClick();
     Audio::DeliverPending();
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A page in the middle of a section is damaged: Play says which section of which document, and
+// plays the audio before and after the damage. With its header pages damaged nothing of it plays.
+TEST_F(OggTransportTest, ADamagedSectionIsNamedAndPlaysAroundTheDamage)
+{
+    Record(1000);
+    Record(4000);
+    const std::string second = WorkingFiles::SectionFile(folder, 2);
+    const std::vector<int64_t> pages = PageOffsets(second);
+    ASSERT_GE(pages.size(), 8u);
+    Damage(second, (pages[pages.size() / 2] + pages[pages.size() / 2 + 1]) / 2);
+    const std::vector<int16_t> decoded = Decoded(second);
+    EXPECT_LT(decoded.size(), static_cast<size_t>(2 * 4 * kRate));
+    EXPECT_GT(decoded.size(), static_cast<size_t>(2 * 3 * kRate));
+    // The section has a name.
+    SectionDirectory footer = Footer(folder);
+    const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%Optics");
+    std::memcpy(footer.Entries[1].Title, title.data(), SECTION_TITLE_SIZE);
+    const std::string footerBytes = footer.Bytes();
+    TFileStream(WorkingFiles::Footer(folder), fmCreate).WriteBuffer(footerBytes.data(), static_cast<int64_t>(footerBytes.size()));
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    const std::string section = "Section 2 (Optics) of Physics.kiv is damaged: ";
+
+    card.Output.clear();
+    host.messages.clear();
+    t.SetCurrentPos(0);
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "KIV (decoding error): " + section + "the damaged part is left out, the rest plays.");
+    Run(5000);
+    Audio::DeliverPending();
+    EXPECT_FALSE(t.Playing());
+    ASSERT_EQ(card.Output.size(), decoded.size() * 2);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+
+    Damage(second, pages[1] + 40);
+    ASSERT_TRUE(t.GoToSection(1));
+    ASSERT_TRUE(t.GoToSection(2));
+    host.messages.clear();
+    t.playButtonClick();
+    EXPECT_FALSE(t.Playing());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "KIV (decoding error): " + section + "none of its audio can be played.");
 }

@@ -40,7 +40,8 @@ int Read(const QString &fileName, TACMWaveFormat &format, RawWavData &data)
         return 105;
     data.DataOffset = chunk.DataOffset;
     data.DataSize = riff.DataAvailable(chunk);
-    const int64_t length = std::min<int64_t>(chunk.Size, HeadLimit);
+    // A file cut short keeps what it holds: the head is taken from the bytes that are there.
+    const int64_t length = std::min<int64_t>(data.DataSize, HeadLimit);
     data.Head.assign(static_cast<size_t>(length), 0);
     if (riff.Read(data.Head.data(), length) != length)
         return 106;

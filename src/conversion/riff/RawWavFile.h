@@ -5,7 +5,7 @@
 // one of the converter's WAV error codes:
 //   101 the file cannot be opened          104 the "fmt " chunk reads short
 //   102 no RIFF chunk of type "WAVE"       105 no "data" chunk
-//   103 no "fmt " chunk                    106 the data reads short
+//   103 no "fmt " chunk                    106 the data there cannot be read
 //   107 the format is damaged: no channels, no rate or no block align (no reader can take it)
 // Besides the head of the data, the data chunk's extent is returned, so that a conversion reads
 // exactly the audio (not "everything after byte 44") and never past the end of the file.
@@ -16,7 +16,7 @@
 #include <vector>
 
 struct RawWavData {
-    std::vector<uint8_t> Head; // the first min(data size, HeadLimit) bytes of the data
+    std::vector<uint8_t> Head; // the first min(DataSize, HeadLimit) bytes of the data
     int64_t DataOffset = 0;    // file offset of the first data byte
     int64_t DataSize = 0;      // data bytes the file really holds (the declared size cut at the end)
 };
