@@ -216,6 +216,15 @@ uint32_t PortAudioWaveIn::SupportedFormats()
     return 0xFFF;
 }
 
+int PortAudioWaveIn::NativeRate()
+{
+    if (!initialised())
+        return 0;
+    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    const PaDeviceInfo *info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    return info ? static_cast<int>(info->defaultSampleRate) : 0;
+}
+
 void PortAudioWaveIn::Captured(const int16_t *samples, unsigned long frames)
 {
     const size_t count = frames * static_cast<size_t>(FFormat.Channels);

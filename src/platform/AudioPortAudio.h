@@ -24,6 +24,7 @@ public:
     ~PortAudioWaveIn() override;
     int Open(const TWaveFormat &format) override;
     uint32_t SupportedFormats() override;
+    int NativeRate() override;
     int AddBuffer(const TWaveBufferPtr &buffer) override;
     int Start() override;
     int Stop() override;
