@@ -105,7 +105,17 @@ bool TKIVForm::PreRewind()
     in.vorbis = FDocument.FCassTypeIsVorbis;
     in.vorbisOneSecondRawBytes = in.vorbis ? int64_t(Doc().VorbisOneSecondRawBytes()) : 0;
     in.instantRewindTenths = Settings.FInstantRewindInterval;
+    // In an automatic pause of transcription mode the key goes back by the mode's own step back,
+    // and the pause ends: the next segment starts where the playback resumes.
+    in.transcriptionPause = transport.Playing() && Settings.FTranscription && View.FTranscriptionPausing;
+    in.transcriptionRewindSeconds = Settings.FTranscriptionRewind;
     const int64_t position = PreRewindStep::NewPosition(in);
+    if (in.transcriptionPause) {
+        if (View.TranscriptionTimer)
+            View.TranscriptionTimer->stop();
+        View.FTranscriptionPausing = false;
+        View.FTransCycle.PlayStarted(position);
+    }
     // Playing, the pipeline reopens at the new place, at normal speed.
     if (transport.Playing())
         transport.Player.Jump(position, true);

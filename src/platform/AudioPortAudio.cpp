@@ -19,6 +19,8 @@ constexpr int kHandOverMs = 100;
 // the owner's position queries have not returned it before.
 constexpr int kReturnLatenessMs = 60;
 constexpr int kInputRingSeconds = 10;
+// Audio the owner keeps converted ahead of the output. The ring holds twice as much, so that
+// after a Reset the new audio fits beside the old that the audio thread is about to drop.
 constexpr int kOutputRingMs = 500;
 // The least buffering asked of a device. A sound server's own default for ALSA clients is a few
 // milliseconds; a callback that comes late by more than that leaves the server without audio, and
@@ -216,6 +218,15 @@ uint32_t PortAudioWaveIn::SupportedFormats()
     return 0xFFF;
 }
 
+int PortAudioWaveIn::NativeRate()
+{
+    if (!initialised())
+        return 0;
+    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    const PaDeviceInfo *info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    return info ? static_cast<int>(info->defaultSampleRate) : 0;
+}
+
 void PortAudioWaveIn::Captured(const int16_t *samples, unsigned long frames)
 {
     const size_t count = frames * static_cast<size_t>(FFormat.Channels);
@@ -396,7 +407,8 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
         result != WaveResult::Ok)
         return result;
     // The stream has not started: its callback cannot run yet.
-    FRing.Resize(static_cast<size_t>(rate) * format.Channels * kOutputRingMs / 1000, static_cast<size_t>(format.Channels));
+    FFillSamples = static_cast<size_t>(rate) * kOutputRingMs / 1000 * static_cast<size_t>(format.Channels);
+    FRing.Resize(2 * FFillSamples, static_cast<size_t>(format.Channels));
     FStream = stream;
     FDeviceRate = rate;
     FFormat = format;
@@ -409,6 +421,7 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
+    FResetDone.store(FResetAsked.load());
     ArmWakeups();
     const PaError e = Pa_StartStream(stream);
     if (e != paNoError) {
@@ -418,8 +431,27 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     return WaveResult::Ok;
 }
 
+void PortAudioWaveOut::ApplyReset()
+{
+    const uint64_t asked = FResetAsked.load(std::memory_order_acquire);
+    if (asked == FResetDone.load(std::memory_order_relaxed))
+        return;
+    // Until the first of the new audio is there, the old goes on playing rather than a buffer
+    // of silence: a speed step or a jump then has no pause at all.
+    const size_t mark = FDropMark.load(std::memory_order_acquire);
+    if (FRing.Written() == mark)
+        return;
+    FRing.DropBefore(mark);
+    // What went to the device before stays ahead of the new audio, which is heard after it.
+    FRenderedFrames = FSilentFrames = 0;
+    FHeardFrames.store(0, std::memory_order_relaxed);
+    FHandedFrames.store(0, std::memory_order_relaxed);
+    FResetDone.store(asked, std::memory_order_release);
+}
+
 void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double aheadSeconds)
 {
+    ApplyReset();
     const size_t count = frames * static_cast<size_t>(FFormat.Channels);
     size_t got = 0;
     if (!FPaused.load())
@@ -494,22 +526,54 @@ int PortAudioWaveOut::Reset()
 {
     if (!FStream)
         return WaveResult::InvalidHandle;
-    Pa_AbortStream(FStream);
-    FRing.Clear();
+    // The stream keeps running: the audio thread drops what the ring holds now and counts from
+    // 0 again once new audio follows it; until then the position reads 0.
+    FDropMark.store(FRing.Written(), std::memory_order_release);
+    FResetAsked.fetch_add(1, std::memory_order_release);
     FPending.clear();
     FResamplerDrained = false;
     if (FResampler)
         FResampler->Clear();
     ReturnAll();
-    // The stream is stopped: the audio thread does not touch the counters now.
-    FRenderedFrames = FSilentFrames = 0;
-    FHeardFrames = 0;
-    FHandedFrames = 0;
     FQueuedFrames = 0;
     FPaused = false;
     ArmWakeups();
-    const PaError e = Pa_StartStream(FStream);
-    return mapError(e);
+    if (!Pa_IsStreamActive(FStream)) {
+        // A stream the host stopped (after an error) starts again, its counters with it.
+        Pa_AbortStream(FStream);
+        FRing.Clear();
+        FRenderedFrames = FSilentFrames = 0;
+        FHeardFrames = 0;
+        FHandedFrames = 0;
+        FResetDone.store(FResetAsked.load());
+        return mapError(Pa_StartStream(FStream));
+    }
+    return WaveResult::Ok;
+}
+
+int PortAudioWaveOut::Reopen(const TWaveFormat &format)
+{
+    if (!FStream || !format.IsValid() || format.Channels != FFormat.Channels || format.Bits != FFormat.Bits) {
+        Close();
+        return Open(format);
+    }
+    if (const int result = Reset(); result != WaveResult::Ok)
+        return result;
+    if (format.SampleRate != FFormat.SampleRate) {
+        // The stream goes on at the device's rate; only the conversion into it changes.
+        std::unique_ptr<Resampler> resampler;
+        if (format.SampleRate != FDeviceRate) {
+            resampler = makeResampler(format.SampleRate, FDeviceRate, format.Channels);
+            if (!resampler) {
+                Close();
+                return Open(format);
+            }
+        }
+        FResampler = std::move(resampler);
+        FFormat = format;
+    }
+    ArmWakeups();
+    return WaveResult::Ok;
 }
 
 void PortAudioWaveOut::Close()
@@ -525,10 +589,22 @@ void PortAudioWaveOut::Close()
     FResampler.reset();
 }
 
+size_t PortAudioWaveOut::FillRoom() const
+{
+    // What the ring holds before a Reset the audio thread has not carried out yet is about to be
+    // dropped: the new audio may take all the room beside it.
+    if (ResetPending())
+        return FRing.Room();
+    const size_t available = FRing.Available();
+    return available < FFillSamples ? std::min(FFillSamples - available, FRing.Room()) : 0;
+}
+
 int64_t PortAudioWaveOut::PlayedSourceFrames() const
 {
     // Frames count as played once they have reached the loudspeaker, so a block comes back (and
     // playback may end) only when it has been heard.
+    if (ResetPending())
+        return 0;
     return FHeardFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
 }
 
@@ -546,7 +622,8 @@ int64_t PortAudioWaveOut::RenderedBytes()
 {
     if (!FStream)
         return 0;
-    const int64_t handed = FHandedFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
+    const int64_t handed =
+        ResetPending() ? 0 : FHandedFrames.load(std::memory_order_acquire) * FFormat.SampleRate / FDeviceRate;
     return std::max(PositionBytes(), std::min(handed, FQueuedFrames) * FFormat.BlockAlign());
 }
 
@@ -557,7 +634,7 @@ void PortAudioWaveOut::Pump()
     const size_t channels = static_cast<size_t>(FFormat.Channels);
     // Feed: converted samples that waited first, then the blocks not yet converted.
     if (!FPending.empty()) {
-        const size_t n = FRing.Write(FPending.data(), FPending.size());
+        const size_t n = FRing.Write(FPending.data(), std::min(FPending.size(), FillRoom()));
         FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(n));
     }
     bool allFed = true;
@@ -570,7 +647,7 @@ void PortAudioWaveOut::Pump()
         if (q.Fed >= size)
             continue;
         const size_t bytesPerSample = static_cast<size_t>(FFormat.Bits / 8);
-        const size_t room = std::max<size_t>(FRing.Room(), 4096 * channels);
+        const size_t room = std::max<size_t>(FillRoom(), 4096 * channels);
         size_t samples = std::min((size - q.Fed) / bytesPerSample, room / channels * channels);
         FScratch.resize(samples);
         const uint8_t *p = q.Block->Data.data() + q.Fed;
@@ -584,7 +661,7 @@ void PortAudioWaveOut::Pump()
             FResampled.resize(made * channels);
         }
         const std::vector<int16_t> &pcm = FResampler ? FResampled : FScratch;
-        const size_t n = FRing.Write(pcm.data(), pcm.size());
+        const size_t n = FRing.Write(pcm.data(), std::min(pcm.size(), FillRoom()));
         FPending.assign(pcm.begin() + static_cast<ptrdiff_t>(n), pcm.end());
         if (q.Fed < size) {
             // The rest of this block comes first: the next block waits even when the ring
@@ -634,7 +711,7 @@ void PortAudioWaveOut::ArmWakeups()
     for (const auto &q : FQueue)
         unfed = unfed || q.Fed < q.Block->Data.size() / align * align;
     if (unfed)
-        FFeedBelow.store(static_cast<int64_t>(FRing.Capacity() / 2), std::memory_order_release);
+        FFeedBelow.store(static_cast<int64_t>(FFillSamples / 2), std::memory_order_release);
     else if (FResampler && !FResamplerDrained)
         FFeedBelow.store(0, std::memory_order_release);
     else

@@ -24,6 +24,7 @@ public:
     ~PortAudioWaveIn() override;
     int Open(const TWaveFormat &format) override;
     uint32_t SupportedFormats() override;
+    int NativeRate() override;
     int AddBuffer(const TWaveBufferPtr &buffer) override;
     int Start() override;
     int Stop() override;
@@ -69,6 +70,7 @@ public:
     PortAudioWaveOut();
     ~PortAudioWaveOut() override;
     int Open(const TWaveFormat &format) override;
+    int Reopen(const TWaveFormat &format) override;
     int Write(const TWaveBufferPtr &block) override;
     int Pause() override;
     int Restart() override;
@@ -96,11 +98,21 @@ private:
     // feed, and at how many heard frames the front block is due to come back.
     void ArmWakeups();
     int64_t PlayedSourceFrames() const;
+    // True while the audio thread has not yet carried out the last Reset.
+    bool ResetPending() const
+    {
+        return FResetDone.load(std::memory_order_acquire) != FResetAsked.load(std::memory_order_relaxed);
+    }
+    // Audio thread: carries out a Reset the owner asked for.
+    void ApplyReset();
+    // Samples the owner may add to the ring now.
+    size_t FillRoom() const;
 
     void *FStream = nullptr;
     int FDeviceRate = 0;
     std::unique_ptr<Resampler> FResampler;
     AudioRing FRing;
+    size_t FFillSamples = 0; // how much the owner keeps in the ring
     std::atomic<bool> FPaused{false};
     // Audio thread only (and its owner while the stream is stopped).
     int64_t FRenderedFrames = 0; // audio frames handed to the device since open or reset
@@ -118,6 +130,12 @@ private:
     std::atomic<int64_t> FFeedBelow{-1};     // wake when the ring holds at most this many samples
     std::atomic<int64_t> FReturnAt{kNever};  // wake when this many frames have been heard
     int64_t FReturnLateFrames = 0;            // ... and this many more, while audio still plays
+    // A Reset leaves the stream running (stopping and restarting it costs the sound server a
+    // pause); the audio thread drops what the ring held up to FDropMark and starts its counters
+    // again at its next callback, and says so through FResetDone.
+    std::atomic<uint64_t> FResetAsked{0};
+    std::atomic<uint64_t> FResetDone{0};
+    std::atomic<size_t> FDropMark{0};
     AudioWakeup FWakeup;
 };
 

@@ -47,6 +47,17 @@ public:
         FWrite.store(w + n, std::memory_order_release);
         return n;
     }
+    // Either side: the samples written since the ring was made or cleared, a mark for
+    // DropBefore.
+    size_t Written() const { return FWrite.load(std::memory_order_acquire); }
+    // Consumer side: drops what was written before the producer's mark (an earlier Written()),
+    // leaving what was written after it.
+    void DropBefore(size_t mark)
+    {
+        const size_t r = FRead.load(std::memory_order_relaxed);
+        if (static_cast<std::ptrdiff_t>(mark - r) > 0)
+            FRead.store(mark, std::memory_order_release);
+    }
     // Consumer side: reads up to count samples in whole frames, returns how many were there.
     size_t Read(int16_t *samples, size_t count)
     {

@@ -314,7 +314,18 @@ int VirtualWaveIn::Open(const TWaveFormat &format)
 uint32_t VirtualWaveIn::SupportedFormats()
 {
     auto &card = VirtualSoundCard::Instance();
-    return card.NoDevice ? 0 : card.InputCaps;
+    if (card.NoDevice)
+        return 0;
+    // A card limited to some rates takes only the classic formats at those.
+    if (!card.OnlyInputRates.empty())
+        return card.InputCaps & WaveCaps::ForRates({card.OnlyInputRates.begin(), card.OnlyInputRates.end()});
+    return card.InputCaps;
+}
+
+int VirtualWaveIn::NativeRate()
+{
+    const auto &rates = VirtualSoundCard::Instance().OnlyInputRates;
+    return rates.empty() ? 0 : *rates.begin();
 }
 
 int VirtualWaveIn::AddBuffer(const TWaveBufferPtr &buffer)

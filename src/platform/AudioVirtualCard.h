@@ -105,6 +105,7 @@ public:
     ~VirtualWaveIn() override;
     int Open(const TWaveFormat &format) override;
     uint32_t SupportedFormats() override;
+    int NativeRate() override;
     int AddBuffer(const TWaveBufferPtr &buffer) override;
     int Start() override;
     int Stop() override;

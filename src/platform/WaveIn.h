@@ -22,6 +22,9 @@ public:
     virtual int Open(const TWaveFormat &format) = 0;
     // The classic formats (WaveCaps bits) the device takes.
     virtual uint32_t SupportedFormats() = 0;
+    // The rate the device runs at by itself (a USB microphone's 48 kHz, say), 0 when unknown: the
+    // rate to try first when it refuses the document's.
+    virtual int NativeRate() { return 0; }
     // Queues a buffer to be filled (its whole Data size).
     virtual int AddBuffer(const TWaveBufferPtr &buffer) = 0;
     // Starts or resumes capture.

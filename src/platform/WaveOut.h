@@ -18,6 +18,15 @@ public:
     WaveOut &operator=(const WaveOut &) = delete;
 
     virtual int Open(const TWaveFormat &format) = 0;
+    // Opens the device again for format, at the position 0, as Close and then Open would (queued
+    // blocks come back as Reset returns them). A device that can keep its stream running does
+    // so and only changes the rate it converts from: a speed step or a jump then goes on
+    // without the pause of a new stream.
+    virtual int Reopen(const TWaveFormat &format)
+    {
+        Close();
+        return Open(format);
+    }
     // Queues a block (its whole Data) for playing.
     virtual int Write(const TWaveBufferPtr &block) = 0;
     virtual int Pause() = 0;

@@ -65,11 +65,11 @@ int64_t PlaybackEngine::MessagePosition() const
     return DocumentMath::PcmSeconds(CurrentPos() - MessageStart, OneSecondBytes());
 }
 
-bool PlaybackEngine::OpenWaveOut()
+bool PlaybackEngine::OpenWaveOut(bool again)
 {
     TWaveFormat f = Format;
     f.SampleRate = Rate();
-    const int result = FDevice->Open(f);
+    const int result = again && FDevice->IsOpen() ? FDevice->Reopen(f) : FDevice->Open(f);
     if (result != WaveResult::Ok) {
         FHost.ShowPlaybackError(result);
         return false;
@@ -196,8 +196,10 @@ void PlaybackEngine::WMWaveOutDone(const TWaveBufferPtr &block)
             if (isChangedCassPos) {
                 isChangedCassPos = false;
                 SetCurrentPos(CurrentPos());
-                CloseWaveOut();
-                opened = OpenWaveOut();
+                // The device opens again at the new place and rate; one that can keeps its
+                // stream running, so that the sound goes on without a pause.
+                FOutHeaders.clear();
+                opened = OpenWaveOut(true);
                 reopened = opened;
             }
             bool last = true;

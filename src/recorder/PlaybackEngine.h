@@ -2,7 +2,7 @@
 // The playback engine: plays the current section of an uncompressed document through the wave
 // output in blocks of up to 256 KB, two in flight, refilled as the device returns them. A jump or
 // speed step while playing resets the device; the first block that comes back then reopens it
-// at the new, frame-aligned position and rate. At the section end it stops, loops or rewinds.
+// at the new, frame-aligned position and rate (a device that can keeps its stream running). At the section end it stops, loops or rewinds.
 #include "platform/WaveOut.h"
 #include "recorder/TransportButtons.h"
 
@@ -87,7 +87,8 @@ public:
     WaveOut &Device() { return *FDevice; }
 
 private:
-    bool OpenWaveOut();
+    // Opens the device at the position and rate; again: it played before and is reopened.
+    bool OpenWaveOut(bool again = false);
     void CloseWaveOut();
     // Reads the next block from the read position; nullptr when nothing is left.
     TWaveBufferPtr NextBlock(bool &last);

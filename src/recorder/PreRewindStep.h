@@ -10,8 +10,8 @@ struct PreRewindInput {
     bool vorbis = false;                 // the document's audio is Ogg Vorbis
     int64_t vorbisOneSecondRawBytes = 0; // decoded bytes per second of such a document
     int instantRewindTenths = 3;         // the "InstantRewindInterval" setting, tenths of a second
-    bool transcriptionPause = false;     // the transcription mode is pausing
-    int transcriptionRewindSeconds = 0;  // how far it goes back then
+    bool transcriptionPause = false;     // playing, in an automatic pause of transcription mode
+    double transcriptionRewindSeconds = 0; // how far it goes back then (its step-back setting)
 };
 
 namespace PreRewindStep {

@@ -80,6 +80,23 @@ void RecordingEngine::ResetResampler()
         FResampler.reset();
 }
 
+std::vector<int> RecordingEngine::OtherRates()
+{
+    std::vector<int> rates;
+    auto add = [&](int rate) {
+        if (rate > 0 && rate != Format.SampleRate && std::find(rates.begin(), rates.end(), rate) == rates.end())
+            rates.push_back(rate);
+    };
+    add(FDevice->NativeRate());
+    // At or above the document's rate nothing is lost in the conversion: the nearest first.
+    for (int rate : WAVE_IN_FALLBACK_RATES)
+        if (rate > Format.SampleRate)
+            add(rate);
+    for (auto it = std::rbegin(WAVE_IN_FALLBACK_RATES); it != std::rend(WAVE_IN_FALLBACK_RATES); ++it)
+        add(*it);
+    return rates;
+}
+
 bool RecordingEngine::OpenWaveIn()
 {
     FFreeSpace.Reset();
@@ -90,13 +107,19 @@ bool RecordingEngine::OpenWaveIn()
     FOpenFormat = Format;
     int result = FDevice->Open(Format);
     if (result == WaveResult::BadFormat) {
-        FHost.ShowDeviceMessage(WaveErrorText(result));
-        FHost.ShowDeviceMessage(SupportedFormatsText(FDevice->SupportedFormats()));
-        for (int rate : WAVE_IN_FALLBACK_RATES) {
+        // Many devices run at one rate only (48 kHz is common): record at a rate the device takes
+        // and convert. The user hears of it only when no rate opens.
+        for (int rate : OtherRates()) {
             FOpenFormat.SampleRate = rate;
-            result = FDevice->Open(FOpenFormat);
-            if (result == WaveResult::Ok)
+            if (FDevice->Open(FOpenFormat) == WaveResult::Ok) {
+                result = WaveResult::Ok;
                 break;
+            }
+        }
+        if (result != WaveResult::Ok) {
+            FOpenFormat = Format;
+            FHost.ShowDeviceMessage(WaveErrorText(result));
+            FHost.ShowDeviceMessage(SupportedFormatsText(FDevice->SupportedFormats()));
         }
     }
     if (result != WaveResult::Ok)

@@ -43,7 +43,9 @@ inline constexpr int MAX_WAVE_IN_BUFFERS = 8;
 inline constexpr int WAVE_IN_BUFFER_LENGTH = 1024;
 inline constexpr int FILE_SIZE_LIMIT_MB = 2000;
 inline constexpr double FREE_SPACE_MIN_MB = 1.0;
-inline constexpr int WAVE_IN_FALLBACK_RATES[] = {8000, 11025, 22050, 44100};
+// Rates tried, silently, when the input refuses the document's: the device's own rate first,
+// then these, the nearest at or above the document's rate before those below it.
+inline constexpr int WAVE_IN_FALLBACK_RATES[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
 
 class RecordingEngine {
 public:
@@ -64,8 +66,9 @@ public:
                                   // minimum (the inserted audio itself is added as it grows)
 
     // ---- device ----
-    // Opens the input at Format; when the device refuses it, shows why and tries the fallback
-    // rates. Sets ResampleRatio.
+    // Opens the input at Format; when the device refuses it, at the device's own rate or another
+    // it takes, and the audio is converted to Format's rate. Only when no rate opens does it show
+    // why (the device's error, then the formats it takes). Sets ResampleRatio.
     bool OpenWaveIn();
     bool AddWaveInBuffer();
     // Starts capture and fills the queue.
@@ -99,6 +102,8 @@ private:
     void DrainDevice();
     bool Abort(TRecordAbort reason);
     void ResetResampler();
+    // The rates to try, in order, when the device refused Format's.
+    std::vector<int> OtherRates();
 
     IRecordingHost &FHost;
     std::unique_ptr<WaveIn> FDevice;

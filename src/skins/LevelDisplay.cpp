@@ -30,9 +30,9 @@ void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool r
         return;
     FShowsLevels = true;
     FShown.Take(data, size, bits, recording, background, pen);
-    // Painted at once, in the wake-up that brought the samples: a posted repaint would wake the
-    // event loop again.
-    repaint();
+    // Painted with whatever else changed in this pass of the event loop, in one frame: painting
+    // at once would flush the window to the display server on its own, a round trip each time.
+    update();
 }
 
 void LevelDisplay::KeepLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background,

@@ -320,9 +320,11 @@ void TMarquee::TimerFired()
         changed = FLineStart != drawnStart && (LineShows(drawnStart) || LineShows(FLineStart));
     if (OnStep)
         OnStep(this);
-    // Painted at once, as the step is taken: a posted repaint would wake the event loop again.
+    // Painted with whatever else changed in this pass of the event loop (the level display's
+    // picture due with the step), in one frame: painting at once would flush the window to the
+    // display server on its own, a round trip each time.
     if (changed)
-        repaint();
+        update();
 }
 
 const QImage &TMarquee::LinePicture() const

@@ -139,6 +139,33 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
     form->stopButtonClick();
 }
 
+// The instant-rewind key in an automatic pause goes back by the mode's step back (here 1.5 s, not
+// the instant rewind's 0.3 s) and ends the pause: playback resumes there, a new segment begins
+// and the pause timer no longer runs.
+TEST_F(Transcription, InstantRewindInAnAutomaticPauseStepsBackByTheTranscriptionRewind)
+{
+    form->Settings.FTranscriptionRewind = 1.5f;
+    form->playButtonClick();
+    ASSERT_TRUE(form->FPlaying);
+    PlayUntilPause();
+    ASSERT_TRUE(form->View.FTranscriptionPausing);
+    const int64_t paused = Position();
+    form->HKPreRewHotKey();
+    const int64_t back = (second * 3 / 2) / frame * frame;
+    EXPECT_EQ(Position(), paused / frame * frame - back);
+    EXPECT_FALSE(form->View.FTranscriptionPausing);
+    EXPECT_FALSE(form->View.TranscriptionTimer->isActive());
+    EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
+    EXPECT_EQ(form->View.FTransCycle.SegmentStart(), Position());
+    // Outside a pause the key goes back by the instant rewind.
+    card.RunFor(1000);
+    form->Timer2Timer();
+    const int64_t playing = Position();
+    form->HKPreRewHotKey();
+    EXPECT_EQ(Position(), playing - (second * 3 / 10) / frame * frame);
+    form->stopButtonClick();
+}
+
 // With an output latency of 375 ms the audio handed to the device before the pause is heard
 // after it: the segment ends early by that much, so that 3 s are heard, not 3.375 s.
 TEST_F(Transcription, SegmentsHeardAllowForTheOutputLatency)

@@ -45,8 +45,11 @@ TEST(PreRewindStep, VorbisAndTranscriptionPause)
     EXPECT_EQ(PreRewindStep::Distance(in), 52920);
     in.vorbis = false;
     in.transcriptionPause = true;
-    in.transcriptionRewindSeconds = 2;
-    EXPECT_EQ(PreRewindStep::Distance(in), 352800);
+    // The transcription step back is set in tenths of a second.
+    for (const auto &[seconds, bytes] : {std::pair{2.0, 352800}, {0.5, 88200}, {1.3, 229320}}) {
+        in.transcriptionRewindSeconds = seconds;
+        EXPECT_EQ(PreRewindStep::Distance(in), bytes) << seconds;
+    }
 }
 
 TEST(PreRewindStep, NeverBeforeTheSectionStart)

@@ -230,33 +230,53 @@ TEST_F(RecordingEngineTest, PauseKeepsWhatCameBeforeItAndDropsThePause)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), host.audio.Data().begin()));
 }
 
-TEST_F(RecordingEngineTest, ADeviceAtAnotherRateIsConvertedNotRepeated)
+// A device that takes one rate only (a USB microphone's 48 kHz, a sound card's 44.1 kHz) records
+// at that rate without a word, and the audio is converted to the document's rate: ten seconds
+// stay ten seconds and a 1 kHz tone stays a 1 kHz tone (repeating frames would halve the pitch,
+// dropping them double it).
+TEST_F(RecordingEngineTest, ADeviceAtAnotherRateIsConvertedWithoutAMessage)
 {
-    card.OnlyInputRates = {22050};
-    card.InputCaps = 0x0F0;
-    card.SetInput(VirtualSoundCard::Sine(1000.0, 0.5));
-    ASSERT_TRUE(Start({1, 44100, 16}));
-    ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1], "Suported formats are:\r\n  22.05 kHz, mono, 8-bit\r\n  22.05 kHz, mono, 16-bit\r\n"
-                                "  22.05 kHz, stereo, 8-bit\r\n  22.05 kHz, stereo, 16-bit\r\n");
-    EXPECT_EQ(card.InputOpens.back().SampleRate, 22050);
-    EXPECT_FLOAT_EQ(engine.ResampleRatio, 2.0f);
-    card.RunFor(10000);
-    Stop();
-    const int64_t frames = host.audio.GetSize() / 2;
-    EXPECT_NEAR(static_cast<double>(frames), 441000.0, 64.0) << "ten seconds at the document's rate";
-    // A 1 kHz tone stays a 1 kHz tone: 2000 sign changes a second. Repeating frames would halve
-    // the pitch; dropping them would double it.
-    const auto &d = host.audio.Data();
-    int crossings = 0;
-    int16_t previous = 0;
-    for (int64_t i = 44100; i < 9 * 44100; ++i) {
-        const int16_t v = static_cast<int16_t>(d[2 * i] | (d[2 * i + 1] << 8));
-        if ((v >= 0) != (previous >= 0))
-            ++crossings;
-        previous = v;
+    const struct {
+        int deviceRate, documentRate;
+    } rows[] = {{22050, 44100}, {48000, 44100}, {48000, 22050}, {44100, 22050}, {37800, 11025}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << "device " << r.deviceRate << " Hz, document " << r.documentRate << " Hz");
+        host.audio.Clear();
+        host.messages.clear();
+        card.OnlyInputRates = {r.deviceRate};
+        card.SetInput(VirtualSoundCard::Sine(1000.0, 0.5));
+        ASSERT_TRUE(Start({1, r.documentRate, 16}));
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+        EXPECT_EQ(card.InputOpens.back().SampleRate, r.deviceRate);
+        EXPECT_FLOAT_EQ(engine.ResampleRatio, float(r.documentRate) / float(r.deviceRate));
+        card.RunFor(10000);
+        Stop();
+        const int64_t frames = host.audio.GetSize() / 2;
+        EXPECT_NEAR(static_cast<double>(frames), 10.0 * r.documentRate, 64.0) << "ten seconds at the document's rate";
+        const auto &d = host.audio.Data();
+        int crossings = 0;
+        int16_t previous = 0;
+        for (int64_t i = r.documentRate; i < 9 * int64_t(r.documentRate); ++i) {
+            const int16_t v = static_cast<int16_t>(d[2 * i] | (d[2 * i + 1] << 8));
+            if ((v >= 0) != (previous >= 0))
+                ++crossings;
+            previous = v;
+        }
+        EXPECT_NEAR(crossings, 16000, 4);
     }
-    EXPECT_NEAR(crossings, 16000, 4);
+}
+
+// Only a device that takes no rate at all is refused: its error, then the formats it takes (none
+// of the classic ones here), and the open fails.
+TEST_F(RecordingEngineTest, ADeviceThatTakesNoRateIsRefusedWithTheFormatsItTakes)
+{
+    card.OnlyInputRates = {48000};
+    card.RefusedInputRates = {48000};
+    engine.Format = {1, 44100, 16};
+    EXPECT_FALSE(engine.OpenWaveIn());
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"The sound device does not support the requested audio format.",
+                                                       "Suported formats are:\r\n"}));
+    EXPECT_EQ(card.OpenInputs(), 0);
 }
 
 TEST_F(RecordingEngineTest, NoDeviceMeansTheOpenFails)

@@ -1,6 +1,7 @@
 // What the main window paints while it runs: a step of the ticker, a picture of the level display
-// and a new counter text repaint their own box and nothing else, a picture kept for the ticker's
-// step is painted with it, and a step that changes nothing paints nothing.
+// and a new counter text repaint their own box and nothing else, never at once (each paint at once
+// would be a flush of its own to the X server) but together in the window's next frame; a step
+// that changes nothing paints nothing.
 #include "app/KIVMainForm.h"
 #include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
@@ -27,8 +28,10 @@ public:
     struct Paint {
         QWidget *Widget;
         QRect Area;
+        int Frame; // the window's frames begun before it: a paint outside a frame has its own flush
     };
     std::vector<Paint> Paints;
+    int Frames = 0;
 
     // Lets the pending repaints happen and returns them.
     std::vector<Paint> Take()
@@ -43,11 +46,15 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        if (event->type() == QEvent::UpdateRequest && object == FWindow)
+            ++Frames;
         if (event->type() == QEvent::Paint && object->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(object);
             if (widget->window() == FWindow)
-                Paints.push_back({widget, static_cast<QPaintEvent *>(event)->region().boundingRect().translated(
-                                              widget->mapTo(FWindow, QPoint(0, 0)))});
+                Paints.push_back({widget,
+                                  static_cast<QPaintEvent *>(event)->region().boundingRect().translated(
+                                      widget->mapTo(FWindow, QPoint(0, 0))),
+                                  Frames});
         }
         return false;
     }
@@ -110,15 +117,30 @@ TEST(WindowRepaintScreen, EachChangePaintsItsOwnBoxAndNoChangePaintsNothing)
     levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
     EXPECT_FALSE(log.Take().empty());
 
-    // A picture kept for the ticker's next step: nothing until the step, then painted by the
-    // step's own paint (before any posted event runs), together with the ticker.
+    // A picture kept for the ticker's next step: nothing until the step, then painted with the
+    // ticker.
     levels->KeepLevels(samples.data(), samples.size(), 16, true, 0x000000, 0x00FF00);
     EXPECT_TRUE(log.Take().empty());
     ticker->OnStep = [levels](QObject *) { levels->ShowKeptLevels(); };
     ticker->TimerFired();
     ticker->OnStep = nullptr;
-    EXPECT_EQ(Names(log.Paints), (std::set<QString>{QStringLiteral("mname"), QStringLiteral("PaintBox1")}));
-    log.Take();
+    EXPECT_EQ(Names(log.Take()), (std::set<QString>{QStringLiteral("mname"), QStringLiteral("PaintBox1")}));
+
+    // A ticker step, a level picture and a new counter text in one pass of the event loop (as the
+    // position timer and the ticker bring them): none is painted at once, all three in one frame.
+    const int framesBefore = log.Frames;
+    ticker->TimerFired();
+    levels->ShowLevels(samples.data() + 2, samples.size() - 2, 16, true, 0x000000, 0x00FF00);
+    count->SetCaption(QStringLiteral("00:02 / 00:02"));
+    EXPECT_TRUE(log.Paints.empty()) << "painted at once, in a flush of its own";
+    paints = log.Take();
+    const std::set<QString> painted = Names(paints);
+    for (const char *name : {"mname", "PaintBox1", "Count"})
+        EXPECT_TRUE(painted.count(QLatin1String(name))) << name << " not painted";
+    std::set<int> frames;
+    for (const PaintLog::Paint &p : paints)
+        frames.insert(p.Frame);
+    EXPECT_EQ(frames, std::set<int>{framesBefore + 1}) << "not painted in one frame";
     levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
     log.Take();
     levels->ShowLevels(nullptr, 0, 16, true, 0x000000, 0x00FF00);
