@@ -13,10 +13,29 @@
 // - every page on which a packet ends carries a granule position, no page carries a negative one
 //   other than "none", and within a stream they never go back.
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include <ogg/ogg.h>
 
 class TStream;
 class TFileStream;
+
+// The rules above, one page at a time, for a reader that takes every page of a file in its order
+// (the file's checksums checked by that reader): Take is false for a page that breaks them.
+class OggPageWalk {
+public:
+    bool Take(const ogg_page &page);
+
+private:
+    struct LogicalStream {
+        long NextPage = 0;
+        int64_t Granule = 0;
+        bool Unfinished = false; // the last page ended inside a packet
+        bool Ended = false;
+    };
+    std::map<int, LogicalStream> FStreams;
+};
 
 enum class TOggPages {
     None,    // not one page: no Ogg file at all

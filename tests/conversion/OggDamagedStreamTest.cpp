@@ -1,7 +1,9 @@
-// Ogg files whose pages are each whole (right checksums) but do not fit together: the component
-// refuses them before vorbisfile or libogg see them, for decoding, seeking, cutting and joining.
+// Ogg files whose pages are each whole (right checksums) but do not fit together, or one whose
+// checksum is wrong: the component refuses them before vorbisfile or libogg see them, for decoding,
+// seeking, cutting and joining.
 #include "OggTestSupport.h"
 #include "conversion/MvOggVorbisPages.h"
+#include "conversion/OggCutOut.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,9 @@ void ExpectRefusedEverywhere(const std::string &bad, const std::string &good, co
     list.Add(bad);
     EXPECT_FALSE(ogg.Merge(list, dir.file("m.ogg")));
     EXPECT_EQ(error, "Page error. Corrupt input.\nProcessing failed");
+    // The one pass that takes a stretch out checks the pages as it reads them.
+    int64_t samples = 0;
+    EXPECT_NE(ogg.FileCutOut(bad, dir.file("c.ogg"), 11025, 33075, samples), TOggCutOut::Done);
 }
 
 TEST_P(OggDamagedStream, IsRefusedEverywhereItWouldBeReadOrCut)
@@ -184,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     extra.SetPageNo(static_cast<uint32_t>(p.size()));
                     p.push_back(extra);
                 }},
+        Damage {"AChecksumWrong", [](auto &p, auto &) { p[4].Body[10] ^= 1; }},
         Damage {"GarbageBetweenPages",
                 [](auto &p, auto &) { p[3].Body.insert(p[3].Body.end(), 100, 'x'); }}),
     [](const auto &info) { return std::string(info.param.Name); });
