@@ -7,6 +7,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggCutOut.h"
 #include "conversion/OggJoinSeam.h"
+#include "conversion/OggLength.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "recorder/AudioEditModel.h"
@@ -194,13 +195,20 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     const int64_t size = FileSizeOf(section);
     if (size <= 0)
         return TEditResult::Nothing;
+    // The length from the granule of the last page: a cut out of the middle then reads the section
+    // once, in the one pass that checks its pages as well. A cut at either end splits, which
+    // decodes the headers and checks the pages anyway, and is measured by a decoder.
     int32_t rate = 0;
-    const int64_t total = OggFileSamples(section, &rate);
-    if (total <= 0 || rate <= 0) {
-        FError = "The section cannot be read as Ogg Vorbis audio.";
-        return TEditResult::Failed;
+    int64_t total = OggLengthFromPages(section, &rate);
+    auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
+    if (total <= 0 || rate <= 0 || range.Start <= 0 || range.End >= total) {
+        total = OggFileSamples(section, &rate);
+        if (total <= 0 || rate <= 0) {
+            FError = "The section cannot be read as Ogg Vorbis audio.";
+            return TEditResult::Failed;
+        }
+        range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
     }
-    const auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
     const int64_t first = range.Start, last = range.End;
     if (range.Empty())
         return TEditResult::Nothing;
