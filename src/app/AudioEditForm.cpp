@@ -311,6 +311,11 @@ void TAudioEditForm::AudioPosTimerTimer()
             RunUndo();
     }
     if (!FHost.Playing() || FHost.PlayPaused()) {
+        // Playing a selection ends with the transport, also when it ran out by itself at the
+        // section's end; a drag on the ruler then selects again. A double click whose action is
+        // Play sets it before its mouse-up starts playing.
+        if (!FHost.Playing() && !FSelecting)
+            FPlaySelection = false;
         AudioPosTimer->setInterval(500);
         FMarkVisible = !FMarkVisible;
         RewindMainFromEnd();
@@ -406,7 +411,8 @@ void TAudioEditForm::RunCut()
         if (!(std::max(begin, end) > std::min(begin, end)))
             return;
         auto progress = UserInterface::Current()->MakeProgress(this);
-        // "Cutting..." from the first split on.
+        // "Cutting..." from the first split on, in the blue of the jobs on compressed audio.
+        progress->SetColour(ProgressBlue);
         bool begun = false;
         const int64_t size = doc.GetMessageEnd();
         MvOggVorbis1->OnSplitBegin = [&](void *, int64_t) {
@@ -701,6 +707,8 @@ void TAudioEditForm::mousePressEvent(QMouseEvent *event)
     if (kRulerArea.contains(p)) {
         if (PlayingUnpaused())
             mRegPauseClick();
+        // A press begins a selection of its own: no selection is being played any more.
+        FPlaySelection = false;
         if (left) {
             FSelecting = true;
             FModel.SetUserStartPos(p.x() - AudioEditModel::FRulerLeft);

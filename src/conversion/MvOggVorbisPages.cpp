@@ -17,82 +17,68 @@ namespace {
 // would overflow.
 constexpr int64_t MaxGranule = int64_t(1) << 60;
 
-struct LogicalStream {
-    long NextPage = 0;
-    int64_t Granule = 0;
-    bool Unfinished = false; // the last page ended inside a packet
-    bool Ended = false;
-};
-
-class PageWalk {
-public:
-    bool Take(const ogg_page &page)
-    {
-        if (ogg_page_version(&page) != 0)
-            return false;
-        const int serial = ogg_page_serialno(&page);
-        const bool continued = ogg_page_continued(&page) != 0;
-        auto found = FStreams.find(serial);
-        if (ogg_page_bos(&page)) {
-            // A first page begins a stream, or begins it again after its end (a chained file).
-            if (continued || (found != FStreams.end() && !found->second.Ended))
-                return false;
-            found = FStreams.insert_or_assign(serial, LogicalStream {ogg_page_pageno(&page), -1, false, false}).first;
-        } else if (found == FStreams.end() || found->second.Ended) {
-            return false;
-        }
-        LogicalStream &s = found->second;
-        if (ogg_page_pageno(&page) != s.NextPage || continued != s.Unfinished)
-            return false;
-        const int segments = page.header[26];
-        bool packetEnds = false;
-        for (int i = 0; i < segments; ++i)
-            packetEnds = packetEnds || page.header[27 + i] < 255;
-        const int64_t granule = ogg_page_granulepos(&page);
-        if (granule < -1 || granule > MaxGranule || (packetEnds && granule == -1))
-            return false;
-        if (granule >= 0) {
-            if (granule < s.Granule)
-                return false;
-            s.Granule = granule;
-        }
-        if (segments > 0)
-            s.Unfinished = page.header[27 + segments - 1] == 255;
-        ++s.NextPage;
-        s.Ended = ogg_page_eos(&page) != 0;
-        return true;
-    }
-
-    // The page number a page of serial must carry to be taken next.
-    long NextPage(int serial) const
-    {
-        const auto found = FStreams.find(serial);
-        return found == FStreams.end() ? 0 : found->second.NextPage;
-    }
-    // How many streams are begun and not ended; the serial of one of them.
-    int OpenStreams(int &serial) const
-    {
-        int open = 0;
-        for (const auto &[number, s] : FStreams) {
-            if (!s.Ended) {
-                ++open;
-                serial = number;
-            }
-        }
-        return open;
-    }
-    // No open stream has a packet unfinished: a page may be left out here without cutting one.
-    bool AtPacketEnds() const
-    {
-        return std::none_of(FStreams.begin(), FStreams.end(),
-                            [](const auto &entry) { return !entry.second.Ended && entry.second.Unfinished; });
-    }
-
-private:
-    std::map<int, LogicalStream> FStreams;
-};
-
 } // namespace
+
+bool OggPageWalk::Take(const ogg_page &page)
+{
+    if (ogg_page_version(&page) != 0)
+        return false;
+    const int serial = ogg_page_serialno(&page);
+    const bool continued = ogg_page_continued(&page) != 0;
+    auto found = FStreams.find(serial);
+    if (ogg_page_bos(&page)) {
+        // A first page begins a stream, or begins it again after its end (a chained file).
+        if (continued || (found != FStreams.end() && !found->second.Ended))
+            return false;
+        found = FStreams.insert_or_assign(serial, LogicalStream {ogg_page_pageno(&page), -1, false, false}).first;
+    } else if (found == FStreams.end() || found->second.Ended) {
+        return false;
+    }
+    LogicalStream &s = found->second;
+    if (ogg_page_pageno(&page) != s.NextPage || continued != s.Unfinished)
+        return false;
+    const int segments = page.header[26];
+    bool packetEnds = false;
+    for (int i = 0; i < segments; ++i)
+        packetEnds = packetEnds || page.header[27 + i] < 255;
+    const int64_t granule = ogg_page_granulepos(&page);
+    if (granule < -1 || granule > MaxGranule || (packetEnds && granule == -1))
+        return false;
+    if (granule >= 0) {
+        if (granule < s.Granule)
+            return false;
+        s.Granule = granule;
+    }
+    if (segments > 0)
+        s.Unfinished = page.header[27 + segments - 1] == 255;
+    ++s.NextPage;
+    s.Ended = ogg_page_eos(&page) != 0;
+    return true;
+}
+
+long OggPageWalk::NextPage(int serial) const
+{
+    const auto found = FStreams.find(serial);
+    return found == FStreams.end() ? 0 : found->second.NextPage;
+}
+
+int OggPageWalk::OpenStreams(int &serial) const
+{
+    int open = 0;
+    for (const auto &[number, s] : FStreams) {
+        if (!s.Ended) {
+            ++open;
+            serial = number;
+        }
+    }
+    return open;
+}
+
+bool OggPageWalk::AtPacketEnds() const
+{
+    return std::none_of(FStreams.begin(), FStreams.end(),
+                        [](const auto &entry) { return !entry.second.Ended && entry.second.Unfinished; });
+}
 
 TOggPages CheckOggPages(TStream &stream)
 {
@@ -101,7 +87,7 @@ TOggPages CheckOggPages(TStream &stream)
     if (stream.Seek(0, soBeginning) != 0)
         return TOggPages::None;
     OggSync sync;
-    PageWalk walk;
+    OggPageWalk walk;
     ogg_page page;
     bool pages = false;   // a page was taken
     bool skipped = false; // bytes that are no page were passed after a page
@@ -197,7 +183,7 @@ struct Numbering {
 };
 
 struct MapState {
-    PageWalk Walk;
+    OggPageWalk Walk;
     std::map<int, Numbering> Numbers;
     int64_t ViewSize = 0;
 };

@@ -15,9 +15,38 @@
 #include "base/Classes.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <ogg/ogg.h>
+
+class TStream;
+class TFileStream;
+
+// The rules above, one page at a time, for a reader that takes every page of a file in its order
+// (the file's checksums checked by that reader): Take is false for a page that breaks them.
+class OggPageWalk {
+public:
+    bool Take(const ogg_page &page);
+
+    // The page number a page of serial must carry to be taken next.
+    long NextPage(int serial) const;
+    // How many streams are begun and not ended; the serial of one of them.
+    int OpenStreams(int &serial) const;
+    // No open stream has a packet unfinished: a page may be left out here without cutting one.
+    bool AtPacketEnds() const;
+
+private:
+    struct LogicalStream {
+        long NextPage = 0;
+        int64_t Granule = 0;
+        bool Unfinished = false; // the last page ended inside a packet
+        bool Ended = false;
+    };
+    std::map<int, LogicalStream> FStreams;
+};
 
 enum class TOggPages {
     None,    // not one page: no Ogg file at all

@@ -194,17 +194,10 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         DoErrorMsg("Couldn't open " + source + " for reading");
         return TOggCutOut::Failed;
     }
-    // The single pass trusts the page check instead of checking each page again, so the file
-    // read is the file checked, and it does not change while it is read.
+    // The single pass checks the pages as it reads them, so the file is read once; it must not
+    // change while it is read.
     struct stat opened {};
     if (::fstat(::fileno(in.get()), &opened) != 0)
-        return TOggCutOut::Unsuited;
-    if (CheckOggPages(source) == TOggPages::Damaged) {
-        DoErrorMsg(DamagedInput);
-        return TOggCutOut::Failed;
-    }
-    struct stat checked {};
-    if (::stat(source.c_str(), &checked) != 0 || !Unchanged(opened, checked))
         return TOggCutOut::Unsuited;
     if (SameFile(source, output)) {
         DoErrorMsg("Couldn't open " + output + " for writing");
@@ -218,6 +211,8 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     }
     DoSplitBegin(length);
     auto state = std::make_unique<TOggCutOutState>();
+    OggPageWalk walk;
+    state->Input.Walk = &walk;
     int64_t read = 0;
     state->Input.OnRead = [&read](int n) { read += n; };
     state->OnPage = [this, &read] { SplitProgress(read); };
@@ -233,13 +228,14 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         result = TOggCutOut::Failed;
     }
     samples = state->Samples;
+    const bool damaged = state->Input.Damaged;
     state.reset();
     if (!CloseOutput(out) && result == TOggCutOut::Done) {
         text += "Error writing output file\n";
         result = TOggCutOut::Failed;
     }
     if (result == TOggCutOut::Failed)
-        DoErrorMsg(text + "Processing failed");
+        DoErrorMsg(damaged ? std::string(DamagedInput) : text + "Processing failed");
     in.reset();
     DoSplitEnd();
     return result;

@@ -95,7 +95,16 @@ void Renumber(ogg_page &page, int64_t granule, long number)
         page.header[22 + i] ^= static_cast<unsigned char>(crc >> (8 * i));
 }
 
-// The pages of an input that passed the page check, read without working out each checksum again.
+// Whether a page's checksum is the one its bytes give (worked out again in place).
+bool ChecksumRight(ogg_page &page)
+{
+    unsigned char stored[4];
+    std::memcpy(stored, page.header + 22, 4);
+    ogg_page_checksum_set(&page);
+    return std::memcmp(stored, page.header + 22, 4) == 0;
+}
+
+// The pages of the input as they stand, each checked by the caller where it asks for that.
 // Anything that is not a whole page where one should start ends the reading.
 class PageReader {
 public:
@@ -212,6 +221,11 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         const int r = reader.Next(page);
         if (r == 0)
             return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
+        if (r > 0 && in.Walk && !(ChecksumRight(page) && in.Walk->Take(page))) {
+            in.Damaged = true;
+            in.Errors.Append("Page error. Corrupt input.");
+            return TOggCutOut::Failed;
+        }
         const int64_t g = ogg_page_granulepos(&page);
         if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
             || ogg_stream_pagein(in.Stream.get(), &page) != 0)

@@ -10,9 +10,9 @@
 // previous block plus a quarter of its own); the first audio page keeps the input's start trim and
 // the last page the input's end trim.
 //
-// The input is one that passed the page check just before (see MvOggVorbisPages.h): the header
-// pages are read through libogg, the audio pages as they stand, without working out each page's
-// checksum again.
+// With the input's Walk set, every page is checked as it is read, in the same pass (see
+// MvOggVorbisPages.h): its checksum, and that it follows the pages before it. A page that does not
+// makes the result Failed with the input's Damaged set, and what was written is of no use.
 //
 // Only a single, whole logical stream in which the ends of the stretch lie at least two packets
 // apart is taken this way; anything else is left to a split and a join, which the result says.

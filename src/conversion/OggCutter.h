@@ -8,6 +8,7 @@
 // Each state keeps its own error text and progress reporter. Every message is followed by a line
 // feed; a message repeated in a row is written once with a count, and the text is capped so that a
 // badly damaged input cannot make it grow without bound.
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggVorbisHandles.h"
 
 #include <cstdint>
@@ -46,6 +47,10 @@ struct OggCutInput {
     std::function<void(int)> OnRead;   // the byte count of each read
     long Block = 4096;                 // the bytes asked for by each read
     OggCutErrors Errors;
+    // Where set, the pages read are checked as they come (see MvOggVorbisPages.h); a page that
+    // breaks the rules, or bytes that are no page between two pages, set Damaged.
+    OggPageWalk *Walk = nullptr;
+    bool Damaged = false;
 
     // A page granule no stream of this program reaches: the page is treated as damaged.
     static bool BadGranule(int64_t g) { return g < -1 || g > (int64_t(1) << 60); }

@@ -72,6 +72,11 @@ int OggCutInput::ReadHeaders(vorbis_info *info, OggPacketCopy *headers)
         Errors.Append("Input not ogg.");
         return -1;
     }
+    if (Walk && !Walk->Take(page)) {
+        Damaged = true;
+        Errors.Append("Page error. Corrupt input.");
+        return -1;
+    }
     Stream.Init(ogg_page_serialno(&page));
     if (ogg_stream_pagein(Stream.get(), &page) < 0) {
         Errors.Append("Error in first page");
@@ -103,6 +108,11 @@ int OggCutInput::ReadHeaders(vorbis_info *info, OggPacketCopy *headers)
             return -1;
         }
         const int p = ogg_sync_pageout(Sync.get(), &page);
+        if (Walk && (p < 0 || (p == 1 && !Walk->Take(page)))) {
+            Damaged = true;
+            Errors.Append("Page error. Corrupt input.");
+            return -1;
+        }
         if (p == 1) {
             if (ogg_page_serialno(&page) == Stream.get()->serialno && ogg_stream_pagein(Stream.get(), &page) < 0) {
                 Errors.Append("Secondary header corrupt");

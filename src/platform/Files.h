@@ -4,6 +4,7 @@
 // disk that reports chosen free space.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class FilesBackend {
@@ -30,4 +31,14 @@ bool MayReplace(const std::string &path);
 // Writes data to a temporary file beside path, flushes it and renames it over path, so that a
 // failure leaves the previous file as it was. Returns false (errno set) on failure.
 bool WriteFileAtomically(const std::string &path, const std::string &data);
+
+// What tells one version of a file from the next: a file replaced or written again differs in
+// its device, inode, size or modification time (to the nanosecond).
+struct Stamp {
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = 0, Seconds = 0, Nanoseconds = 0;
+    bool operator==(const Stamp &) const = default;
+};
+// The stamp of the file at path (links followed); none when there is no such file.
+std::optional<Stamp> StampOf(const std::string &path);
 } // namespace Files

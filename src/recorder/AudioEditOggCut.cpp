@@ -7,6 +7,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggCutOut.h"
 #include "conversion/OggJoinSeam.h"
+#include "conversion/OggLength.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "recorder/AudioEditModel.h"
@@ -17,7 +18,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,74 @@ TOggCutOut cutOut(TMvOggVorbis &cutter, const std::string &source, const std::st
     return done == TOggCutOut::Done ? TOggCutOut::Failed : done;
 }
 
+// Forces a file's bytes to the disk.
+bool syncFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Makes the renames in a folder last.
+void syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Gives the file at from the second name to: a hard link, or where the file system cannot make
+// one, a copy forced to the disk.
+bool secondName(const std::string &from, const std::string &to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+        return false;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+
+std::function<void(const char *)> AudioEditOggCut::BeforeStep;
+
+namespace {
+void step(const char *name)
+{
+    if (AudioEditOggCut::BeforeStep)
+        AudioEditOggCut::BeforeStep(name);
+}
 } // namespace
 
 AudioEditOggCut::AudioEditOggCut(std::string folder, std::string footer, int32_t number, uint32_t formatWord)
@@ -66,7 +138,11 @@ bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
 {
     const std::string section = SectionFile();
     const int64_t oldSize = FileSizeOf(section);
+    // The result reaches the disk before it takes the section's name.
+    if (!syncFile(result))
+        return false;
     // The footer first: when it cannot be written, nothing has changed.
+    step("footer");
     try {
         WriteFooterFileEntry(FFooter, FNumber, 0, FileSizeOf(result), FFormatWord, std::string());
     } catch (const Exception &) {
@@ -78,28 +154,37 @@ bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
         } catch (const Exception &) {
         }
     };
-    // The section file as it was becomes the undo (renamed, not copied); the previous undo is
-    // replaced only once the new section is in place.
+    // The section file as it was becomes the undo under a second name (a link, or a copy where
+    // the file system has none) while it keeps its own; the one rename that follows puts the
+    // result in its place. So the section's name always holds a whole file, the old one or the
+    // new one, whenever the program ends. The previous undo is replaced only once the new section
+    // is in place.
     const std::string old = UndoFile() + ".new";
     if (keepAsUndo) {
         DeleteFile(old);
-        if (!RenameFile(section, old)) {
+        step("undo");
+        if (!secondName(section, old)) {
+            DeleteFile(old);
             restoreFooter();
             return false;
         }
     }
+    step("replace");
     if (!RenameFile(result, section)) {
         if (keepAsUndo)
-            RenameFile(old, section);
+            DeleteFile(old);
         restoreFooter();
         return false;
     }
+    syncFolder(FFolder);
     WorkingFiles::HideFile(section);
     if (keepAsUndo) {
+        step("keep undo");
         RenameFile(old, UndoFile());
         WorkingFiles::HideFile(UndoFile());
     }
     FNewSize = FileSizeOf(section);
+    step("done");
     return true;
 }
 
@@ -110,13 +195,20 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     const int64_t size = FileSizeOf(section);
     if (size <= 0)
         return TEditResult::Nothing;
+    // The length from the granule of the last page: a cut out of the middle then reads the section
+    // once, in the one pass that checks its pages as well. A cut at either end splits, which
+    // decodes the headers and checks the pages anyway, and is measured by a decoder.
     int32_t rate = 0;
-    const int64_t total = OggFileSamples(section, &rate);
-    if (total <= 0 || rate <= 0) {
-        FError = "The section cannot be read as Ogg Vorbis audio.";
-        return TEditResult::Failed;
+    int64_t total = OggLengthFromPages(section, &rate);
+    auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
+    if (total <= 0 || rate <= 0 || range.Start <= 0 || range.End >= total) {
+        total = OggFileSamples(section, &rate);
+        if (total <= 0 || rate <= 0) {
+            FError = "The section cannot be read as Ogg Vorbis audio.";
+            return TEditResult::Failed;
+        }
+        range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
     }
-    const auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
     const int64_t first = range.Start, last = range.End;
     if (range.Empty())
         return TEditResult::Nothing;

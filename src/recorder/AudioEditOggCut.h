@@ -2,10 +2,11 @@
 // Cutting a range out of a compressed section's own Ogg Vorbis file without re-encoding, with one
 // level of undo. The file is split with the Ogg component at the samples of the marker times
 // (time x the stream's rate) and the kept head and tail are joined again ("~$mvkiv.ct0" ..
-// "~$mvkiv.ct4"); the file as it was, renamed to "~$mvkiv.uno", is the undo. The section file and
+// "~$mvkiv.ct4"); the file as it was, kept as "~$mvkiv.uno", is the undo. The section file and
 // the previous undo are replaced only once the new file has been checked to hold the head's and
 // the tail's audio, so a failed split or join, or a full disk, leaves the section and the undo as
-// they were.
+// they were. The new file takes the section's name in one rename, so a program that ends at any
+// moment leaves the section whole, as it was or as the cut made it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,10 @@ public:
 
     std::string SectionFile() const;
     std::string UndoFile() const;
+
+    // Called before each step that puts a cut's result in place ("footer", "undo", "replace",
+    // "keep undo") and once it is in place ("done"); tests stop a process there.
+    static std::function<void(const char *step)> BeforeStep;
 
 private:
     // Puts result in the section file's place; keepAsUndo: the file it replaces becomes the undo.

@@ -35,6 +35,29 @@ int box(QWidget *parent, const std::string &text, const std::string &caption, un
                                defaultButton);
 }
 
+// What the user chose for a save over a lecture file that changed since this session knew it.
+enum class TChangedFileChoice { Replace, OtherName, Cancel };
+
+// A lecture file that another program wrote since this session opened or saved it (or that
+// appeared under the document's name) is not replaced unasked; a missing file or the one this
+// session knows is.
+TChangedFileChoice askReplacingChanged(TKIVForm &form, const std::string &path)
+{
+    const LectureDocument &doc = form.Doc();
+    const std::optional<Files::Stamp> found = Files::StampOf(path);
+    if (!found || (doc.FKnownFile == path && doc.FKnownStamp == found))
+        return TChangedFileChoice::Replace;
+    form.Keys.FSkipNextKey = true;
+    const int answer = box(&form,
+                           path + " was changed by another program since it was opened. Replace it?\r\n"
+                                  "Yes replaces it with this document; No saves this document under another name; "
+                                  "Cancel saves nothing.",
+                           "Quorvel - Lecture file changed", mbYesNoCancel, TMsgDlgType::mtWarning, mbNo);
+    return answer == mrYes ? TChangedFileChoice::Replace
+           : answer == mrNo ? TChangedFileChoice::OtherName
+                            : TChangedFileChoice::Cancel;
+}
+
 } // namespace
 
 // ---- state ----
@@ -258,8 +281,12 @@ bool TKIVForm::OpenCassette(const std::string &path)
     const TCassType rememberedType = Doc().FCassType;
     Doc().CurrentKIVFile = path;
     Doc().FCassType = ctUnknown;
+    // Taken before the file is read: a change while it is read counts as a change.
+    const std::optional<Files::Stamp> stamp = Files::StampOf(path);
     const int result = ReadContainer(path);
     if (result == rrDone) {
+        Doc().FKnownFile = path;
+        Doc().FKnownStamp = stamp;
         Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
         Doc().CloseCassetteStream();
         if (!Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
@@ -317,8 +344,16 @@ void TKIVForm::OpenStartDocument(const std::string &path)
 
 bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
 {
-    TBusyScope busy(Doc().FBusy);
     FSaveClosedDocument = false;
+    switch (askReplacingChanged(*this, path)) {
+    case TChangedFileChoice::Replace:
+        break;
+    case TChangedFileChoice::OtherName:
+        return SaveAsDocument();
+    case TChangedFileChoice::Cancel:
+        return false;
+    }
+    TBusyScope busy(Doc().FBusy);
     const std::string folder = ExtractFilePath(path);
     if (Files::IsReadOnlyLocation(folder.empty() ? std::string("./") : folder)) {
         Keys.FSkipNextKey = true;
@@ -327,6 +362,10 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
         return false;
     }
     const int result = WriteContainer(path, mode);
+    if (result == wrCopied || result == wrMoved) {
+        Doc().FKnownFile = path;
+        Doc().FKnownStamp = Files::StampOf(path);
+    }
     switch (result) {
     case wrCopied:
         if (mode != smTextOnly)
@@ -452,6 +491,9 @@ bool TKIVForm::SaveAsDocument()
         Keys.FSkipNextKey = true;
         if (box(this, "Overwrite Existing File?", "Confirm Overwriting", mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
             return false;
+        // The user chose to replace the file as it is now.
+        Doc().FKnownFile = name;
+        Doc().FKnownStamp = Files::StampOf(name);
     }
     if (!SaveCassette(name, smFull))
         return false;

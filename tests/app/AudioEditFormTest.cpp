@@ -504,6 +504,57 @@ TEST(AudioEditForm, DraggingOnTheRulerSelectsAndADoubleClickClears)
     EXPECT_FALSE(m.AnyMarked());
 }
 
+// Play Selection, from the menu or by a double click whose action is Play, runs to the section's
+// end and the transport stops by itself: the next drag on the ruler selects, as any drag does,
+// instead of playing the old selection again.
+TEST(AudioEditForm, APlayedSelectionThatRanToTheEndLeavesTheNextDragToSelect)
+{
+    ScopedScriptedDialogs boxes;
+    for (const bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick ? "double click" : "menu");
+        PcmDocument doc;
+        TAudioEditForm editor(doc.host);
+        editor.SetTotalTime(20);
+        editor.show();
+        auto send = [&editor](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPointF at(16 + x, 100);
+            QMouseEvent event(type, at, editor.mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&editor, &event);
+        };
+        AudioEditModel &m = editor.Model();
+        m.GoToTime(15);
+        m.MarkBegin(); // a selection from 15 s to the end
+        if (doubleClick) {
+            editor.SetDoubleClickAction(1);
+            send(QEvent::MouseButtonPress, 40, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, 40, Qt::NoButton);
+            send(QEvent::MouseButtonDblClick, 40, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, 40, Qt::NoButton);
+        } else {
+            editor.PlaySelection1Click();
+        }
+        ASSERT_EQ(doc.host.plays, 1);
+        EXPECT_EQ(doc.host.playedFrom, 15 * kSecond);
+        // The transport runs out at the section's end.
+        doc.host.playing = false;
+        doc.host.doc.SetCurrentPos(20 * kSecond);
+        editor.AudioPosTimerTimer();
+        EXPECT_FALSE(editor.PlaySelectionRunning());
+
+        send(QEvent::MouseButtonPress, 50, Qt::LeftButton);
+        send(QEvent::MouseMove, 80, Qt::LeftButton);
+        send(QEvent::MouseMove, 100, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, 100, Qt::NoButton);
+        EXPECT_EQ(doc.host.plays, 1);
+        EXPECT_TRUE(m.InIsMarked());
+        EXPECT_TRUE(m.OutIsMarked());
+        EXPECT_NEAR(m.BeginTime(), 50 / m.PixelsPerSecond(), 1e-9);
+        EXPECT_NEAR(m.EndTime(), 100 / m.PixelsPerSecond(), 1e-9);
+    }
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
 // A 7.66 s section of three audio pages (oggenc -q -1, mono 8 kHz, 12 kbit/s): 2.0 s to 4.0 s
 // are marked with the keys, played and cut. The player starts at the begin marker's sample, and
 // the cut keeps the audio before 2.0 s and after 4.0 s, each within one packet of its marker.
@@ -563,6 +614,9 @@ TEST(AudioEditForm, CutAndUndoInACompressedSection)
 
     press(editor, Qt::Key_X, Qt::ControlModifier);
     ASSERT_TRUE(editor.CutDone()) << (boxes->shown.empty() ? "" : boxes->shown.back().text.toStdString());
+    // The cut's gauge is blue, as every gauge of a job on compressed audio.
+    EXPECT_EQ(boxes->progressCaptions, std::vector<std::string>{"Cutting..."});
+    EXPECT_EQ(boxes->progressColours, std::vector<uint32_t>{ProgressBlue});
     EXPECT_EQ(d.GetMessageEnd(), FileSizeOf(section));
     const auto after = oggtest::DecodeFile(section);
     auto matching = [&](bool fromEnd) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "../recorder/DocumentFixtures.h"
+#include "ChildProcess.h"
+#include "FormFolders.h"
 #include "Components/Uc/UcClasses.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
@@ -28,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <QKeyEvent>
 #include "platform/Shell.h"
@@ -408,6 +411,93 @@ TEST(ChangeClothes, CaptionsAndGauge)
     EXPECT_EQ(window.Gauge->PercentDone(), 0);
 }
 
+namespace {
+
+// Another session of the program (a process with its own settings and working folder): it opens
+// the lecture file QUORVEL_CHILD_FILE, types the course "Chemistry" and saves it.
+void SavesTheLectureFileToo()
+{
+    ScopedScriptedDialogs boxes;
+    TempDir work;
+    const std::string file = qEnvironmentVariable("QUORVEL_CHILD_FILE").toStdString();
+    TKIVForm form;
+    OpenInTestFolders(form, ExtractFilePath(file), work.path());
+    form.OpenCassetteOrNew(file);
+    ASSERT_EQ(form.Doc().CurrentKIVFile, file);
+    form.Notes.edClass->setText(QStringLiteral("Chemistry"));
+    form.Doc().FModified = true;
+    EXPECT_TRUE(form.SaveDocument());
+    EXPECT_TRUE(boxes->shown.empty());
+    form.Doc().CloseCassetteStream();
+}
+[[maybe_unused]] const bool otherSessionRegistered = RegisterChildProcess("SavesTheLectureFileToo", SavesTheLectureFileToo);
+
+} // namespace
+
+// This session has a lecture file open when another session (a second process) saves it, or a
+// program writes it again in place; this session's next save asks before replacing it. Cancel
+// keeps the file as the other one left it, Yes replaces it, No saves under another name.
+TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
+{
+    recordSections();
+    const std::string lecture = docs.file("lecture.kiv");
+    files->names = {lecture};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const struct {
+        const char *change;
+        int answer;
+    } cases[] = {{"other session", mrCancel}, {"other session", mrYes}, {"written in place", mrCancel},
+                 {"other session", mrNo}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.change << ", answer " << c.answer);
+        if (std::string(c.change) == "written in place") {
+            fixture::write(lecture, fixture::read(lecture)); // the same bytes, a new modification time
+        } else {
+            QProcess other;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QUORVEL_CHILD_FILE", QString::fromStdString(lecture));
+            other.setProcessEnvironment(env);
+            other.setProcessChannelMode(QProcess::ForwardedChannels);
+            other.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("SavesTheLectureFileToo")});
+            ASSERT_TRUE(other.waitForFinished(120000));
+            ASSERT_EQ(other.exitCode(), 0);
+        }
+        const std::string theirs = fixture::read(lecture);
+        form->Notes.edClass->setText(QStringLiteral("Biology"));
+        form->Doc().FModified = true;
+        boxes->shown.clear();
+        boxes->answers = {c.answer};
+        files->names = {docs.file("mine.kiv")};
+        form->Save1Click();
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text.toStdString(),
+                  lecture + " was changed by another program since it was opened. Replace it?\r\n"
+                            "Yes replaces it with this document; No saves this document under another name; "
+                            "Cancel saves nothing.");
+        EXPECT_EQ(boxes->shown[0].defaultButton, unsigned(mbNo));
+        if (c.answer == mrYes) {
+            EXPECT_NE(fixture::read(lecture).find("Biology"), std::string::npos);
+            EXPECT_FALSE(form->Doc().FModified);
+            // The file is this session's own again: the next save asks nothing.
+            form->Doc().FModified = true;
+            boxes->shown.clear();
+            form->Save1Click();
+            EXPECT_TRUE(boxes->shown.empty());
+        } else {
+            EXPECT_EQ(fixture::read(lecture), theirs);
+        }
+        EXPECT_EQ(c.answer == mrCancel, form->Doc().FModified);
+        if (c.answer == mrNo) {
+            EXPECT_EQ(form->Doc().CurrentKIVFile, docs.file("mine.kiv"));
+            EXPECT_NE(fixture::read(docs.file("mine.kiv")).find("Biology"), std::string::npos);
+        } else {
+            EXPECT_EQ(form->Doc().CurrentKIVFile, lecture);
+        }
+        if (std::string(c.change) == "other session")
+            EXPECT_NE(theirs.find("Chemistry"), std::string::npos);
+    }
+}
+
 TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
 {
     const uint32_t word = MakeOggFormatWord(4, 22050);
@@ -721,8 +811,10 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
         recordSections();
         const std::string name = docs.file(saveAs ? "as.kiv" : "plain.kiv");
         if (!saveAs) {
+            // A file this session never opened nor saved: replacing it is confirmed first.
             fixture::write(name, "old");
             form->SetCurrentKIVFile(name);
+            boxes->answers = {mrYes};
         } else {
             files->names = {name};
         }
@@ -730,8 +822,8 @@ TEST_F(DocumentCommands, ASaveThatMovedTheAudioReportsSuccess)
         disk->freeBytes = 100;
         boxes->shown.clear();
         EXPECT_TRUE(saveAs ? form->SaveAsDocument() : form->SaveDocument());
-        ASSERT_EQ(boxes->shown.size(), 1u);
-        EXPECT_NE(boxes->shown[0].text.toStdString().find("Lecture file is saved"), std::string::npos);
+        ASSERT_EQ(boxes->shown.size(), saveAs ? 1u : 2u);
+        EXPECT_NE(boxes->shown.back().text.toStdString().find("Lecture file is saved"), std::string::npos);
         EXPECT_EQ(fixture::read(name).substr(0, audio.size()), audio);
         EXPECT_NE(form->Doc().CurrentKIVFile, name) << "the document was closed; the new one keeps its own name";
         EXPECT_FALSE(FileExists(form->Doc().CurrentKIVFile));

@@ -1,9 +1,11 @@
 // Damaged Ogg files: pages that are each whole (right checksums) but do not fit together, pages
 // whose checksums are wrong, bytes that are no page. vorbisfile and libogg never see such a file
-// as it is: it is not cut nor joined, and a decode reads its sound pages only, as one stream of
-// pages that fit together, around the damage; a file with no sound audio pages is refused.
+// as it is: it is not cut (the one pass that takes a stretch out checks the pages as it reads
+// them) nor joined, and a decode reads its sound pages only, as one stream of pages that fit
+// together, around the damage; a file with no sound audio pages is refused.
 #include "OggTestSupport.h"
 #include "conversion/MvOggVorbisPages.h"
+#include "conversion/OggCutOut.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,9 @@ int64_t ExpectNeverReadAsItIs(const std::string &bad, const std::string &good, c
     list.Add(bad);
     EXPECT_FALSE(ogg.Merge(list, dir.file("m.ogg")));
     EXPECT_EQ(error, "Page error. Corrupt input.\nProcessing failed");
+    // The one pass that takes a stretch out checks the pages as it reads them.
+    int64_t samples = 0;
+    EXPECT_NE(ogg.FileCutOut(bad, dir.file("c.ogg"), 11025, 33075, samples), TOggCutOut::Done);
     return frames;
 }
 
@@ -211,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     extra.SetPageNo(static_cast<uint32_t>(p.size()));
                     p.push_back(extra);
                 }},
+        Damage {"AChecksumWrong", [](auto &p, auto &) { p[4].Body[10] ^= 1; }},
         Damage {"GarbageBetweenPages",
                 [](auto &p, auto &) { p[3].Body.insert(p[3].Body.end(), 100, 'x'); }}),
     [](const auto &info) { return std::string(info.param.Name); });

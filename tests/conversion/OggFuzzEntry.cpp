@@ -1,10 +1,11 @@
 // Fuzz entry point of the Ogg Vorbis reader, decoder and cutter. Built only with -DQUORVEL_FUZZ,
 // for example with clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file
 // and the conversion and base sources, with the flags of pkg-config Qt6Core Qt6Gui vorbisfile
-// vorbisenc soxr. Every input is opened and decoded (also after jumps), cut in two, joined with
+// vorbisenc soxr. Every input is measured from its pages, opened and decoded (also after jumps), cut in two, joined with
 // itself and has a stretch taken out of its middle, without a crash, a hang or unbounded memory.
 #ifdef QUORVEL_FUZZ
 #include "conversion/MvOggVorbis.h"
+#include "conversion/OggLength.h"
 
 #include <QTemporaryDir>
 #include <cstddef>
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string file = folder + "input.ogg";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                   static_cast<std::streamsize>(size));
+    OggLengthFromPages(file);
     TMvOggVorbis ogg;
     ogg.FileName = file;
     ogg.SetBits(size % 2 ? 8 : 16);

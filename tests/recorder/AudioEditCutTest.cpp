@@ -2,6 +2,7 @@
 // shifted by position, journalled against a crash) and a compressed section file (split and join).
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "DocumentFixtures.h"
 #include "base/SysUtils.h"
 #include "conversion/OggJoinSeam.h"
@@ -12,11 +13,18 @@
 #include "recorder/AudioEditOggCut.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/LectureContainer.h"
 #include "recorder/PcmCassette.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/WorkingFiles.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -305,4 +313,97 @@ TEST(AudioEditOggCut, AFailedSplitOrAFullDiskLeavesSectionAndUndo)
     // The first cut's undo still works.
     ASSERT_EQ(cut.Undo(), TEditResult::Done);
     EXPECT_EQ(fixture::read(doc.section), doc.original);
+}
+
+// ---- a cut killed part way ----
+
+namespace {
+
+// The process the test below kills: it cuts 2.0 s to 2.5 s out of section 1 of the working folder
+// QUORVEL_CHILD_FOLDER and, on reaching the step QUORVEL_CHILD_STEP of putting the result in
+// place, says so in the file "stopped" there and waits to be killed.
+void CutsUntilKilled()
+{
+    const std::string folder = qEnvironmentVariable("QUORVEL_CHILD_FOLDER").toStdString();
+    const std::string stopAt = qEnvironmentVariable("QUORVEL_CHILD_STEP").toStdString();
+    AudioEditOggCut::BeforeStep = [&](const char *step) {
+        if (stopAt != step)
+            return;
+        fixture::write(folder + "stopped", step);
+        for (;;)
+            ::pause();
+    };
+    AudioEditOggCut cut(folder, WorkingFiles::Footer(folder), 1, MakeOggFormatWord(3, 22050));
+    TMvOggVorbis cutter;
+    EXPECT_EQ(cut.Cut(2.0, 2.5, cutter), TEditResult::Done) << cut.Error();
+    ADD_FAILURE() << "the cut never reached " << stopAt;
+}
+[[maybe_unused]] const bool cutterRegistered = RegisterChildProcess("CutsUntilKilled", CutsUntilKilled);
+
+} // namespace
+
+// A real process cutting a compressed section is killed (SIGKILL) at each step of putting the
+// result in place; the next start's recovery files a lecture file whose section holds the whole
+// audio, as it was before the cut or as the cut left it, never less.
+TEST(AudioEditOggCut, ACutKilledAtAnyStepLeavesTheRecoveryAllTheAudio)
+{
+    const std::string original = fixture::read(QUORVEL_FIXTURES_DIR "/audioedit/q3_mono_22k.ogg");
+    const uint32_t word = MakeOggFormatWord(3, 22050);
+    auto lay = [&](const std::string &folder) {
+        fixture::write(WorkingFiles::SectionFile(folder, 1), original);
+        WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
+    };
+    std::string cutBytes;
+    {
+        TempDir reference;
+        const std::string folder = reference.path() + "/";
+        lay(folder);
+        AudioEditOggCut cut(folder, WorkingFiles::Footer(folder), 1, word);
+        TMvOggVorbis cutter;
+        ASSERT_EQ(cut.Cut(2.0, 2.5, cutter), TEditResult::Done);
+        cutBytes = fixture::read(WorkingFiles::SectionFile(folder, 1));
+        ASSERT_LT(cutBytes.size(), original.size());
+    }
+    for (const char *step : {"footer", "undo", "replace", "keep undo", "done"}) {
+        SCOPED_TRACE(step);
+        TempDir work, docs;
+        const std::string folder = work.path() + "/";
+        lay(folder);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_FOLDER", QString::fromStdString(folder));
+        env.insert("QUORVEL_CHILD_STEP", QString::fromLatin1(step));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("CutsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!FileExists(folder + "stopped") && child.state() == QProcess::Running && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        child.kill();
+        child.waitForFinished();
+        ASSERT_TRUE(FileExists(folder + "stopped"));
+
+        // The next start.
+        const TRecoveryResult recovered = RecordingRecovery::RecoverOgg(folder, "1%a", 3);
+        ASSERT_TRUE(recovered.HoldsAudio);
+        ASSERT_EQ(recovered.SectionCount, 1);
+        TContainerSource source;
+        source.Ogg = true;
+        source.SectionFiles = {WorkingFiles::SectionFile(folder, 1)};
+        source.Footer = WorkingFiles::Footer(folder);
+        source.FormatWord = recovered.FormatWord;
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        const std::string lecture = docs.file("recovered.kiv");
+        ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+        TempDir opened;
+        const std::string again = opened.path() + "/";
+        LectureContainer::TReadInfo info;
+        ASSERT_EQ(LectureContainer::Read(lecture, again, WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(again)),
+                                         nullptr, &info),
+                  rrDone);
+        const std::string filed = fixture::read(WorkingFiles::SectionFile(again, 1));
+        EXPECT_TRUE(filed == original || filed == cutBytes) << filed.size() << " bytes filed";
+    }
 }

@@ -6,9 +6,13 @@
 // compressed audio is cut at the marked times.
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
+#include "ScreenTestSupport.h"
+#include "XTestKeyboard.h"
 #include "app/AudioEditForm.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
+#include "platform/AudioPending.h"
+#include "platform/AudioVirtualCard.h"
 #include "recorder/LectureFile.h"
 
 #include <QAction>
@@ -138,6 +142,111 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     form.Save1Click();
     EXPECT_EQ(savedAudio(lecture), audio.substr(0, 5 * kSecond) + audio.substr(10 * kSecond));
     form.Doc().CloseCassetteStream();
+}
+
+// Play Selection from the ruler's popup menu with only a begin marker at 18 s: the selection plays
+// to the section's end and the transport stops there by itself. A drag on the ruler with the
+// pointer then selects, as always, and plays nothing.
+TEST(AudioEditorScreen, ADragAfterAPlayedSelectionRanToTheEndSelects)
+{
+    XTestKeyboard x;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Ok())
+        GTEST_SKIP() << "needs an X server with XTest";
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    TKIVForm form;
+    ASSERT_FALSE(form.Window.FStartFailed);
+    OpenInTestFolders(form, docs.path(), work.path());
+    const std::string audio = tones();
+    const std::string lecture = docs.file("tones.kiv");
+    fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(2, 16, 22050)) +
+                                                 fixture::entry(1, 0, static_cast<uint32_t>(audio.size())),
+                                             "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
+    form.OpenCassetteOrNew(lecture);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    bool playing = false, ranOut = false, selectionRunning = true;
+    size_t opensBeforeDrag = 0, opensAfterDrag = 0;
+    bool in = false, out = false;
+    double begin = 0, end = 0, pixelsPerSecond = 0;
+    QImage shot;
+    QTimer::singleShot(300, [&] {
+        TAudioEditForm *editor = form.FAudioEditForm;
+        if (!editor) {
+            ADD_FAILURE() << "the editor is not open";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        for (int i = 0; i < 3; ++i)
+            key(editor, Qt::Key_Down, Qt::AltModifier);
+        for (int i = 0; i < 3; ++i)
+            key(editor, Qt::Key_Down, Qt::ControlModifier);
+        key(editor, Qt::Key_B, Qt::ControlModifier);
+        key(editor, Qt::Key_Escape);
+        // A right click on the ruler, then "Play Selection" in the popup menu.
+        const QPoint ruler = editor->mapToGlobal(QPoint(16 + 200, 100));
+        x.Click(ruler.x(), ruler.y(), 3);
+        if (!WaitFor([&] { return editor->PopupMenu1->isVisible(); })) {
+            ADD_FAILURE() << "no popup menu";
+            return;
+        }
+        QTest::qWait(150);
+        const QPoint item =
+            editor->PopupMenu1->mapToGlobal(editor->PopupMenu1->actionGeometry(editor->PlaySelection1).center());
+        x.Click(item.x(), item.y());
+        playing = WaitFor([&] { return form.FPlaying; });
+        // The two seconds to the end play; the transport stops there.
+        card.RunFor(2500);
+        ranOut = WaitFor([&] { return !form.FPlaying; });
+        QTest::qWait(700);
+        selectionRunning = editor->PlaySelectionRunning();
+        opensBeforeDrag = card.OutputOpens.size();
+        // A drag from 50 to 150 pixels on the ruler, the button held ~80 ms at each end.
+        const QPoint from = editor->mapToGlobal(QPoint(16 + 50, 100)), to = editor->mapToGlobal(QPoint(16 + 150, 100));
+        x.MoveTo(from.x(), from.y());
+        x.Button(true);
+        QTest::qWait(80);
+        for (int step = 1; step <= 10; ++step) {
+            x.MoveTo(from.x() + (to.x() - from.x()) * step / 10, from.y());
+            QTest::qWait(20);
+        }
+        QTest::qWait(80);
+        x.Button(false);
+        QTest::qWait(300);
+        opensAfterDrag = card.OutputOpens.size();
+        const AudioEditModel &m = editor->Model();
+        in = m.InIsMarked();
+        out = m.OutIsMarked();
+        begin = m.BeginTime();
+        end = m.EndTime();
+        pixelsPerSecond = m.PixelsPerSecond();
+        shot = editor->screen()->grabWindow(0, editor->x(), editor->y(), 420, 120).toImage();
+        if (form.FPlaying)
+            form.stopButtonClick();
+        QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(388, 55), 80);
+    });
+    QAction *editorItem = form.findChild<QAction *>(QStringLiteral("AudioEditor1"));
+    ASSERT_TRUE(editorItem);
+    editorItem->trigger();
+    const QString keep = qEnvironmentVariable("QUORVEL_SCREENSHOT");
+    if (!keep.isEmpty())
+        shot.save(keep);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(ranOut);
+    EXPECT_FALSE(selectionRunning);
+    EXPECT_EQ(opensAfterDrag, opensBeforeDrag) << "the drag played again";
+    EXPECT_TRUE(in);
+    EXPECT_TRUE(out);
+    ASSERT_GT(pixelsPerSecond, 0);
+    EXPECT_NEAR(begin * pixelsPerSecond, 50, 1.5);
+    EXPECT_NEAR(end * pixelsPerSecond, 150, 1.5);
+    EXPECT_TRUE(boxes->shown.empty());
+    Audio::DeliverPending();
+    form.Doc().CloseCassetteStream();
+    card.Reset();
 }
 
 // A lecture file whose section is Ogg Vorbis (oggenc -q 3, mono 22.05 kHz, 6 s): Ctrl+Down

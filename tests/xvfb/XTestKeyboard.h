@@ -72,13 +72,24 @@ public:
         Sync();
     }
 
-    // Moves the pointer to a screen position and clicks the left button there.
-    void Click(int x, int y)
+    // Moves the pointer to a screen position and clicks a button there (1 left, 3 right).
+    void Click(int x, int y, uint8_t button = 1)
+    {
+        MoveTo(x, y);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        Sync();
+    }
+    void MoveTo(int x, int y)
     {
         xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, int16_t(x), int16_t(y), 0);
         Sync();
-        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    // Holds the left button down (true) or lets it go.
+    void Button(bool down)
+    {
+        xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
         Sync();
     }
 
