@@ -87,7 +87,9 @@ void TTextFrame::LoadData(const uint8_t *data, size_t size)
 
 std::vector<uint8_t> TTextFrame::DataBytes() const
 {
-    std::vector<uint8_t> data{FEncoding};
+    std::vector<uint8_t> data;
+    data.reserve(1 + FText.size());
+    data.push_back(FEncoding);
     data.insert(data.end(), FText.begin(), FText.end());
     return data;
 }
@@ -117,7 +119,9 @@ void TCommFrame::LoadData(const uint8_t *data, size_t size)
 
 std::vector<uint8_t> TCommFrame::DataBytes() const
 {
-    std::vector<uint8_t> data{FEncoding};
+    std::vector<uint8_t> data;
+    data.reserve(1 + FLanguage.size() + FContent.size() + 1 + FText.size());
+    data.push_back(FEncoding);
     data.insert(data.end(), FLanguage.begin(), FLanguage.end());
     data.insert(data.end(), FContent.begin(), FContent.end());
     data.push_back(0);

@@ -151,6 +151,10 @@ TEST_F(OggDocumentExport, DamagedSectionIsReportedAndExistingFilesStay)
     EXPECT_FALSE(controller.Export({out("s.wav"), TExportScope::ALL, 44100, 1, 3.0, "", TExportType::WAV}));
     EXPECT_EQ(ReadAll(out("s002.wav")), old);
     EXPECT_EQ(ui.dialogs->shown.back().caption, "KIV (decoding error)");
+    // The box names the section and the document, not the working file behind the section.
+    const std::string told = ui.dialogs->shown.back().text.toStdString();
+    EXPECT_NE(told.find("Section 2 of Optics.kiv"), std::string::npos) << told;
+    EXPECT_EQ(told.find("~$mvkiv"), std::string::npos) << told;
     EXPECT_EQ(Entries(), (std::vector<std::string> {"s001.wav", "s002.wav"}));
     EXPECT_FALSE(doc.FBusy);
     EXPECT_EQ(ui.dialogs->openProgress, 0);

@@ -56,11 +56,29 @@ ExportController::Range ExportController::SectionRange(const TSectionEntry &entr
     return Range {std::min<int64_t>(entry.Start, end), end};
 }
 
+// A section's working file is named in a message by the section's number and the document: the
+// working file's name is one the user never chose and finds nowhere.
+std::string ExportController::NameSections(std::string text) const
+{
+    const std::string document = ExtractFileName(FDoc.CurrentKIVFile);
+    for (int32_t n = 1; n <= FDoc.FSectionCount; ++n) {
+        const std::string file = FDoc.SectionTempFileName(n);
+        const std::string section = "section " + std::to_string(n) + " of " +
+                                    (document.empty() ? std::string("this document") : document);
+        for (const std::string &told : {"File " + file, file}) {
+            const std::string name = told == file ? section : "Section" + section.substr(7);
+            for (size_t at; (at = text.find(told)) != std::string::npos;)
+                text.replace(at, told.size(), name);
+        }
+    }
+    return text;
+}
+
 void ExportController::Show(const std::string &caption, const std::string &text)
 {
     MessageRequest request;
     request.caption = QString::fromStdString(caption);
-    request.text = QString::fromStdString(text);
+    request.text = QString::fromStdString(NameSections(text));
     request.buttons = mbOK;
     UserInterface::Current()->ShowMessage(request, FParent);
 }

@@ -77,6 +77,7 @@ private:
     // channels: of the WAV file; 0 takes the source's (its first stream's).
     bool DecodeToWav(const std::string &source, const std::string &target, const std::string &caption,
                      int32_t rate, std::string &error, int32_t channels = 0);
+    std::string NameSections(std::string text) const;
     void Show(const std::string &caption, const std::string &text);
     // text with the reason a write into path failed; a reason found makes the failure one of
     // writing, which the error box's caption then names.
