@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
+#include <sys/stat.h>
 
 #include "base/SysUtils.h"
 #include "platform/Dialogs.h"
@@ -30,6 +32,27 @@ void tell(QWidget *parent, const std::string &text)
                         TMsgDlgType::mtWarning);
 }
 
+// The file itself when it is this user's own regular file, else none: a part planted under a
+// working file's name is left out rather than read.
+std::string ownOrNone(const std::string &path) { return WorkingFiles::IsOwnFile(path) ? path : std::string(); }
+
+// While it lives, files this process makes are readable by their user only (when asked).
+class PrivateFileMode {
+public:
+    explicit PrivateFileMode(bool narrow) : FNarrow(narrow), FMask(narrow ? ::umask(077) : 0) {}
+    ~PrivateFileMode()
+    {
+        if (FNarrow)
+            ::umask(FMask);
+    }
+    PrivateFileMode(const PrivateFileMode &) = delete;
+    PrivateFileMode &operator=(const PrivateFileMode &) = delete;
+
+private:
+    bool FNarrow;
+    mode_t FMask;
+};
+
 } // namespace
 
 // At start, with no other copy running: makes the working files a run that ended without
@@ -37,12 +60,22 @@ void tell(QWidget *parent, const std::string &text)
 // returns its path (empty when nothing was left).
 std::string TKIVForm::RecoverLeftWorkingFiles()
 {
-    if (Doc().FTempFolder.empty())
+    // Only working files this session holds are taken: those of a living session stay its own.
+    if (Doc().FTempFolder.empty() || Doc().FTempFolderLock.Folder() != Doc().FTempFolder)
         return {};
     const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     const bool ogg = RecordingRecovery::HoldsOggWorkingFiles(Doc().FTempFolder);
-    if (!ogg && !FileExists(cassette))
+    // Only this user's own regular files are recovered: a link, a pipe or another user's file
+    // under a working file's name (planted in a folder others may write) is never read.
+    if (ogg) {
+        const auto numbers = WorkingFiles::SectionFileNumbers(Doc().FTempFolder);
+        if (std::none_of(numbers.begin(), numbers.end(),
+                         [&](int n) { return WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(Doc().FTempFolder, n)); })
+            && !WorkingFiles::IsOwnFile(WorkingFiles::Insert(Doc().FTempFolder)))
+            return {};
+    } else if (!WorkingFiles::IsOwnFile(cassette)) {
         return {};
+    }
     // A recording filed now is titled, as every recording is, with the time it ended: the last
     // time its audio reached the disk.
     std::vector<std::string> audioFiles;
@@ -84,11 +117,18 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     source.Cassette = cassette;
     for (int n = 1; ogg && n <= recovered.SectionCount; ++n)
         source.SectionFiles.push_back(WorkingFiles::SectionFile(Doc().FTempFolder, n));
-    source.Footer = WorkingFiles::Footer(Doc().FTempFolder);
+    source.Footer = ownOrNone(WorkingFiles::Footer(Doc().FTempFolder));
     source.FormatWord = recovered.FormatWord;
     source.NewEntryTitle = titleText;
     source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(Doc().FTempFolder));
-    const int result = LectureContainer::Write(source, target, smFull, nullptr, &FLastDocumentError);
+    for (std::string &part : source.TextParts)
+        part = ownOrNone(part);
+    int result = wrFailed;
+    {
+        // Recovered from a folder others may write, the lecture file is readable by this user only.
+        const PrivateFileMode narrow(!WorkingFiles::IsOwnedAlone(Doc().FTempFolder));
+        result = LectureContainer::Write(source, target, smFull, nullptr, &FLastDocumentError);
+    }
     // What became of the recording that was running: an insert went into its section and that
     // section kept its title; a new recording is a section titled with the time it ended.
     std::string running;

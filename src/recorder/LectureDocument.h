@@ -7,6 +7,7 @@
 // methods below are announced with Changed().
 #include "platform/AudioFormat.h"
 #include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
 
 #include <QObject>
 #include <cstdint>
@@ -76,6 +77,8 @@ public:
 
     // ---- working folder and files ----
     std::string FTempFolder;
+    // The hold on the working files of FTempFolder: no other session uses them while it lasts.
+    WorkingFiles::FolderLock FTempFolderLock;
     std::string FTmpCassetteFileName, FTmpFooterFileName, FTmpRTFFileName, FTmpInsertFileName;
     // The working folder ending in "/".
     std::string WorkingFolder() const;
