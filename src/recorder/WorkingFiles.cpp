@@ -323,6 +323,26 @@ void RemoveSessionFolder(const std::string &folder)
         ::rmdir(path.c_str());
 }
 
+std::vector<std::string> SessionFolders(const std::string &parent)
+{
+    std::vector<std::string> folders;
+    DIR *dir = ::opendir(parent.c_str());
+    if (!dir)
+        return folders;
+    while (dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, std::strlen(kSessionPrefix), kSessionPrefix) != 0)
+            continue;
+        const std::string folder = IncludeTrailingPathDelimiter(parent) + name;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+            folders.push_back(folder + "/");
+    }
+    ::closedir(dir);
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback)
 {
     const std::string folder = IncludeTrailingPathDelimiter(personal) + "My Lectures/";

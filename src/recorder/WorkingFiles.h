@@ -115,6 +115,8 @@ std::string SystemTempFolder();
 std::string SessionFolder();
 // Removes a folder SessionFolder made, once it is empty.
 void RemoveSessionFolder(const std::string &folder);
+// The folders SessionFolder made inside parent (ending in "/"), this user's own only.
+std::vector<std::string> SessionFolders(const std::string &parent);
 // personal + "My Lectures/", created when missing; fallback when it cannot be made.
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback);
 

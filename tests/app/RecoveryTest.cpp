@@ -528,3 +528,27 @@ TEST_F(Recovery, TerminateRemovesTheWorkingFilesOfAnUnchangedDocumentAndKeepsUns
         form.reset();
     }
 }
+
+// A run that found its folder held by another session worked in the user's cache folder, or in
+// a folder of its own there, and was killed: the next start recovers that too, though it works
+// in its usual folder again.
+TEST_F(Recovery, WhatARunLeftInTheCacheFolderIsRecoveredWhenTheNextStartWorksElsewhere)
+{
+    const std::string cache = WorkingFiles::SystemTempFolder();
+    ASSERT_FALSE(cache.empty());
+    const std::string own = cache + "session-left/";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    fixture::write(WorkingFiles::Cassette(cache), cassetteBytes("left in the cache folder"));
+    fixture::write(WorkingFiles::Cassette(own), cassetteBytes("left in a folder of its own"));
+    const std::string recovered = NextStart();
+    EXPECT_EQ(form->Doc().FTempFolder, work.path() + "/");
+    EXPECT_TRUE(FileExists(recovered));
+    EXPECT_EQ(boxes->shown.size(), 2u);
+    for (const std::string &folder : {cache, own})
+        EXPECT_FALSE(FileExists(WorkingFiles::Cassette(folder))) << folder;
+    EXPECT_FALSE(DirectoryExists(own)) << "the run's own folder goes once it is empty";
+    // Nothing stays for the other tests of this process.
+    WorkingFiles::DeleteAll(cache);
+    WorkingFiles::DeleteAll(own);
+    ::rmdir(own.c_str());
+}
