@@ -113,10 +113,11 @@ bool IsWorkingFileName(const std::string &fileName)
     return fileName.compare(slash == std::string::npos ? 0 : slash + 1, 2, "~$") == 0;
 }
 
-// Opens a working file for writing: made readable by its user only (one left by an earlier
-// run with a wider mode too), never through a symbolic link, never a file of another user or
-// anything but a regular file. A file that is there is emptied only when it passed these
-// checks (create).
+// Opens a working file, for reading as for writing: made readable by its user only (one left
+// by an earlier run with a wider mode too), never through a symbolic link, never a file of
+// another user or anything but a regular file (a link or a pipe planted under a working file's
+// name in a folder others may write is neither read nor written). A file that is there is
+// emptied only when it passed these checks (create).
 int OpenWorkingFile(const std::string &fileName, int flags, bool create)
 {
     const int fd = ::open(fileName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
@@ -156,7 +157,7 @@ int OpenFileByMode(const std::string &fileName, uint16_t mode)
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
-    if (working && (flags & (O_WRONLY | O_RDWR)))
+    if (working)
         return OpenWorkingFile(fileName, flags, false);
     const int fd = ::open(fileName.c_str(), flags);
     if (fd >= 0) {

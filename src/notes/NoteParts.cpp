@@ -1,7 +1,7 @@
 #include "NoteParts.h"
 
-#include <QFile>
-
+#include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "recorder/WorkingFiles.h"
@@ -37,10 +37,16 @@ std::optional<TStringsPart> ParseStringsPart(const std::string &bytes)
 
 std::optional<std::string> ReadPartFile(const std::string &path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Through the file streams: a part file is a working file, read only when it is a regular
+    // file of this user, never through a link planted under its name.
+    try {
+        TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+        std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+        file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return bytes;
+    } catch (const Exception &) {
         return std::nullopt;
-    return file.readAll().toStdString();
+    }
 }
 
 int64_t NotesSize(const TNotePartNames &names)

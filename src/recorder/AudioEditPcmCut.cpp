@@ -1,5 +1,6 @@
 #include "recorder/AudioEditPcmCut.h"
 
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -70,7 +71,7 @@ std::string journalBytes(const TJournal &j)
 
 std::optional<TJournal> readJournal(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFileByMode(path, fmOpenRead);
     if (fd < 0)
         return std::nullopt;
     std::vector<uint8_t> b;
@@ -195,7 +196,7 @@ void replayStash(int cassette, TJournal &j)
 void finish(int cassette, const TJournal &j, const std::string &undoFile, IProgress *progress)
 {
     if (j.Kind == jkUndo && j.CopyLength > 0) {
-        Fd source{::open(undoFile.c_str(), O_RDONLY | O_CLOEXEC)};
+        Fd source{OpenFileByMode(undoFile, fmOpenRead)};
         if (source.fd < 0)
             throw std::runtime_error("undo file");
         std::vector<uint8_t> buffer(static_cast<size_t>(std::min(AudioEditPcmCut::Chunk, j.CopyLength)));
@@ -276,8 +277,8 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
     const std::string fresh = UndoFile() + ".new";
     DeleteFile(fresh);
     try {
-        Fd source{::open(FCassette.c_str(), O_RDONLY | O_CLOEXEC)};
-        Fd target{::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+        Fd source{OpenFileByMode(FCassette, fmOpenRead)};
+        Fd target{OpenFileByMode(fresh, fmCreate)};
         if (source.fd < 0 || target.fd < 0)
             throw std::runtime_error("open");
         std::vector<uint8_t> buffer(static_cast<size_t>(std::min(Chunk, removed)));
@@ -318,8 +319,8 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
     if (progress)
         progress->Begin("Cutting...", std::max<int64_t>(1, j.Count));
     try {
-        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
-        Fd journal{::open(JournalFile().c_str(), O_RDWR | O_CLOEXEC)};
+        Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
+        Fd journal{OpenFileByMode(JournalFile(), fmOpenReadWrite)};
         if (cassette.fd < 0 || journal.fd < 0)
             throw std::runtime_error("open");
         moveJournalled(cassette.fd, journal.fd, j, progress);
@@ -372,7 +373,7 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
     }
     {
         // The room the cassette grows by is taken before anything moves.
-        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
+        Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
         bool reserved = cassette.fd >= 0;
         try {
             DocumentIO::CheckWrite(j.NewSize - oldSize);
@@ -403,8 +404,8 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
     if (progress)
         progress->Begin("Undo last cut...", std::max<int64_t>(1, j.Count + j.CopyLength));
     try {
-        Fd cassette{::open(FCassette.c_str(), O_RDWR | O_CLOEXEC)};
-        Fd journal{::open(JournalFile().c_str(), O_RDWR | O_CLOEXEC)};
+        Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
+        Fd journal{OpenFileByMode(JournalFile(), fmOpenReadWrite)};
         if (cassette.fd < 0 || journal.fd < 0)
             throw std::runtime_error("open");
         moveJournalled(cassette.fd, journal.fd, j, progress);
@@ -434,8 +435,8 @@ bool AudioEditPcmCut::FinishInterrupted(const std::string &folder, const std::st
         return false;
     }
     try {
-        Fd fd{::open(cassette.c_str(), O_RDWR | O_CLOEXEC)};
-        Fd journal{::open(journalFile.c_str(), O_RDWR | O_CLOEXEC)};
+        Fd fd{OpenFileByMode(cassette, fmOpenReadWrite)};
+        Fd journal{OpenFileByMode(journalFile, fmOpenReadWrite)};
         if (fd.fd < 0 || journal.fd < 0)
             return false;
         if (j->Kind == jkUndo && FileSizeOf(undoFile) != j->CopyLength)

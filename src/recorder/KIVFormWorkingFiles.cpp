@@ -56,7 +56,31 @@ void TKIVForm::SetTempFolder(const std::string &value)
     if (!choice.Change || choice.Folder.empty())
         return;
     Settings.FTempFolderSelection = static_cast<TTempFolderMode>(choice.Mode);
-    if (choice.Folder == Doc().FTempFolder) {
+    // The working files of a folder belong to the session that holds its lock. When another
+    // session (another login, another machine on the same folder) holds them, or something that
+    // is not this user's own file lies under their names, this session works in its own
+    // private folder instead and never touches them.
+    WorkingFiles::FolderLock taken;
+    std::string folder;
+    for (const std::string &candidate : {choice.Folder, GetSystemTempFolder()}) {
+        if (candidate.empty())
+            continue;
+        if (candidate == Doc().FTempFolder && Doc().FTempFolderLock.Holds()) {
+            folder = candidate;
+            break;
+        }
+        if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.empty()) {
+        const std::string own = WorkingFiles::SessionFolder();
+        if (own.empty() || !taken.Take(own))
+            return;
+        folder = own;
+    }
+    if (folder == Doc().FTempFolder) {
         if (!carryOver)
             DeleteSectionTempFiles();
         return;
@@ -80,12 +104,12 @@ void TKIVForm::SetTempFolder(const std::string &value)
         bool moved = false;
         {
             TBusyScope busy(Doc().FBusy);
-            moved = WorkingFiles::CarryOver(oldFolder, choice.Folder);
+            moved = WorkingFiles::CarryOver(oldFolder, folder);
         }
         if (!moved) {
             // The document stays where all of its files still are.
             Dialogs::MessageBox(this,
-                                QString::fromStdString("The working files could not be moved to " + choice.Folder +
+                                QString::fromStdString("The working files could not be moved to " + folder +
                                                        ". They stay in " + oldFolder + "."),
                                 QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
             if (reopen && FileExists(Doc().GetFTmpCassetteFileName()))
@@ -93,10 +117,13 @@ void TKIVForm::SetTempFolder(const std::string &value)
             return;
         }
     }
-    Doc().FTempFolder = choice.Folder;
+    Doc().FTempFolder = folder;
     FDocument.NameWorkingFiles();
-    if (!oldFolder.empty())
+    if (!oldFolder.empty() && Doc().FTempFolderLock.Folder() == oldFolder)
         WorkingFiles::DeleteAll(oldFolder);
+    // The old folder's files are gone: its lock goes with them, and a folder of this session's own with it.
+    Doc().FTempFolderLock = std::move(taken);
+    WorkingFiles::RemoveSessionFolder(oldFolder);
     if (reopen) {
         const std::string cassette = Doc().GetFTmpCassetteFileName();
         if (!FileExists(cassette) || !Doc().OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))

@@ -12,7 +12,15 @@
 #include <vector>
 
 LectureDocument::LectureDocument() = default;
-LectureDocument::~LectureDocument() = default;
+LectureDocument::~LectureDocument()
+{
+    // The working files are closed before their hold ends; a folder of this session's own goes
+    // with the hold once nothing is left in it.
+    FCassetteStream.reset();
+    const std::string folder = FTempFolderLock.Folder();
+    FTempFolderLock.Release();
+    WorkingFiles::RemoveSessionFolder(folder);
+}
 
 void LectureDocument::SetFormat(const TWaveFormat &format)
 {

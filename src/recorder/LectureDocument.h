@@ -8,6 +8,7 @@
 #include "platform/AudioFormat.h"
 #include "platform/Files.h"
 #include "recorder/TransportButtons.h"
+#include "recorder/WorkingFiles.h"
 
 #include <QObject>
 #include <cstdint>
@@ -81,6 +82,8 @@ public:
 
     // ---- working folder and files ----
     std::string FTempFolder;
+    // The hold on the working files of FTempFolder: no other session uses them while it lasts.
+    WorkingFiles::FolderLock FTempFolderLock;
     std::string FTmpCassetteFileName, FTmpFooterFileName, FTmpRTFFileName, FTmpInsertFileName;
     // The working folder ending in "/".
     std::string WorkingFolder() const;

@@ -57,7 +57,7 @@ void forEachPage(int fd, Visit visit)
 // stream that has its end page already stays as it is. True when the file ends its stream.
 bool endStream(const std::string &file)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenFileByMode(file, fmOpenReadWrite);
     if (fd < 0)
         return false;
     int64_t lastEnding = -1, lastEndingSize = 0;
@@ -156,7 +156,7 @@ namespace RecordingRecovery {
 
 int64_t CompleteOggPagesEnd(const std::string &file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFileByMode(file, fmOpenRead);
     if (fd < 0)
         return -1;
     int64_t end = 0;

@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -59,6 +64,80 @@ std::vector<int> SectionFileNumbers(const std::string &folder)
     return numbers;
 }
 
+bool IsOwnFile(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool IsOwnedAlone(const std::string &folder)
+{
+    struct stat st {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+FolderLock::~FolderLock() { Release(); }
+
+FolderLock::FolderLock(FolderLock &&other) noexcept : FFd(other.FFd), FFolder(std::move(other.FFolder))
+{
+    other.FFd = -1;
+    other.FFolder.clear();
+}
+
+FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FFd = other.FFd;
+        FFolder = std::move(other.FFolder);
+        other.FFd = -1;
+        other.FFolder.clear();
+    }
+    return *this;
+}
+
+bool FolderLock::Take(const std::string &folder)
+{
+    Release();
+    const std::string path = folder + LockName;
+    // A session that ends removes its lock file while it holds it: a file locked here that is no
+    // longer the one under the name was such a file, and the name is tried again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            FFd = fd;
+            FFolder = folder;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void FolderLock::Release()
+{
+    if (FFd < 0)
+        return;
+    const std::string path = FFolder + LockName;
+    struct stat held {}, named {};
+    if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        ::unlink(path.c_str());
+    ::close(FFd);
+    FFd = -1;
+    FFolder.clear();
+}
+
 void HideFile(const std::string &) {}
 
 bool MoveFileVerified(const std::string &from, const std::string &to)
@@ -110,6 +189,18 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
 }
 
 } // namespace
+
+bool HoldsForeignFiles(const std::string &folder)
+{
+    std::vector<std::string> names = DocumentFiles(folder);
+    names.push_back(folder + LockName);
+    for (const auto &name : names) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && !IsOwnFile(name))
+            return true;
+    }
+    return false;
+}
 
 void DeleteAll(const std::string &folder)
 {
@@ -207,6 +298,49 @@ std::string SystemTempFolder()
     // That folder is someone else's or open to others: a fresh private folder for this run.
     static const std::string fresh = PrivateFolder::MakeUnique(QDir::tempPath().toStdString(), "quorvel-");
     return fresh.empty() ? std::string() : IncludeTrailingPathDelimiter(fresh);
+}
+
+namespace {
+constexpr const char *kSessionPrefix = "session-";
+}
+
+std::string SessionFolder()
+{
+    const std::string parent = SystemTempFolder();
+    if (parent.empty())
+        return {};
+    const std::string folder = PrivateFolder::MakeUnique(parent, kSessionPrefix);
+    return folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+}
+
+void RemoveSessionFolder(const std::string &folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string name = ExtractFileName(path);
+    if (name.compare(0, std::strlen(kSessionPrefix), kSessionPrefix) == 0)
+        ::rmdir(path.c_str());
+}
+
+std::vector<std::string> SessionFolders(const std::string &parent)
+{
+    std::vector<std::string> folders;
+    DIR *dir = ::opendir(parent.c_str());
+    if (!dir)
+        return folders;
+    while (dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, std::strlen(kSessionPrefix), kSessionPrefix) != 0)
+            continue;
+        const std::string folder = IncludeTrailingPathDelimiter(parent) + name;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+            folders.push_back(folder + "/");
+    }
+    ::closedir(dir);
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback)

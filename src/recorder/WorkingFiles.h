@@ -19,6 +19,8 @@ inline constexpr const char *JournalName = "~$mvkiv.jnl";
 inline constexpr const char *EditUndoPcmName = "~$mvkiv.unp";
 inline constexpr const char *EditUndoOggName = "~$mvkiv.uno";
 inline constexpr const char *EditJournalName = "~$mvkiv.cjn";
+// The lock file of a folder's working files, held by the session that uses them.
+inline constexpr const char *LockName = "~$mvkiv.lck";
 
 std::string Cassette(const std::string &folder);
 std::string Footer(const std::string &folder);
@@ -33,6 +35,42 @@ std::string SectionFile(const std::string &folder, int n);
 std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n = 0);
 // Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending.
 std::vector<int> SectionFileNumbers(const std::string &folder);
+
+// True when path is a regular file of this user itself (no symbolic link, no pipe, nobody
+// else's file): the only kind of working file the program reads, recovers or writes.
+bool IsOwnFile(const std::string &path);
+// True when something that is not such a file lies under one of the working-file names of the
+// folder (a link, a pipe or another user's file planted there): the folder cannot take this
+// session's working files.
+bool HoldsForeignFiles(const std::string &folder);
+// True when the folder is this user's and nobody else may write in it.
+bool IsOwnedAlone(const std::string &folder);
+
+// The working files of a folder belong to one session at a time: it holds an advisory lock
+// (flock) on the lock file beside them while its document is open. The lock ends with the
+// session's process however that ends, so a lock file left by a killed process stops nobody;
+// only a lock that a living process holds does.
+class FolderLock {
+public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(FolderLock &&other) noexcept;
+    FolderLock &operator=(FolderLock &&other) noexcept;
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    // Takes the lock of folder's working files (releasing any held before). False when another
+    // session holds it, or when the lock file cannot be made this user's own there.
+    bool Take(const std::string &folder);
+    // Ends the hold: the lock file goes while it is still held, then the lock.
+    void Release();
+    bool Holds() const { return FFd >= 0; }
+    // The folder whose working files are held; empty when none.
+    const std::string &Folder() const { return FFolder; }
+
+private:
+    int FFd = -1;
+    std::string FFolder;
+};
 
 // Working files carry no hidden attribute on this system; their names keep them apart.
 void HideFile(const std::string &path);
@@ -71,6 +109,14 @@ TFolderChoice ChooseFolder(TFolderMode mode, const std::string &value, const std
 // private, a new private folder of this run in the system's temporary folder. Empty when no
 // private folder can be made at all.
 std::string SystemTempFolder();
+// A new private folder for the working files of this session alone, inside the folder of the
+// "system temporary folder" choice; empty when none can be made. Used when another session holds
+// the working files of every folder this one could use.
+std::string SessionFolder();
+// Removes a folder SessionFolder made, once it is empty.
+void RemoveSessionFolder(const std::string &folder);
+// The folders SessionFolder made inside parent (ending in "/"), this user's own only.
+std::vector<std::string> SessionFolders(const std::string &parent);
 // personal + "My Lectures/", created when missing; fallback when it cannot be made.
 std::string DefaultDocumentFolder(const std::string &personal, const std::string &fallback);
 

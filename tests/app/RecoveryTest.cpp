@@ -5,7 +5,11 @@
 #include <QProcess>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QDir>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "../recorder/DocumentFixtures.h"
@@ -335,4 +339,216 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         form.reset();
         DeleteFile(recovered);
     }
+}
+
+namespace {
+
+// The bytes of a cassette holding one section of a second of 8-bit mono audio; marker lies
+// inside its audio.
+std::string cassetteBytes(const std::string &marker = {})
+{
+    std::string audio = fixture::audio(44100);
+    audio.replace(1000, marker.size(), marker);
+    const uint32_t word = MakePcmFormatWord(1, 8, 44100);
+    return audio + fixture::header(word) + fixture::entry(1, 0, 44100);
+}
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Every file below folder but those named in skip: those holding marker, and those others may read.
+std::vector<std::string> leaksIn(const std::string &folder, const std::string &marker, const std::vector<std::string> &skip)
+{
+    std::vector<std::string> found;
+    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string path = folder + "/" + name.toStdString();
+        if (std::find(skip.begin(), skip.end(), path) != skip.end())
+            continue;
+        if (S_ISREG(modeOf(path)) && fixture::read(path).find(marker) != std::string::npos)
+            found.push_back(path + " holds the private bytes");
+        if (modeOf(path) & 044)
+            found.push_back(path + " is readable by others");
+    }
+    return found;
+}
+
+} // namespace
+
+// In a working folder others may write, another user plants things under the cassette's name:
+// a link to this user's private file, a file of their own, a pipe. The start recovers none of
+// them, reads none of them, leaves them as they were and writes nothing readable by others.
+TEST_F(Recovery, APlantedWorkingFileIsNeitherFollowedNorRecovered)
+{
+    const mode_t mask = ::umask(022);
+    TempDir secret;
+    const std::string marker = "PRIVATE-BYTES-OF-THE-VICTIM";
+    const std::string victim = secret.file("private.cas");
+    fixture::write(victim, cassetteBytes(marker));
+    ::chmod(victim.c_str(), 0600);
+    ::chmod(work.path().c_str(), 0777);
+    const std::string cassette = WorkingFiles::Cassette(work.path() + "/");
+    const std::vector<std::function<void()>> plants{
+        [&] { ASSERT_EQ(::symlink(victim.c_str(), cassette.c_str()), 0); },
+        [&] {
+            fixture::write(cassette, cassetteBytes(marker));
+            ASSERT_EQ(::chown(cassette.c_str(), 65534, 65534), 0);
+        },
+        [&] { ASSERT_EQ(::mkfifo(cassette.c_str(), 0666), 0); },
+    };
+    for (size_t n = 0; n < plants.size(); ++n) {
+        SCOPED_TRACE(n);
+        DeleteFile(cassette);
+        plants[n]();
+        const mode_t planted = modeOf(cassette);
+        boxes->shown.clear();
+        EXPECT_TRUE(NextStart().empty());
+        EXPECT_TRUE(boxes->shown.empty());
+        EXPECT_NE(form->Doc().FTempFolder, work.path() + "/") << "the session works elsewhere";
+        EXPECT_EQ(modeOf(cassette), planted) << "left as it was";
+        EXPECT_EQ(fixture::read(victim), cassetteBytes(marker));
+        for (const std::string &folder : {work.path(), docs.path()})
+            EXPECT_EQ(leaksIn(folder, marker, {cassette}), std::vector<std::string>{});
+        form->Doc().CloseCassetteStream();
+        form.reset();
+    }
+    ::umask(mask);
+}
+
+// What this user's own session left in a working folder others may write is recovered into a
+// lecture file only this user may read.
+TEST_F(Recovery, RecoveredFromASharedFolderTheLectureFileIsPrivate)
+{
+    const mode_t mask = ::umask(022);
+    ::chmod(work.path().c_str(), 0777);
+    fixture::write(WorkingFiles::Cassette(work.path() + "/"), cassetteBytes());
+    const std::string recovered = NextStart();
+    ::umask(mask);
+    ASSERT_TRUE(FileExists(recovered));
+    EXPECT_EQ(modeOf(recovered) & 07777, 0600u);
+    EXPECT_EQ(ExtractFilePath(recovered), docs.path() + "/");
+}
+
+namespace {
+
+// A session that opens QUORVEL_CHILD_DOCS/Lecture.kiv with its working files in
+// QUORVEL_CHILD_WORK, then, as QUORVEL_CHILD_DO says, plays a little of it ("played"), is still
+// playing ("playing") or records a new section ("recorded"), says so in the file "ready" and
+// runs until a signal ends it.
+void OpensAndEndsOnASignal()
+{
+    const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
+    const QString what = qEnvironmentVariable("QUORVEL_CHILD_DO");
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    card.Reset();
+    ScopedScriptedDialogs boxes;
+    auto form = std::make_unique<TKIVForm>();
+    form->FDefaultFolder = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString() + "/";
+    form->Settings.FTempFolderSelection = tfmCustom;
+    form->Settings.FTempFolderCustom = work;
+    form->OpenCheckedDocument(form->FDefaultFolder + "Lecture.kiv");
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    ASSERT_FALSE(form->Doc().FModified);
+    InstallTerminationSignals(form.get());
+    if (what == "recorded") {
+        form->recButtonClick();
+        card.RunFor(1000);
+        form->stopButtonClick();
+    } else {
+        form->playButtonClick();
+        ASSERT_TRUE(form->FPlaying);
+        card.RunFor(300);
+        if (what == "played")
+            form->stopButtonClick();
+    }
+    TMemoryStream().SaveToFile(work + "/ready");
+    QCoreApplication::exec();
+    form.reset();
+}
+[[maybe_unused]] const bool opensRegistered = RegisterChildProcess("OpensAndEndsOnASignal", OpensAndEndsOnASignal);
+
+// The working files of a folder, but the file "ready".
+std::vector<std::string> workingFilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name != QStringLiteral("ready"))
+            names.push_back(name.toStdString());
+    return names;
+}
+
+} // namespace
+
+// Told to end (a logout, kill) with nothing unsaved, a session ends as the Off command does:
+// its working files go. With something unsaved they stay, and the next start recovers it.
+TEST_F(Recovery, TerminateRemovesTheWorkingFilesOfAnUnchangedDocumentAndKeepsUnsavedOnes)
+{
+    struct Case {
+        const char *what;
+        bool unsaved;
+    };
+    const std::string lecture = docs.file("Lecture.kiv");
+    for (const Case &c : {Case{"played", false}, Case{"playing", false}, Case{"recorded", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string audio = fixture::audio(44100);
+        fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
+                                                     fixture::entry(1, 0, 44100),
+                                                 "Physics\r\n0\r\n\r\n\r\n", "", ""));
+        DeleteFile(work.file("ready"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
+        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
+        env.insert("QUORVEL_CHILD_DO", c.what);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
+            QThread::msleep(50);
+        ASSERT_TRUE(FileExists(work.file("ready")));
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        const auto left = workingFilesIn(work.path());
+        if (!c.unsaved) {
+            EXPECT_EQ(left, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_TRUE(FileExists(WorkingFiles::Cassette(work.path() + "/")));
+        const std::string recovered = NextStart();
+        ASSERT_TRUE(FileExists(recovered));
+        form->OpenStartDocument(recovered);
+        EXPECT_EQ(form->Doc().FSectionCount, 2);
+        form->Doc().CloseCassetteStream();
+        form.reset();
+    }
+}
+
+// A run that found its folder held by another session worked in the user's cache folder, or in
+// a folder of its own there, and was killed: the next start recovers that too, though it works
+// in its usual folder again.
+TEST_F(Recovery, WhatARunLeftInTheCacheFolderIsRecoveredWhenTheNextStartWorksElsewhere)
+{
+    const std::string cache = WorkingFiles::SystemTempFolder();
+    ASSERT_FALSE(cache.empty());
+    const std::string own = cache + "session-left/";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    fixture::write(WorkingFiles::Cassette(cache), cassetteBytes("left in the cache folder"));
+    fixture::write(WorkingFiles::Cassette(own), cassetteBytes("left in a folder of its own"));
+    const std::string recovered = NextStart();
+    EXPECT_EQ(form->Doc().FTempFolder, work.path() + "/");
+    EXPECT_TRUE(FileExists(recovered));
+    EXPECT_EQ(boxes->shown.size(), 2u);
+    for (const std::string &folder : {cache, own})
+        EXPECT_FALSE(FileExists(WorkingFiles::Cassette(folder))) << folder;
+    EXPECT_FALSE(DirectoryExists(own)) << "the run's own folder goes once it is empty";
+    // Nothing stays for the other tests of this process.
+    WorkingFiles::DeleteAll(cache);
+    WorkingFiles::DeleteAll(own);
+    ::rmdir(own.c_str());
 }

@@ -60,7 +60,8 @@ TEST(StringList, TextFilesUseCrLfAndReadAnyLineEnd)
 
 // The working files ("~$..." names) may lie in a folder other users can write: they are made
 // readable by their user only, and a symbolic link, another user's file or anything but a
-// regular file in their place is refused and left as it was. Other files keep the usual mode.
+// regular file in their place is refused, for reading as for writing, and left as it was.
+// Other files keep the usual mode.
 TEST(Streams, WorkingFilesArePrivateAndNeverFollowALinkOrTakeAnotherUsersFile)
 {
     TempDir dir;
@@ -100,6 +101,7 @@ TEST(Streams, WorkingFilesArePrivateAndNeverFollowALinkOrTakeAnotherUsersFile)
         SCOPED_TRACE(path);
         EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
         EXPECT_THROW(TFileStream(path, fmOpenReadWrite), EFOpenError);
+        EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyNone), EFOpenError);
     }
     ::umask(mask);
     TMemoryStream m;
@@ -107,7 +109,9 @@ TEST(Streams, WorkingFilesArePrivateAndNeverFollowALinkOrTakeAnotherUsersFile)
     EXPECT_EQ(std::string(m.Data().begin(), m.Data().end()), "keep me");
     EXPECT_EQ(modeOf(victim), 0644u);
     if (::geteuid() == 0) {
-        m.LoadFromFile(dir.file("~$mvkiv.xf"));
-        EXPECT_EQ(std::string(m.Data().begin(), m.Data().end()), "theirs");
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.file("~$mvkiv.xf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_size, 6);
     }
 }
