@@ -1,11 +1,12 @@
 #include "app/CompressDialogUnit.h"
 
+#include "controls/LrSlider.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSlider>
 
 namespace {
 
@@ -58,13 +59,13 @@ TCompressDialog::TCompressDialog(QWidget *parent)
     QLPanel->setGeometry(8, 132, DialogWidth - 16, 72);
     Label3 = new QLabel(QStringLiteral("Compression Quality:"), QLPanel);
     Label3->setGeometry(8, 6, DialogWidth - 32, 16);
-    QLSlider = new QSlider(Qt::Horizontal, QLPanel);
+    // The program's slider: its ruler and thumb pictures, tick points, and a press on the ruler
+    // that pages the thumb towards the pointer one step at a time.
+    QLSlider = new TLrSlider(QLPanel);
     QLSlider->setGeometry(8, 24, DialogWidth - 32, 24);
-    QLSlider->setRange(0, 10);
-    QLSlider->setSingleStep(1);
-    QLSlider->setPageStep(1);
-    QLSlider->setTickPosition(QSlider::TicksBelow);
-    QLSlider->setValue(3);
+    QLSlider->SetRange(0, 10);
+    QLSlider->SetIncrement(1);
+    QLSlider->SetValue(3);
     Label4 = new QLabel(QStringLiteral("0"), QLPanel);
     Label4->setGeometry(8, 50, 24, 16);
     Label5 = new QLabel(QStringLiteral("10"), QLPanel);
@@ -86,7 +87,7 @@ TCompressDialog::TCompressDialog(QWidget *parent)
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(QLSlider, &QSlider::valueChanged, this, &TCompressDialog::QLSliderChange);
+    QLSlider->OnChange = [this](TLrCustomSlider *) { QLSliderChange(); };
     connect(SRListBox, &QListWidget::itemClicked, this, &TCompressDialog::SRListBoxClick);
     SRListBox->installEventFilter(new KeyUpFilter(this));
 }
@@ -131,7 +132,7 @@ void TCompressDialog::PrepareCompress(int32_t rate, int32_t quality)
     } else {
         BuildRateList(rate);
     }
-    QLSlider->setValue(quality);
+    QLSlider->SetValue(quality);
     QLLabel->setText(QStringLiteral("Quality Level: %1").arg(quality));
     SRLabel->setText(QStringLiteral("Sample Rate: %1 Hz").arg(rate));
 }
@@ -146,9 +147,9 @@ int32_t TCompressDialog::ChosenRate(int32_t fallback) const
     return ok ? value : fallback;
 }
 
-int32_t TCompressDialog::ChosenQuality() const { return QLSlider->value(); }
+int32_t TCompressDialog::ChosenQuality() const { return QLSlider->GetValue(); }
 
-void TCompressDialog::QLSliderChange() { QLLabel->setText(QStringLiteral("Quality Level: %1").arg(QLSlider->value())); }
+void TCompressDialog::QLSliderChange() { QLLabel->setText(QStringLiteral("Quality Level: %1").arg(QLSlider->GetValue())); }
 
 void TCompressDialog::SRListBoxClick()
 {

@@ -10,7 +10,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QSlider;
+class TLrSlider;
 
 class TCompressDialog : public QDialog {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     QLabel *SRLabel = nullptr, *QLLabel = nullptr;
     QListWidget *SRListBox = nullptr;
     QFrame *QLPanel = nullptr, *BottomPanel = nullptr;
-    QSlider *QLSlider = nullptr;
+    TLrSlider *QLSlider = nullptr;
     QPushButton *btnOk = nullptr, *btnCancel = nullptr;
     // The rate in Hz of each row of SRListBox, as decimal text.
     QStringList FRateValues;

@@ -4,12 +4,12 @@
 #include "Components/Uc/UcDialogs.h"
 
 #include "base/SysUtils.h"
+#include "controls/LrSpinEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,11 +79,14 @@ TExportForm::TExportForm(QWidget *parent)
     rbOGG = new QRadioButton(QStringLiteral("To OGG Sound File"));
     rbMP3 = new QRadioButton(QStringLiteral("To MP3 Sound File"));
     Label2 = new QLabel(QStringLiteral("Compression Quality:"));
-    sedQuality = new QDoubleSpinBox;
-    sedQuality->setRange(0, 10);
-    sedQuality->setDecimals(1);
-    sedQuality->setSingleStep(0.1);
-    sedQuality->setValue(3);
+    sedQuality = new TLrSpinEdit;
+    sedQuality->setObjectName(QStringLiteral("sedQuality"));
+    sedQuality->SetButtonKind(bkStandard);
+    sedQuality->SetDecimal(1);
+    sedQuality->setMaxLength(3);
+    sedQuality->SetMaxValue(10);
+    sedQuality->SetValue(3);
+    sedQuality->setFixedWidth(56);
     Panel3 = Panel(GroupBox3, {Label2, sedQuality});
     Panel3->setEnabled(false);
     auto *types = new QVBoxLayout(GroupBox3);

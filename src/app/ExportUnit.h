@@ -13,13 +13,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TLrSpinEdit;
 
 class TExportForm : public QDialog {
     Q_OBJECT
@@ -82,7 +82,8 @@ public:
     QRadioButton *rbWAV = nullptr, *rbOGG = nullptr, *rbMP3 = nullptr, *rbOneSection = nullptr,
                  *rbAllSections = nullptr, *rbSingleFileOption = nullptr, *rbMultiFileOption = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
-    QDoubleSpinBox *sedQuality = nullptr;
+    // The Ogg Vorbis quality, a whole number 0..10.
+    TLrSpinEdit *sedQuality = nullptr;
     QComboBox *cmbQuality = nullptr;
     // The save dialogs' file names, kept between exports.
     QString SaveTextFileName, SaveAudioFileName;

@@ -233,10 +233,14 @@ void TKIVForm::changeEvent(QEvent *event)
         ReleaseAllHolds(*this);
     if (event->type() != QEvent::WindowStateChange)
         return;
-    // Minimizing with a tray icon in use hides the window into the tray; restoring brings it
-    // back to the front.
-    if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && Tray.Available())
+    // Minimizing with a tray icon in use (from the window's button, the window manager's menu or
+    // a key of the desktop) hides the window into the tray, and the tray shows the inactive
+    // picture; restoring brings it back to the front.
+    if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && Tray.Available()) {
+        Window.FAppActive = false;
+        UpdateTrayIcon();
         QTimer::singleShot(0, this, [this] { HideMainForm(); });
+    }
 }
 
 void TKIVForm::showEvent(QShowEvent *event)

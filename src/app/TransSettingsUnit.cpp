@@ -1,15 +1,14 @@
 #include "app/TransSettingsUnit.h"
 
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include "app/KIVMainForm.h"
 #include "app/ShellUtils.h"
+#include "controls/LrSpinEdit.h"
 
 TTransSettingsForm::TTransSettingsForm(QWidget *parent, int32_t &length, int32_t &pause, float &rewind)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -24,20 +23,30 @@ TTransSettingsForm::TTransSettingsForm(QWidget *parent, int32_t &length, int32_t
         grid->addWidget(edit, r, 1);
         grid->addWidget(new QLabel(QStringLiteral("sec."), this), r, 2);
     };
-    seTransLength = new QSpinBox(this);
-    seTransLength->setObjectName(QStringLiteral("seTransLength"));
-    seTransLength->setRange(1, 99);
-    seTransLength->setValue(5);
-    seTransPause = new QSpinBox(this);
-    seTransPause->setObjectName(QStringLiteral("seTransPause"));
-    seTransPause->setRange(1, 99);
-    seTransPause->setValue(12);
-    seTransRewind = new QDoubleSpinBox(this);
-    seTransRewind->setObjectName(QStringLiteral("seTransRewind"));
-    seTransRewind->setDecimals(1);
-    seTransRewind->setSingleStep(0.1);
-    seTransRewind->setRange(0, 9.9);
-    seTransRewind->setValue(1);
+    // Two-half step buttons, right-aligned text, bounds that correct the value when the field is left.
+    auto spin = [&](const char *name, int maxLength) {
+        auto *edit = new TLrSpinEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->SetButtonKind(bkClassic);
+        edit->SetAlignment(taRightJustify);
+        edit->setMaxLength(maxLength);
+        edit->setFixedWidth(56);
+        return edit;
+    };
+    seTransLength = spin("seTransLength", 2);
+    seTransLength->SetMinValue(1);
+    seTransLength->SetMaxValue(99);
+    seTransLength->SetValue(5);
+    seTransPause = spin("seTransPause", 2);
+    seTransPause->SetMinValue(1);
+    seTransPause->SetMaxValue(99);
+    seTransPause->SetValue(12);
+    seTransRewind = spin("seTransRewind", 3);
+    seTransRewind->SetValueType(vtFloat);
+    seTransRewind->SetIncrement(0.1L);
+    seTransRewind->SetDecimal(1);
+    seTransRewind->SetMaxValue(9.9L);
+    seTransRewind->SetValue(1);
     row(0, "Transcription segment length", seTransLength);
     row(1, "Pause between segments", seTransPause);
     row(2, "Auto-rewind before next segment", seTransRewind);
@@ -84,9 +93,9 @@ void TTransSettingsForm::keyReleaseEvent(QKeyEvent *event)
 
 void TTransSettingsForm::FormShow()
 {
-    seTransLength->setValue(FLength);
-    seTransPause->setValue(FPause);
-    seTransRewind->setValue(FRewind);
+    seTransLength->SetValue(FLength);
+    seTransPause->SetValue(FPause);
+    seTransRewind->SetValue(FRewind);
     FSavedTranscription = GetTranscription ? GetTranscription() : false;
     if (SetTranscription)
         SetTranscription(true);
@@ -102,9 +111,10 @@ void TTransSettingsForm::FormHide()
 
 void TTransSettingsForm::copyValues()
 {
-    FLength = seTransLength->value();
-    FPause = seTransPause->value();
-    FRewind = static_cast<float>(seTransRewind->value());
+    // Whole seconds, rounded toward zero; the step back as shown.
+    FLength = seTransLength->GetAsInteger();
+    FPause = seTransPause->GetAsInteger();
+    FRewind = static_cast<float>(seTransRewind->GetValue());
 }
 
 void TTransSettingsForm::enableEdits(bool enabled)
@@ -137,9 +147,9 @@ void TTransSettingsForm::btnStopClick()
 
 void TTransSettingsForm::btnDefaultClick()
 {
-    seTransLength->setValue(5);
-    seTransPause->setValue(12);
-    seTransRewind->setValue(1.0);
+    seTransLength->SetValue(5);
+    seTransPause->SetValue(12);
+    seTransRewind->SetValue(1);
 }
 
 void TTransSettingsForm::btnOkClick()

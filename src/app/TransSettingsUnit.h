@@ -8,9 +8,8 @@
 #include <functional>
 #include <string>
 
-class QDoubleSpinBox;
 class QPushButton;
-class QSpinBox;
+class TLrSpinEdit;
 
 class TTransSettingsForm : public QDialog {
     Q_OBJECT
@@ -34,8 +33,8 @@ public:
     // Where F1, F11 and Alt+H find the help page (the program's folder).
     std::string HelpFolder;
 
-    QSpinBox *seTransLength = nullptr, *seTransPause = nullptr;
-    QDoubleSpinBox *seTransRewind = nullptr;
+    // Whole seconds 1..99, and the step back 0..9.9 seconds in tenths.
+    TLrSpinEdit *seTransLength = nullptr, *seTransPause = nullptr, *seTransRewind = nullptr;
     QPushButton *btnTest = nullptr, *btnStop = nullptr, *btnDefault = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
 
 protected:

@@ -1,5 +1,7 @@
 #include "VolumeApplets.h"
 
+#include "platform/ProgramWindowsX11.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -31,6 +33,10 @@ QString MissingVolumeAppletText(const ProgramFinder &find)
 
 QString StartVolumeApplet(VolumeApplet applet)
 {
+    // The mixer window already open is brought to the front rather than a second one started.
+    if (applet == VolumeApplet::Mixer)
+        if (const auto windows = ProgramWindowsX11::Open(); windows && windows->RaiseWindowOfClass("pavucontrol"))
+            return {};
     const ProgramFinder find = [](const QString &name) { return QStandardPaths::findExecutable(name); };
     const auto command = VolumeAppletCommand(applet, find);
     if (!command)

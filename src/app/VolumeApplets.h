@@ -22,5 +22,6 @@ using ProgramFinder = std::function<QString(const QString &)>;
 std::optional<AppletCommand> VolumeAppletCommand(VolumeApplet applet, const ProgramFinder &find);
 // What to tell the user when there is no command: the programs that are missing.
 QString MissingVolumeAppletText(const ProgramFinder &find);
-// Starts it detached; the empty text when it started, else what to tell the user.
+// Starts it detached; the empty text when it started, else what to tell the user. The mixer item
+// brings an open pavucontrol window to the front instead of starting another.
 QString StartVolumeApplet(VolumeApplet applet);

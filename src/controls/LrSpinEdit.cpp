@@ -53,6 +53,10 @@ const QImage &builtInGlyph(bool classic, bool up)
     return glyphs[classic][up];
 }
 
+// The colour left out of a glyph: the built-in arrows' key colour (their bottom-left pixel may be
+// part of the arrow), or a user glyph's bottom-left pixel.
+TColor glyphKey(const QImage &userGlyph) { return userGlyph.isNull() ? clFuchsia : clDefault; }
+
 QString formatGeneral(long double v)
 {
     std::ostringstream s;
@@ -212,8 +216,10 @@ void TLrSpinButton::DrawState(QPainter &p, TSpinButtonState state)
         const QImage &up = UpGlyph.isNull() ? builtInGlyph(false, true) : UpGlyph;
         const QImage &down = DownGlyph.isNull() ? builtInGlyph(false, false) : DownGlyph;
         const int shift = state == sbTopDown ? 2 : 1;
-        DrawBitmapTransparent(p, W / 4 - up.width() / 2 + shift, H / 4 - up.height() / 2 + shift, up, clDefault);
-        DrawBitmapTransparent(p, 3 * W / 4 - down.width() / 2 - 1, 3 * H / 4 - down.height() / 2 - 1, down, clDefault);
+        DrawBitmapTransparent(p, W / 4 - up.width() / 2 + shift, H / 4 - up.height() / 2 + shift, up,
+                              glyphKey(UpGlyph));
+        DrawBitmapTransparent(p, 3 * W / 4 - down.width() / 2 - 1, 3 * H / 4 - down.height() / 2 - 1, down,
+                              glyphKey(DownGlyph));
     } else {
         const int half = H / 2;
         const QRect top(0, 0, W, half), bottom(0, half, W, H - half);
@@ -223,9 +229,10 @@ void TLrSpinButton::DrawState(QPainter &p, TSpinButtonState state)
         const QImage &down = DownGlyph.isNull() ? builtInGlyph(true, false) : DownGlyph;
         p.save();
         p.setClipRect(top);
-        DrawBitmapTransparent(p, (W - up.width()) / 2, (half - up.height()) / 2, up, clDefault);
+        DrawBitmapTransparent(p, (W - up.width()) / 2, (half - up.height()) / 2, up, glyphKey(UpGlyph));
         p.setClipRect(bottom);
-        DrawBitmapTransparent(p, (W - down.width()) / 2, half + (H - half - down.height()) / 2, down, clDefault);
+        DrawBitmapTransparent(p, (W - down.width()) / 2, half + (H - half - down.height()) / 2, down,
+                              glyphKey(DownGlyph));
         p.restore();
     }
 }

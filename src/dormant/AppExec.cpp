@@ -119,7 +119,7 @@ void TAppExec::Execute()
         // The folder becomes the started program's, never this process's.
         const QFileInfo info(QString::fromStdString(FExePath));
         if (!info.isDir())
-            throw EAppExecChDir(std::string("Cannot change to the folder ") + FExePath + ": " + std::strerror(ENOENT));
+            throw EAppExecChDir(std::strerror(ENOENT), FExePath);
         folder = info.absoluteFilePath();
     }
     QStringList parts = QProcess::splitCommand(QString::fromStdString(line));
@@ -127,10 +127,7 @@ void TAppExec::Execute()
     const Checked checked = checkProgram(name, folder);
     auto fail = [&](int code, const QString &detail) {
         FErrNo = code;
-        std::string text = GetErrorString();
-        if (!detail.isEmpty())
-            text += " (" + detail.toStdString() + ")";
-        throw EAppExecWinExec(text);
+        throw EAppExecWinExec(GetErrorString(), detail.toStdString());
     };
     if (checked.code != 0)
         fail(checked.code, name);

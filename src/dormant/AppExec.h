@@ -19,7 +19,12 @@
 #include <string>
 #include <vector>
 
-class EAppExec : public Exception { using Exception::Exception; };
+// The message is the failure's text alone; Detail names what failed (the program or folder).
+class EAppExec : public Exception {
+public:
+    explicit EAppExec(const std::string &message, const std::string &detail = {}) : Exception(message), Detail(detail) {}
+    std::string Detail;
+};
 class EAppExecChDir : public EAppExec { using EAppExec::EAppExec; };
 class EAppExecWinExec : public EAppExec { using EAppExec::EAppExec; };
 

@@ -1,5 +1,8 @@
 // The skin image's property bridge: the class library's published property names of a control
-// (Left, Caption, Color, Font.Style, Picture, ...) set from and read as text on Qt widgets.
+// (Left, Caption, Color, Font.Style, Checked, Cursor, Tag, Picture, ...) set from and read as text
+// on Qt widgets. Geometry, captions, colours, fonts, cursors and the tag are mapped by hand; any
+// other name goes to the widget's Qt property of that name (compared without regard to case) or
+// of the Qt name the class library's name corresponds to (ItemIndex is currentIndex, ...).
 #include "MvSkin.h"
 
 #include "base/Graphics.h"
@@ -9,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QPalette>
 #include <QPixmap>
 
@@ -208,6 +212,182 @@ std::string fontProperty(const QWidget *control, const std::string &name)
     return {};
 }
 
+// The class library's cursor names and numbers, and the Qt shapes they show.
+const struct {
+    const char *name;
+    int number;
+    Qt::CursorShape shape;
+} Cursors[] = {
+    {"crDefault", 0, Qt::ArrowCursor},       {"crNone", -1, Qt::BlankCursor},
+    {"crArrow", -2, Qt::ArrowCursor},        {"crCross", -3, Qt::CrossCursor},
+    {"crIBeam", -4, Qt::IBeamCursor},        {"crSizeNESW", -6, Qt::SizeBDiagCursor},
+    {"crSizeNS", -7, Qt::SizeVerCursor},     {"crSizeNWSE", -8, Qt::SizeFDiagCursor},
+    {"crSizeWE", -9, Qt::SizeHorCursor},     {"crUpArrow", -10, Qt::UpArrowCursor},
+    {"crHourGlass", -11, Qt::WaitCursor},    {"crDrag", -12, Qt::DragCopyCursor},
+    {"crNoDrop", -13, Qt::ForbiddenCursor},  {"crHSplit", -14, Qt::SplitHCursor},
+    {"crVSplit", -15, Qt::SplitVCursor},     {"crMultiDrag", -16, Qt::DragCopyCursor},
+    {"crSQLWait", -17, Qt::BusyCursor},      {"crNo", -18, Qt::ForbiddenCursor},
+    {"crAppStart", -19, Qt::BusyCursor},     {"crHelp", -20, Qt::WhatsThisCursor},
+    {"crHandPoint", -21, Qt::PointingHandCursor}, {"crSizeAll", -22, Qt::SizeAllCursor},
+};
+
+bool setCursorProperty(QWidget *control, const std::string &value)
+{
+    const QString t = QString::fromStdString(value).trimmed();
+    bool isNumber = false;
+    const int number = t.toInt(&isNumber);
+    for (const auto &c : Cursors)
+        if (isNumber ? number == c.number : t.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
+            if (c.number == 0)
+                control->unsetCursor();
+            else
+                control->setCursor(c.shape);
+            return true;
+        }
+    return false;
+}
+
+std::string cursorProperty(const QWidget *control)
+{
+    if (!control->testAttribute(Qt::WA_SetCursor))
+        return "crDefault";
+    const Qt::CursorShape shape = control->cursor().shape();
+    for (const auto &c : Cursors)
+        if (c.number != 0 && c.shape == shape)
+            return c.name;
+    return "crDefault";
+}
+
+// Every component's free integer; kept beside the widget's own properties.
+constexpr const char *TagProperty = "Tag";
+
+// Qt's names for the class library's names where they differ, most likely first.
+const struct {
+    const char *name;
+    const char *qtNames[3];
+} Aliases[] = {
+    {"Caption", {"text", "title", nullptr}},
+    {"Text", {"text", "plainText", "currentText"}},
+    {"ItemIndex", {"currentIndex", "currentRow", nullptr}},
+    {"Position", {"value", nullptr, nullptr}},
+    {"Min", {"minimum", nullptr, nullptr}},
+    {"Max", {"maximum", nullptr, nullptr}},
+    {"Down", {"down", nullptr, nullptr}},
+    {"AllowGrayed", {"tristate", nullptr, nullptr}},
+};
+
+// The widget's writable Qt property for a class library's name; invalid when there is none. The
+// object name is never one: the skin finds the controls by it.
+QMetaProperty qtProperty(const QObject *control, const std::string &name)
+{
+    const QMetaObject *meta = control->metaObject();
+    auto usable = [&](int index) {
+        if (index < 0)
+            return QMetaProperty();
+        const QMetaProperty p = meta->property(index);
+        return p.isWritable() && qstrcmp(p.name(), "objectName") != 0 ? p : QMetaProperty();
+    };
+    for (const auto &a : Aliases)
+        if (same(name, a.name))
+            for (const char *qt : a.qtNames)
+                if (qt != nullptr)
+                    if (const QMetaProperty p = usable(meta->indexOfProperty(qt)); p.isValid())
+                        return p;
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (same(name, meta->property(i).name()))
+            return usable(i);
+    return {};
+}
+
+bool setQtProperty(QWidget *control, const std::string &name, const std::string &value)
+{
+    const QMetaProperty p = qtProperty(control, name);
+    if (!p.isValid())
+        return false;
+    const QString text = QString::fromStdString(value);
+    QVariant v;
+    int n = 0;
+    bool b = false;
+    TColor colour = 0;
+    if (p.isEnumType()) {
+        bool ok = false;
+        const QMetaEnum e = p.enumerator();
+        const QByteArray key = text.trimmed().toLatin1();
+        int k = p.isFlagType() ? e.keysToValue(key.constData(), &ok) : e.keyToValue(key.constData(), &ok);
+        if (!ok && toInt(value, n)) {
+            k = n;
+            ok = true;
+        }
+        if (!ok)
+            return false;
+        v = k;
+    } else {
+        switch (p.metaType().id()) {
+        case QMetaType::Bool:
+            if (!toBool(value, b))
+                return false;
+            v = b;
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            if (!toInt(value, n))
+                return false;
+            v = n;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            bool ok = false;
+            // The skin stores numbers in the locale's notation; the C notation reads as well.
+            double d = QLocale().toDouble(text.trimmed(), &ok);
+            if (!ok)
+                d = text.trimmed().toDouble(&ok);
+            if (!ok)
+                return false;
+            v = d;
+            break;
+        }
+        case QMetaType::QString:
+            v = text;
+            break;
+        case QMetaType::QColor:
+            if (!toColor(value, colour))
+                return false;
+            v = ColorToQColor(colour);
+            break;
+        default:
+            return false;
+        }
+    }
+    return p.write(control, v);
+}
+
+std::string qtPropertyText(const QWidget *control, const std::string &name)
+{
+    const QMetaProperty p = qtProperty(control, name);
+    if (!p.isValid())
+        return {};
+    const QVariant v = p.read(control);
+    if (p.isEnumType()) {
+        const QMetaEnum e = p.enumerator();
+        const QByteArray key = p.isFlagType() ? e.valueToKeys(v.toInt()) : QByteArray(e.valueToKey(v.toInt()));
+        return key.isEmpty() ? std::to_string(v.toInt()) : key.toStdString();
+    }
+    switch (p.metaType().id()) {
+    case QMetaType::Bool: return v.toBool() ? "true" : "false";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort: return std::to_string(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return QLocale().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest).toStdString();
+    case QMetaType::QString: return v.toString().toStdString();
+    case QMetaType::QColor: return std::to_string(QColorToColor(v.value<QColor>()));
+    default: return {};
+    }
+}
+
 } // namespace
 } // namespace MvSkinProps
 
@@ -242,13 +422,24 @@ bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const s
     else if (same(name, "Hint"))
         control->setToolTip(QString::fromStdString(value));
     else if (same(name, "Caption"))
-        return setCaption(control, QString::fromStdString(value));
-    else if (same(name, "Color") && toColor(value, colour)) {
+        return setCaption(control, QString::fromStdString(value)) || setQtProperty(control, name, value);
+    else if (same(name, "Color")) {
+        if (!toColor(value, colour))
+            return false;
         // The background is painted in the colour, as a control with its own colour is.
         setRoleColor(control, control->backgroundRole(), colour);
         control->setAutoFillBackground(true);
-    } else
-        return false;
+    } else if (same(name, "Cursor"))
+        return setCursorProperty(control, value);
+    else if (same(name, TagProperty)) {
+        if (!toInt(value, n))
+            return false;
+        control->setProperty(TagProperty, n);
+    } else if (same(name, "Left") || same(name, "Top") || same(name, "Width") || same(name, "Height") ||
+               same(name, "Visible") || same(name, "Enabled"))
+        return false; // a value these names cannot take
+    else
+        return setQtProperty(control, name, value);
     return true;
 }
 
@@ -303,11 +494,18 @@ std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
         return control->isEnabled() ? "true" : "false";
     if (same(name, "Hint"))
         return control->toolTip().toStdString();
-    if (same(name, "Caption"))
-        return captionOf(control).toStdString();
+    if (same(name, "Caption")) {
+        if (control->isWindow() || qobject_cast<QLabel *>(control) || qobject_cast<QAbstractButton *>(control))
+            return captionOf(control).toStdString();
+        return qtPropertyText(control, name);
+    }
     if (same(name, "Color"))
         return colorText(control, control->backgroundRole());
-    return {};
+    if (same(name, "Cursor"))
+        return cursorProperty(control);
+    if (same(name, TagProperty))
+        return std::to_string(control->property(TagProperty).toInt());
+    return qtPropertyText(control, name);
 }
 
 bool TMvSkin::StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,

@@ -489,7 +489,7 @@ QImage TRbPageControl::RenderTab(int index, QRect *placedAt)
     const bool hot = FHotTrack && pulse.HotTab == index;
     if (FCloudColorization != ccNone && hot) {
         const TRbTabSheet *sheet = Sheet(index);
-        const QColor cloud = ColorToQColor(FCloudColorization == ccPage && sheet ? sheet->HotTrackCloudColor
+        const QColor cloud = ColorToQColor(FCloudColorization == ccPage && sheet ? sheet->HotTrackCloudColor()
                                                                                   : FHotTrackCloudColor);
         const bool blend = sheet && (sheet->HasBackground() || sheet->Transparent());
         RbDrawCloud(tab, tab.rect().adjusted(2, 2, -2, -2), pulse.Flashing ? pulse.Phase : 1, fill, cloud, blend);

@@ -89,6 +89,33 @@ void TRbTabSheet::SetColor(TColor color)
     InvalidateFull();
 }
 
+void TRbTabSheet::SetHotTrackCloudColor(TColor color)
+{
+    if (color == FHotTrackCloudColor)
+        return;
+    FHotTrackCloudColor = color;
+    InvalidateFull();
+}
+
+QRegion TRbTabSheet::ParentBorder() const
+{
+    TRbPageControl *pc = PageControl();
+    if (pc == nullptr || pc->TabStyle() != tsTabs)
+        return {};
+    const TTabPosition pos = pc->TabPos();
+    const QRect r(mapTo(pc, QPoint(0, 0)), size());
+    QRegion strips(r.left() - 2, r.top() - 2, r.width() + 4, 2); // top
+    if (pos != tpLeft)
+        strips += QRect(r.left() - 2, r.top() - 2, 2, r.height() + 4);
+    if (pos != tpRight)
+        strips += QRect(r.right() + 1, r.top() - 2, 2, r.height() + 4);
+    if (pos != tpBottom)
+        strips += QRect(r.left() - 2, r.bottom() + 1, r.width() + 4, 2);
+    else
+        strips.translate(0, -2);
+    return strips;
+}
+
 void TRbTabSheet::InvalidateFull()
 {
     update();
@@ -161,8 +188,13 @@ bool TRbTabSheet::event(QEvent *e)
 
 void TRbTabSheet::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
     TRbPageControl *pc = PageControl();
+    // The frame around the page is drawn again with it, so that it matches the page's colouring.
+    // The strips lie outside the page, so their repaint does not repaint the page.
+    if (pc != nullptr)
+        if (const QRegion border = ParentBorder(); !border.isEmpty())
+            pc->update(border);
+    QPainter p(this);
     const QImage *buffer = pc ? RefreshBuffer(pc->size(), pc->ParentImage()) : nullptr;
     if (buffer == nullptr) {
         p.fillRect(rect(), ColorToQColor(FColor));

@@ -38,7 +38,9 @@ public:
     int TransparentLevel() const { return FLevel; }
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
-    TColor HotTrackCloudColor = clYellow;
+    // The cloud colour of this page's tab when the page control colours clouds by page.
+    TColor HotTrackCloudColor() const { return FHotTrackCloudColor; }
+    void SetHotTrackCloudColor(TColor color);
     QPointer<TRbCustomSound> HighlightSound, PulseSound, SelectSound;
 
     // The page's background at the given size over the parent's image; null when the page has
@@ -50,6 +52,11 @@ public:
     void InvalidateFull();
     // The page control the page belongs to, if any.
     TRbPageControl *PageControl() const;
+    // The page control's 2-pixel frame strips around the page (page-control coordinates), which
+    // the page repaints in its own colouring whenever it is drawn: every side but the one the
+    // tabs are on (the top strip always; all moved up 2 pixels with the tabs at the bottom).
+    // Empty unless the page control shows tabs.
+    QRegion ParentBorder() const;
 
 protected:
     bool event(QEvent *e) override;
@@ -66,5 +73,6 @@ private:
     bool FTransparent = false;
     int FLevel = 100;
     TColor FColor = clBtnFace;
+    TColor FHotTrackCloudColor = clYellow;
     QImage FBuffer;
 };

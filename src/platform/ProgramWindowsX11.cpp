@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 struct ProgramWindowsX11::Connection {
@@ -80,7 +82,61 @@ void SendToRoot(xcb_connection_t *x, xcb_window_t root, xcb_window_t window, xcb
                    reinterpret_cast<const char *>(&event));
 }
 
+// The instance and class names of a window's WM_CLASS; empty for none.
+std::vector<std::string> ClassNames(xcb_connection_t *x, xcb_window_t window)
+{
+    std::vector<std::string> names;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (reply && reply->format == 8) {
+        const char *data = static_cast<const char *>(xcb_get_property_value(reply));
+        const int length = xcb_get_property_value_length(reply);
+        std::string part;
+        for (int i = 0; i < length; ++i) {
+            if (data[i] == '\0') {
+                names.push_back(part);
+                part.clear();
+            } else {
+                part += data[i];
+            }
+        }
+        if (!part.empty())
+            names.push_back(part);
+    }
+    std::free(reply);
+    return names;
+}
+
 } // namespace
+
+bool ProgramWindowsX11::RaiseWindowOfClass(const char *windowClass)
+{
+    xcb_connection_t *x = FConnection->x;
+    const xcb_atom_t wmState = Atom(x, "WM_STATE");
+    for (const uint32_t window : TopLevelWindows(x, FConnection->root)) {
+        bool named = false;
+        for (const std::string &name : ClassNames(x, window))
+            named = named || strcasecmp(name.c_str(), windowClass) == 0;
+        if (!named)
+            continue;
+        // A closed but kept window (withdrawn) does not count; a minimized one (iconic) does.
+        constexpr uint32_t IconicState = 3;
+        const std::vector<uint32_t> state = Cardinals(x, window, wmState, wmState);
+        const bool iconic = !state.empty() && state.front() == IconicState;
+        if (!iconic && !Shown(x, window))
+            continue;
+        // Mapping restores a minimized window; the window manager turns both requests into its
+        // own restore and raise, and _NET_ACTIVE_WINDOW gives it the focus.
+        xcb_map_window(x, window);
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        constexpr uint32_t FromApplication = 1;
+        SendToRoot(x, FConnection->root, window, Atom(x, "_NET_ACTIVE_WINDOW"), {FromApplication, 0, 0, 0, 0});
+        xcb_flush(x);
+        return true;
+    }
+    return false;
+}
 
 ProgramWindowsX11::ProgramWindowsX11(std::unique_ptr<Connection> connection) : FConnection(std::move(connection)) {}
 

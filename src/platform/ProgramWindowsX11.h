@@ -22,6 +22,10 @@ public:
     // Sends the request for every shown top-level window of the process; the number of windows
     // it went to (0 while the program shows none yet). Normal asks for nothing and answers 0.
     int RequestState(qint64 pid, ProgramWindowState state);
+    // Finds a top-level window, shown or minimized, whose WM_CLASS names the given program (its
+    // instance or class name, without regard to case), and asks for it to be restored, raised and
+    // activated. False when there is none.
+    bool RaiseWindowOfClass(const char *windowClass);
 
 private:
     struct Connection;

@@ -83,9 +83,7 @@ bool TKIVForm::LoadSkin(const std::string &caption)
     loader.SkinName = Settings.FSkinName;
     loader.SkinFile = Settings.FSkinFile;
     loader.RecordModeNOR = RecordMode == rmNOR;
-    // The window takes the screen's resolution.
-    loader.ScreenPPI = screenPPI();
-    loader.FormPPI = loader.ScreenPPI;
+    loader.SetScreenPPI(screenPPI());
     loader.State.TickerColor[0] = Settings.mnameTextColor1;
     loader.State.TickerColor[1] = Settings.mnameTextColor2;
     loader.State.TickerColor[2] = Settings.mnameTextColor3;

@@ -2,6 +2,8 @@
 
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QUrl>
 #include <QWidget>
@@ -27,6 +29,25 @@ bool OpenURL(const QString &address)
 {
     const QString link = AllowedUrl(address);
     return !link.isEmpty() && Shell::Open(link.toStdString());
+}
+
+uint32_t TickCount()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return static_cast<uint32_t>(clock.elapsed());
+}
+
+void Delay(uint32_t milliseconds, const std::function<uint32_t()> &tickCount)
+{
+    const uint32_t first = tickCount();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const uint32_t now = tickCount();
+        if (now < first || now - first >= milliseconds)
+            return;
+    }
 }
 
 bool FontInstalled(const QString &faceName)

@@ -42,8 +42,19 @@ public:
     std::string SkinName;
     std::string SkinFile;      // SkinName + ".set"
     bool RecordModeNOR = true;
-    int FormPPI = 96;
+    // The window's resolution (the large-size keys apply at 120) and the screen's; font sizes are
+    // scaled by FormPPI / ScreenPPI.
+    int FormPPI = WindowLayoutPPI;
     int ScreenPPI = 96;
+    // The main window is laid out at 96 pixels per inch on every screen: the small-size keys
+    // apply, and the skin's font sizes shrink by 96 / the screen's resolution so that text keeps
+    // its size in the window's pixels.
+    static constexpr int WindowLayoutPPI = 96;
+    void SetScreenPPI(int screenPPI)
+    {
+        ScreenPPI = screenPPI;
+        FormPPI = WindowLayoutPPI;
+    }
     SkinWindowState State;
 
     // True when the whole skin was applied.
@@ -76,8 +87,7 @@ private:
 };
 
 // The screen's resolution in pixels per inch: the logical resolution the desktop reports times
-// its scale factor (a desktop scaled to 125 % at 96 dpi is a 120 dpi screen). The main window
-// takes the screen's resolution, and at 120 the skin's large-size keys apply.
+// its scale factor (a desktop scaled to 125 % at 96 dpi is a 120 dpi screen).
 int ScreenPixelsPerInch(double logicalDotsPerInch, double devicePixelRatio);
 
 // Loads the start-up skin: first the current skin; when that fails, each other skin set of the

@@ -33,7 +33,7 @@ TEST(UcStringList, TextAndCommaTextTables)
         {u"a\r\nb\r\n", {u"a", u"b"}},
         {u"a\n\rb", {u"a", u"", u"b"}},
         {u"a\u2028b\rc", {u"a", u"b", u"c"}},
-        {WideString(u"a\0b\nc", 5), {WideString(u"a\0b", 3), u"c"}}, // a NUL does not end the text
+        {WideString(u"a\nb\0c\nd", 7), {u"a", u"b"}}, // the text ends at its first NUL
         {u"", {}},
     };
     for (const auto &[text, expected] : textCases) {

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -222,6 +224,56 @@ TEST(UcRadioGroup, GroupThatRefusesChangesKeepsItsSelection)
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(group->ItemIndex(), 0);
     EXPECT_EQ(CheckedButtons(*group), std::vector<int>{0});
+}
+
+TEST(UcRadioGroup, KeysTypedOnAButtonReachTheGroup)
+{
+    struct Group : TUcRadioGroup {
+        bool locked = false;
+        bool CanModify() const override { return !locked; }
+    };
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked group" : "group open to changes");
+        TUcForm form;
+        auto *group = new Group;
+        group->locked = locked;
+        group->setParent(&form);
+        group->resize(200, 120);
+        Fill(*group, 2);
+        group->SetItemIndex(0);
+        form.show();
+        std::vector<std::string> seen;
+        group->OnKeyDown = [&](TUcCustomRadioGroup *, int &key, Qt::KeyboardModifiers) {
+            seen.push_back("down " + std::to_string(key));
+        };
+        group->OnKeyPress = [&](TUcCustomRadioGroup *, QChar &key) { seen.push_back("press " + std::to_string(key.unicode())); };
+        // What reaches the form after the button and its group.
+        std::vector<int> atForm;
+        struct Watch : QObject {
+            std::vector<int> &keys;
+            explicit Watch(std::vector<int> &k) : keys(k) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::KeyPress)
+                    keys.push_back(static_cast<QKeyEvent *>(e)->key());
+                return false;
+            }
+        } watch(atForm);
+        form.installEventFilter(&watch);
+        TUcGroupButton *button = group->GetButtons(1);
+
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(button, &space);
+        EXPECT_EQ(button->isDown(), !locked) << "a locked group's button is not pressed by the blank";
+        QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(button, &spaceUp);
+        EXPECT_EQ(group->ItemIndex(), locked ? 0 : 1);
+
+        QTest::keyClick(button, Qt::Key_Backspace);
+        EXPECT_EQ(seen, (std::vector<std::string>{"down " + std::to_string(Qt::Key_Space), "press 32",
+                                                  "down " + std::to_string(Qt::Key_Backspace), "press 8"}));
+        EXPECT_EQ(atForm.empty(), locked) << "a cleared Backspace goes no further";
+    }
 }
 
 TEST(UcPanel, PaintsBevelsFillAndCaption)

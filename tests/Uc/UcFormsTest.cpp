@@ -160,6 +160,22 @@ TEST(UcControls, HintWindowShowsTheShortHintSizedByItsText)
     hints.CancelHint();
 }
 
+TEST(UcControls, ShownHintWindowFollowsANewCaptionsSize)
+{
+    TUcHintWindow window;
+    const WideString first = u"Short";
+    window.ActivateHint(window.CalcHintRect(1000, first).translated(20, 20), first);
+    const QSize shown = window.size();
+    const WideString longer = u"A much longer hint " + Wide;
+    window.SetCaption(longer);
+    QFontMetrics metrics(window.font());
+    EXPECT_EQ(window.width(), metrics.horizontalAdvance(WideToQString(longer)) + 6);
+    EXPECT_EQ(window.height(), metrics.height() + 6);
+    EXPECT_GT(window.width(), shown.width());
+    EXPECT_EQ(window.pos(), QPoint(20, 20)) << "only the size changes";
+    window.hide();
+}
+
 TEST(UcControls, PointerAndMenuSetTheApplicationsLongHint)
 {
     TUcHintManager::Install();

@@ -220,6 +220,39 @@ TEST(UcComboBox, ItemRules)
     EXPECT_EQ(items.Get(0), Wide);
 }
 
+TEST(UcComboBox, StyleDecidesTheEditFieldAndDeleteChecksTheIndex)
+{
+    TUcComboBox combo;
+    EXPECT_EQ(combo.Style(), TUcCustomComboBox::csDropDown);
+    EXPECT_NE(combo.lineEdit(), nullptr);
+    combo.Items().Add(u"one");
+    combo.Items().Add(Wide);
+    combo.SetItemIndex(1);
+
+    combo.SetStyle(TUcCustomComboBox::csDropDownList);
+    EXPECT_EQ(combo.lineEdit(), nullptr) << "a drop-down list has no edit field";
+    EXPECT_EQ(combo.Items().GetCount(), 2);
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_EQ(combo.GetSelText(), u"");
+    combo.SetText(u"one");
+    EXPECT_EQ(combo.ItemIndex(), 0) << "the text picks an item";
+
+    combo.SetStyle(TUcCustomComboBox::csSimple);
+    ASSERT_NE(combo.lineEdit(), nullptr);
+    EXPECT_EQ(combo.GetText(), u"one");
+    combo.SetText(u"typed");
+    EXPECT_EQ(combo.GetText(), u"typed");
+
+    try {
+        combo.Items().Delete(2);
+        FAIL() << "no item 2";
+    } catch (const EStringListError &e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (2)");
+    }
+    EXPECT_THROW(combo.Items().Delete(-1), EStringListError);
+    EXPECT_EQ(combo.Items().GetCount(), 2);
+}
+
 TEST(UcComboBox, PickingAnItemSetsTextThenClickAndChange)
 {
     TUcComboBox combo;

@@ -53,7 +53,8 @@ TEST(UcSystemCalls, IdentifiersAndBuffers)
     EXPECT_EQ(PRIMARYLANGID(0x409), 9);
     EXPECT_EQ(SUBLANGID(0x409), 1);
     EXPECT_EQ(MAKELCID(0x409, 1), 0x10409u);
-    EXPECT_EQ(SORTIDFROMLCID(0x00F10409), 1); // only the four sort bits
+    EXPECT_EQ(SORTIDFROMLCID(0x00F10409), 0xF1); // the whole high word
+    EXPECT_EQ(SORTIDFROMLCID(MAKELCID(0x409, 0xBEEF)), 0xBEEF);
     EXPECT_EQ(LANGIDFROMLCID(0x10409), 0x409);
     EXPECT_TRUE(Uc_Is_IntResource(reinterpret_cast<const void *>(uintptr_t(12))));
 

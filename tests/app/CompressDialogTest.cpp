@@ -4,6 +4,7 @@
 #include "FormFolders.h"
 #include "app/CompressDialogUnit.h"
 #include "app/KIVMainForm.h"
+#include "controls/LrSlider.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "recorder/SectionDirectory.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSlider>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -60,7 +60,7 @@ TEST(CompressDialog, SliderAndListSetTheirLabelsAndTheChoice)
     TCompressDialog dialog;
     dialog.PrepareCompress(44100, 4);
     EXPECT_EQ(dialog.QLLabel->text(), "Quality Level: 4");
-    dialog.QLSlider->setValue(7);
+    dialog.QLSlider->SetValue(7);
     EXPECT_EQ(dialog.QLLabel->text(), "Quality Level: 7");
     dialog.show();
     QListWidget &list = *dialog.SRListBox;
@@ -70,6 +70,19 @@ TEST(CompressDialog, SliderAndListSetTheirLabelsAndTheChoice)
     EXPECT_EQ(dialog.ChosenQuality(), 7);
     QTest::keyClick(&list, Qt::Key_Up);
     EXPECT_EQ(dialog.SRLabel->text(), "Sample Rate: 11025 Hz");
+
+    // A press on the ruler beyond the thumb pages towards the pointer one step at a time.
+    TLrSlider &slider = *dialog.QLSlider;
+    const QPoint nearEnd = slider.RulerOrigin() + QPoint(slider.RulerBitmap().width() - 2, slider.RulerBitmap().height() / 2);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, nearEnd);
+    EXPECT_EQ(dialog.QLLabel->text(), "Quality Level: 8");
+    EXPECT_TRUE(slider.PagingTimerActive());
+    slider.TimerTrack();
+    EXPECT_EQ(dialog.ChosenQuality(), 9);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, nearEnd);
+    EXPECT_FALSE(slider.PagingTimerActive());
+    QTest::keyClick(&slider, Qt::Key_Home);
+    EXPECT_EQ(dialog.QLLabel->text(), "Quality Level: 0");
 }
 
 TEST(CompressDialog, LayoutsOfTheLowestRateAndOfDecompress)
@@ -131,7 +144,7 @@ TEST_F(CompressCommand, CompressesAndDecompressesTheOpenDocument)
 
     AnswerDialog([](TCompressDialog &dialog) {
         dialog.SRListBox->setCurrentRow(1);
-        dialog.QLSlider->setValue(5);
+        dialog.QLSlider->SetValue(5);
         dialog.btnOk->click();
     });
     form->Compress1Click();

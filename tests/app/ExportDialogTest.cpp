@@ -1,14 +1,16 @@
 // The export options dialog: the quality note, the extension that follows the type, the enabled
 // states and the file name choices.
 #include "app/ExportUnit.h"
+#include "controls/LrSpinEdit.h"
 
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +86,16 @@ TEST_F(ExportDialog, TypeChoiceSetsTheExtensionAndTheQualityControls)
     EXPECT_EQ(form.eAudioFileName->text(), "/out/talk.ogg");
     EXPECT_TRUE(form.sedQuality->isEnabled());
     EXPECT_TRUE(form.cb16bit->isHidden());
+    // The quality is a whole number 0..10 stepped by the standard up-down buttons.
+    EXPECT_EQ(form.sedQuality->GetValueType(), vtInt);
+    EXPECT_EQ(form.sedQuality->GetButtonKind(), bkStandard);
+    EXPECT_EQ(form.sedQuality->text(), "3");
+    QTest::keyClick(form.sedQuality, Qt::Key_Up);
+    EXPECT_EQ(form.sedQuality->text(), "4");
+    QTest::keyClick(form.sedQuality, Qt::Key_Period);
+    EXPECT_EQ(form.sedQuality->text(), "4") << "no tenths";
+    form.sedQuality->SetValue(12);
+    EXPECT_EQ(form.sedQuality->text(), "10");
     form.rbMP3->click();
     EXPECT_EQ(form.eAudioFileName->text(), "/out/talk.mp3");
     EXPECT_FALSE(form.sedQuality->isEnabled());

@@ -4,15 +4,15 @@
 // positioner.
 #include <QApplication>
 #include <functional>
-#include <QDoubleSpinBox>
+#include "controls/LrSpinEdit.h"
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/TransSettingsUnit.h"
+#include "controls/LrSpinEdit.h"
 #include "app/ETPUnit1.h"
 #include "skins/ProControls.h"
 #include <QKeyEvent>
@@ -220,8 +220,8 @@ TEST_F(Transcription, SettingsOkStoresTheValuesAndCancelKeepsThoseSet)
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Transcription Settings");
             sawModeOn = form->Settings.FTranscription; // the dialog switches the mode on while shown
-            dialog->seTransLength->setValue(7);
-            dialog->seTransRewind->setValue(0.7);
+            dialog->seTransLength->SetValue(7);
+            dialog->seTransRewind->SetValue(0.7L);
             dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
         });
         form->TranscriptionSettings1Click();

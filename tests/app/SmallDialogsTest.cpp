@@ -9,6 +9,7 @@
 #include "app/SaveErrorUnit.h"
 #include "app/TempFolderUnit.h"
 #include "app/TransSettingsUnit.h"
+#include "controls/LrSpinEdit.h"
 #include "skins/Picture.h"
 #include "skins/ProControls.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
@@ -68,12 +68,44 @@ TEST(SmallDialogs, EscInTheTranscriptionSettingsIsItsCancel)
     TTransSettingsForm form(nullptr, length, pause, rewind);
     int result = -1;
     QTimer::singleShot(0, [&] {
-        form.seTransLength->setValue(30);
+        form.seTransLength->SetValue(30);
         QTest::keyClick(&form, Qt::Key_Escape);
     });
     result = form.exec();
     EXPECT_EQ(result, 2);
     EXPECT_EQ(length, 5); // Cancel copies nothing
+}
+
+TEST(SmallDialogs, TranscriptionFieldsCorrectAValueOutsideTheirRangeWhenLeft)
+{
+    int32_t length = 5, pause = 12;
+    float rewind = 1.0f;
+    TTransSettingsForm form(nullptr, length, pause, rewind);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.seTransLength->setFocus();
+    form.seTransLength->selectAll();
+    QTest::keyClick(form.seTransLength, Qt::Key_0);
+    EXPECT_EQ(form.seTransLength->text(), "0") << "a lone 0 stays while typing";
+    form.seTransPause->setFocus();
+    EXPECT_EQ(form.seTransLength->text(), "1") << "leaving the field gives its minimum";
+
+    QTest::keyClick(form.seTransPause, Qt::Key_Up);
+    EXPECT_EQ(form.seTransPause->text(), "13");
+    QTest::keyClicks(form.seTransPause, "456");
+    EXPECT_EQ(form.seTransPause->text().size(), 2) << "two characters at most";
+
+    form.seTransRewind->setFocus();
+    QTest::keyClick(form.seTransRewind, Qt::Key_Up);
+    EXPECT_NEAR(double(form.seTransRewind->GetValue()), 1.1, 1e-9) << "steps of a tenth";
+    EXPECT_EQ(form.seTransRewind->Button()->GetButtonStyle(), sbsClassic);
+    EXPECT_EQ(form.seTransLength->GetButtonKind(), bkClassic);
+    EXPECT_TRUE(form.seTransLength->alignment() & Qt::AlignRight);
+
+    form.btnOk->click();
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(pause, 13);
+    EXPECT_NEAR(rewind, 1.1f, 1e-6);
 }
 
 TEST(SmallDialogs, FolderPickerDriveBoxFollowsTheFolder)

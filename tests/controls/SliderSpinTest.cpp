@@ -387,3 +387,22 @@ TEST(SpinButton, HalvesRepeatAndSliding)
     mouse(*edit.Button(), QEvent::MouseButtonRelease, QPoint(2, 1));
     EXPECT_EQ(edit.text(), "1");
 }
+
+TEST(SpinButton, BuiltInArrowsShowNoKeyColour)
+{
+    for (const TrSpinButtonStyle style : {sbsDefault, sbsClassic}) {
+        TLrSpinButton button;
+        button.SetButtonStyle(style);
+        button.resize(15, 20);
+        const QImage shot = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int key = 0, dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                key += c == QColor(255, 0, 255);
+                dark += c == QColor(Qt::black);
+            }
+        EXPECT_EQ(key, 0) << "style " << style;
+        EXPECT_GT(dark, 6) << "both arrows are drawn, style " << style;
+    }
+}

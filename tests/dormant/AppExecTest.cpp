@@ -57,7 +57,8 @@ TEST(AppExec, MissingProgramsAndOverlongLinesRaise)
         exec.Execute();
         FAIL();
     } catch (const EAppExecWinExec &e) {
-        EXPECT_EQ(std::string(e.what()).rfind("File was not found", 0), 0u);
+        EXPECT_STREQ(e.what(), "File was not found");
+        EXPECT_EQ(e.Detail, "quorvel-no-such-program-anywhere");
     }
     EXPECT_EQ(exec.ErrNo(), 2);
     exec.ExeName = "true";

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -301,6 +303,68 @@ TEST(MvSkin, SkinSavedAndLoadedFromAFileShapesANewWindow)
     stranger.setObjectName("OtherForm");
     auto *other = new TMvSkin(&stranger);
     EXPECT_FALSE(other->GetSkin(skinPath)) << "no window of that name in the file";
+}
+
+TEST(MvSkin, PropertyBridgeSetsAnyPropertyTheSkinFileNames)
+{
+    QTemporaryDir dir;
+    const std::string skinPath = dir.filePath("look.skn").toStdString();
+    const QString bmpPath = dir.filePath("back.bmp");
+    ASSERT_TRUE(shapePicture().convertToFormat(QImage::Format_RGB888).save(bmpPath, "BMP"));
+    {
+        QWidget form;
+        form.setObjectName("MainForm");
+        auto *skin = new TMvSkin(&form);
+        TMvBackgroundLayer layer;
+        layer.LoadFromFile(bmpPath.toStdString());
+        auto store = [&](const char *control, const char *cls, const char *prop, const char *type, const char *value) {
+            ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", control, cls, prop, type, std::string(value)));
+        };
+        store("MvSkin1", "TMvSkin", "Picture", "TPicture", "");
+        store("Box", "TCheckBox", "Checked", "Boolean", "true");
+        store("Box", "TCheckBox", "Cursor", "TCursor", "crHandPoint");
+        store("Box", "TCheckBox", "Tag", "Integer", "42");
+        store("Field", "TEdit", "Text", "String", "typed");
+        store("Field", "TEdit", "ReadOnly", "Boolean", "true");
+        store("Field", "TEdit", "MaxLength", "Integer", "9");
+        skin->SkinDefinition().WindowSlot(0).Layer = &layer;
+        skin->SaveSkin(skinPath);
+        skin->SkinDefinition().WindowSlot(0).Layer = nullptr;
+    }
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *box = new QCheckBox(&form);
+    box->setObjectName("Box");
+    auto *field = new QLineEdit(&form);
+    field->setObjectName("Field");
+    auto *skin = new TMvSkin(&form);
+    ASSERT_TRUE(skin->GetSkin(skinPath));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(field->text(), "typed");
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->maxLength(), 9);
+
+    const struct {
+        const char *control, *path, *value;
+        bool ok;
+        const char *readBack;
+    } cases[] = {
+        {"Box", "Checked", "false", true, "false"},
+        {"Box", "Checked", "maybe", false, "false"},
+        {"Box", "Tag", "-7", true, "-7"},
+        {"Box", "Cursor", "crIBeam", true, "crIBeam"},
+        {"Box", "Cursor", "crNoSuchCursor", false, "crIBeam"},
+        {"Field", "Caption", "caption", true, "caption"},
+        {"Field", "MaxLength", "x", false, "9"},
+        {"Field", "ObjectName", "Renamed", false, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(skin->SetProperty(std::string(c.control), c.path, std::string(c.value)), c.ok) << c.path << c.value;
+        EXPECT_EQ(skin->GetProperty(std::string(c.control), c.path), c.readBack) << c.path << c.value;
+    }
+    EXPECT_EQ(skin->GetProperty(std::string("Box"), "Tag"), "-7");
+    EXPECT_EQ(box->objectName(), "Box");
 }
 
 TEST(MvSkin, AWindows1252SkinFileShowsItsTextAndIsSavedInTheSameCodePage)

@@ -8,6 +8,7 @@
 #include "dormant/RbWave.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -348,4 +349,66 @@ TEST(RbPageControl, FlatButtonsEraseAroundTheUnselectedOnesAndTheBorderFramesThe
     EXPECT_TRUE(border.contains(page.bottomRight() + QPoint(1, 1)));
     EXPECT_FALSE(border.contains(page.center()));
     EXPECT_FALSE(border.contains(page.topLeft() - QPoint(3, 3)));
+}
+
+namespace {
+// The regions the page control is asked to repaint.
+struct PaintWatch : QObject {
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST(RbTabSheet, DrawingThePageRepaintsTheFrameAroundItAndANewCloudColourRepaints)
+{
+    TRbPageTimerChain chain(false);
+    QWidget form;
+    form.resize(320, 160);
+    auto *pc = new TRbPageControl(&form, &chain);
+    pc->setGeometry(0, 0, 320, 160);
+    auto *sheet = new TRbTabSheet;
+    pc->addTab(sheet, "One");
+    pc->addTab(new TRbTabSheet, "Two");
+    form.show();
+    settle();
+    PaintWatch watch;
+    pc->installEventFilter(&watch);
+
+    for (const QTabWidget::TabPosition position : {QTabWidget::North, QTabWidget::West}) {
+        pc->setTabPosition(position);
+        settle();
+        const QRect at(sheet->mapTo(pc, QPoint(0, 0)), sheet->size());
+        const QRegion border = sheet->ParentBorder();
+        EXPECT_TRUE(border.contains(at.topLeft() - QPoint(0, 1))) << "the top strip always";
+        EXPECT_FALSE(border.contains(at.center()));
+        if (position == QTabWidget::West)
+            EXPECT_FALSE(border.contains(at.topLeft() + QPoint(-1, 2))) << "not the side of the tabs";
+        else
+            EXPECT_TRUE(border.contains(at.bottomLeft() + QPoint(-1, 1)));
+        watch.painted = QRegion();
+        sheet->update();
+        settle();
+        EXPECT_TRUE(watch.painted.contains(border.boundingRect().topLeft() + QPoint(1, 0))) << "repainted with the page";
+    }
+
+    pc->SetTabStyle(tsButtons);
+    EXPECT_TRUE(sheet->ParentBorder().isEmpty()) << "buttons have no frame";
+
+    settle();
+    watch.painted = QRegion();
+    sheet->SetHotTrackCloudColor(clRed);
+    settle();
+    EXPECT_FALSE(watch.painted.isEmpty()) << "a new cloud colour repaints the tabs";
+    EXPECT_EQ(sheet->HotTrackCloudColor(), clRed);
 }

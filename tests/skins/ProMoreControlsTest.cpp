@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -265,4 +266,23 @@ TEST(ProControls, LabelEditListBoxPanelCursorsAndClock)
     clock.OnTimer = [&](void *) { ++ticks; };
     clock.TimerExpired();
     EXPECT_EQ(ticks, 1);
+}
+
+TEST(ProUtils, DelayKeepsTheProgramRunningUntilTheTimeHasPassedOrTheCounterWraps)
+{
+    const struct {
+        std::vector<uint32_t> ticks; // what the counter reads, one value per look
+        size_t looks;                // how many looks until Delay returns
+    } cases[] = {
+        {{100, 150, 1099, 1100, 5000}, 4},                  // 1000 ms passed at the fourth look
+        {{0xFFFFFF00u, 0xFFFFFFF0u, 0x00000010u, 900u}, 3}, // the counter wrapped round
+    };
+    for (const auto &c : cases) {
+        size_t looks = 0;
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        Delay(1000, [&] { return c.ticks[std::min(looks++, c.ticks.size() - 1)]; });
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_TRUE(ran) << "events are handled while waiting";
+    }
 }

@@ -326,6 +326,23 @@ TEST(SkinSetLoader, SwitchedBoundsAndLargeKeys)
     EXPECT_EQ(large.ticker->geometry(), QRect(20, 30, 50, 40));
 }
 
+TEST(SkinSetLoader, AHighResolutionScreenKeepsTheWindowsLayoutAndShrinksItsFonts)
+{
+    SkinFolder folder;
+    folder.setKey("Default", "TickerTapeL", "20, 30, 40, 50");
+    folder.setKey("Default", "TickerTapeFont", "Arial, 9, Bold, off");
+    SkinnedWindow w;
+    FakeHost host;
+    SkinSetLoader loader(&w.window, host, host);
+    loader.ProgramFolder = folder.folder();
+    loader.SkinName = loader.SkinFile = "Default";
+    loader.SkinFile += ".set";
+    loader.SetScreenPPI(120);
+    ASSERT_TRUE(loader.Load("Loading..."));
+    EXPECT_EQ(w.ticker->geometry(), QRect(14, 44, 614, 22)) << "the small-size key";
+    EXPECT_EQ(w.ticker->font().pointSize(), 7) << "9 x 96 / 120, truncated";
+}
+
 TEST(SkinSetLoader, AScaledDesktopIsAHighResolutionScreen)
 {
     const struct { double logical, ratio; int ppi; } cases[] = {

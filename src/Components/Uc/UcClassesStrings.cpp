@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,7 +70,8 @@ void TUcStrings::SetTextStr(const WideString &text)
     try {
         Clear();
         size_t p = 0;
-        const size_t n = text.size();
+        // The text ends at its first NUL, as a null-terminated text would.
+        const size_t n = std::min(text.size(), text.find(u'\0'));
         while (p < n) {
             const size_t start = p;
             while (p < n && !isLineBreak(text[p]))

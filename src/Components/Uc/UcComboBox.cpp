@@ -3,6 +3,7 @@
 #include "Components/Uc/UcOutOfResources.h"
 
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -47,8 +48,9 @@ void TUcComboBoxStrings::Clear()
 
 void TUcComboBoxStrings::Delete(int index)
 {
-    if (index >= 0 && index < FCombo.count())
-        FCombo.removeItem(index);
+    if (index < 0 || index >= FCombo.count())
+        Error(u"List index out of bounds (%d)", index);
+    FCombo.removeItem(index);
 }
 
 int TUcComboBoxStrings::IndexOf(const WideString &s) const
@@ -87,6 +89,25 @@ TUcCustomComboBox::TUcCustomComboBox(QWidget *owner)
 }
 
 TUcCustomComboBox::~TUcCustomComboBox() = default;
+
+void TUcCustomComboBox::SetStyle(TComboBoxStyle style)
+{
+    if (style == FStyle)
+        return;
+    const int index = currentIndex();
+    const WideString text = GetText();
+    const bool hadEdit = isEditable();
+    FStyle = style;
+    setEditable(style != csDropDownList);
+    if (isEditable())
+        setInsertPolicy(NoInsert);
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(index);
+    }
+    if (isEditable() && hadEdit)
+        setEditText(WideToQString(text));
+}
 
 void TUcCustomComboBox::ItemPicked(int index)
 {

@@ -24,6 +24,7 @@ public:
     int Add(const WideString &s) override;
     // Empties the list; the text in the edit field stays.
     void Clear() override;
+    // Raises the list's index error for an index outside the items.
     void Delete(int index) override;
     // Exact match, ignoring case; -1 when absent.
     int IndexOf(const WideString &s) const override;
@@ -40,8 +41,17 @@ class TUcCustomComboBox : public QComboBox {
     Q_OBJECT
 
 public:
+    // csDropDown: an edit field with a list that drops down; csSimple: an edit field whose items
+    // Up and Down step through (its list drops down as well here); csDropDownList: no edit field,
+    // the text is always the selected item's.
+    enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
     explicit TUcCustomComboBox(QWidget *owner = nullptr);
     ~TUcCustomComboBox() override;
+
+    TComboBoxStyle Style() const { return FStyle; }
+    // Keeps the items, the selected item and, while there is an edit field, the text.
+    void SetStyle(TComboBoxStyle style);
 
     // The edit field's text (the selected item's text when there is no edit field).
     WideString GetText() const;
@@ -73,6 +83,7 @@ private:
     void ItemPicked(int index);
 
     std::unique_ptr<TUcComboBoxStrings> FItems;
+    TComboBoxStyle FStyle = csDropDown;
 };
 
 class TUcComboBox : public TUcCustomComboBox {

@@ -2,6 +2,7 @@
 
 #include "Components/Uc/UcActnList.h"
 #include "Components/Uc/UcForms.h"
+#include "Components/Uc/UcGraphics.h"
 #include "Components/Uc/Ucwindows.h"
 
 #include <QAbstractItemView>
@@ -131,12 +132,16 @@ void TUcCustomHintWindow::SetCaption(const WideString &caption)
     if (caption == FCaption)
         return;
     FCaption = caption;
+    if (!FActivating)
+        resize(WideDCTextExtent(font(), FCaption) + QSize(6, 6));
     update();
 }
 
 void TUcCustomHintWindow::ActivateHint(const QRect &rect, const WideString &hint)
 {
+    FActivating = true;
     SetCaption(hint);
+    FActivating = false;
     setGeometry(rect);
     show();
     raise();

@@ -57,6 +57,7 @@ public:
     explicit TUcCustomHintWindow(QWidget *parent = nullptr);
 
     WideString GetCaption() const { return FCaption; }
+    // A new caption outside ActivateHint resizes the window to the text, 6 pixels wider and higher.
     void SetCaption(const WideString &caption);
     // Shows the hint with the window at rect (screen coordinates).
     virtual void ActivateHint(const QRect &rect, const WideString &hint);
@@ -68,6 +69,7 @@ protected:
 
 private:
     WideString FCaption;
+    bool FActivating = false;
 };
 
 class TUcHintWindow : public TUcCustomHintWindow {

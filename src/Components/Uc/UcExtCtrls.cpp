@@ -3,6 +3,7 @@
 #include "Components/Uc/UcFiler.h"
 #include "Components/Uc/Ucwindows.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -705,6 +706,40 @@ void TUcGroupButton::nextCheckState()
 {
     if (FGroup->CanModify())
         TUcRadioButton::nextCheckState();
+}
+
+void TUcGroupButton::keyPressEvent(QKeyEvent *event)
+{
+    int key = event->key();
+    FGroup->KeyDown(key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (text.size() == 1) {
+        QChar ch = text.front();
+        FGroup->KeyPress(ch);
+        if ((ch == QChar(u'\b') || ch == QChar(u' ')) && !FGroup->CanModify())
+            ch = QChar();
+        if (ch.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    TUcRadioButton::keyPressEvent(event);
+}
+
+void TUcCustomRadioGroup::KeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+}
+
+void TUcCustomRadioGroup::KeyPress(QChar &key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
 }
 
 TUcCustomRadioGroup::TUcCustomRadioGroup(QWidget *owner) : TUcCustomGroupBox(owner), FItems(std::make_unique<TUcStringList>())

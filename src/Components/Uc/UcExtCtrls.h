@@ -286,6 +286,8 @@ private:
 class TUcCustomRadioGroup;
 
 // One button of a radio group; a person's click selects it only when the group allows changes.
+// Keys typed on it reach the group's KeyDown and KeyPress after its own handling; a Backspace or
+// blank is then dropped when the group refuses changes.
 class TUcGroupButton : public TUcRadioButton {
     Q_OBJECT
 public:
@@ -294,6 +296,7 @@ public:
 
 protected:
     void nextCheckState() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TUcCustomRadioGroup *FGroup;
@@ -325,6 +328,12 @@ public:
     TUcGroupButton *GetButtons(int index) const;
     // Whether a person's click may change the selection.
     virtual bool CanModify() const { return true; }
+
+    // Keys typed on the group's buttons; a handler that sets the key to 0 consumes it.
+    std::function<void(TUcCustomRadioGroup *, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void(TUcCustomRadioGroup *, QChar &key)> OnKeyPress;
+    virtual void KeyDown(int &key, Qt::KeyboardModifiers shift);
+    virtual void KeyPress(QChar &key);
 
     // Reads the group's properties ("Caption", "Columns", "ItemIndex", "Items") from a stream,
     // then makes its buttons; an item index beyond the items read becomes the last item's.

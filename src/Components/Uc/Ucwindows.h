@@ -204,5 +204,5 @@ inline uint16_t MAKELANGID(uint16_t primary, uint16_t sub) { return static_cast<
 inline uint32_t MAKELCID(uint16_t langId, uint16_t sortId) { return (uint32_t(sortId) << 16) | langId; }
 inline uint16_t PRIMARYLANGID(uint16_t langId) { return langId & 0x3FF; }
 inline uint16_t SUBLANGID(uint16_t langId) { return static_cast<uint16_t>(langId >> 10); }
-// The sort identifier: bits 16 to 19 of the locale identifier.
-inline uint16_t SORTIDFROMLCID(uint32_t lcid) { return static_cast<uint16_t>((lcid >> 16) & 0xF); }
+// The sort field: the whole high word of the locale identifier (bits 16 to 31).
+inline uint16_t SORTIDFROMLCID(uint32_t lcid) { return static_cast<uint16_t>(lcid >> 16); }

@@ -7,10 +7,10 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/ExportController.h"
 #include "conversion/pipelines/ExportLectureText.h"
+#include "controls/LrSpinEdit.h"
 #include "platform/UserInterface.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -142,7 +142,7 @@ void TKIVForm::ExportAudio(const std::string &textFile)
     options.Scope = form.ChosenScope();
     options.Rate = form.ChosenRate(Doc().FSampleRate);
     options.Channels = form.cbStereo->isChecked() ? 2 : 1;
-    options.Quality = form.sedQuality->value();
+    options.Quality = static_cast<double>(form.sedQuality->GetValue());
     options.TextFile = textFile;
     ClearScope();
     update();
