@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
@@ -611,7 +612,11 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (changes && !event->text().isEmpty() && event->text().at(0).unicode() >= 32
+    // Every key that adds a character stops at MaxLength: printable ones, Enter (a paragraph or
+    // a line break) and Tab.
+    const bool adds = (!event->text().isEmpty() && event->text().at(0).unicode() >= 32)
+        || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab;
+    if (changes && adds
         && document()->characterCount() - 1 - (b - a) >= EffectiveMaxLength()) {
         event->accept();
         return;
@@ -671,6 +676,16 @@ void TLrCustomRichEdit::inputMethodEvent(QInputMethodEvent *event)
     const auto sel = GetSelection();
     if (!event->commitString().isEmpty() && RangeIsProtected(sel.first, sel.second)
         && !ProtectChange(QStringLiteral("InputMethod"), sel.first, sel.second)) {
+        event->accept();
+        return;
+    }
+    // A committed text takes the room MaxLength leaves, its start only.
+    const int room = EffectiveMaxLength() - (document()->characterCount() - 1 - (sel.second - sel.first));
+    if (event->commitString().size() > std::max(room, 0)) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(event->commitString().left(std::max(room, 0)), event->replacementStart(),
+                            event->replacementLength());
+        QTextEdit::inputMethodEvent(&cut);
         event->accept();
         return;
     }

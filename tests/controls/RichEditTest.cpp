@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <functional>
 #include <QMouseEvent>
@@ -621,6 +622,44 @@ TEST(RichEditMisc, WordAtCursorCaretAndMaxLength)
     EXPECT_EQ(edit.GetSelectionType(), unsigned(stText | stMultiChar));
     EXPECT_EQ(edit.GetUndoName(), unUnknown);
     EXPECT_TRUE(edit.tabChangesFocus());
+}
+
+// Every key that adds a character stops at MaxLength: printable keys, Enter (a paragraph or a
+// line break), Tab, and text an input method commits.
+TEST(RichEditMisc, KeysThatAddCharactersStopAtMaxLength)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *)> type;
+    };
+    const std::vector<Case> cases = {
+        {"letter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_X); }},
+        {"Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }},
+        {"keypad Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"Shift+Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return, Qt::ShiftModifier); }},
+        {"Tab", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Tab); }},
+        {"input method", [](QWidget *w) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("xyz"));
+             QApplication::sendEvent(w, &commit);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLrRichEdit edit;
+        edit.SetWantTabs(true);
+        edit.SetMaxLength(5);
+        edit.SetText("abcd");
+        edit.SetSelection(4, 4, false);
+        for (int i = 0; i < 3; ++i)
+            c.type(&edit);
+        EXPECT_EQ(edit.document()->characterCount() - 1, 5);
+        EXPECT_TRUE(edit.Text().startsWith("abcd"));
+        // A key over a selection replaces it within the limit.
+        edit.SetSelection(0, 2, false);
+        c.type(&edit);
+        EXPECT_LE(edit.document()->characterCount() - 1, 5);
+    }
 }
 
 // Pasting what the clipboard holds: nothing at all (an empty X11 clipboard once the copying
