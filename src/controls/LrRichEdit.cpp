@@ -48,13 +48,45 @@ int trimmedUrlLength(const QString &text, int start, int length)
     return length;
 }
 
-// Shows detected addresses as links without changing the document (a display-only format).
+// Display-only formats over the document, which itself stays as read: detected addresses shown
+// as links, and hidden text drawn as nothing (no width, no ink).
 class UrlHighlighter : public QSyntaxHighlighter {
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
+    bool DetectUrls = true;
 
 protected:
     void highlightBlock(const QString &text) override
+    {
+        if (DetectUrls)
+            showUrls(text);
+        for (auto it = currentBlock().begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().boolProperty(rtf::PropHidden))
+                setFormat(f.position() - currentBlock().position(), f.length(), hiddenLook());
+        }
+    }
+
+private:
+    static QTextCharFormat hiddenLook()
+    {
+        QTextCharFormat f;
+        f.setForeground(QColor(Qt::transparent));
+        f.setBackground(QColor(Qt::transparent));
+        f.setFontUnderline(false);
+        f.setUnderlineStyle(QTextCharFormat::NoUnderline);
+        f.setFontStrikeOut(false);
+        f.setFontOverline(false);
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        f.setFontPointSize(0.1);
+        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        f.setFontLetterSpacing(0);
+        f.setFontWordSpacing(0);
+        f.setFontStretch(1);
+        return f;
+    }
+
+    void showUrls(const QString &text)
     {
         auto it = urlPattern().globalMatch(text);
         while (it.hasNext()) {
@@ -432,7 +464,8 @@ void TLrCustomRichEdit::SetAutoURLDetect(bool value)
     if (value == FAutoURLDetect)
         return;
     FAutoURLDetect = value;
-    FUrlHighlighter->setDocument(value ? document() : nullptr);
+    static_cast<UrlHighlighter *>(FUrlHighlighter)->DetectUrls = value;
+    FUrlHighlighter->rehighlight();
 }
 
 void TLrCustomRichEdit::SetWantTabs(bool value)
@@ -1010,7 +1043,24 @@ void TLrCustomRichEdit::PrintTo(QPrinter &printer, const QString &caption)
                                QPageLayout::Point);
     }
     std::unique_ptr<QTextDocument> copy(document()->clone());
+    RemoveHiddenText(*copy);
     copy->print(&printer);
+}
+
+void RemoveHiddenText(QTextDocument &document)
+{
+    // From the end, so that the positions still to visit stay where they were.
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().boolProperty(rtf::PropHidden))
+                runs.emplace_back(it.fragment().position(), it.fragment().position() + it.fragment().length());
+    QTextCursor c(&document);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        c.setPosition(run->first);
+        c.setPosition(run->second, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
 }
 
 // ----- find and replace dialogs ----------------------------------------------------------------

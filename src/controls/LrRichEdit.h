@@ -474,3 +474,7 @@ class TLrRichEdit : public TLrCustomRichEdit {
 public:
     using TLrCustomRichEdit::TLrCustomRichEdit;
 };
+
+// Removes the text marked hidden from a document (a copy about to be printed: hidden text is kept
+// in the field and its files, but never shown or printed).
+void RemoveHiddenText(QTextDocument &document);

@@ -18,6 +18,8 @@
 #include <functional>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,6 +152,55 @@ TEST(RichEditStreaming, FilesByExtension)
     // A missing file raises the open error and leaves the format as it was.
     EXPECT_THROW(other.Lines.LoadFromFile(dir.path() + "/missing.rtf"), EFOpenError);
     EXPECT_EQ(other.Lines.Converter, nullptr);
+}
+
+// Text marked hidden in a file is kept (read, and written back hidden) but not shown: the field
+// looks as if it were not there, and a printout leaves it out.
+TEST(RichEditStreaming, HiddenTextIsKeptButNotShownOrPrinted)
+{
+    TempDir dir;
+    const std::string withHidden = writeFile(dir.path() + "/hidden.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 visible {\\v SECRET WORDS }text\\par\r\n"
+        "second {\\ul\\highlight0\\v\\cf0 more} line\\par\r\n}");
+    const std::string without = writeFile(dir.path() + "/plain.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 visible text\\par\r\nsecond  line\\par\r\n}");
+    TLrRichEdit edit, plain;
+    for (TLrRichEdit *e : {&edit, &plain}) {
+        e->resize(300, 120);
+        e->SetSelectionBar(false);
+    }
+    edit.Lines.LoadFromFile(withHidden);
+    plain.Lines.LoadFromFile(without);
+    EXPECT_TRUE(edit.Text().contains("SECRET WORDS"));
+    EXPECT_TRUE(edit.grab().toImage() == plain.grab().toImage());
+
+    const std::string back = dir.path() + "/back.rtf";
+    edit.Lines.SaveToFile(back);
+    const QByteArray written = readFile(back);
+    const qsizetype at = written.indexOf("SECRET WORDS");
+    ASSERT_GE(at, 0);
+    EXPECT_NE(written.lastIndexOf("\\v ", at), -1);
+    TLrRichEdit again;
+    again.Lines.LoadFromFile(back);
+    again.SetSelection(int(again.Text().indexOf("SECRET")), int(again.Text().indexOf("SECRET")) + 1, false);
+    EXPECT_TRUE(again.SelAttributes.GetHidden());
+
+    // A printout of the field has no hidden words.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(dir.path() + "/printed.pdf");
+    printer.setOutputFileName(pdf);
+    edit.PrintTo(printer, QStringLiteral("hidden"));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    tool.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("visible"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("SECRET"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("more"))) << printed.toStdString();
+    EXPECT_TRUE(edit.Text().contains("SECRET WORDS")); // the field itself keeps them
 }
 
 TEST(RichEditStreaming, StreamsUnicodeSelectionAndOem)
