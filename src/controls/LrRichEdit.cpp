@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMouseEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -28,6 +30,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -145,14 +150,45 @@ TLrCustomRichEdit::TLrCustomRichEdit(QWidget *parent) : QTextEdit(parent)
             OnChange(this);
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] { SelectionChange(); });
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = document()->availableUndoSteps();
+        FUndoNames.erase(FUndoNames.lower_bound(steps), FUndoNames.end());
+        FUndoNames[steps] = FPendingUndoName;
+    });
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { KeepOneUndoLevel(); });
+    // The field asks for the size its text needs whenever that changes.
+    const auto askForSize = [this] {
+        const int height = int(std::ceil(document()->size().height()));
+        if (height == FRequestedHeight)
+            return;
+        FRequestedHeight = height;
+        const QRect area = viewport()->geometry();
+        RequestSize(QRect(area.left(), area.top(), area.width(), height));
+    };
+    connect(document(), &QTextDocument::contentsChanged, this, askForSize);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, askForSize);
+    // The selection bar beside the text has the text's background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    UpdateSelectionBar();
+    // A copy of this field's text that another program put over it is no longer this field's.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { FClipboardData = nullptr; });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!textCursor().hasSelection())
             SelectionChange();
     });
 }
 
-TLrCustomRichEdit::~TLrCustomRichEdit() = default;
+TLrCustomRichEdit::~TLrCustomRichEdit()
+{
+    // Closing with its copy on the clipboard: the handler decides whether the clipboard keeps it.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (FClipboardData && clipboard->mimeData() == FClipboardData
+        && !SaveClipboard(FClipboardObjects, FClipboardChars)) {
+        const QSignalBlocker blocker(clipboard);
+        clipboard->clear();
+    }
+}
 
 QString TLrCustomRichEdit::Text() const
 {
@@ -369,6 +405,24 @@ bool TLrCustomRichEdit::GetCanRedo() const { return document()->isRedoAvailable(
 void TLrCustomRichEdit::ClearUndo()
 {
     document()->clearUndoRedoStacks();
+    FUndoNames.clear();
+}
+
+TUndoName TLrCustomRichEdit::GetUndoName() const
+{
+    if (!document()->isUndoAvailable())
+        return unUnknown;
+    const auto it = FUndoNames.find(document()->availableUndoSteps());
+    return it == FUndoNames.end() ? unUnknown : it->second;
+}
+
+TUndoName TLrCustomRichEdit::GetRedoName() const
+{
+    if (!document()->isRedoAvailable())
+        return unUnknown;
+    // The step redo brings back is the first one made after those undo would take back.
+    const auto it = FUndoNames.upper_bound(document()->availableUndoSteps());
+    return it == FUndoNames.end() ? unUnknown : it->second;
 }
 
 void TLrCustomRichEdit::KeepOneUndoLevel()
@@ -383,6 +437,8 @@ void TLrCustomRichEdit::KeepOneUndoLevel()
     QTextCursor at = textCursor();
     document()->redo(&at);
     setTextCursor(at);
+    const TUndoName newest = FUndoNames.empty() ? unUnknown : FUndoNames.rbegin()->second;
+    FUndoNames = {{document()->availableUndoSteps(), newest}};
     FTrimmingUndo = false;
 }
 
@@ -510,7 +566,80 @@ void TLrCustomRichEdit::SetSelectionBar(bool value)
     if (value == FSelectionBar)
         return;
     FSelectionBar = value;
+    UpdateSelectionBar();
     RecreateContent();
+}
+
+namespace {
+// The width of the selection bar, the margin left of the text that selects lines.
+constexpr int kSelectionBarWidth = 8;
+} // namespace
+
+void TLrCustomRichEdit::UpdateSelectionBar() { setViewportMargins(FSelectionBar ? kSelectionBarWidth : 0, 0, 0, 0); }
+
+std::pair<int, int> TLrCustomRichEdit::LineRangeAt(int y) const
+{
+    // The display line at that height (the first or last one above or below the text), with its
+    // end: the paragraph mark of a paragraph's last line.
+    const int position = document()->documentLayout()->hitTest(
+        QPointF(0, y + verticalScrollBar()->value()), Qt::FuzzyHit);
+    const QTextBlock block = document()->findBlock(std::max(position, 0));
+    if (!block.isValid())
+        return {0, 0};
+    const QTextLayout *layout = block.layout();
+    const int offset = std::max(position, 0) - block.position();
+    const QTextLine line = layout ? layout->lineForTextPosition(offset) : QTextLine();
+    if (!line.isValid())
+        return {block.position(), block.position() + block.length() - (block.next().isValid() ? 0 : 1)};
+    const int start = block.position() + line.textStart();
+    int end = start + line.textLength();
+    if (line.lineNumber() == layout->lineCount() - 1 && block.next().isValid())
+        end = block.position() + block.length();
+    return {start, end};
+}
+
+void TLrCustomRichEdit::SelectBarLines(int y)
+{
+    const auto line = LineRangeAt(y);
+    QTextCursor c(document());
+    if (line.first >= FBarAnchor.first) {
+        c.setPosition(FBarAnchor.first);
+        c.setPosition(line.second, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(FBarAnchor.second);
+        c.setPosition(line.first, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(c);
+}
+
+bool TLrCustomRichEdit::event(QEvent *e)
+{
+    // Events on the margin reach the field itself, not its text area.
+    if (FSelectionBar && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
+                          || e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick)) {
+        auto *m = static_cast<QMouseEvent *>(e);
+        const QPoint at = m->position().toPoint();
+        const QRect area = viewport()->geometry();
+        const bool inBar = at.x() < area.left() && at.x() >= area.left() - kSelectionBarWidth
+            && at.y() >= area.top() && at.y() < area.bottom();
+        const int y = at.y() - area.top();
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            && m->button() == Qt::LeftButton && inBar) {
+            setFocus(Qt::MouseFocusReason);
+            FBarAnchor = LineRangeAt(y);
+            SelectBarLines(y);
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && FBarAnchor.first >= 0 && (m->buttons() & Qt::LeftButton)) {
+            SelectBarLines(std::clamp(y, 0, area.height() - 1));
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && FBarAnchor.first >= 0) {
+            FBarAnchor = {-1, -1};
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
 }
 
 void TLrCustomRichEdit::SetAllowObjects(bool value)
@@ -664,22 +793,41 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The undo step a key makes is named after it: typing, or deleting.
+    const TUndoName before = FPendingUndoName;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        FPendingUndoName = unDelete;
+    else if (adds)
+        FPendingUndoName = unTyping;
+    // After StopGroupTyping the next typed character opens a step of its own: Qt merges typing
+    // into the step before unless the insertion is an edit block of its own.
+    QTextCursor group(document());
+    const bool ownStep = FStopGroupTyping && changes && !isReadOnly();
+    if (ownStep) {
+        FStopGroupTyping = false;
+        group.beginEditBlock();
+    }
     QTextEdit::keyPressEvent(event);
+    if (ownStep)
+        group.endEditBlock();
+    FPendingUndoName = before;
 }
 
-void TLrCustomRichEdit::NotifyClipboard()
+void TLrCustomRichEdit::NotifyClipboard(const QString &copied)
 {
-    const QString s = GetSelText();
-    const int objects = int(s.count(QChar::ObjectReplacementCharacter));
-    SaveClipboard(objects, int(s.size()) - objects);
+    // Called once this field's copy is on the clipboard: kept in mind with what it holds, for the
+    // question the field asks when it closes.
+    FClipboardObjects = int(copied.count(QChar::ObjectReplacementCharacter));
+    FClipboardChars = int(copied.size()) - FClipboardObjects;
+    FClipboardData = QGuiApplication::clipboard()->mimeData();
 }
 
 void TLrCustomRichEdit::copy()
 {
     if (!textCursor().hasSelection())
         return;
-    NotifyClipboard();
     QTextEdit::copy();
+    NotifyClipboard(GetSelText());
 }
 
 bool TLrCustomRichEdit::MayRemoveSelection(const QString &command)
@@ -694,8 +842,12 @@ void TLrCustomRichEdit::cut()
 {
     if (!MayRemoveSelection(QStringLiteral("Cut")))
         return;
-    NotifyClipboard();
+    const QString copied = GetSelText();
+    const TUndoName before = FPendingUndoName;
+    FPendingUndoName = unCut;
     QTextEdit::cut();
+    FPendingUndoName = before;
+    NotifyClipboard(copied);
 }
 
 void TLrCustomRichEdit::ClearSelection()
@@ -740,6 +892,14 @@ void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
     const auto sel = GetSelection();
     if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Paste"), sel.first, sel.second))
         return;
+    // A paste, or the drop of a drag that is one.
+    const TUndoName before = FPendingUndoName;
+    if (FPendingUndoName != unDragDrop)
+        FPendingUndoName = unPaste;
+    struct Restore {
+        TUndoName &name, value;
+        ~Restore() { name = value; }
+    } restore{FPendingUndoName, before};
     QByteArray rtfData;
     if (!FPlainText) {
         for (const char *type : {"text/rtf", "application/rtf", "text/richtext"})
@@ -881,6 +1041,15 @@ QString TLrCustomRichEdit::LinkTarget(int startPos, int endPos) const
 
 void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
 {
+    FDragAnchor = -1;
+    if (FWordSelection && event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
+        // A press inside the selection may start dragging it away: no word selection then.
+        const int at = document()->documentLayout()->hitTest(
+            event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::FuzzyHit);
+        const auto sel = GetSelection();
+        if (at >= 0 && !(sel.first != sel.second && at >= sel.first && at < sel.second))
+            FDragAnchor = at;
+    }
     const auto range = LinkRangeAt(PositionAt(event->pos()));
     if (range.first >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         ClickRange = range;
@@ -889,8 +1058,57 @@ void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
     QTextEdit::mousePressEvent(event);
 }
 
+void TLrCustomRichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (FDragAnchor >= 0 && (event->buttons() & Qt::LeftButton) && textCursor().hasSelection())
+        SelectWholeWords(textCursor().position());
+}
+
+namespace {
+// The word around position in text: letters, digits and the connecting marks, with the spaces
+// that follow it; a run of other characters counts as one word.
+std::pair<int, int> wordAround(const QTextDocument *document, int position)
+{
+    QTextCursor c(const_cast<QTextDocument *>(document));
+    c.setPosition(position);
+    c.movePosition(QTextCursor::StartOfWord);
+    const int start = c.position();
+    c.setPosition(position);
+    c.movePosition(QTextCursor::EndOfWord);
+    return {start, std::max(c.position(), position)};
+}
+} // namespace
+
+void TLrCustomRichEdit::SelectWholeWords(int position)
+{
+    // Inside the word the drag began in, characters; past it, whole words from the one the drag
+    // began in to the one it reached.
+    const auto first = wordAround(document(), FDragAnchor);
+    if (position >= first.first && position <= first.second)
+        return;
+    QTextCursor c(document());
+    if (position > FDragAnchor) {
+        c.setPosition(first.first);
+        c.setPosition(wordAround(document(), position).second, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(first.second);
+        c.setPosition(wordAround(document(), position).first, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(c);
+}
+
+void TLrCustomRichEdit::dropEvent(QDropEvent *event)
+{
+    const TUndoName before = FPendingUndoName;
+    FPendingUndoName = unDragDrop;
+    QTextEdit::dropEvent(event);
+    FPendingUndoName = before;
+}
+
 void TLrCustomRichEdit::mouseReleaseEvent(QMouseEvent *event)
 {
+    FDragAnchor = -1;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         const auto range = LinkRangeAt(PositionAt(event->pos()));
         const TMouseButton button = event->button() == Qt::LeftButton ? mbLeft : mbRight;

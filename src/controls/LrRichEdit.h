@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -328,11 +329,14 @@ public:
     // Undo.
     bool GetCanPaste() const;
     bool GetCanRedo() const;
-    TUndoName GetUndoName() const { return unUnknown; }
-    TUndoName GetRedoName() const { return unUnknown; }
+    // What the step undo (redo) would take back (do again): typing, deleting, a drag and drop, a
+    // cut or a paste; unUnknown for anything else or for no step.
+    TUndoName GetUndoName() const;
+    TUndoName GetRedoName() const;
     void Redo() { redo(); }
     void ClearUndo();
-    void StopGroupTyping() {}
+    // Ends the typing step: what is typed next is undone apart from what was typed before.
+    void StopGroupTyping() { FStopGroupTyping = true; }
     int GetUndoLimit() const { return FUndoLimit; }
     void SetUndoLimit(int value);
 
@@ -434,7 +438,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // The selection bar: mouse events on the left margin beside the text.
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -453,7 +461,7 @@ private:
     int FUndoLimit = 100;
     bool FTrimmingUndo = false;
     void KeepOneUndoLevel();
-    void NotifyClipboard();
+    void NotifyClipboard(const QString &copied);
     // True when the selection is not empty and may go: unprotected, or allowed by the handler.
     bool MayRemoveSelection(const QString &command);
     bool FWantTabs = false;
@@ -462,6 +470,23 @@ private:
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;
     bool FHideScrollBars = true;
     bool FSelectionBar = true;
+    // Lines picked in the selection bar: the range of the line pressed on while a drag lasts.
+    std::pair<int, int> FBarAnchor{-1, -1};
+    // The position a drag in the text began at, while automatic word selection may apply.
+    int FDragAnchor = -1;
+    void UpdateSelectionBar();
+    std::pair<int, int> LineRangeAt(int y) const;
+    void SelectBarLines(int y);
+    void SelectWholeWords(int position);
+    // The names of the undo steps by the document's undo count after each, and the name a step
+    // made now takes.
+    std::map<int, TUndoName> FUndoNames;
+    TUndoName FPendingUndoName = unUnknown;
+    bool FStopGroupTyping = false;
+    int FRequestedHeight = -1;
+    // The clipboard's contents this field put there (by copy or cut), while they stay.
+    const QMimeData *FClipboardData = nullptr;
+    int FClipboardObjects = 0, FClipboardChars = 0;
     bool FAllowObjects = true;
     QSyntaxHighlighter *FUrlHighlighter = nullptr;
     TRichFindDialog *FFindDialog = nullptr;

@@ -475,17 +475,14 @@ TEST(RichEditProtection, ProtectedTextIsRefusedUnlessAllowed)
     EXPECT_EQ(asked, 1);
 }
 
-TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedTextAndEveryCopyIsReported)
+TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedText)
 {
+    int saved = 0;
     TLrRichEdit edit;
     edit.SetText("keep this");
     edit.SetSelection(0, 4, false);
     edit.SelAttributes.SetProtected(true);
-    int saved = 0, lastChars = -1;
-    edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int objects, int chars, bool &) {
-        ++saved;
-        lastChars = chars + objects;
-    };
+    edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int, int, bool &) { ++saved; };
     QApplication::clipboard()->setText("before");
     edit.SetSelection(0, 6, false);
     edit.cut();
@@ -501,11 +498,10 @@ TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedTextAndEveryCopyIsRepo
 
     edit.SetSelection(5, 9, false);
     edit.copy(); // the menu's Copy
-    EXPECT_EQ(saved, 1);
-    EXPECT_EQ(lastChars, 4);
+    EXPECT_EQ(QApplication::clipboard()->text(), "this");
     edit.SetSelection(4, 9, false);
     edit.cut();
-    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(saved, 0); // asked only when the field closes with its copy on the clipboard
     EXPECT_EQ(edit.Text(), "keep");
     EXPECT_EQ(QApplication::clipboard()->text(), " this");
     edit.OnProtectChangeEx = [](TLrCustomRichEdit *, const QString &, int, int, bool &allow) { allow = true; };
@@ -711,6 +707,173 @@ TEST(RichEditMisc, KeysThatAddCharactersStopAtMaxLength)
         c.type(&edit);
         EXPECT_LE(edit.document()->characterCount() - 1, 5);
     }
+}
+
+namespace {
+
+// A left-button mouse event as a person's hand gives it: on the widget, in its coordinates.
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The middle of the character at position, in the viewport's coordinates.
+QPoint charMiddle(TLrRichEdit &edit, int position)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(position);
+    const QRect left = edit.cursorRect(c);
+    c.setPosition(position + 1);
+    const QRect right = edit.cursorRect(c);
+    return QPoint((left.x() + right.x()) / 2, left.center().y());
+}
+
+} // namespace
+
+// The left margin of the field selects lines: a click there selects the line beside it, a drag
+// there the lines it passes. Without the bar the margin is not there.
+TEST(RichEditMouse, TheSelectionBarSelectsLinesByClickAndByDrag)
+{
+    TLrRichEdit edit;
+    edit.resize(300, 200);
+    edit.SetText("first line\rsecond line\rthird line");
+    edit.show();
+    const int second = int(edit.Text().indexOf("second")), third = int(edit.Text().indexOf("third"));
+    QWidget *vp = edit.viewport();
+    const int withBar = vp->x();
+    ASSERT_GE(withBar, 6) << "no room on the left for the bar";
+    const QPoint bar(vp->x() - 3, 0);
+    const int y2 = charMiddle(edit, second).y() + vp->y(), y3 = charMiddle(edit, third).y() + vp->y();
+
+    mouse(&edit, QEvent::MouseButtonPress, bar + QPoint(0, y2), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseButtonRelease, bar + QPoint(0, y2), Qt::NoButton);
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(second, third)); // the line with its end
+    EXPECT_EQ(edit.GetSelText(), "second line\r");
+
+    mouse(&edit, QEvent::MouseButtonPress, bar + QPoint(0, y3), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseMove, bar + QPoint(0, y2), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseButtonRelease, bar + QPoint(0, y2), Qt::NoButton);
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(second, int(edit.Text().size())));
+
+    edit.SetSelectionBar(false);
+    EXPECT_LE(edit.viewport()->x(), withBar - 8);
+}
+
+// A drag that leaves the word it started in selects whole words; inside one word it selects
+// characters. With WordSelection off every drag selects characters.
+TEST(RichEditMouse, ADragPastAWordBoundaryExtendsByWholeWords)
+{
+    struct Case {
+        bool wordSelection;
+        int from, to;
+        std::pair<int, int> selected;
+    };
+    // "alpha beta gamma": alpha 0-5, beta 6-10, gamma 11-16.
+    const std::vector<Case> cases = {
+        {true, 2, 8, {0, 10}},   // forward into the next word
+        {true, 13, 7, {6, 16}},  // backward: from the end of gamma to the start of beta
+        {true, 1, 3, {1, 3}},    // inside one word
+        {false, 2, 8, {2, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        TLrRichEdit edit;
+        edit.resize(300, 100);
+        edit.SetText("alpha beta gamma");
+        edit.SetWordSelection(c.wordSelection);
+        edit.show();
+        QWidget *vp = edit.viewport();
+        mouse(vp, QEvent::MouseButtonPress, charMiddle(edit, c.from) - QPoint(1, 0), Qt::LeftButton);
+        mouse(vp, QEvent::MouseMove, charMiddle(edit, (c.from + c.to) / 2), Qt::LeftButton);
+        mouse(vp, QEvent::MouseMove, charMiddle(edit, c.to) - QPoint(1, 0), Qt::LeftButton);
+        mouse(vp, QEvent::MouseButtonRelease, charMiddle(edit, c.to) - QPoint(1, 0), Qt::NoButton);
+        EXPECT_EQ(edit.GetSelection(), c.selected);
+    }
+}
+
+// The undo and redo names say what the step was; StopGroupTyping starts a new typing step.
+TEST(RichEditMisc, UndoNamesAndTypingGroups)
+{
+    TLrRichEdit edit;
+    edit.show();
+    EXPECT_EQ(edit.GetUndoName(), unUnknown);
+    QTest::keyClicks(&edit, "ab");
+    EXPECT_EQ(edit.GetUndoName(), unTyping);
+    edit.StopGroupTyping();
+    QTest::keyClicks(&edit, "cd");
+    edit.undo();
+    EXPECT_EQ(edit.Text(), "ab");
+    EXPECT_EQ(edit.GetRedoName(), unTyping);
+    edit.redo();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetUndoName(), unDelete);
+    edit.SetSelection(0, 1, false);
+    edit.cut();
+    EXPECT_EQ(edit.GetUndoName(), unCut);
+    QMimeData text;
+    text.setText("xy");
+    edit.insertFromMimeData(&text);
+    EXPECT_EQ(edit.GetUndoName(), unPaste);
+    edit.undo();
+    EXPECT_EQ(edit.GetRedoName(), unPaste);
+    EXPECT_EQ(edit.GetUndoName(), unCut);
+}
+
+// The field asks for the height its text needs whenever that changes.
+TEST(RichEditMisc, ResizeRequestsFollowTheTextsHeight)
+{
+    TLrRichEdit edit;
+    edit.resize(200, 100);
+    std::vector<QRect> asked;
+    edit.OnResizeRequest = [&](TLrCustomRichEdit *, const QRect &r) { asked.push_back(r); };
+    edit.show();
+    edit.SetText("one");
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    const int oneLine = asked.back().height();
+    edit.SetText("one\rtwo\rthree\rfour");
+    QApplication::processEvents();
+    EXPECT_GT(asked.back().height(), 2 * oneLine); // four lines where there was one
+    EXPECT_LE(asked.back().width(), edit.width());
+}
+
+// When a field closes while the clipboard holds what it copied, its handler decides whether the
+// clipboard keeps it.
+TEST(RichEditMisc, TheSaveClipboardAnswerDecidesWhetherTheCopyOutlivesTheField)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        int asked = 0, chars = -1;
+        {
+            TLrRichEdit edit;
+            edit.SetText("copy me");
+            edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int objects, int n, bool &save) {
+                ++asked;
+                chars = objects + n;
+                save = keep;
+            };
+            edit.SetSelection(0, 4, false);
+            edit.copy();
+            EXPECT_EQ(asked, 0);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(chars, 4);
+        EXPECT_EQ(QApplication::clipboard()->text(), keep ? "copy" : "");
+    }
+    // Someone else's text on the clipboard is not the field's to ask about.
+    int asked = 0;
+    {
+        TLrRichEdit edit;
+        edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int, int, bool &save) { ++asked, save = false; };
+        edit.SetText("copy me");
+        edit.SetSelection(0, 4, false);
+        edit.copy();
+        QApplication::clipboard()->setText("other");
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "other");
 }
 
 // Pasting what the clipboard holds: nothing at all (an empty X11 clipboard once the copying
