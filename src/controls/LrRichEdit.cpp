@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
+#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -67,8 +69,14 @@ protected:
             showUrls(text);
         for (auto it = currentBlock().begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (f.charFormat().boolProperty(rtf::PropHidden))
-                setFormat(f.position() - currentBlock().position(), f.length(), hiddenLook());
+            const int start = f.position() - currentBlock().position();
+            if (f.charFormat().boolProperty(rtf::PropHidden)) {
+                setFormat(start, f.length(), hiddenLook());
+            } else if (f.charFormat().boolProperty(rtf::PropDisabled)) {
+                QTextCharFormat greyed = format(start);
+                greyed.setForeground(DisabledTextColour());
+                setFormat(start, f.length(), greyed);
+            }
         }
     }
 
@@ -813,6 +821,17 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
     FPendingUndoName = before;
 }
 
+void TLrCustomRichEdit::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // Qt draws one line under every underlined run: double underlines get their second one here.
+    QPainter painter(viewport());
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-scroll);
+    DrawDoubleUnderlines(painter, *document(), QRectF(event->rect()).translated(scroll),
+                         palette().color(QPalette::Text));
+}
+
 void TLrCustomRichEdit::NotifyClipboard(const QString &copied)
 {
     // Called once this field's copy is on the clipboard: kept in mind with what it holds, for the
@@ -1261,11 +1280,52 @@ void TLrCustomRichEdit::PrintTo(QPrinter &printer, const QString &caption)
                                QPageLayout::Point);
     }
     std::unique_ptr<QTextDocument> copy(document()->clone());
-    RemoveHiddenText(*copy);
+    PreparePrintCopy(*copy);
     copy->print(&printer);
 }
 
-void RemoveHiddenText(QTextDocument &document)
+QColor DisabledTextColour() { return QColor(128, 128, 128); }
+
+void DrawDoubleUnderlines(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                          const QColor &textColour)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || !block.isVisible()
+            || !document.documentLayout()->blockBoundingRect(block).intersects(clip))
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.intProperty(rtf::PropUnderlineType) != 3 || cf.boolProperty(rtf::PropHidden))
+                continue;
+            const QFontMetricsF metrics(cf.font(), painter.device());
+            const qreal thickness = std::max<qreal>(1.0, metrics.lineWidth());
+            QColor colour = cf.underlineColor();
+            if (!colour.isValid())
+                colour = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : textColour;
+            if (cf.boolProperty(rtf::PropDisabled))
+                colour = DisabledTextColour();
+            const int start = f.position() - block.position(), end = start + f.length();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int a = std::max(start, line.textStart());
+                const int b = std::min(end, line.textStart() + line.textLength());
+                if (a >= b)
+                    continue;
+                const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+                // The layout draws the first line at the underline position; the second lies
+                // below it with a gap of two line widths between.
+                const qreal y = layout->position().y() + line.y() + line.ascent() + metrics.underlinePos()
+                    + 3 * thickness;
+                painter.fillRect(QRectF(layout->position().x() + std::min(x1, x2), y, std::abs(x2 - x1), thickness),
+                                 colour);
+            }
+        }
+    }
+}
+
+void PreparePrintCopy(QTextDocument &document)
 {
     // From the end, so that the positions still to visit stay where they were.
     std::vector<std::pair<int, int>> runs;
@@ -1278,6 +1338,19 @@ void RemoveHiddenText(QTextDocument &document)
         c.setPosition(run->first);
         c.setPosition(run->second, QTextCursor::KeepAnchor);
         c.removeSelectedText();
+    }
+    // Disabled text is printed greyed, as the field shows it.
+    std::vector<std::pair<int, int>> greyed;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().boolProperty(rtf::PropDisabled))
+                greyed.emplace_back(it.fragment().position(), it.fragment().position() + it.fragment().length());
+    QTextCharFormat grey;
+    grey.setForeground(DisabledTextColour());
+    for (const auto &run : greyed) {
+        c.setPosition(run.first);
+        c.setPosition(run.second, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(grey);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 class QSyntaxHighlighter;
 class TStream;
@@ -179,7 +180,8 @@ public:
     struct Record {
         int alignment = 1; // 1 left, 2 right, 3 centre, 4 justify
         int startIndent = 0, rightIndent = 0, offset = 0;
-        int numbering = 0, numberingStyle = 0, numberingTab = 0, numberingStart = 1;
+        // numberingStyle: -1 when the paragraph stores none.
+        int numbering = 0, numberingStyle = -1, numberingTab = 0, numberingStart = 1;
         int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0, lineSpacingRule = 0;
         int style = 0, tableEffects = 0;
         int tabCount = 0;
@@ -437,6 +439,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -500,6 +503,13 @@ public:
     using TLrCustomRichEdit::TLrCustomRichEdit;
 };
 
-// Removes the text marked hidden from a document (a copy about to be printed: hidden text is kept
-// in the field and its files, but never shown or printed).
-void RemoveHiddenText(QTextDocument &document);
+// Makes a copy of a document about to be printed look as the field shows it: the text marked
+// hidden goes (it is kept in the field and its files, but never shown or printed) and disabled
+// text takes the greyed colour. Double underlines are drawn by DrawDoubleUnderlines.
+void PreparePrintCopy(QTextDocument &document);
+// Draws the second line of every double underline of the document that lies in clip (document
+// coordinates), below the line the text layout draws.
+void DrawDoubleUnderlines(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                          const QColor &textColour);
+// The colour disabled text is drawn in.
+QColor DisabledTextColour();

@@ -369,6 +369,78 @@ TEST(RichEditAttributes, ParagraphAttributes)
     EXPECT_EQ(edit.Paragraph.GetAlignment(), paRightJustify);
 }
 
+// A paragraph with no stored numbering style reads the plain style; a numbered one reads the
+// style its numbers show ("1."); a style set reads back, and other paragraph changes store none.
+TEST(RichEditAttributes, NumberingStyleWithoutAStoredOne)
+{
+    TLrRichEdit edit;
+    edit.SetText("one\rtwo");
+    edit.SetSelection(0, 0, false);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsSimple);
+    edit.Paragraph.SetAlignment(paCenter);
+    EXPECT_FALSE(edit.document()->begin().blockFormat().hasProperty(rtf::PropNumberingStyle));
+    edit.Paragraph.SetNumbering(nsArabicNumbers);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsPeriod);
+    for (const TLrNumberingStyle style : {nsParenthesis, nsEnclosed, nsSimple, nsPeriod}) {
+        edit.Paragraph.SetNumberingStyle(style);
+        EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), style);
+    }
+    edit.SetSelection(5, 5, false);
+    edit.Paragraph.SetNumberingStyle(nsPeriod);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsPeriod);
+}
+
+namespace {
+
+// The field as drawn, from an RTF body read from disk.
+QImage drawnRtf(const TempDir &dir, const QByteArray &body)
+{
+    const std::string path = writeFile(dir.path() + "/drawn.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 " + body + "\\par}");
+    TLrRichEdit edit;
+    edit.resize(240, 60);
+    edit.SetSelectionBar(false);
+    edit.SetAutoURLDetect(false);
+    edit.Lines.LoadFromFile(path);
+    edit.setReadOnly(true);
+    return edit.viewport()->grab().toImage();
+}
+
+// The rows that hold any dark ink, and the darkest grey in the picture.
+int inkRows(const QImage &image)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+int darkest(const QImage &image)
+{
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+} // namespace
+
+// A double underline is drawn as two lines, and disabled text in the greyed look.
+TEST(RichEditAttributes, DoubleUnderlineAndDisabledTextAreDrawn)
+{
+    TempDir dir;
+    const QImage single = drawnRtf(dir, "{\\ul Underlined}"), twice = drawnRtf(dir, "{\\uldb Underlined}");
+    EXPECT_GT(inkRows(twice), inkRows(single));
+    const QImage normal = drawnRtf(dir, "Greyed"), disabled = drawnRtf(dir, "{\\disabled Greyed}");
+    EXPECT_LT(darkest(normal), 64);
+    EXPECT_GT(darkest(disabled), 96);
+    EXPECT_LT(darkest(disabled), 250); // still there
+}
+
 TEST(RichEditLinks, ClickReportsOnlyPressAndReleaseOnTheSameLink)
 {
     TLrRichEdit edit;
