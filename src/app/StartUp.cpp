@@ -22,6 +22,7 @@
 #include "Components/Uc/UcForms.h"
 #include "base/SysUtils.h"
 #include "controls/LrConst.h"
+#include "notes/LectureMailSender.h"
 #include "platform/AudioDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/PartialFiles.h"
@@ -116,6 +117,8 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
         if (!last.empty())
             PartialFiles::RemoveStale(ExtractFilePath(last));
     }
+    // Mail copies of runs that have ended; a mail program may still read this run's later.
+    LectureMailSender::PurgeCopies(LectureMailSender::DefaultCopyFolder());
     if (!form->Window.FEnding)
         form->OpenStartDocument(document.empty() ? recovered : document);
     return form;

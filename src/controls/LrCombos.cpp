@@ -363,6 +363,7 @@ TFontComboBox::TFontComboBox(QWidget *parent) : TOwnerDrawComboBox(parent)
     Families = [] { return QFontDatabase::families(); };
     setItemDelegate(new FontDelegate(this));
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { DoChange(); });
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString &) { Change(); });
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { Reset(); });
     PopulateList();
     setCurrentIndex(-1);
@@ -449,6 +450,18 @@ void TFontComboBox::Reset()
     FPopulating = false;
     if (GetFontName().compare(name, Qt::CaseInsensitive) != 0)
         DoChange();
+}
+
+void TFontComboBox::Change()
+{
+    // A typed text that names a listed family (in any letter case) selects that family.
+    if (FStyle == csDropDownList || FPopulating)
+        return;
+    const int i = findText(currentText(), Qt::MatchFixedString);
+    if (i < 0 || i == currentIndex())
+        return;
+    setCurrentIndex(i);
+    DoChange();
 }
 
 void TFontComboBox::DoChange()

@@ -100,6 +100,8 @@ public:
     std::function<QStringList()> Families;
 
 protected:
+    // The edit text changed (editable styles).
+    virtual void Change();
     virtual void DoChange();
 
 private:

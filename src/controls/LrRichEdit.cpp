@@ -15,9 +15,14 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
+#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -27,6 +32,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -47,13 +55,51 @@ int trimmedUrlLength(const QString &text, int start, int length)
     return length;
 }
 
-// Shows detected addresses as links without changing the document (a display-only format).
+// Display-only formats over the document, which itself stays as read: detected addresses shown
+// as links, and hidden text drawn as nothing (no width, no ink).
 class UrlHighlighter : public QSyntaxHighlighter {
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
+    bool DetectUrls = true;
 
 protected:
     void highlightBlock(const QString &text) override
+    {
+        if (DetectUrls)
+            showUrls(text);
+        for (auto it = currentBlock().begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int start = f.position() - currentBlock().position();
+            if (f.charFormat().boolProperty(rtf::PropHidden)) {
+                setFormat(start, f.length(), hiddenLook());
+            } else if (f.charFormat().boolProperty(rtf::PropDisabled)) {
+                QTextCharFormat greyed = format(start);
+                greyed.setForeground(DisabledTextColour());
+                setFormat(start, f.length(), greyed);
+            }
+        }
+    }
+
+private:
+    static QTextCharFormat hiddenLook()
+    {
+        QTextCharFormat f;
+        f.setForeground(QColor(Qt::transparent));
+        f.setBackground(QColor(Qt::transparent));
+        f.setFontUnderline(false);
+        f.setUnderlineStyle(QTextCharFormat::NoUnderline);
+        f.setFontStrikeOut(false);
+        f.setFontOverline(false);
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        f.setFontPointSize(0.1);
+        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        f.setFontLetterSpacing(0);
+        f.setFontWordSpacing(0);
+        f.setFontStretch(1);
+        return f;
+    }
+
+    void showUrls(const QString &text)
     {
         auto it = urlPattern().globalMatch(text);
         while (it.hasNext()) {
@@ -112,14 +158,45 @@ TLrCustomRichEdit::TLrCustomRichEdit(QWidget *parent) : QTextEdit(parent)
             OnChange(this);
     });
     connect(this, &QTextEdit::selectionChanged, this, [this] { SelectionChange(); });
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = document()->availableUndoSteps();
+        FUndoNames.erase(FUndoNames.lower_bound(steps), FUndoNames.end());
+        FUndoNames[steps] = FPendingUndoName;
+    });
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] { KeepOneUndoLevel(); });
+    // The field asks for the size its text needs whenever that changes.
+    const auto askForSize = [this] {
+        const int height = int(std::ceil(document()->size().height()));
+        if (height == FRequestedHeight)
+            return;
+        FRequestedHeight = height;
+        const QRect area = viewport()->geometry();
+        RequestSize(QRect(area.left(), area.top(), area.width(), height));
+    };
+    connect(document(), &QTextDocument::contentsChanged, this, askForSize);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, askForSize);
+    // The selection bar beside the text has the text's background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    UpdateSelectionBar();
+    // A copy of this field's text that another program put over it is no longer this field's.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { FClipboardData = nullptr; });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!textCursor().hasSelection())
             SelectionChange();
     });
 }
 
-TLrCustomRichEdit::~TLrCustomRichEdit() = default;
+TLrCustomRichEdit::~TLrCustomRichEdit()
+{
+    // Closing with its copy on the clipboard: the handler decides whether the clipboard keeps it.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (FClipboardData && clipboard->mimeData() == FClipboardData
+        && !SaveClipboard(FClipboardObjects, FClipboardChars)) {
+        const QSignalBlocker blocker(clipboard);
+        clipboard->clear();
+    }
+}
 
 QString TLrCustomRichEdit::Text() const
 {
@@ -336,6 +413,24 @@ bool TLrCustomRichEdit::GetCanRedo() const { return document()->isRedoAvailable(
 void TLrCustomRichEdit::ClearUndo()
 {
     document()->clearUndoRedoStacks();
+    FUndoNames.clear();
+}
+
+TUndoName TLrCustomRichEdit::GetUndoName() const
+{
+    if (!document()->isUndoAvailable())
+        return unUnknown;
+    const auto it = FUndoNames.find(document()->availableUndoSteps());
+    return it == FUndoNames.end() ? unUnknown : it->second;
+}
+
+TUndoName TLrCustomRichEdit::GetRedoName() const
+{
+    if (!document()->isRedoAvailable())
+        return unUnknown;
+    // The step redo brings back is the first one made after those undo would take back.
+    const auto it = FUndoNames.upper_bound(document()->availableUndoSteps());
+    return it == FUndoNames.end() ? unUnknown : it->second;
 }
 
 void TLrCustomRichEdit::KeepOneUndoLevel()
@@ -350,6 +445,8 @@ void TLrCustomRichEdit::KeepOneUndoLevel()
     QTextCursor at = textCursor();
     document()->redo(&at);
     setTextCursor(at);
+    const TUndoName newest = FUndoNames.empty() ? unUnknown : FUndoNames.rbegin()->second;
+    FUndoNames = {{document()->availableUndoSteps(), newest}};
     FTrimmingUndo = false;
 }
 
@@ -431,7 +528,8 @@ void TLrCustomRichEdit::SetAutoURLDetect(bool value)
     if (value == FAutoURLDetect)
         return;
     FAutoURLDetect = value;
-    FUrlHighlighter->setDocument(value ? document() : nullptr);
+    static_cast<UrlHighlighter *>(FUrlHighlighter)->DetectUrls = value;
+    FUrlHighlighter->rehighlight();
 }
 
 void TLrCustomRichEdit::SetWantTabs(bool value)
@@ -476,7 +574,80 @@ void TLrCustomRichEdit::SetSelectionBar(bool value)
     if (value == FSelectionBar)
         return;
     FSelectionBar = value;
+    UpdateSelectionBar();
     RecreateContent();
+}
+
+namespace {
+// The width of the selection bar, the margin left of the text that selects lines.
+constexpr int kSelectionBarWidth = 8;
+} // namespace
+
+void TLrCustomRichEdit::UpdateSelectionBar() { setViewportMargins(FSelectionBar ? kSelectionBarWidth : 0, 0, 0, 0); }
+
+std::pair<int, int> TLrCustomRichEdit::LineRangeAt(int y) const
+{
+    // The display line at that height (the first or last one above or below the text), with its
+    // end: the paragraph mark of a paragraph's last line.
+    const int position = document()->documentLayout()->hitTest(
+        QPointF(0, y + verticalScrollBar()->value()), Qt::FuzzyHit);
+    const QTextBlock block = document()->findBlock(std::max(position, 0));
+    if (!block.isValid())
+        return {0, 0};
+    const QTextLayout *layout = block.layout();
+    const int offset = std::max(position, 0) - block.position();
+    const QTextLine line = layout ? layout->lineForTextPosition(offset) : QTextLine();
+    if (!line.isValid())
+        return {block.position(), block.position() + block.length() - (block.next().isValid() ? 0 : 1)};
+    const int start = block.position() + line.textStart();
+    int end = start + line.textLength();
+    if (line.lineNumber() == layout->lineCount() - 1 && block.next().isValid())
+        end = block.position() + block.length();
+    return {start, end};
+}
+
+void TLrCustomRichEdit::SelectBarLines(int y)
+{
+    const auto line = LineRangeAt(y);
+    QTextCursor c(document());
+    if (line.first >= FBarAnchor.first) {
+        c.setPosition(FBarAnchor.first);
+        c.setPosition(line.second, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(FBarAnchor.second);
+        c.setPosition(line.first, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(c);
+}
+
+bool TLrCustomRichEdit::event(QEvent *e)
+{
+    // Events on the margin reach the field itself, not its text area.
+    if (FSelectionBar && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
+                          || e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick)) {
+        auto *m = static_cast<QMouseEvent *>(e);
+        const QPoint at = m->position().toPoint();
+        const QRect area = viewport()->geometry();
+        const bool inBar = at.x() < area.left() && at.x() >= area.left() - kSelectionBarWidth
+            && at.y() >= area.top() && at.y() < area.bottom();
+        const int y = at.y() - area.top();
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            && m->button() == Qt::LeftButton && inBar) {
+            setFocus(Qt::MouseFocusReason);
+            FBarAnchor = LineRangeAt(y);
+            SelectBarLines(y);
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && FBarAnchor.first >= 0 && (m->buttons() & Qt::LeftButton)) {
+            SelectBarLines(std::clamp(y, 0, area.height() - 1));
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && FBarAnchor.first >= 0) {
+            FBarAnchor = {-1, -1};
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
 }
 
 void TLrCustomRichEdit::SetAllowObjects(bool value)
@@ -611,7 +782,11 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (changes && !event->text().isEmpty() && event->text().at(0).unicode() >= 32
+    // Every key that adds a character stops at MaxLength: printable ones, Enter (a paragraph or
+    // a line break) and Tab.
+    const bool adds = (!event->text().isEmpty() && event->text().at(0).unicode() >= 32)
+        || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab;
+    if (changes && adds
         && document()->characterCount() - 1 - (b - a) >= EffectiveMaxLength()) {
         event->accept();
         return;
@@ -626,22 +801,52 @@ void TLrCustomRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The undo step a key makes is named after it: typing, or deleting.
+    const TUndoName before = FPendingUndoName;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        FPendingUndoName = unDelete;
+    else if (adds)
+        FPendingUndoName = unTyping;
+    // After StopGroupTyping the next typed character opens a step of its own: Qt merges typing
+    // into the step before unless the insertion is an edit block of its own.
+    QTextCursor group(document());
+    const bool ownStep = FStopGroupTyping && changes && !isReadOnly();
+    if (ownStep) {
+        FStopGroupTyping = false;
+        group.beginEditBlock();
+    }
     QTextEdit::keyPressEvent(event);
+    if (ownStep)
+        group.endEditBlock();
+    FPendingUndoName = before;
 }
 
-void TLrCustomRichEdit::NotifyClipboard()
+void TLrCustomRichEdit::paintEvent(QPaintEvent *event)
 {
-    const QString s = GetSelText();
-    const int objects = int(s.count(QChar::ObjectReplacementCharacter));
-    SaveClipboard(objects, int(s.size()) - objects);
+    QTextEdit::paintEvent(event);
+    // Qt draws one line under every underlined run: double underlines get their second one here.
+    QPainter painter(viewport());
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-scroll);
+    DrawDoubleUnderlines(painter, *document(), QRectF(event->rect()).translated(scroll),
+                         palette().color(QPalette::Text));
+}
+
+void TLrCustomRichEdit::NotifyClipboard(const QString &copied)
+{
+    // Called once this field's copy is on the clipboard: kept in mind with what it holds, for the
+    // question the field asks when it closes.
+    FClipboardObjects = int(copied.count(QChar::ObjectReplacementCharacter));
+    FClipboardChars = int(copied.size()) - FClipboardObjects;
+    FClipboardData = QGuiApplication::clipboard()->mimeData();
 }
 
 void TLrCustomRichEdit::copy()
 {
     if (!textCursor().hasSelection())
         return;
-    NotifyClipboard();
     QTextEdit::copy();
+    NotifyClipboard(GetSelText());
 }
 
 bool TLrCustomRichEdit::MayRemoveSelection(const QString &command)
@@ -656,8 +861,12 @@ void TLrCustomRichEdit::cut()
 {
     if (!MayRemoveSelection(QStringLiteral("Cut")))
         return;
-    NotifyClipboard();
+    const QString copied = GetSelText();
+    const TUndoName before = FPendingUndoName;
+    FPendingUndoName = unCut;
     QTextEdit::cut();
+    FPendingUndoName = before;
+    NotifyClipboard(copied);
 }
 
 void TLrCustomRichEdit::ClearSelection()
@@ -671,6 +880,16 @@ void TLrCustomRichEdit::inputMethodEvent(QInputMethodEvent *event)
     const auto sel = GetSelection();
     if (!event->commitString().isEmpty() && RangeIsProtected(sel.first, sel.second)
         && !ProtectChange(QStringLiteral("InputMethod"), sel.first, sel.second)) {
+        event->accept();
+        return;
+    }
+    // A committed text takes the room MaxLength leaves, its start only.
+    const int room = EffectiveMaxLength() - (document()->characterCount() - 1 - (sel.second - sel.first));
+    if (event->commitString().size() > std::max(room, 0)) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(event->commitString().left(std::max(room, 0)), event->replacementStart(),
+                            event->replacementLength());
+        QTextEdit::inputMethodEvent(&cut);
         event->accept();
         return;
     }
@@ -692,6 +911,14 @@ void TLrCustomRichEdit::insertFromMimeData(const QMimeData *source)
     const auto sel = GetSelection();
     if (RangeIsProtected(sel.first, sel.second) && !ProtectChange(QStringLiteral("Paste"), sel.first, sel.second))
         return;
+    // A paste, or the drop of a drag that is one.
+    const TUndoName before = FPendingUndoName;
+    if (FPendingUndoName != unDragDrop)
+        FPendingUndoName = unPaste;
+    struct Restore {
+        TUndoName &name, value;
+        ~Restore() { name = value; }
+    } restore{FPendingUndoName, before};
     QByteArray rtfData;
     if (!FPlainText) {
         for (const char *type : {"text/rtf", "application/rtf", "text/richtext"})
@@ -833,6 +1060,15 @@ QString TLrCustomRichEdit::LinkTarget(int startPos, int endPos) const
 
 void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
 {
+    FDragAnchor = -1;
+    if (FWordSelection && event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
+        // A press inside the selection may start dragging it away: no word selection then.
+        const int at = document()->documentLayout()->hitTest(
+            event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::FuzzyHit);
+        const auto sel = GetSelection();
+        if (at >= 0 && !(sel.first != sel.second && at >= sel.first && at < sel.second))
+            FDragAnchor = at;
+    }
     const auto range = LinkRangeAt(PositionAt(event->pos()));
     if (range.first >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         ClickRange = range;
@@ -841,8 +1077,57 @@ void TLrCustomRichEdit::mousePressEvent(QMouseEvent *event)
     QTextEdit::mousePressEvent(event);
 }
 
+void TLrCustomRichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (FDragAnchor >= 0 && (event->buttons() & Qt::LeftButton) && textCursor().hasSelection())
+        SelectWholeWords(textCursor().position());
+}
+
+namespace {
+// The word around position in text: letters, digits and the connecting marks, with the spaces
+// that follow it; a run of other characters counts as one word.
+std::pair<int, int> wordAround(const QTextDocument *document, int position)
+{
+    QTextCursor c(const_cast<QTextDocument *>(document));
+    c.setPosition(position);
+    c.movePosition(QTextCursor::StartOfWord);
+    const int start = c.position();
+    c.setPosition(position);
+    c.movePosition(QTextCursor::EndOfWord);
+    return {start, std::max(c.position(), position)};
+}
+} // namespace
+
+void TLrCustomRichEdit::SelectWholeWords(int position)
+{
+    // Inside the word the drag began in, characters; past it, whole words from the one the drag
+    // began in to the one it reached.
+    const auto first = wordAround(document(), FDragAnchor);
+    if (position >= first.first && position <= first.second)
+        return;
+    QTextCursor c(document());
+    if (position > FDragAnchor) {
+        c.setPosition(first.first);
+        c.setPosition(wordAround(document(), position).second, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(first.second);
+        c.setPosition(wordAround(document(), position).first, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(c);
+}
+
+void TLrCustomRichEdit::dropEvent(QDropEvent *event)
+{
+    const TUndoName before = FPendingUndoName;
+    FPendingUndoName = unDragDrop;
+    QTextEdit::dropEvent(event);
+    FPendingUndoName = before;
+}
+
 void TLrCustomRichEdit::mouseReleaseEvent(QMouseEvent *event)
 {
+    FDragAnchor = -1;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         const auto range = LinkRangeAt(PositionAt(event->pos()));
         const TMouseButton button = event->button() == Qt::LeftButton ? mbLeft : mbRight;
@@ -995,7 +1280,78 @@ void TLrCustomRichEdit::PrintTo(QPrinter &printer, const QString &caption)
                                QPageLayout::Point);
     }
     std::unique_ptr<QTextDocument> copy(document()->clone());
+    PreparePrintCopy(*copy);
     copy->print(&printer);
+}
+
+QColor DisabledTextColour() { return QColor(128, 128, 128); }
+
+void DrawDoubleUnderlines(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                          const QColor &textColour)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || !block.isVisible()
+            || !document.documentLayout()->blockBoundingRect(block).intersects(clip))
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.intProperty(rtf::PropUnderlineType) != 3 || cf.boolProperty(rtf::PropHidden))
+                continue;
+            const QFontMetricsF metrics(cf.font(), painter.device());
+            const qreal thickness = std::max<qreal>(1.0, metrics.lineWidth());
+            QColor colour = cf.underlineColor();
+            if (!colour.isValid())
+                colour = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : textColour;
+            if (cf.boolProperty(rtf::PropDisabled))
+                colour = DisabledTextColour();
+            const int start = f.position() - block.position(), end = start + f.length();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int a = std::max(start, line.textStart());
+                const int b = std::min(end, line.textStart() + line.textLength());
+                if (a >= b)
+                    continue;
+                const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+                // The layout draws the first line at the underline position; the second lies
+                // below it with a gap of two line widths between.
+                const qreal y = layout->position().y() + line.y() + line.ascent() + metrics.underlinePos()
+                    + 3 * thickness;
+                painter.fillRect(QRectF(layout->position().x() + std::min(x1, x2), y, std::abs(x2 - x1), thickness),
+                                 colour);
+            }
+        }
+    }
+}
+
+void PreparePrintCopy(QTextDocument &document)
+{
+    // From the end, so that the positions still to visit stay where they were.
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().boolProperty(rtf::PropHidden))
+                runs.emplace_back(it.fragment().position(), it.fragment().position() + it.fragment().length());
+    QTextCursor c(&document);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        c.setPosition(run->first);
+        c.setPosition(run->second, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    // Disabled text is printed greyed, as the field shows it.
+    std::vector<std::pair<int, int>> greyed;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().boolProperty(rtf::PropDisabled))
+                greyed.emplace_back(it.fragment().position(), it.fragment().position() + it.fragment().length());
+    QTextCharFormat grey;
+    grey.setForeground(DisabledTextColour());
+    for (const auto &run : greyed) {
+        c.setPosition(run.first);
+        c.setPosition(run.second, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(grey);
+    }
 }
 
 // ----- find and replace dialogs ----------------------------------------------------------------

@@ -9,11 +9,13 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 class QSyntaxHighlighter;
 class TStream;
@@ -178,7 +180,8 @@ public:
     struct Record {
         int alignment = 1; // 1 left, 2 right, 3 centre, 4 justify
         int startIndent = 0, rightIndent = 0, offset = 0;
-        int numbering = 0, numberingStyle = 0, numberingTab = 0, numberingStart = 1;
+        // numberingStyle: -1 when the paragraph stores none.
+        int numbering = 0, numberingStyle = -1, numberingTab = 0, numberingStart = 1;
         int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0, lineSpacingRule = 0;
         int style = 0, tableEffects = 0;
         int tabCount = 0;
@@ -328,11 +331,14 @@ public:
     // Undo.
     bool GetCanPaste() const;
     bool GetCanRedo() const;
-    TUndoName GetUndoName() const { return unUnknown; }
-    TUndoName GetRedoName() const { return unUnknown; }
+    // What the step undo (redo) would take back (do again): typing, deleting, a drag and drop, a
+    // cut or a paste; unUnknown for anything else or for no step.
+    TUndoName GetUndoName() const;
+    TUndoName GetRedoName() const;
     void Redo() { redo(); }
     void ClearUndo();
-    void StopGroupTyping() {}
+    // Ends the typing step: what is typed next is undone apart from what was typed before.
+    void StopGroupTyping() { FStopGroupTyping = true; }
     int GetUndoLimit() const { return FUndoLimit; }
     void SetUndoLimit(int value);
 
@@ -433,8 +439,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // The selection bar: mouse events on the left margin beside the text.
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -453,7 +464,7 @@ private:
     int FUndoLimit = 100;
     bool FTrimmingUndo = false;
     void KeepOneUndoLevel();
-    void NotifyClipboard();
+    void NotifyClipboard(const QString &copied);
     // True when the selection is not empty and may go: unprotected, or allowed by the handler.
     bool MayRemoveSelection(const QString &command);
     bool FWantTabs = false;
@@ -462,6 +473,23 @@ private:
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;
     bool FHideScrollBars = true;
     bool FSelectionBar = true;
+    // Lines picked in the selection bar: the range of the line pressed on while a drag lasts.
+    std::pair<int, int> FBarAnchor{-1, -1};
+    // The position a drag in the text began at, while automatic word selection may apply.
+    int FDragAnchor = -1;
+    void UpdateSelectionBar();
+    std::pair<int, int> LineRangeAt(int y) const;
+    void SelectBarLines(int y);
+    void SelectWholeWords(int position);
+    // The names of the undo steps by the document's undo count after each, and the name a step
+    // made now takes.
+    std::map<int, TUndoName> FUndoNames;
+    TUndoName FPendingUndoName = unUnknown;
+    bool FStopGroupTyping = false;
+    int FRequestedHeight = -1;
+    // The clipboard's contents this field put there (by copy or cut), while they stay.
+    const QMimeData *FClipboardData = nullptr;
+    int FClipboardObjects = 0, FClipboardChars = 0;
     bool FAllowObjects = true;
     QSyntaxHighlighter *FUrlHighlighter = nullptr;
     TRichFindDialog *FFindDialog = nullptr;
@@ -474,3 +502,14 @@ class TLrRichEdit : public TLrCustomRichEdit {
 public:
     using TLrCustomRichEdit::TLrCustomRichEdit;
 };
+
+// Makes a copy of a document about to be printed look as the field shows it: the text marked
+// hidden goes (it is kept in the field and its files, but never shown or printed) and disabled
+// text takes the greyed colour. Double underlines are drawn by DrawDoubleUnderlines.
+void PreparePrintCopy(QTextDocument &document);
+// Draws the second line of every double underline of the document that lies in clip (document
+// coordinates), below the line the text layout draws.
+void DrawDoubleUnderlines(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                          const QColor &textColour);
+// The colour disabled text is drawn in.
+QColor DisabledTextColour();

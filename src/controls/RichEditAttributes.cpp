@@ -466,8 +466,7 @@ TLrParaAttributes::Record recordOf(const QTextBlock &block)
     r.lineSpacing = bf.intProperty(PropLineSpacing);
     r.style = bf.headingLevel();
     r.tableEffects = bf.intProperty(PropTableEffects);
-    // A list without a stored style shows and saves its numbers as "1.".
-    r.numberingStyle = bf.hasProperty(PropNumberingStyle) ? bf.intProperty(PropNumberingStyle) : nsPeriod;
+    r.numberingStyle = bf.hasProperty(PropNumberingStyle) ? bf.intProperty(PropNumberingStyle) : -1;
     r.numberingStart = bf.hasProperty(PropNumberingStart) ? bf.intProperty(PropNumberingStart) : 1;
     r.numberingTab = bf.intProperty(PropNumberingTab);
     const QList<QTextOption::Tab> tabs = bf.tabPositions();
@@ -530,7 +529,7 @@ void writeRecord(QTextDocument *doc, QTextBlock block, const TLrParaAttributes::
     }
     bf.setHeadingLevel(r.style);
     if (r.tableEffects) bf.setProperty(PropTableEffects, r.tableEffects); else bf.clearProperty(PropTableEffects);
-    if (r.numberingStyle != nsPeriod) bf.setProperty(PropNumberingStyle, r.numberingStyle); else bf.clearProperty(PropNumberingStyle);
+    if (r.numberingStyle >= 0) bf.setProperty(PropNumberingStyle, r.numberingStyle); else bf.clearProperty(PropNumberingStyle);
     if (r.numberingTab) bf.setProperty(PropNumberingTab, r.numberingTab); else bf.clearProperty(PropNumberingTab);
     QList<QTextOption::Tab> tabs;
     QList<QVariant> stored;
@@ -626,7 +625,15 @@ void TLrParaAttributes::SetNumbering(TLrNumbering value)
     SetAttributes([&](Record &r) { r.numbering = int(value); });
 }
 
-TLrNumberingStyle TLrParaAttributes::GetNumberingStyle() const { return TLrNumberingStyle(GetAttributes().numberingStyle); }
+TLrNumberingStyle TLrParaAttributes::GetNumberingStyle() const
+{
+    const Record r = GetAttributes();
+    if (r.numberingStyle >= 0)
+        return TLrNumberingStyle(r.numberingStyle);
+    // None stored: a list shows and saves its numbers as "1."; a paragraph without numbers has
+    // the plain style.
+    return r.numbering != nsNone ? nsPeriod : nsSimple;
+}
 void TLrParaAttributes::SetNumberingStyle(TLrNumberingStyle value) { SetAttributes([&](Record &r) { r.numberingStyle = int(value); }); }
 int TLrParaAttributes::GetNumberingTab() const { return GetAttributes().numberingTab / 20; }
 void TLrParaAttributes::SetNumberingTab(int points) { SetAttributes([&](Record &r) { r.numberingTab = points * 20; }); }

@@ -1,9 +1,7 @@
 #include "notes/Email.h"
 
+#include "notes/MailCopies.h"
 #include "platform/PrivateFolder.h"
-
-#include <QDir>
-#include <QStandardPaths>
 
 #include <filesystem>
 
@@ -25,10 +23,7 @@ TEmail::~TEmail()
 
 std::string TEmail::DefaultCopyFolder()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return (base + QStringLiteral("/quorvel-mail")).toStdString();
+    return MailCopies::DefaultFolder();
 }
 
 void TEmail::SetSubject(const std::string &subject) { FSubject = subject.substr(0, SHORT_STRING); }
@@ -174,8 +169,8 @@ int TEmail::AttachmentPaths(std::vector<std::string> &paths)
         // The client names an attachment after its file: a copy under the short name, in a
         // folder of this send's own, kept for the client to read after the hand-over.
         if (folder.empty()) {
-            fs::create_directories(AttachmentCopies, error);
-            folder = PrivateFolder::MakeUnique(AttachmentCopies, "send-");
+            const std::string session = MailCopies::SessionFolder(AttachmentCopies);
+            folder = session.empty() ? std::string() : PrivateFolder::MakeUnique(session, "send-");
             if (folder.empty())
                 return fail(MAPI_E_ATTACHMENT_WRITE_FAILURE);
         }

@@ -37,7 +37,8 @@ public:
     bool DownLoadFirst = false;
     bool NewSession = false;
     bool UnreadOnly = false;
-    // Attachments given short names are copied under them into a new private folder in here.
+    // Attachments given short names are copied under them into a new private folder in this
+    // run's own subfolder of here.
     std::string AttachmentCopies = DefaultCopyFolder();
 
     TEmailNotifyEvent OnBeforeLogon, OnAfterLogon, OnBeforeLogoff, OnAfterLogoff;
@@ -85,7 +86,7 @@ public:
 
     // The short form of an attachment's file name.
     static std::string TruncAttachmentFN(const std::string &name);
-    // $XDG_RUNTIME_DIR (else the temporary folder) + "/quorvel-mail".
+    // The mail copies' folder in the user's cache folder.
     static std::string DefaultCopyFolder();
 
 private:

@@ -80,8 +80,6 @@ void TKIVForm::SendByEMail(TSaveMode mode)
             errorBox(form, text);
     };
     const std::string copies = LectureMailSender::DefaultCopyFolder();
-    static const bool purged = (LectureMailSender::PurgeCopies(copies), true);
-    (void)purged;
 
     LectureMailCallbacks host;
     host.OnCurrentFile = [this] { return Doc().CurrentKIVFile; };

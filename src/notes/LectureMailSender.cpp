@@ -1,5 +1,6 @@
 #include "notes/LectureMailSender.h"
 
+#include "notes/MailCopies.h"
 #include "platform/Files.h"
 
 #include <QTemporaryDir>
@@ -21,8 +22,7 @@ std::string LectureMailSender::DefaultCopyFolder() { return TEmail::DefaultCopyF
 
 void LectureMailSender::PurgeCopies(const std::string &copyFolder)
 {
-    std::error_code error;
-    std::filesystem::remove_all(copyFolder, error);
+    MailCopies::RemoveStale(copyFolder);
 }
 
 TMailSendResult LectureMailSender::Send(TSaveMode mode)
@@ -55,10 +55,9 @@ TMailSendResult LectureMailSender::Send(TSaveMode mode)
 
 bool LectureMailSender::WritePartialCopy(TSaveMode mode, std::string &copy)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(CopyFolder, ignored);
-    QTemporaryDir folder(QString::fromStdString(CopyFolder) + QStringLiteral("/XXXXXX"));
-    if (!folder.isValid()) {
+    const std::string session = MailCopies::SessionFolder(CopyFolder);
+    QTemporaryDir folder(QString::fromStdString(session) + QStringLiteral("/XXXXXX"));
+    if (session.empty() || !folder.isValid()) {
         Host.ShowError("Unable to prepare the Lecture file for sending:\r\n" + CopyFolder);
         return false;
     }
@@ -70,7 +69,7 @@ bool LectureMailSender::WritePartialCopy(TSaveMode mode, std::string &copy)
     const std::string folderPath = folder.path().toStdString() + "/";
     if (!HasRoomFor(LectureContainer::EstimateSize(source, mode), Files::FreeSpace(folderPath))) {
         folder.remove();
-        Host.ShowError("Low disk free space on drive: " + folderPath + ".\r\nNo Lecture file was sent.");
+        Host.ShowError("Low disk free space in the folder " + CopyFolder + ".\r\nNo Lecture file was sent.");
         return false;
     }
     std::string error;

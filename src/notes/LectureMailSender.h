@@ -4,7 +4,8 @@
 // The document is first saved whole to its own file. A partial form is then written to a
 // private copy with the same file name in a folder of its own, and that copy is attached: the
 // user's file never holds a partial form, and the client, which may read the attachment only
-// after the send returns, finds it unchanged. The copies stay until the first send of a later run purges them.
+// after the send returns, finds it unchanged. The copies lie on disk in the user's cache folder
+// and stay while this run lasts; those of runs that have ended are removed at the next start.
 #include "notes/Email.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureContainer.h"
@@ -47,7 +48,7 @@ enum TMailSendResult { msSent, msLogonFailed, msNotSaved, msCopyFailed, msClient
 
 class LectureMailSender {
 public:
-    // copyFolder takes the private copies (one subfolder per send).
+    // copyFolder takes the private copies (in this run's subfolder, one folder per send).
     LectureMailSender(TEmail &mail, ILectureMailHost &host, std::string copyFolder);
 
     // Raises EMapiUnavailable, before anything is saved, when no mail client can be reached.
@@ -55,9 +56,9 @@ public:
     // The path attached by the last send.
     const std::string &LastAttachment() const { return FLastAttachment; }
 
-    // $XDG_RUNTIME_DIR (else the temporary folder) + "/quorvel-mail".
+    // "mail" in the user's private cache folder.
     static std::string DefaultCopyFolder();
-    // Removes the copies of earlier sends.
+    // Removes the copies of runs that have ended; this run's and other running ones' stay.
     static void PurgeCopies(const std::string &copyFolder);
 
 private:

@@ -1,6 +1,7 @@
 #include "notes/LecturePrint.h"
 
 #include "base/SysUtils.h"
+#include "controls/LrRichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
@@ -37,6 +38,7 @@ int PrintDocument(const QTextDocument &document, QPrinter &printer)
     // The text is laid out for the printer itself, one page the size of the area inside the
     // margins, and each page drawn from its slice of the layout.
     std::unique_ptr<QTextDocument> copy(document.clone());
+    PreparePrintCopy(*copy); // hidden text left out, disabled text greyed
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
@@ -60,6 +62,7 @@ int PrintDocument(const QTextDocument &document, QPrinter &printer)
         context.clip = slice.adjusted(0, 0, 0, -1);
         context.palette.setColor(QPalette::Text, Qt::black);
         copy->documentLayout()->draw(&painter, context);
+        DrawDoubleUnderlines(painter, *copy, context.clip, Qt::black);
         painter.restore();
     }
     painter.end();

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 TEST(ColorComboBox, ListsOptionsInOrderAndTakesOtherColours)
@@ -73,6 +75,32 @@ TEST(FontComboBox, SelectsIgnoringCaseAndListsEachFamilyOnce)
     EXPECT_GE(box.GetListWidth(), 200);
     box.UseFonts = true;
     box.grab();
+}
+
+// In an editable box, typing a listed name (in any letter case) selects that family and reports
+// the change once; a text that names no family selects nothing.
+TEST(FontComboBox, TypingAListedNameInAnEditableBoxSelectsIt)
+{
+    TMvFontComboBox box;
+    box.Families = [] { return QStringList{"Arial", "Arial Black", "Courier"}; };
+    box.PopulateList();
+    box.SetStyle(csDropDown);
+    box.setCompleter(nullptr); // the letters typed, without Qt's inline completion
+    box.SetFontName("Courier");
+    int changes = 0;
+    box.OnChange = [&](TFontComboBox *) { ++changes; };
+    box.lineEdit()->clear();
+    QTest::keyClicks(box.lineEdit(), "ari");
+    EXPECT_EQ(changes, 0);
+    QTest::keyClicks(box.lineEdit(), "al");
+    EXPECT_EQ(box.currentIndex(), box.findText("Arial", Qt::MatchExactly));
+    EXPECT_EQ(box.GetFontName(), "Arial");
+    EXPECT_EQ(changes, 1);
+    QTest::keyClicks(box.lineEdit(), " black");
+    EXPECT_EQ(box.currentIndex(), box.findText("Arial Black", Qt::MatchExactly));
+    EXPECT_EQ(changes, 2);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(StrUtils, ReplacePositionsWordsAndNumbers)

@@ -13,10 +13,13 @@
 #include <QTest>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <functional>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,6 +152,55 @@ TEST(RichEditStreaming, FilesByExtension)
     // A missing file raises the open error and leaves the format as it was.
     EXPECT_THROW(other.Lines.LoadFromFile(dir.path() + "/missing.rtf"), EFOpenError);
     EXPECT_EQ(other.Lines.Converter, nullptr);
+}
+
+// Text marked hidden in a file is kept (read, and written back hidden) but not shown: the field
+// looks as if it were not there, and a printout leaves it out.
+TEST(RichEditStreaming, HiddenTextIsKeptButNotShownOrPrinted)
+{
+    TempDir dir;
+    const std::string withHidden = writeFile(dir.path() + "/hidden.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 visible {\\v SECRET WORDS }text\\par\r\n"
+        "second {\\ul\\highlight0\\v\\cf0 more} line\\par\r\n}");
+    const std::string without = writeFile(dir.path() + "/plain.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 visible text\\par\r\nsecond  line\\par\r\n}");
+    TLrRichEdit edit, plain;
+    for (TLrRichEdit *e : {&edit, &plain}) {
+        e->resize(300, 120);
+        e->SetSelectionBar(false);
+    }
+    edit.Lines.LoadFromFile(withHidden);
+    plain.Lines.LoadFromFile(without);
+    EXPECT_TRUE(edit.Text().contains("SECRET WORDS"));
+    EXPECT_TRUE(edit.grab().toImage() == plain.grab().toImage());
+
+    const std::string back = dir.path() + "/back.rtf";
+    edit.Lines.SaveToFile(back);
+    const QByteArray written = readFile(back);
+    const qsizetype at = written.indexOf("SECRET WORDS");
+    ASSERT_GE(at, 0);
+    EXPECT_NE(written.lastIndexOf("\\v ", at), -1);
+    TLrRichEdit again;
+    again.Lines.LoadFromFile(back);
+    again.SetSelection(int(again.Text().indexOf("SECRET")), int(again.Text().indexOf("SECRET")) + 1, false);
+    EXPECT_TRUE(again.SelAttributes.GetHidden());
+
+    // A printout of the field has no hidden words.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(dir.path() + "/printed.pdf");
+    printer.setOutputFileName(pdf);
+    edit.PrintTo(printer, QStringLiteral("hidden"));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    tool.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("visible"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("SECRET"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("more"))) << printed.toStdString();
+    EXPECT_TRUE(edit.Text().contains("SECRET WORDS")); // the field itself keeps them
 }
 
 TEST(RichEditStreaming, StreamsUnicodeSelectionAndOem)
@@ -317,6 +369,78 @@ TEST(RichEditAttributes, ParagraphAttributes)
     EXPECT_EQ(edit.Paragraph.GetAlignment(), paRightJustify);
 }
 
+// A paragraph with no stored numbering style reads the plain style; a numbered one reads the
+// style its numbers show ("1."); a style set reads back, and other paragraph changes store none.
+TEST(RichEditAttributes, NumberingStyleWithoutAStoredOne)
+{
+    TLrRichEdit edit;
+    edit.SetText("one\rtwo");
+    edit.SetSelection(0, 0, false);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsSimple);
+    edit.Paragraph.SetAlignment(paCenter);
+    EXPECT_FALSE(edit.document()->begin().blockFormat().hasProperty(rtf::PropNumberingStyle));
+    edit.Paragraph.SetNumbering(nsArabicNumbers);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsPeriod);
+    for (const TLrNumberingStyle style : {nsParenthesis, nsEnclosed, nsSimple, nsPeriod}) {
+        edit.Paragraph.SetNumberingStyle(style);
+        EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), style);
+    }
+    edit.SetSelection(5, 5, false);
+    edit.Paragraph.SetNumberingStyle(nsPeriod);
+    EXPECT_EQ(edit.Paragraph.GetNumberingStyle(), nsPeriod);
+}
+
+namespace {
+
+// The field as drawn, from an RTF body read from disk.
+QImage drawnRtf(const TempDir &dir, const QByteArray &body)
+{
+    const std::string path = writeFile(dir.path() + "/drawn.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 " + body + "\\par}");
+    TLrRichEdit edit;
+    edit.resize(240, 60);
+    edit.SetSelectionBar(false);
+    edit.SetAutoURLDetect(false);
+    edit.Lines.LoadFromFile(path);
+    edit.setReadOnly(true);
+    return edit.viewport()->grab().toImage();
+}
+
+// The rows that hold any dark ink, and the darkest grey in the picture.
+int inkRows(const QImage &image)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+int darkest(const QImage &image)
+{
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+} // namespace
+
+// A double underline is drawn as two lines, and disabled text in the greyed look.
+TEST(RichEditAttributes, DoubleUnderlineAndDisabledTextAreDrawn)
+{
+    TempDir dir;
+    const QImage single = drawnRtf(dir, "{\\ul Underlined}"), twice = drawnRtf(dir, "{\\uldb Underlined}");
+    EXPECT_GT(inkRows(twice), inkRows(single));
+    const QImage normal = drawnRtf(dir, "Greyed"), disabled = drawnRtf(dir, "{\\disabled Greyed}");
+    EXPECT_LT(darkest(normal), 64);
+    EXPECT_GT(darkest(disabled), 96);
+    EXPECT_LT(darkest(disabled), 250); // still there
+}
+
 TEST(RichEditLinks, ClickReportsOnlyPressAndReleaseOnTheSameLink)
 {
     TLrRichEdit edit;
@@ -423,17 +547,14 @@ TEST(RichEditProtection, ProtectedTextIsRefusedUnlessAllowed)
     EXPECT_EQ(asked, 1);
 }
 
-TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedTextAndEveryCopyIsReported)
+TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedText)
 {
+    int saved = 0;
     TLrRichEdit edit;
     edit.SetText("keep this");
     edit.SetSelection(0, 4, false);
     edit.SelAttributes.SetProtected(true);
-    int saved = 0, lastChars = -1;
-    edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int objects, int chars, bool &) {
-        ++saved;
-        lastChars = chars + objects;
-    };
+    edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int, int, bool &) { ++saved; };
     QApplication::clipboard()->setText("before");
     edit.SetSelection(0, 6, false);
     edit.cut();
@@ -449,11 +570,10 @@ TEST(RichEditProtection, CutAndDeleteCommandsKeepProtectedTextAndEveryCopyIsRepo
 
     edit.SetSelection(5, 9, false);
     edit.copy(); // the menu's Copy
-    EXPECT_EQ(saved, 1);
-    EXPECT_EQ(lastChars, 4);
+    EXPECT_EQ(QApplication::clipboard()->text(), "this");
     edit.SetSelection(4, 9, false);
     edit.cut();
-    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(saved, 0); // asked only when the field closes with its copy on the clipboard
     EXPECT_EQ(edit.Text(), "keep");
     EXPECT_EQ(QApplication::clipboard()->text(), " this");
     edit.OnProtectChangeEx = [](TLrCustomRichEdit *, const QString &, int, int, bool &allow) { allow = true; };
@@ -621,6 +741,211 @@ TEST(RichEditMisc, WordAtCursorCaretAndMaxLength)
     EXPECT_EQ(edit.GetSelectionType(), unsigned(stText | stMultiChar));
     EXPECT_EQ(edit.GetUndoName(), unUnknown);
     EXPECT_TRUE(edit.tabChangesFocus());
+}
+
+// Every key that adds a character stops at MaxLength: printable keys, Enter (a paragraph or a
+// line break), Tab, and text an input method commits.
+TEST(RichEditMisc, KeysThatAddCharactersStopAtMaxLength)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *)> type;
+    };
+    const std::vector<Case> cases = {
+        {"letter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_X); }},
+        {"Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }},
+        {"keypad Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"Shift+Enter", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return, Qt::ShiftModifier); }},
+        {"Tab", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Tab); }},
+        {"input method", [](QWidget *w) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("xyz"));
+             QApplication::sendEvent(w, &commit);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLrRichEdit edit;
+        edit.SetWantTabs(true);
+        edit.SetMaxLength(5);
+        edit.SetText("abcd");
+        edit.SetSelection(4, 4, false);
+        for (int i = 0; i < 3; ++i)
+            c.type(&edit);
+        EXPECT_EQ(edit.document()->characterCount() - 1, 5);
+        EXPECT_TRUE(edit.Text().startsWith("abcd"));
+        // A key over a selection replaces it within the limit.
+        edit.SetSelection(0, 2, false);
+        c.type(&edit);
+        EXPECT_LE(edit.document()->characterCount() - 1, 5);
+    }
+}
+
+namespace {
+
+// A left-button mouse event as a person's hand gives it: on the widget, in its coordinates.
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The middle of the character at position, in the viewport's coordinates.
+QPoint charMiddle(TLrRichEdit &edit, int position)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(position);
+    const QRect left = edit.cursorRect(c);
+    c.setPosition(position + 1);
+    const QRect right = edit.cursorRect(c);
+    return QPoint((left.x() + right.x()) / 2, left.center().y());
+}
+
+} // namespace
+
+// The left margin of the field selects lines: a click there selects the line beside it, a drag
+// there the lines it passes. Without the bar the margin is not there.
+TEST(RichEditMouse, TheSelectionBarSelectsLinesByClickAndByDrag)
+{
+    TLrRichEdit edit;
+    edit.resize(300, 200);
+    edit.SetText("first line\rsecond line\rthird line");
+    edit.show();
+    const int second = int(edit.Text().indexOf("second")), third = int(edit.Text().indexOf("third"));
+    QWidget *vp = edit.viewport();
+    const int withBar = vp->x();
+    ASSERT_GE(withBar, 6) << "no room on the left for the bar";
+    const QPoint bar(vp->x() - 3, 0);
+    const int y2 = charMiddle(edit, second).y() + vp->y(), y3 = charMiddle(edit, third).y() + vp->y();
+
+    mouse(&edit, QEvent::MouseButtonPress, bar + QPoint(0, y2), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseButtonRelease, bar + QPoint(0, y2), Qt::NoButton);
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(second, third)); // the line with its end
+    EXPECT_EQ(edit.GetSelText(), "second line\r");
+
+    mouse(&edit, QEvent::MouseButtonPress, bar + QPoint(0, y3), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseMove, bar + QPoint(0, y2), Qt::LeftButton);
+    mouse(&edit, QEvent::MouseButtonRelease, bar + QPoint(0, y2), Qt::NoButton);
+    EXPECT_EQ(edit.GetSelection(), std::make_pair(second, int(edit.Text().size())));
+
+    edit.SetSelectionBar(false);
+    EXPECT_LE(edit.viewport()->x(), withBar - 8);
+}
+
+// A drag that leaves the word it started in selects whole words; inside one word it selects
+// characters. With WordSelection off every drag selects characters.
+TEST(RichEditMouse, ADragPastAWordBoundaryExtendsByWholeWords)
+{
+    struct Case {
+        bool wordSelection;
+        int from, to;
+        std::pair<int, int> selected;
+    };
+    // "alpha beta gamma": alpha 0-5, beta 6-10, gamma 11-16.
+    const std::vector<Case> cases = {
+        {true, 2, 8, {0, 10}},   // forward into the next word
+        {true, 13, 7, {6, 16}},  // backward: from the end of gamma to the start of beta
+        {true, 1, 3, {1, 3}},    // inside one word
+        {false, 2, 8, {2, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        TLrRichEdit edit;
+        edit.resize(300, 100);
+        edit.SetText("alpha beta gamma");
+        edit.SetWordSelection(c.wordSelection);
+        edit.show();
+        QWidget *vp = edit.viewport();
+        mouse(vp, QEvent::MouseButtonPress, charMiddle(edit, c.from) - QPoint(1, 0), Qt::LeftButton);
+        mouse(vp, QEvent::MouseMove, charMiddle(edit, (c.from + c.to) / 2), Qt::LeftButton);
+        mouse(vp, QEvent::MouseMove, charMiddle(edit, c.to) - QPoint(1, 0), Qt::LeftButton);
+        mouse(vp, QEvent::MouseButtonRelease, charMiddle(edit, c.to) - QPoint(1, 0), Qt::NoButton);
+        EXPECT_EQ(edit.GetSelection(), c.selected);
+    }
+}
+
+// The undo and redo names say what the step was; StopGroupTyping starts a new typing step.
+TEST(RichEditMisc, UndoNamesAndTypingGroups)
+{
+    TLrRichEdit edit;
+    edit.show();
+    EXPECT_EQ(edit.GetUndoName(), unUnknown);
+    QTest::keyClicks(&edit, "ab");
+    EXPECT_EQ(edit.GetUndoName(), unTyping);
+    edit.StopGroupTyping();
+    QTest::keyClicks(&edit, "cd");
+    edit.undo();
+    EXPECT_EQ(edit.Text(), "ab");
+    EXPECT_EQ(edit.GetRedoName(), unTyping);
+    edit.redo();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetUndoName(), unDelete);
+    edit.SetSelection(0, 1, false);
+    edit.cut();
+    EXPECT_EQ(edit.GetUndoName(), unCut);
+    QMimeData text;
+    text.setText("xy");
+    edit.insertFromMimeData(&text);
+    EXPECT_EQ(edit.GetUndoName(), unPaste);
+    edit.undo();
+    EXPECT_EQ(edit.GetRedoName(), unPaste);
+    EXPECT_EQ(edit.GetUndoName(), unCut);
+}
+
+// The field asks for the height its text needs whenever that changes.
+TEST(RichEditMisc, ResizeRequestsFollowTheTextsHeight)
+{
+    TLrRichEdit edit;
+    edit.resize(200, 100);
+    std::vector<QRect> asked;
+    edit.OnResizeRequest = [&](TLrCustomRichEdit *, const QRect &r) { asked.push_back(r); };
+    edit.show();
+    edit.SetText("one");
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    const int oneLine = asked.back().height();
+    edit.SetText("one\rtwo\rthree\rfour");
+    QApplication::processEvents();
+    EXPECT_GT(asked.back().height(), 2 * oneLine); // four lines where there was one
+    EXPECT_LE(asked.back().width(), edit.width());
+}
+
+// When a field closes while the clipboard holds what it copied, its handler decides whether the
+// clipboard keeps it.
+TEST(RichEditMisc, TheSaveClipboardAnswerDecidesWhetherTheCopyOutlivesTheField)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        int asked = 0, chars = -1;
+        {
+            TLrRichEdit edit;
+            edit.SetText("copy me");
+            edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int objects, int n, bool &save) {
+                ++asked;
+                chars = objects + n;
+                save = keep;
+            };
+            edit.SetSelection(0, 4, false);
+            edit.copy();
+            EXPECT_EQ(asked, 0);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(chars, 4);
+        EXPECT_EQ(QApplication::clipboard()->text(), keep ? "copy" : "");
+    }
+    // Someone else's text on the clipboard is not the field's to ask about.
+    int asked = 0;
+    {
+        TLrRichEdit edit;
+        edit.OnSaveClipboard = [&](TLrCustomRichEdit *, int, int, bool &save) { ++asked, save = false; };
+        edit.SetText("copy me");
+        edit.SetSelection(0, 4, false);
+        edit.copy();
+        QApplication::clipboard()->setText("other");
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "other");
 }
 
 // Pasting what the clipboard holds: nothing at all (an empty X11 clipboard once the copying

@@ -1,6 +1,7 @@
 // Sending the open document by e-mail: the user's file ends whole, partial forms go out as
 // private copies with the same file name.
 #include "fakes/FakeMailClient.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "notes/LectureMailSender.h"
 #include "recorder/DocumentFixtures.h"
@@ -8,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A two-section PCM document with notes, saved as "week 3.kiv".
 struct MailHost : ILectureMailHost {
-    explicit MailHost(const std::string &workFolder, const std::string &docsFolder)
+    explicit MailHost(const std::string &workFolder, const std::string &docsFolder, size_t audioBytes = 4000)
         : folder(workFolder + "/"), file(docsFolder + "/week 3.kiv")
     {
-        cassette = fixture::audio(4000) + fixture::header(fixture::pcmWord()) +
+        cassette = fixture::audio(audioBytes) + fixture::header(fixture::pcmWord()) +
                    fixture::entry(1, 0, 1500, "1%a|2%b|1%First") + fixture::entry(2, 1500, 4000, "1%a|2%b|1%Second");
         fixture::write(WorkingFiles::Cassette(folder), cassette);
         parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
@@ -97,8 +103,9 @@ TEST(LectureMailSender, CompleteThenAudioOnlyAttachTheWholeFileThenAPrivateAudio
     EXPECT_TRUE(mail.Attachment.empty() && mail.Subject().empty());
     EXPECT_TRUE(host.errors.empty());
 
+    // A purge keeps the copies of the run that is still going.
     LectureMailSender::PurgeCopies(copies.path() + "/quorvel-mail");
-    EXPECT_FALSE(std::filesystem::exists(audioCopy));
+    EXPECT_EQ(fixture::read(audioCopy), sent);
 }
 
 TEST(LectureMailSender, TextOnlyCopyHoldsTheNotesAndNoAudio)
@@ -152,4 +159,136 @@ TEST(LectureMailSender, ALongFileNameGivesASubjectOf255Characters)
     ASSERT_EQ(sender.Send(smFull), msSent);
     EXPECT_EQ(client.sent[0].Subject, ("Lecture: " + std::string(247, 'n')).substr(0, 255));
     EXPECT_EQ(client.sent[0].Subject.size(), 255u);
+}
+
+namespace {
+
+// Sets an environment variable for one test.
+struct ScopedEnv {
+    ScopedEnv(const char *name, const std::string &value) : name(name)
+    {
+        if (const char *old = std::getenv(name))
+            before = old, had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { had ? ::setenv(name, before.c_str(), 1) : ::unsetenv(name); }
+    const char *name;
+    std::string before;
+    bool had = false;
+};
+
+// Another run of the program: a process that sends the audio-only form into copyFolder and
+// tells the copy's path, then ends or waits to be killed.
+struct OtherRun {
+    OtherRun(const std::string &work, const std::string &docs, const std::string &copyFolder, bool stays)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            MailHost host(work, docs);
+            FakeMailClient client;
+            TEmail mail(client);
+            LectureMailSender sender(mail, host, copyFolder);
+            const std::string path = sender.Send(smAudioOnly) == msSent ? sender.LastAttachment() : std::string();
+            (void)!::write(fds[1], path.data(), path.size());
+            ::close(fds[1]);
+            if (stays)
+                ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            copy.append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+        if (!stays)
+            End(0);
+    }
+    ~OtherRun() { End(SIGKILL); }
+    void End(int signal)
+    {
+        if (pid <= 0)
+            return;
+        if (signal)
+            ::kill(pid, signal);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    pid_t pid = -1;
+    std::string copy;
+};
+
+} // namespace
+
+// The copies live on disk in the user's private cache folder, not in the memory-backed runtime
+// folder; a send that does not fit says so, naming that folder, and leaves nothing behind.
+TEST(LectureMailSender, CopiesGoToThePrivateCacheFolderAndASendThatDoesNotFitNamesIt)
+{
+    SmallDisk cache("3m");
+    if (!cache.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    TempDir runtime, work, docs;
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path()), runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    const std::string folder = LectureMailSender::DefaultCopyFolder();
+    EXPECT_EQ(folder, cache.path() + "/Quorvel/mail");
+
+    MailHost small(work.path(), docs.path());
+    FakeMailClient client;
+    TEmail mail(client);
+    ASSERT_EQ(LectureMailSender(mail, small, folder).Send(smTextOnly), msSent);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(client.sent.back().Attachments[0].rfind(folder + "/", 0), 0u);
+
+    // Four megabytes of audio onto a disk of three.
+    TempDir work2, docs2;
+    MailHost large(work2.path(), docs2.path(), 4000000);
+    LectureMailSender sender(mail, large, folder);
+    EXPECT_EQ(sender.Send(smAudioOnly), msCopyFailed);
+    ASSERT_EQ(large.errors.size(), 1u);
+    EXPECT_EQ(large.errors[0], "Low disk free space in the folder " + folder + ".\r\nNo Lecture file was sent.");
+    EXPECT_EQ(client.sent.size(), 1u);
+    EXPECT_EQ(fixture::read(large.file), large.wholeFile());
+    int copies = 0; // the text-only one alone
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        copies += entry.is_regular_file() && entry.path().filename() == "week 3.kiv";
+    EXPECT_EQ(copies, 1);
+}
+
+// The purge at start removes what runs that have ended left, and keeps the copies of every run
+// still going, whose mail program may not have read them yet.
+TEST(LectureMailSender, PurgeRemovesOnlyTheCopiesOfRunsThatHaveEnded)
+{
+    TempDir work, docs, copies;
+    const std::string folder = copies.path() + "/mail";
+    OtherRun ended(work.path(), docs.path(), folder, false);
+    OtherRun killed(work.path(), docs.path(), folder, true);
+    ASSERT_FALSE(ended.copy.empty());
+    ASSERT_FALSE(killed.copy.empty());
+    ASSERT_NE(ended.copy, killed.copy);
+
+    MailHost host(work.path(), docs.path());
+    FakeMailClient client;
+    TEmail mail(client);
+    LectureMailSender sender(mail, host, folder);
+    ASSERT_EQ(sender.Send(smAudioOnly), msSent);
+    const std::string own = sender.LastAttachment();
+
+    LectureMailSender::PurgeCopies(folder);
+    EXPECT_FALSE(std::filesystem::exists(ended.copy));
+    EXPECT_TRUE(std::filesystem::exists(killed.copy));
+    EXPECT_TRUE(std::filesystem::exists(own));
+
+    killed.End(SIGKILL);
+    LectureMailSender::PurgeCopies(folder);
+    EXPECT_FALSE(std::filesystem::exists(killed.copy));
+    EXPECT_TRUE(std::filesystem::exists(own));
+    // A later send of this run still finds its folder.
+    ASSERT_EQ(sender.Send(smTextOnly), msSent);
+    EXPECT_TRUE(std::filesystem::exists(sender.LastAttachment()));
 }

@@ -206,7 +206,7 @@ TEST(LecturePrint, ComposedNotesPrintToAPdfWithOneInchMarginsOnSeveralPages)
     std::string notes = "{\\rtf1\\ansi ";
     for (int i = 1; i <= 150; ++i)
         notes += "Notes line " + std::to_string(i) + "\\par ";
-    notes += "}";
+    notes += "{\\v Hidden remark}}";
     const std::string file = SaveLecture(work, docs.file("Optics.kiv"), 2, smFull, {kTexts[0], kTexts[1], notes});
     TLrRichEdit edit;
     ASSERT_EQ(ComposeLectureText(file, edit), TTrailerRead::trFound);
@@ -229,6 +229,7 @@ TEST(LecturePrint, ComposedNotesPrintToAPdfWithOneInchMarginsOnSeveralPages)
     for (const char *expected : {"Course: Physics", "Subject: Optics", "Digest: Focal length", "Notes: Notes line 1",
                                  "Notes line 75", "Notes line 150"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected;
+    EXPECT_FALSE(text.contains(QStringLiteral("Hidden remark"))); // kept in the file, never printed
     // No line is lost or printed twice where the pages break.
     EXPECT_EQ(text.count(QStringLiteral("Notes line ")), 150);
     // The last line is on the last page.
