@@ -185,6 +185,12 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
     files.push_back(Journal(folder));
     for (const char *name : {EditUndoPcmName, EditUndoOggName, EditJournalName})
         files.push_back(folder + name);
+    // What a cut killed half-way leaves: the next undo under its second name and the compressed
+    // cut's pieces. The section itself always holds a whole file, so these hold nothing needed.
+    for (const char *name : {EditUndoPcmName, EditUndoOggName})
+        files.push_back(folder + name + ".new");
+    for (int i = 0; i < 5; ++i)
+        files.push_back(folder + "~$mvkiv.ct" + std::to_string(i));
     return files;
 }
 

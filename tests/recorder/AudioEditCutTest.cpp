@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
 #include <QThread>
 
@@ -405,5 +406,9 @@ TEST(AudioEditOggCut, ACutKilledAtAnyStepLeavesTheRecoveryAllTheAudio)
                   rrDone);
         const std::string filed = fixture::read(WorkingFiles::SectionFile(again, 1));
         EXPECT_TRUE(filed == original || filed == cutBytes) << filed.size() << " bytes filed";
+        // Once filed, the working files go, and with them whatever the killed cut left.
+        WorkingFiles::DeleteAll(folder);
+        const QStringList left = QDir(QString::fromStdString(folder)).entryList({QStringLiteral("~$mvkiv*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << step << ": " << left.join(QLatin1Char(' ')).toStdString();
     }
 }
