@@ -26,8 +26,11 @@ void THotKeySet::ApplyCode(int32_t code)
 
 void THotKeySet::SetEnabled(bool enabled)
 {
-    for (TGlobalHotKey *key : FKeys)
-        key->SetEnabled(enabled);
+    for (TGlobalHotKey *key : FKeys) {
+        // A set's key without a modifier would take that key from every program on the desktop.
+        const bool modified = key->Ctrl() || key->Alt() || key->Shift();
+        key->SetEnabled(enabled && modified);
+    }
 }
 
 void THotKeySet::Reapply(int32_t code, bool enabled)

@@ -22,6 +22,7 @@ public:
     // keys never go without a modifier. Store only: registered keys keep their old combination
     // until registered again.
     void ApplyCode(int32_t code);
+    // Registers (or unregisters) every key; a key without a modifier is never registered.
     void SetEnabled(bool enabled);
     // Unregisters every key, applies the code, and registers them again when the set is on.
     void Reapply(int32_t code, bool enabled);

@@ -65,9 +65,6 @@ void TGlobalHotKey::RegisterKey()
         modifiers |= hkControl;
     if (FKeptWord & scAlt)
         modifiers |= hkAlt;
-    // A key without a modifier would take that key from every program on the desktop.
-    if (modifiers == 0)
-        return;
     FBackend = GlobalHotKeys::Current();
     std::weak_ptr<bool> alive = FAlive;
     FGrabId = FBackend->Register(HotKeyCodes::KeySymForVirtualKey(FKeptWord & 0xFF), modifiers, [this, alive] {

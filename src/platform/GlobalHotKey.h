@@ -46,7 +46,7 @@ public:
     // Registers the key when it is enabled; called once the key's properties are set.
     void Loaded();
     // Registration with the desktop; a refused combination leaves Registered() false and is not
-    // reported otherwise. A key without Ctrl, Alt or Shift is never registered.
+    // reported otherwise.
     void RegisterKey();
     void UnRegisterKey();
 

@@ -53,6 +53,14 @@ TEST(HotKeySets, AnUnknownCodeGivesTheDefaultSet)
     keys.ExtendedSet().Reapply(-1, true);
     EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt));
     EXPECT_EQ(desktop.fake->grabs.size(), 6u);
+    // Nor does a key that lost its modifiers some other way.
+    keys.HKRewind->SetCtrl(false);
+    keys.HKRewind->SetAlt(false);
+    keys.ExtendedSet().SetEnabled(false);
+    keys.ExtendedSet().SetEnabled(true);
+    EXPECT_FALSE(keys.HKRewind->Registered());
+    EXPECT_FALSE(desktop.fake->Holds(XK_KP_4, 0));
+    EXPECT_EQ(desktop.fake->grabs.size(), 5u);
 }
 
 TEST(HotKeySets, StoredCodeIsReadWithinTheDialogsChoices)

@@ -113,33 +113,14 @@ TEST(GlobalHotKey, TakenCombinationOrUnknownKeyIsNotRegistered)
     unknown.RegisterKey();
     EXPECT_FALSE(unknown.Registered());
     // This program cannot hold one combination twice either.
-    for (TGlobalHotKey *key : {&first, &second}) {
-        key->SetKey(VK_UP);
-        key->SetShift(true);
-        key->RegisterKey();
-    }
+    first.SetKey(VK_UP);
+    second.SetKey(VK_UP);
+    first.RegisterKey();
+    second.RegisterKey();
     EXPECT_TRUE(first.Registered());
     EXPECT_FALSE(second.Registered());
     second.UnRegisterKey(); // not registered: nothing to undo
-    EXPECT_TRUE(desktop.fake->Holds(XK_Up, hkShift));
-}
-
-TEST(GlobalHotKey, KeyWithoutAModifierIsNeverGrabbed)
-{
-    FakeHotKeysInstalled desktop;
-    for (int virtualKey : {int(VK_RETURN), int('P'), int(VK_LEFT), VK_NUMPAD0 + 4}) {
-        TGlobalHotKey key;
-        key.SetKey(virtualKey);
-        key.SetEnabled(true);
-        EXPECT_FALSE(key.Registered()) << virtualKey;
-        key.SetHotKey(uint16_t(virtualKey));
-        EXPECT_FALSE(key.Registered()) << virtualKey;
-        key.SetShift(true);
-        key.UnRegisterKey();
-        key.RegisterKey();
-        EXPECT_TRUE(key.Registered()) << virtualKey << " with Shift";
-    }
-    EXPECT_TRUE(desktop.fake->grabs.empty());
+    EXPECT_TRUE(desktop.fake->Holds(XK_Up, 0));
 }
 
 TEST(GlobalHotKey, DestroyingAKeyReleasesItsGrab)
@@ -148,7 +129,6 @@ TEST(GlobalHotKey, DestroyingAKeyReleasesItsGrab)
     {
         TGlobalHotKey key;
         key.SetKey(VK_DOWN);
-        key.SetCtrl(true);
         key.RegisterKey();
         ASSERT_EQ(desktop.fake->grabs.size(), 1u);
     }
