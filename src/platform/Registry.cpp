@@ -13,6 +13,7 @@
 #include <set>
 #include <signal.h>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -397,43 +398,49 @@ bool saveCached(const std::string &path, LoadedHive &hive)
 // Forgets the cached parse of a hive whose store was changed without being written.
 void dropCached(const std::string &path) { cache.erase(path); }
 
-// An open batch (Registry::Batch) keeps each hive it touches in memory: reads and changes use
-// that copy, and every change is logged. When the last batch closes, each changed hive is loaded
-// again under the lock, the logged changes are replayed on it (so that another process's writes
-// in the meantime stay) and it is written once.
+// An open batch (Registry::Batch) works on the cached parse of each hive it touches: reads and
+// changes use it, and every change is logged; meanwhile that parse is taken to match no file.
+// When the last batch closes, a changed hive is written once: when the file is still as the
+// batch found it, the parse with the changes is written as it is; otherwise the file is read
+// again and the logged changes replayed on it (so that another process's writes stay).
 struct PendingHive {
-    std::optional<LoadedHive> loaded;
+    bool open = false;
+    FileIdentity start; // the file as the batch found it
     std::vector<std::function<void(Store &)>> changes;
 };
 int batchDepth = 0;
 PendingHive pending[2];
 
-PendingHive &pendingHive(Hive hive, const std::string &path)
+PendingHive &pendingOf(Hive hive) { return pending[hive == Hive::CurrentUser ? 0 : 1]; }
+
+LoadedHive &pendingHive(Hive hive, const std::string &path)
 {
-    PendingHive &p = pending[hive == Hive::CurrentUser ? 0 : 1];
-    if (!p.loaded) {
+    PendingHive &p = pendingOf(hive);
+    if (!p.open) {
         HiveFileLock lock(path);
         removeStaleTemporaries(path);
-        p.loaded = loadCached(path);
+        loadCached(path);
+        p.start = std::exchange(cache[path].identity, FileIdentity{});
+        p.open = true;
     }
-    return p;
+    return cache[path].hive;
 }
 
 // Runs f on the loaded hive under the locks; f saves through the function it is given, which
-// refuses to replace a file that could not be read. Inside a batch f works on the batch's copy,
-// and a change is logged for the batch's end instead of written: f must then hold copies of
-// what it uses, as it runs again later.
+// refuses to replace a file that could not be read. Inside a batch a change is logged for the
+// batch's end instead of written: f must then hold copies of what it uses, as it may run again.
 template <typename F> auto withHive(Hive hive, F f)
 {
     std::lock_guard guard(processMutex);
     const std::string path = Registry::HiveFile(hive);
     if (batchDepth > 0) {
-        PendingHive &p = pendingHive(hive, path);
+        LoadedHive &loaded = pendingHive(hive, path);
+        PendingHive &p = pendingOf(hive);
         const auto log = [&](const Store &) {
             p.changes.push_back([f](Store &store) { f(store, [](const Store &) { return true; }); });
-            return p.loaded->writable;
+            return loaded.writable;
         };
-        return f(p.loaded->store, log);
+        return f(loaded.store, log);
     }
     HiveFileLock lock(path);
     removeStaleTemporaries(path);
@@ -455,15 +462,25 @@ template <typename F> auto withHive(Hive hive, F f)
 void commitBatch()
 {
     for (Hive hive : {Hive::CurrentUser, Hive::ClassesRoot}) {
-        PendingHive &p = pending[hive == Hive::CurrentUser ? 0 : 1];
-        if (!p.changes.empty()) {
+        PendingHive &p = pendingOf(hive);
+        if (p.open) {
             const std::string path = Registry::HiveFile(hive);
             HiveFileLock lock(path);
-            LoadedHive &loaded = loadCached(path);
-            for (const auto &change : p.changes)
-                change(loaded.store);
-            if (!saveCached(path, loaded))
-                dropCached(path);
+            CachedHive &entry = cache[path];
+            const std::optional<FileIdentity> now = identityOf(path);
+            const bool unchanged = p.start.inode != 0 && now && *now == p.start;
+            if (p.changes.empty()) {
+                // Only read: the parse still matches the file the batch found.
+                entry.identity = p.start;
+            } else {
+                if (!unchanged) {
+                    LoadedHive &fresh = loadCached(path); // the identity matches nothing: read again
+                    for (const auto &change : p.changes)
+                        change(fresh.store);
+                }
+                if (!saveCached(path, entry.hive))
+                    dropCached(path);
+            }
         }
         p = PendingHive();
     }
