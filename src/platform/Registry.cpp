@@ -233,8 +233,12 @@ class HiveFileLock {
 public:
     explicit HiveFileLock(const std::string &path)
     {
-        QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
-        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const std::string lock = path + ".lock";
+        fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == ENOENT) { // the folder is made at the first use only
+            QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
+            fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
         if (fd >= 0)
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }
