@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,16 @@ void startProgram(QProcess &program, const TempDir &home, const std::string &fol
 }
 
 QImage grab(const QRect &r) { return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage(); }
+
+// Pixels that differ between two grabs of one place (a blinking caret is a few).
+int differing(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
 
 // Holds the left button ~80 ms at a screen position.
 void press(XTestKeyboard &keyboard, const QPoint &at)
@@ -125,6 +136,7 @@ TEST(SkinAndHotKeyFaultsScreen, MissingButtonPictureIsSaidAndTheWindowKeepsItsNo
         ASSERT_TRUE(WaitFor([&] { return grab(QRect(window + probe, QSize(1, 1))).pixel(0, 0) == background.pixel(probe); }, 30000))
             << "the window did not come up";
         QTest::qWait(500);
+        const QImage empty = grab(notes);
         press(keyboard, notes.center());
         keyboard.Type({XK_n});
         keyboard.Type({XK_o});
@@ -134,17 +146,18 @@ TEST(SkinAndHotKeyFaultsScreen, MissingButtonPictureIsSaidAndTheWindowKeepsItsNo
         QCursor::setPos(QPoint(900, 900)); // away from every button
         QTest::qWait(300);
         const QImage typed = grab(notes);
+        ASSERT_GT(differing(typed, empty), 40) << "the typed notes do not show";
 
         c.act();
-        QTest::qWait(1500);
+        QTest::qWait(3000);
         EXPECT_EQ(program.state(), QProcess::Running) << "the program ended";
         // The box that names the file takes the focus; Enter closes it.
         keyboard.Type({XK_Return});
-        QTest::qWait(800);
+        QTest::qWait(1500);
         EXPECT_EQ(program.state(), QProcess::Running) << "the program ended after the box";
         QCursor::setPos(QPoint(900, 900));
         QTest::qWait(500);
-        const bool notesKept = grab(notes) == typed;
+        const bool notesKept = differing(grab(notes), typed) <= 40;
         EXPECT_TRUE(notesKept) << "the notes are not shown as typed";
         if (program.state() != QProcess::Running || !notesKept)
             SaveFailureScreenshot("SkinAndHotKeyFaultsScreen");
