@@ -1,15 +1,22 @@
 #include "app/HotKeySets.h"
 
+#include "base/SysUtils.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/HotKeyCodes.h"
 
 using namespace HotKeyCodes;
 
+int32_t StoredHotKeySetCode(const std::string &stored)
+{
+    const int code = StrToIntDef(stored, 0);
+    return ModifiersForCode(code) ? code : 0;
+}
+
 void THotKeySet::ApplyCode(int32_t code)
 {
-    const auto modifiers = ModifiersForCode(code);
+    auto modifiers = ModifiersForCode(code);
     if (!modifiers)
-        return;
+        modifiers = ModifiersForCode(0);
     for (TGlobalHotKey *key : FKeys) {
         key->SetCtrl(modifiers->ctrl);
         key->SetAlt(modifiers->alt);
@@ -19,8 +26,11 @@ void THotKeySet::ApplyCode(int32_t code)
 
 void THotKeySet::SetEnabled(bool enabled)
 {
-    for (TGlobalHotKey *key : FKeys)
-        key->SetEnabled(enabled);
+    for (TGlobalHotKey *key : FKeys) {
+        // A set's key without a modifier would take that key from every program on the desktop.
+        const bool modified = key->Ctrl() || key->Alt() || key->Shift();
+        key->SetEnabled(enabled && modified);
+    }
 }
 
 void THotKeySet::Reapply(int32_t code, bool enabled)

@@ -4,18 +4,25 @@
 #include <QObject>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TGlobalHotKey;
+
+// The modifier code of a set as stored in the settings: "0", "1" or "2", the choices the shortcut
+// dialog writes. Anything else (a hand-edited or damaged settings file) is the default set, 0.
+int32_t StoredHotKeySetCode(const std::string &stored);
 
 // A set of hot keys that share one modifier code and one on/off setting.
 class THotKeySet {
 public:
     explicit THotKeySet(std::vector<TGlobalHotKey *> keys) : FKeys(std::move(keys)) {}
     const std::vector<TGlobalHotKey *> &Keys() const { return FKeys; }
-    // Code 0 Ctrl+Alt, 1 Ctrl+Shift, 2 Ctrl+Alt+Shift; any other code leaves the modifiers.
-    // Store only: registered keys keep their old combination until registered again.
+    // Code 0 Ctrl+Alt, 1 Ctrl+Shift, 2 Ctrl+Alt+Shift; any other code is taken as 0, so that the
+    // keys never go without a modifier. Store only: registered keys keep their old combination
+    // until registered again.
     void ApplyCode(int32_t code);
+    // Registers (or unregisters) every key; a key without a modifier is never registered.
     void SetEnabled(bool enabled);
     // Unregisters every key, applies the code, and registers them again when the set is on.
     void Reapply(int32_t code, bool enabled);

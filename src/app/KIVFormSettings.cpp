@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "DesktopIntegration.h"
+#include "HotKeySets.h"
 #include "ModalBoxes.h"
 #include "QxSettingsForm.h"
 #include "SettingsKeys.h"
@@ -141,12 +142,11 @@ void TKIVForm::LoadSettings()
     Settings.FVolumeMaster = ReadSetting("VolumeType") == "Master";
     ApplyVolumeHints();
 
-    // A modifier code other than 0..2 is kept as stored: the hot keys then keep the modifiers
-    // they have.
-    Settings.FOFFShortcuts = number(ReadSetting("OFFShortcuts"), 0);
+    // A modifier code other than the dialog's three choices is read as the default set.
+    Settings.FOFFShortcuts = StoredHotKeySetCode(ReadSetting("OFFShortcuts"));
     const std::string shortcutsOn = ReadSetting("OFFShortcutsEnabled");
     Settings.FOFFShortcutsEnabled = !shortcutsOn.empty() && shortcutsOn != "OFF";
-    Settings.FOFFShortcutsEx = number(ReadSetting("OFFShortcutsEx"), 0);
+    Settings.FOFFShortcutsEx = StoredHotKeySetCode(ReadSetting("OFFShortcutsEx"));
     const std::string shortcutsExOn = ReadSetting("OFFShortcutsExEnabled");
     Settings.FOFFShortcutsExEnabled = !shortcutsExOn.empty() && shortcutsExOn != "OFF";
     ApplyHotKeySettings();

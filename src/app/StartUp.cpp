@@ -12,6 +12,7 @@
 #include "ChangeClothesUnit1.h"
 #include "dormant/DormantUnits.h"
 #include "DateUnit.h"
+#include "EventErrors.h"
 #include "KIVMainForm.h"
 #include "NewCassetteForm.h"
 #include "QtUserInterface.h"
@@ -142,7 +143,7 @@ int WinMain(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
+    TQuorvelApplication application(argc, argv);
     // The dormant components' start-up reads the screen's metrics, so it runs once the
     // application exists; they stop before it goes.
     DormantUnits units;

@@ -1,8 +1,8 @@
 #pragma once
 // The program's settings store: keys holding named string values, in two hives, each kept in one
-// file under $XDG_CONFIG_HOME/Quorvel/. Nothing is cached: every call reads the file, and every
-// change rewrites it atomically under a lock, so two running processes see each other's writes
-// (except inside a Batch, below).
+// file under $XDG_CONFIG_HOME/Quorvel/. Every call looks at the file: a file changed since this
+// process last parsed it is read again, and every change rewrites it atomically under a lock, so
+// two running processes see each other's writes (except inside a Batch, below).
 // A file that cannot be parsed is reported, moved aside and replaced by what could be read of it;
 // a file that cannot be read at all is reported and left as it is (writes then fail). A store is
 // never silently emptied.

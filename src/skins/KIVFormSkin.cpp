@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <set>
 
+#include "app/EventErrors.h"
 #include "app/KIVMainForm.h"
 #include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
@@ -16,6 +18,9 @@
 #include "skins/VolumeGauge.h"
 
 namespace {
+
+// Button pictures of the current skin that could not be shown, each said once.
+std::set<std::string> reportedPictures;
 
 int screenPPI()
 {
@@ -77,6 +82,7 @@ void TKIVForm::CreateSkinControls()
 bool TKIVForm::LoadSkin(const std::string &caption)
 {
     MainWindowSkinHost host(*this);
+    reportedPictures.clear();
     const auto progress = UserInterface::Current()->MakeProgress(this);
     SkinSetLoader loader(this, host, *progress);
     loader.ProgramFolder = FProgramFolder;
@@ -159,11 +165,20 @@ const SkinPictureFiles &TKIVForm::SkinPictures() const
     return FSkinPictures;
 }
 
-// Gives an image button its picture at rest or the active one, from the picture table.
+// Gives an image button its picture at rest or the active one, from the picture table. A picture
+// that cannot be read leaves the button as it was; the error is said once for each file, after
+// the handler that asked for it has run.
 void TKIVForm::ShowButtonPicture(TProImage *button, bool active)
 {
-    if (button)
-        button->Picture().LoadFromFile(SkinPictures().PicturePath(button->objectName().toStdString(), active));
+    if (!button)
+        return;
+    const std::string path = SkinPictures().PicturePath(button->objectName().toStdString(), active);
+    try {
+        button->Picture().LoadFromFile(path);
+    } catch (const std::exception &e) {
+        if (reportedPictures.insert(path).second)
+            ShowErrorLater(QString::fromUtf8(e.what()));
+    }
 }
 
 // Carry loaded settings over to the window's components.

@@ -1,6 +1,7 @@
 #pragma once
 // The picture a skinned control shows: one bitmap, loaded from a file, with a change notice.
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,5 +27,7 @@ private:
     QImage FImage;
 };
 
-// The largest picture a skin file may hold, in pixels per side.
-inline constexpr int MaxSkinPictureSide = 8192;
+// The largest picture a skin file may hold, in pixels per side and in all: many times what a
+// skinned window of any screen needs, and far below what decoding could not afford.
+inline constexpr int MaxSkinPictureSide = 4096;
+inline constexpr int64_t MaxSkinPicturePixels = int64_t(4096) * 2160;

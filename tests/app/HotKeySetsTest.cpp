@@ -43,15 +43,36 @@ TEST(HotKeySets, ChangingTheCodeReRegistersOnlyASetThatIsOn)
     EXPECT_TRUE(keys.HKEnter->Ctrl() && keys.HKEnter->Shift() && !keys.HKEnter->Alt()) << "the code is kept";
 }
 
-TEST(HotKeySets, AnUnknownCodeLeavesTheModifiers)
+TEST(HotKeySets, AnUnknownCodeGivesTheDefaultSet)
 {
     FakeHotKeysInstalled desktop;
     TKIVHotKeys keys;
     keys.ExtendedSet().Reapply(7, true);
-    EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, 0)) << "the bare keys, as the form set them";
+    EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt)) << "never the bare keys";
     keys.ExtendedSet().Reapply(1, true);
     keys.ExtendedSet().Reapply(-1, true);
-    EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkShift));
+    EXPECT_TRUE(desktop.fake->Holds(XK_KP_4, hkControl | hkAlt));
+    EXPECT_EQ(desktop.fake->grabs.size(), 6u);
+    // Nor does a key that lost its modifiers some other way.
+    keys.HKRewind->SetCtrl(false);
+    keys.HKRewind->SetAlt(false);
+    keys.ExtendedSet().SetEnabled(false);
+    keys.ExtendedSet().SetEnabled(true);
+    EXPECT_FALSE(keys.HKRewind->Registered());
+    EXPECT_FALSE(desktop.fake->Holds(XK_KP_4, 0));
+    EXPECT_EQ(desktop.fake->grabs.size(), 5u);
+}
+
+TEST(HotKeySets, StoredCodeIsReadWithinTheDialogsChoices)
+{
+    const struct {
+        const char *stored;
+        int32_t code;
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"2", 2}, {"", 0}, {"3", 0}, {"5", 0}, {"-1", 0}, {"4294967297", 0}, {"1x", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StoredHotKeySetCode(c.stored), c.code) << '"' << c.stored << '"';
 }
 
 TEST(HotKeySets, TranscriptionKeysHoldCtrlAltOnlyWhenRegisteredSo)

@@ -141,6 +141,9 @@ TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
         {"InstantRewindInterval", "0.3", [](TKIVForm &f) { return f.Settings.FInstantRewindInterval; }, 3},
         {"MicSense", "1e9", [](TKIVForm &f) { return f.Settings.FMicSense; }, 1},
         {"OFFShortcuts", "two", [](TKIVForm &f) { return f.Settings.FOFFShortcuts; }, 0},
+        // Key sets the shortcut dialog cannot write are its default set.
+        {"OFFShortcuts", "5", [](TKIVForm &f) { return f.Settings.FOFFShortcuts; }, 0},
+        {"OFFShortcutsEx", "-3", [](TKIVForm &f) { return f.Settings.FOFFShortcutsEx; }, 0},
         {"NewOggQuality", "11", [](TKIVForm &f) { return f.Settings.FNewOggQuality; }, 3},
         {"DefaultFont.Size", "0", [](TKIVForm &f) { return f.Settings.FDefaultFontSize; }, 8},
         {"MSpeed", "Turbo", [](TKIVForm &f) { return f.Settings.FTickerSpeed; }, 0},
@@ -168,7 +171,7 @@ TEST_F(Settings, BadNumbersAndWordsFallBackWithoutTouchingOtherValues)
 
 TEST_F(Settings, NumbersWithoutARangeComeBackAsStored)
 {
-    for (const char *name : {"OFFShortcuts", "OFFShortcutsEx", "MicSense", "InstantRewindInterval"})
+    for (const char *name : {"MicSense", "InstantRewindInterval"})
         for (const char *text : {"5", "40", "250", "-3"}) {
             SCOPED_TRACE(std::string(name) + "=" + text);
             clearStore();

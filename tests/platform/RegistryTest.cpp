@@ -171,3 +171,44 @@ TEST(Registry, TheFirstUseRemovesTemporaryFilesOfWritersThatNoLongerRun)
     EXPECT_TRUE(Registry::TakeDamageReport().empty());
     qputenv("XDG_CONFIG_HOME", saved);
 }
+
+// Reads answer from what this process parsed last while the file stays as it was; any other
+// writer's change is seen at the next call: another process's atomic rewrite, and an edit in
+// place that keeps the file's length.
+TEST(Registry, ChangesByOtherWritersAreSeenAtTheNextCall)
+{
+    resetStore();
+    const std::string key = "Software\\Morvanta\\Quorvel\\4.5";
+    ASSERT_TRUE(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "1"));
+    ASSERT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "1");
+
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(Registry::WriteString(Hive::CurrentUser, key, "MicSense", "2") ? 0 : 1);
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "2");
+
+    const QString file = QString::fromStdString(Registry::HiveFile(Hive::CurrentUser));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray text = f.readAll();
+    const qsizetype at = text.indexOf("\"MicSense\"=\"2\"");
+    ASSERT_GE(at, 0);
+    text[at + 12] = '3';
+    ::usleep(20000); // a later modification time than the write above
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(text), text.size());
+    f.close();
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "3");
+    // A batch starts from the file as it is too.
+    {
+        Registry::Batch batch;
+        EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "MicSense").value_or(""), "3");
+        Registry::WriteString(Hive::CurrentUser, key, "NoTray", "YES");
+    }
+    EXPECT_EQ(Registry::ReadString(Hive::CurrentUser, key, "NoTray").value_or(""), "YES");
+    EXPECT_TRUE(Registry::TakeDamageReport().empty());
+}

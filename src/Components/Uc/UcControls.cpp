@@ -169,6 +169,24 @@ void TUcCustomHintWindow::paintEvent(QPaintEvent *)
 
 // ---- The hint mechanism -------------------------------------------------------------------------
 
+QRect PlaceHintRect(const QSize &size, const QPoint &pointer, const QRect &available)
+{
+    // Below the pointer, as the pointer's own height keeps it clear of the text under it.
+    QRect r(pointer + QPoint(0, HintPointerGap), size);
+    if (available.isEmpty())
+        return r;
+    // Past the bottom it goes above the pointer instead; past the right edge it moves left.
+    if (r.bottom() > available.bottom())
+        r.moveBottom(pointer.y() - 1);
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
 namespace {
 bool hintsInstalled = false;
 }
@@ -232,12 +250,12 @@ bool TUcHintManager::ShowHintFor(QWidget *control, const QPoint &globalPos)
             qAddPostRoutine([] { delete created.data(); });
         created = FWindow;
     }
-    int maxWidth = 400;
-    if (const QScreen *screen = QGuiApplication::screenAt(globalPos))
-        maxWidth = screen->availableGeometry().width();
-    QRect r = FWindow->CalcHintRect(maxWidth, hint);
-    // Below the pointer, as the pointer's own height keeps it clear of the text under it.
-    r.moveTopLeft(globalPos + QPoint(0, 20));
+    const QScreen *screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int maxWidth = available.isEmpty() ? 400 : available.width();
+    const QRect r = PlaceHintRect(FWindow->CalcHintRect(maxWidth, hint).size(), globalPos, available);
     FShownFor = control;
     FWindow->ActivateHint(r, hint);
     FHideTimer->start(HintHidePause);

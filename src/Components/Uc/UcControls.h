@@ -79,6 +79,12 @@ public:
     using TUcCustomHintWindow::TUcCustomHintWindow;
 };
 
+// Where a hint window of that size goes for the pointer at `pointer`: HintPointerGap below it, or
+// above it where the screen's available area ends below; moved left (or down) as far as needed to
+// stay within `available`. An empty `available` places it below the pointer as it is.
+inline constexpr int HintPointerGap = 20;
+QRect PlaceHintRect(const QSize &size, const QPoint &pointer, const QRect &available);
+
 // The program's one hint mechanism: an application-wide filter that answers every tool-tip
 // request with the short hint of WideGetHint in a TUcHintWindow, and makes the long hint of the
 // control under the mouse the application's hint. Installed once; the hint window goes after
