@@ -32,6 +32,25 @@ constexpr int64_t kSecond = kRate * 4; // stereo 16-bit
 
 using Host = TransportTestHost;
 
+// Saves compressed sections and their footer as a lecture file in dir, then opens it into
+// dir/opened/ as the program opens a document; false when either step failed.
+bool SavedAndOpened(const std::vector<std::string> &sections, const std::string &footer, const std::string &dir,
+                    std::string &opened, LectureContainer::TReadInfo &info)
+{
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles = sections;
+    source.Footer = footer;
+    source.FormatWord = MakeOggFormatWord(3, kRate);
+    const std::string saved = dir + "/Physics.kiv";
+    if (LectureContainer::Write(source, saved, smAudioOnly, nullptr) != wrCopied)
+        return false;
+    opened = dir + "/opened/";
+    std::filesystem::create_directories(opened);
+    return LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
+                                  nullptr, &info) == rrDone;
+}
+
 // A loud noise-like input: it compresses into many pages, so a raw position in the middle of a
 // section falls in the middle of its audio.
 VirtualSoundCard::InputSource Noise()
@@ -229,20 +248,11 @@ TEST_F(OggTransportTest, AnInsertInTheMiddleOfSectionTwoSurvivesSaveAndOpen)
     EXPECT_EQ(Footer(folder).Entries[1].End, static_cast<uint32_t>(FileSizeOf(section2)));
 
     // Save, then open the lecture file into a fresh working folder.
-    TContainerSource source;
-    source.Ogg = true;
-    for (int n = 1; n <= 3; ++n)
-        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
-    source.Footer = WorkingFiles::Footer(folder);
-    source.FormatWord = MakeOggFormatWord(3, kRate);
-    const std::string saved = dir.path() + "/Physics.kiv";
-    ASSERT_EQ(LectureContainer::Write(source, saved, smAudioOnly, nullptr), wrCopied);
-    const std::string opened = dir.path() + "/opened/";
-    std::filesystem::create_directories(opened);
+    std::string opened;
     LectureContainer::TReadInfo info;
-    ASSERT_EQ(LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
-                                     nullptr, &info),
-              rrDone);
+    ASSERT_TRUE(SavedAndOpened({WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2),
+                                WorkingFiles::SectionFile(folder, 3)},
+                               WorkingFiles::Footer(folder), dir.path(), opened, info));
     EXPECT_TRUE(info.Ogg);
     ASSERT_EQ(info.SectionsExtracted, 3);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), 3 * kRate);
@@ -371,19 +381,9 @@ TEST_F(OggTransportTest, ADiskThatRunsFullKeepsTheRecordingUpToItsLastPage)
     EXPECT_LT(recorded, 10 * kRate);
 
     // Saved beside, away from the full disk: the lecture file holds the section as recorded.
-    TContainerSource source;
-    source.Ogg = true;
-    source.SectionFiles.push_back(section);
-    source.Footer = WorkingFiles::Footer(work);
-    source.FormatWord = MakeOggFormatWord(3, kRate);
-    const std::string saved = dir.path() + "/Physics.kiv";
-    ASSERT_EQ(LectureContainer::Write(source, saved, smAudioOnly, nullptr), wrCopied);
-    const std::string opened = dir.path() + "/opened/";
-    std::filesystem::create_directories(opened);
+    std::string opened;
     LectureContainer::TReadInfo info;
-    ASSERT_EQ(LectureContainer::Read(saved, opened, WorkingFiles::NotesPartFiles(opened + WorkingFiles::RtfBaseName),
-                                     nullptr, &info),
-              rrDone);
+    ASSERT_TRUE(SavedAndOpened({section}, WorkingFiles::Footer(work), dir.path(), opened, info));
     ASSERT_EQ(info.SectionsExtracted, 1);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), recorded);
 }

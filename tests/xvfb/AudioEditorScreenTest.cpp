@@ -60,6 +60,18 @@ void key(QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
     QTest::keyClick(w, static_cast<Qt::Key>(k), m, 80);
 }
 
+// A lecture file of one section, the four tones, written to docs and opened; its path.
+std::string OpenTones(TKIVForm &form, const TempDir &docs)
+{
+    const std::string audio = tones();
+    const std::string lecture = docs.file("tones.kiv");
+    fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(2, 16, 22050)) +
+                                                 fixture::entry(1, 0, static_cast<uint32_t>(audio.size())),
+                                             "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
+    form.OpenCassetteOrNew(lecture);
+    return lecture;
+}
+
 } // namespace
 
 TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
@@ -72,11 +84,7 @@ TEST(AudioEditorScreen, CutFiveToTenSecondsSavesTheRestByteForByte)
     ASSERT_FALSE(form.Window.FStartFailed);
     OpenInTestFolders(form, docs.path(), work.path());
     const std::string audio = tones();
-    const std::string lecture = docs.file("tones.kiv");
-    fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(2, 16, 22050)) +
-                                                 fixture::entry(1, 0, static_cast<uint32_t>(audio.size())),
-                                             "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
-    form.OpenCassetteOrNew(lecture);
+    const std::string lecture = OpenTones(form, docs);
     ASSERT_EQ(form.Doc().GetMessageEnd(), 20 * kSecond);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -159,12 +167,7 @@ TEST(AudioEditorScreen, ADragAfterAPlayedSelectionRanToTheEndSelects)
     TKIVForm form;
     ASSERT_FALSE(form.Window.FStartFailed);
     OpenInTestFolders(form, docs.path(), work.path());
-    const std::string audio = tones();
-    const std::string lecture = docs.file("tones.kiv");
-    fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(2, 16, 22050)) +
-                                                 fixture::entry(1, 0, static_cast<uint32_t>(audio.size())),
-                                             "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", ""));
-    form.OpenCassetteOrNew(lecture);
+    const std::string lecture = OpenTones(form, docs);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
