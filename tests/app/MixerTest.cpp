@@ -249,6 +249,7 @@ TEST(Mixer, TheProgramsStartProbesTheCardOnceTheWindowWasDrawn)
         immediateOut = immediate.Volume.FOutVolume;
     }
     ASSERT_EQ(probes, 1);
+    DateForm = nullptr; // a picker an earlier window made went with it
     TKIVForm::DeferStartWork = true;
     {
         TKIVForm form;
