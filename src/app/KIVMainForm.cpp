@@ -18,12 +18,14 @@
 #include <QStandardPaths>
 #include <climits>
 #include <algorithm>
+#include <utility>
 
 #include "SettingsKeys.h"
 #include "skins/SkinFiles.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "app/BoxKeyGuard.h"
+#include "app/DateUnit.h"
 #include "dormant/AppExec.h"
 
 const std::string AppVersion = "4.5";
@@ -115,7 +117,9 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     new BoxKeyGuard(this, [this] { Keys.FSkipNextKey = true; }, [this] { Keys.FSkipNextKey = false; });
 
     InitVolumeLibrary();
-    InitMixer();
+    Window.FStartWorkPending = DeferStartWork;
+    if (!Window.FStartWorkPending)
+        InitMixer();
     SettingsVersionKey = AppVersion;
     Doc().FModified = false;
 
@@ -136,13 +140,36 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     LoadSettings();
     Window.FShowAtStart = Settings.FNoTray || Settings.FOpenQxForm;
-    RegisterDocumentType();
+    if (!Window.FStartWorkPending)
+        RegisterDocumentType();
 
     if (!LoadStartSkin())
         return;
     PlaceWindow(*this);
     ApplyStartRecordMode(*this);
     ApplyOnTop();
+}
+
+bool TKIVForm::DeferStartWork = false;
+
+// What the start leaves until the window was first drawn: probing the sound card's mixer (ALSA
+// reads its whole configuration), the date picker and the desktop's registration of the
+// document type. Runs once.
+void TKIVForm::FinishStart()
+{
+    if (!Window.FStartWorkPending || Window.MainFormClosing || Window.FEnding)
+        return;
+    Window.FStartWorkPending = false;
+    Registry::Batch batch;
+    // The mixer opens as it does before the settings are read, on the wave volume; the card's
+    // next change reads the chosen one.
+    const bool master = std::exchange(Settings.FVolumeMaster, false);
+    InitMixer();
+    Settings.FVolumeMaster = master;
+    ShowOutVolume();
+    RegisterDocumentType();
+    if (!DateForm)
+        DateForm = new TDateForm(this);
 }
 
 TKIVForm::~TKIVForm()
@@ -264,6 +291,8 @@ void TKIVForm::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     Window.RestoreFocus(*this);
+    if (Window.FStartWorkPending)
+        QTimer::singleShot(0, this, [this] { FinishStart(); });
     // The start-up step runs once, a moment after the window was first drawn.
     if (Window.FStartupInfoPending && Window.Timer9 && !Window.Timer9->isActive())
         Window.Timer9->start();

@@ -79,6 +79,10 @@ public:
     bool RegisterFileTypeIcon(const std::string &key, const std::string &text);
     bool RegisterFileTypeCommand(const std::string &key, const std::string &text);
     void RegisterDocumentType();
+    // Set by the program's start: the window is shown before the mixer is probed, the date
+    // picker made and the document type registered (FinishStart, after the first paint).
+    static bool DeferStartWork;
+    void FinishStart();
     static std::string FontStyleText(TFontStyles style);
     static TFontStyles FontStyleFromText(const std::string &text);
     void ApplyTickerSpeed();

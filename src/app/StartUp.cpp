@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <exception>
 
 #include "ChangeClothesUnit1.h"
@@ -109,7 +110,8 @@ TKIVForm *OpenMainWindow(const std::string &document, bool recoverLeftFiles)
     // The long-lived dialogs, in their fixed order; the main window owns them.
     CassetteForm = new TCassetteForm(form, form);
     ChangeClothes = new TChangeClothes(form);
-    DateForm = new TDateForm(form);
+    if (!form->Window.FStartWorkPending)
+        DateForm = new TDateForm(form);
     InstallTerminationSignals(form);
     const std::string recovered = recoverLeftFiles ? form->RecoverLeftWorkingFiles() : std::string();
     // Saves killed in the last document's folder left partial files there that nobody writes.
@@ -156,6 +158,7 @@ int WinMain(int argc, char **argv)
     WaveSoundDecoder::Install();
     try {
         const std::string document = DocumentArgument(arguments);
+        TKIVForm::DeferStartWork = true;
         // No other copy runs (the lock says so): what the working folder still holds was left by
         // a run that ended without closing its document.
         TKIVForm *form = OpenMainWindow(document, !mutex.Failed());
@@ -166,6 +169,8 @@ int WinMain(int argc, char **argv)
             // A window left in the tray needs a tray to come back from.
             if (form->Window.FShowAtStart || !document.empty() || !form->Tray.Available())
                 form->show();
+            else
+                QTimer::singleShot(0, form, [form] { form->FinishStart(); });
             // The sound library starts beside the window, not at the first click on Record.
             Audio::StartBackend();
             if (!form->Window.FEnding)

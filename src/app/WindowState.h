@@ -14,6 +14,7 @@ struct TMainWindowState {
     bool FShownOnce = false;         // set once the window was shown for the first time
     bool FStartFailed = false;       // no skin could be loaded: the program ends without showing it
     bool FStartupInfoPending = true; // the start-up box is still due after the first paint
+    bool FStartWorkPending = false;  // the start work left for after the first paint is still due
     bool FAppActive = true;
     bool MainFormClosing = false;
     bool FCloseWithoutQuery = false; // close without the save prompt (a start that failed)

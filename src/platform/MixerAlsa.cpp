@@ -43,6 +43,8 @@ int32_t ToLevel(long value, long min, long max)
     return int32_t(std::lround(x));
 }
 
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
 long FromLevel(int32_t level, long min, long max)
 {
     const double x = double(std::clamp<int32_t>(level, 0, 65535)) / 65535.0;
@@ -53,6 +55,9 @@ class AlsaMixer final : public Mixer {
 public:
     explicit AlsaMixer(const std::string &card)
     {
+        // ALSA would print the probe of a missing card to the terminal; without a card the
+        // mixer simply stays closed.
+        snd_lib_error_set_handler(quietAlsa);
         if (snd_mixer_open(&FHandle, 0) < 0) {
             FHandle = nullptr;
             return;

@@ -1,9 +1,12 @@
 // The mixer component and the recorder's levels on a mixer in memory.
+#include "app/DateUnit.h"
+#include "app/KIVMainForm.h"
 #include "app/MixerLevels.h"
 #include "app/VolumeApplets.h"
 #include "fakes/FakeMixer.h"
 
 #include <QSlider>
+#include <QTest>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -227,4 +230,46 @@ TEST(Mixer, TellsItsCardAndAnnouncesLineChanges)
     EXPECT_EQ(mixer.Manufacturer(), "");
     EXPECT_EQ(mixer.DriverVersion(), 0u);
     EXPECT_EQ(mixer.ProductName(), "");
+}
+
+// The program's start shows its window before it probes the card (ALSA reads its whole
+// configuration) and makes the date picker; both follow the first paint, with what an
+// immediate probe would have read.
+TEST(Mixer, TheProgramsStartProbesTheCardOnceTheWindowWasDrawn)
+{
+    int probes = 0;
+    const auto previous = TKIVForm::MixerFactory;
+    TKIVForm::MixerFactory = [&probes] {
+        ++probes;
+        return std::unique_ptr<Mixer>(Card({"Wave"}, {"Mic"}));
+    };
+    int32_t immediateOut = -2;
+    {
+        TKIVForm immediate;
+        immediateOut = immediate.Volume.FOutVolume;
+    }
+    ASSERT_EQ(probes, 1);
+    DateForm = nullptr; // a picker an earlier window made went with it
+    TKIVForm::DeferStartWork = true;
+    {
+        TKIVForm form;
+        TKIVForm::DeferStartWork = false;
+        EXPECT_EQ(probes, 1);
+        EXPECT_EQ(form.Volume.FMixerLevels, nullptr);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(50);
+        EXPECT_EQ(probes, 2);
+        ASSERT_NE(form.Volume.FMixerLevels, nullptr);
+        EXPECT_EQ(form.Volume.FOutVolume, immediateOut);
+        ASSERT_NE(DateForm, nullptr);
+        EXPECT_EQ(DateForm->parent(), &form);
+        // It runs once.
+        form.repaint();
+        QTest::qWait(50);
+        EXPECT_EQ(probes, 2);
+    }
+    DateForm = nullptr;
+    TKIVForm::DeferStartWork = false;
+    TKIVForm::MixerFactory = previous;
 }

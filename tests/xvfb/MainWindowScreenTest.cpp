@@ -6,6 +6,7 @@
 #include "skins/ProControls.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -128,4 +129,37 @@ TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindo
     program.kill();
     program.waitForFinished();
     EXPECT_TRUE(shown) << "the program's window with the skin's Play button did not appear at 30, 30";
+}
+
+// Where the machine has no sound card, the start says nothing about it on the terminal (the
+// mixer simply stays closed); the window's later start work has run by the time the program
+// registered its document type.
+TEST(MainWindowScreen, AStartWithoutASoundCardPrintsNothingAboutTheCard)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    TempDir fresh;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QUORVEL_AUDIO", "none");
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+        const QString dir = QString::fromStdString(fresh.file(name));
+        QDir().mkpath(dir);
+        env.insert(name, dir);
+    }
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString registered = QString::fromStdString(fresh.file("XDG_DATA_HOME")) + "/applications/quorvel.desktop";
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(registered) && waited.elapsed() < 20000 && program.state() == QProcess::Running)
+        QTest::qWait(100);
+    ASSERT_TRUE(QFile::exists(registered));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(printed.contains(QLatin1String("cannot find card"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("ALSA lib"))) << printed.toStdString();
 }

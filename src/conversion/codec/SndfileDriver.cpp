@@ -4,6 +4,7 @@
 #include "conversion/codec/AcmResult.h"
 #include "conversion/codec/CodecStream.h"
 #include "conversion/codec/PcmDriver.h"
+#include "platform/DynamicLibrary.h"
 
 #include <sndfile.h>
 
@@ -13,6 +14,33 @@
 namespace {
 
 constexpr uint16_t WAVE_FORMAT_GSM610 = 0x0031;
+
+// libsndfile is loaded on its first use, not with the program: it brings its own codec
+// libraries (FLAC, Opus, ...) that a start never needs.
+struct SndfileLibrary {
+    decltype(&sf_open_virtual) OpenVirtual = nullptr;
+    decltype(&sf_readf_short) ReadfShort = nullptr;
+    decltype(&sf_close) Close = nullptr;
+    decltype(&sf_version_string) VersionString = nullptr;
+
+    bool Ready() const { return OpenVirtual && ReadfShort && Close && VersionString; }
+
+    static const SndfileLibrary &Get()
+    {
+        static DynamicLibrary library;
+        static const SndfileLibrary functions = [] {
+            SndfileLibrary f;
+            if (library.Load("libsndfile.so.1")) {
+                f.OpenVirtual = library.Function<decltype(&sf_open_virtual)>("sf_open_virtual");
+                f.ReadfShort = library.Function<decltype(&sf_readf_short)>("sf_readf_short");
+                f.Close = library.Function<decltype(&sf_close)>("sf_close");
+                f.VersionString = library.Function<decltype(&sf_version_string)>("sf_version_string");
+            }
+            return f;
+        }();
+        return functions;
+    }
+};
 
 bool Decodable(const TACMWaveFormat &f)
 {
@@ -149,7 +177,10 @@ private:
         SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write,
                          &MemoryFile::Tell};
         SF_INFO info{};
-        SNDFILE *sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
+        const SndfileLibrary &sndfile = SndfileLibrary::Get();
+        if (!sndfile.Ready())
+            return AcmResult::Error;
+        SNDFILE *sf = sndfile.OpenVirtual(&io, SFM_READ, &info, &memory);
         if (!sf)
             return AcmResult::Error;
         std::vector<short> samples(8192 * static_cast<size_t>(std::max(info.channels, 1)));
@@ -157,7 +188,7 @@ private:
         if (info.channels != FIn.nChannels)
             result = AcmResult::Error;
         while (result == AcmResult::Ok) {
-            const sf_count_t n = sf_readf_short(sf, samples.data(), 8192);
+            const sf_count_t n = sndfile.ReadfShort(sf, samples.data(), 8192);
             if (n <= 0)
                 break;
             try {
@@ -167,7 +198,7 @@ private:
                 result = AcmResult::Error;
             }
         }
-        sf_close(sf);
+        sndfile.Close(sf);
         return result;
     }
 
@@ -182,7 +213,8 @@ private:
 
 std::string SndfileDriver::Name() const
 {
-    return std::string("libsndfile WAV Decoder ") + sf_version_string();
+    const SndfileLibrary &sndfile = SndfileLibrary::Get();
+    return std::string("libsndfile WAV Decoder ") + (sndfile.Ready() ? sndfile.VersionString() : "(not installed)");
 }
 
 std::string SndfileDriver::FormatTagName(uint16_t tag) const
