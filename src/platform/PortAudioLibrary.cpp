@@ -7,6 +7,8 @@
 
 #include <portaudio.h>
 
+#include <type_traits>
+
 namespace {
 
 struct PortAudioFunctions {
@@ -31,104 +33,79 @@ const PortAudioFunctions &Library()
         PortAudioFunctions f;
         if (!library.Load("libportaudio.so.2"))
             return f;
-        f.Initialize = library.Function<decltype(&Pa_Initialize)>("Pa_Initialize");
-        f.GetDefaultInputDevice = library.Function<decltype(&Pa_GetDefaultInputDevice)>("Pa_GetDefaultInputDevice");
-        f.GetDefaultOutputDevice = library.Function<decltype(&Pa_GetDefaultOutputDevice)>("Pa_GetDefaultOutputDevice");
-        f.GetDeviceInfo = library.Function<decltype(&Pa_GetDeviceInfo)>("Pa_GetDeviceInfo");
-        f.IsFormatSupported = library.Function<decltype(&Pa_IsFormatSupported)>("Pa_IsFormatSupported");
-        f.OpenStream = library.Function<decltype(&Pa_OpenStream)>("Pa_OpenStream");
-        f.GetStreamInfo = library.Function<decltype(&Pa_GetStreamInfo)>("Pa_GetStreamInfo");
-        f.StartStream = library.Function<decltype(&Pa_StartStream)>("Pa_StartStream");
-        f.StopStream = library.Function<decltype(&Pa_StopStream)>("Pa_StopStream");
-        f.AbortStream = library.Function<decltype(&Pa_AbortStream)>("Pa_AbortStream");
-        f.IsStreamActive = library.Function<decltype(&Pa_IsStreamActive)>("Pa_IsStreamActive");
-        f.CloseStream = library.Function<decltype(&Pa_CloseStream)>("Pa_CloseStream");
+        bool whole = true;
+        auto take = [&whole](auto &slot, const char *name) {
+            slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
+            whole = whole && slot;
+        };
+        take(f.Initialize, "Pa_Initialize");
+        take(f.GetDefaultInputDevice, "Pa_GetDefaultInputDevice");
+        take(f.GetDefaultOutputDevice, "Pa_GetDefaultOutputDevice");
+        take(f.GetDeviceInfo, "Pa_GetDeviceInfo");
+        take(f.IsFormatSupported, "Pa_IsFormatSupported");
+        take(f.OpenStream, "Pa_OpenStream");
+        take(f.GetStreamInfo, "Pa_GetStreamInfo");
+        take(f.StartStream, "Pa_StartStream");
+        take(f.StopStream, "Pa_StopStream");
+        take(f.AbortStream, "Pa_AbortStream");
+        take(f.IsStreamActive, "Pa_IsStreamActive");
+        take(f.CloseStream, "Pa_CloseStream");
         // A library without every function is not used at all: the start then fails cleanly.
-        if (!f.GetDefaultInputDevice || !f.GetDefaultOutputDevice || !f.GetDeviceInfo || !f.IsFormatSupported ||
-            !f.OpenStream || !f.GetStreamInfo || !f.StartStream || !f.StopStream || !f.AbortStream ||
-            !f.IsStreamActive || !f.CloseStream)
+        if (!whole)
             f.Initialize = nullptr;
         return f;
     }();
     return functions;
 }
 
+// Calls the library's function, or gives what PortAudio gives without a sound system when the
+// library could not be loaded.
+template <typename Function, typename Result, typename... Args>
+Result Forward(Function PortAudioFunctions::*function, Result otherwise, Args... args)
+{
+    const Function f = Library().*function;
+    return f ? f(args...) : otherwise;
+}
+
 } // namespace
 
 extern "C" {
 
-PaError Pa_Initialize(void)
-{
-    const auto f = Library().Initialize;
-    return f ? f() : paInternalError;
-}
-
+PaError Pa_Initialize(void) { return Forward(&PortAudioFunctions::Initialize, PaError(paInternalError)); }
 PaDeviceIndex Pa_GetDefaultInputDevice(void)
 {
-    const auto f = Library().GetDefaultInputDevice;
-    return f ? f() : paNoDevice;
+    return Forward(&PortAudioFunctions::GetDefaultInputDevice, PaDeviceIndex(paNoDevice));
 }
-
 PaDeviceIndex Pa_GetDefaultOutputDevice(void)
 {
-    const auto f = Library().GetDefaultOutputDevice;
-    return f ? f() : paNoDevice;
+    return Forward(&PortAudioFunctions::GetDefaultOutputDevice, PaDeviceIndex(paNoDevice));
 }
-
 const PaDeviceInfo *Pa_GetDeviceInfo(PaDeviceIndex device)
 {
-    const auto f = Library().GetDeviceInfo;
-    return f ? f(device) : nullptr;
+    return Forward(&PortAudioFunctions::GetDeviceInfo, static_cast<const PaDeviceInfo *>(nullptr), device);
 }
-
 PaError Pa_IsFormatSupported(const PaStreamParameters *input, const PaStreamParameters *output, double sampleRate)
 {
-    const auto f = Library().IsFormatSupported;
-    return f ? f(input, output, sampleRate) : paNotInitialized;
+    return Forward(&PortAudioFunctions::IsFormatSupported, PaError(paNotInitialized), input, output, sampleRate);
 }
-
 PaError Pa_OpenStream(PaStream **stream, const PaStreamParameters *input, const PaStreamParameters *output,
                       double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
                       PaStreamCallback *callback, void *userData)
 {
-    const auto f = Library().OpenStream;
-    return f ? f(stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData) : paNotInitialized;
+    return Forward(&PortAudioFunctions::OpenStream, PaError(paNotInitialized), stream, input, output, sampleRate,
+                   framesPerBuffer, flags, callback, userData);
 }
-
 const PaStreamInfo *Pa_GetStreamInfo(PaStream *stream)
 {
-    const auto f = Library().GetStreamInfo;
-    return f ? f(stream) : nullptr;
+    return Forward(&PortAudioFunctions::GetStreamInfo, static_cast<const PaStreamInfo *>(nullptr), stream);
 }
-
-PaError Pa_StartStream(PaStream *stream)
-{
-    const auto f = Library().StartStream;
-    return f ? f(stream) : paNotInitialized;
-}
-
-PaError Pa_StopStream(PaStream *stream)
-{
-    const auto f = Library().StopStream;
-    return f ? f(stream) : paNotInitialized;
-}
-
-PaError Pa_AbortStream(PaStream *stream)
-{
-    const auto f = Library().AbortStream;
-    return f ? f(stream) : paNotInitialized;
-}
-
+PaError Pa_StartStream(PaStream *stream) { return Forward(&PortAudioFunctions::StartStream, PaError(paNotInitialized), stream); }
+PaError Pa_StopStream(PaStream *stream) { return Forward(&PortAudioFunctions::StopStream, PaError(paNotInitialized), stream); }
+PaError Pa_AbortStream(PaStream *stream) { return Forward(&PortAudioFunctions::AbortStream, PaError(paNotInitialized), stream); }
 PaError Pa_IsStreamActive(PaStream *stream)
 {
-    const auto f = Library().IsStreamActive;
-    return f ? f(stream) : paNotInitialized;
+    return Forward(&PortAudioFunctions::IsStreamActive, PaError(paNotInitialized), stream);
 }
-
-PaError Pa_CloseStream(PaStream *stream)
-{
-    const auto f = Library().CloseStream;
-    return f ? f(stream) : paNotInitialized;
-}
+PaError Pa_CloseStream(PaStream *stream) { return Forward(&PortAudioFunctions::CloseStream, PaError(paNotInitialized), stream); }
 
 } // extern "C"

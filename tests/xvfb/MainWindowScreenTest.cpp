@@ -89,6 +89,27 @@ TEST(MainWindowScreen, SkinnedShapedWindowShowsEveryControlAtItsSkinPosition)
     EXPECT_TRUE(sameColour(shot.pixel(line->x() + line->width() / 2, line->y()), pen));
 }
 
+
+namespace {
+
+// Starts the program with settings, data and runtime folders of its own under fresh, on the X
+// server and without a sound device.
+void StartWithFreshSettings(QProcess &program, const TempDir &fresh)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QUORVEL_AUDIO", "none");
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+        const QString dir = QString::fromStdString(fresh.file(name));
+        QDir().mkpath(dir);
+        env.insert(name, dir);
+    }
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+}
+
+} // namespace
+
 TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -104,16 +125,7 @@ TEST(MainWindowScreen, TheProgramStartsOnAnEmptyConfigurationWithItsSkinnedWindo
 
     TempDir fresh;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QUORVEL_AUDIO", "none");
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
-        const QString dir = QString::fromStdString(fresh.file(name));
-        QDir().mkpath(dir);
-        env.insert(name, dir);
-    }
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+    StartWithFreshSettings(program, fresh);
     ASSERT_TRUE(program.waitForStarted());
     // On an empty configuration the window stands at 30, 30.
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -140,16 +152,7 @@ TEST(MainWindowScreen, AStartWithoutASoundCardPrintsNothingAboutTheCard)
         GTEST_SKIP() << "needs an X server";
     TempDir fresh;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QUORVEL_AUDIO", "none");
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
-        const QString dir = QString::fromStdString(fresh.file(name));
-        QDir().mkpath(dir);
-        env.insert(name, dir);
-    }
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"), {});
+    StartWithFreshSettings(program, fresh);
     ASSERT_TRUE(program.waitForStarted());
     const QString registered = QString::fromStdString(fresh.file("XDG_DATA_HOME")) + "/applications/quorvel.desktop";
     QElapsedTimer waited;
