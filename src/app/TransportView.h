@@ -16,11 +16,16 @@ class SoundOnce;
 class Transport;
 class TTransSettingsForm;
 
+// The position timer's interval while playing. The level display takes at most 10 pictures a
+// second and the counter changes once a second, so plain playback ticks every 100 ms: each tick
+// wakes the window. Transcription ends its segments on a tick, so there it ticks every 50 ms.
+inline int PositionTickMs(bool transcription) { return transcription ? 50 : 100; }
+
 struct TTransportView {
     std::shared_ptr<Transport> FTransport;
     std::shared_ptr<ITransportHost> FTransportHost;
     std::shared_ptr<SoundOnce> FLimitSound;
-    QTimer *Timer2 = nullptr; // 50 ms position timer while playing
+    QTimer *Timer2 = nullptr; // position timer while playing (PositionTickMs)
     QTimer *Timer3 = nullptr; // 1 s one-shot: the section name gives way to the full ticker text
     QTimer *Timer7 = nullptr; // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;

@@ -28,6 +28,11 @@ constexpr int kOutputRingMs = 500;
 // on a sink that runs with long blocks). A quarter of a second rides out the scheduling delays of
 // a busy machine; neither recording nor playback needs a shorter path to the loudspeaker.
 constexpr double kMinDeviceLatency = 0.25;
+// Audio the output callback renders at a time. Left to the host, ALSA's plug-in for the sound
+// server calls every 40-60 ms, and each call also wakes the server's client thread; a tenth of a
+// second within the quarter-second buffer halves both, and the queue ahead of the loudspeaker
+// stays as long as it was.
+constexpr unsigned long kOutputCallbackMs = 100;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
@@ -124,8 +129,10 @@ int openStream(bool input, const TWaveFormat &format, PaStreamCallback *callback
     PaStreamParameters p;
     if (const int result = prepareDevice(input, format, p, rate); result != WaveResult::Ok)
         return result;
-    const PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate,
-                                    paFramesPerBufferUnspecified, paClipOff, callback, user);
+    const unsigned long perBuffer =
+        input ? paFramesPerBufferUnspecified : static_cast<unsigned long>(rate) * kOutputCallbackMs / 1000;
+    const PaError e =
+        Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate, perBuffer, paClipOff, callback, user);
     if (e != paNoError)
         return mapError(e);
     if (rate != format.SampleRate) {

@@ -1,4 +1,4 @@
-// Playback of the main window: pause and resume, speed steps and the 50 ms position timer.
+// Playback of the main window: pause and resume, speed steps and the position timer.
 #include "app/KIVMainForm.h"
 #include "app/TranscriptionPlayback.h"
 

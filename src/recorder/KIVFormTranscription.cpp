@@ -39,6 +39,8 @@ void TKIVForm::SetTranscription(bool value)
         TheTransport().pauseButtonClick();
     }
     Settings.FTranscription = value;
+    if (View.Timer2 && View.Timer2->isActive() && View.Timer2->interval() != PositionTickMs(value))
+        View.Timer2->start(PositionTickMs(value));
     for (const char *name : {"TranscriptionMode1", "TranscriptionMode2"})
         for (QAction *item : findChildren<QAction *>(QLatin1String(name)))
             item->setChecked(value);

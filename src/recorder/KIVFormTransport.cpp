@@ -117,7 +117,7 @@ public:
         FForm->FPlaying = t.Playing();
         if (FForm->View.Timer2) {
             if (t.Playing() && !t.Player.PlayPaused)
-                FForm->View.Timer2->start();
+                FForm->View.Timer2->start(PositionTickMs(FForm->Settings.FTranscription));
             else
                 FForm->View.Timer2->stop();
         }
@@ -179,7 +179,7 @@ Transport &TKIVForm::TheTransport()
         // window and their error boxes here, whichever command stops the recording.
         BindOggInsertProgress();
         View.Timer2 = new QTimer(this);
-        View.Timer2->setInterval(50);
+        View.Timer2->setInterval(PositionTickMs(Settings.FTranscription));
         connect(View.Timer2, &QTimer::timeout, this, [this]() { Timer2Timer(); });
         View.Timer3 = new QTimer(this);
         View.Timer3->setInterval(1000);

@@ -142,6 +142,23 @@ TEST_F(Transcription, PlaysPausesAndStepsBackAtTheSetPositions)
 // The instant-rewind key in an automatic pause goes back by the mode's step back (here 1.5 s, not
 // the instant rewind's 0.3 s) and ends the pause: playback resumes there, a new segment begins
 // and the pause timer no longer runs.
+// Transcription ends its segments on the position timer's ticks, so it ticks twice as often
+// there as in plain playback; switching the mode while playing switches the ticks at once.
+TEST_F(Transcription, ThePositionTimerTicksTwiceAsOftenInTranscription)
+{
+    form->playButtonClick();
+    ASSERT_TRUE(form->View.Timer2->isActive());
+    EXPECT_EQ(form->View.Timer2->interval(), 50);
+    form->SetTranscription(false);
+    EXPECT_TRUE(form->View.Timer2->isActive());
+    EXPECT_EQ(form->View.Timer2->interval(), 100);
+    form->SetTranscription(true);
+    EXPECT_EQ(form->View.Timer2->interval(), 50);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+    EXPECT_FALSE(form->View.Timer2->isActive());
+}
+
 TEST_F(Transcription, InstantRewindInAnAutomaticPauseStepsBackByTheTranscriptionRewind)
 {
     form->Settings.FTranscriptionRewind = 1.5f;
