@@ -188,8 +188,9 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         return TOggCutOut::Unsuited;
     FileName = source;
     const int64_t length = GetFileLength(source);
-    BufferedFile input(std::fopen(source.c_str(), "rb"));
-    FilePtr &in = input.File;
+    // The pass reads in large blocks of its own, which the file's small buffer passes straight
+    // through: a large one would only copy them once more.
+    FilePtr in(std::fopen(source.c_str(), "rb"));
     if (!in) {
         DoErrorMsg("Couldn't open " + source + " for reading");
         return TOggCutOut::Failed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -108,13 +109,12 @@ bool ChecksumRight(ogg_page &page)
 // Anything that is not a whole page where one should start ends the reading.
 class PageReader {
 public:
-    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead), FBuffer(Size) {}
+    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead) { Reserve(Capacity); }
     // Bytes read ahead before the reader took over.
     void Take(const unsigned char *bytes, size_t count)
     {
-        if (count > FBuffer.size())
-            FBuffer.resize(count);
-        std::memcpy(FBuffer.data(), bytes, count);
+        Reserve(count);
+        std::memcpy(FBuffer.get(), bytes, count);
         FPos = 0;
         FEnd = count;
     }
@@ -123,19 +123,19 @@ public:
     {
         if (!Fill(27))
             return FEnd == FPos ? 0 : -1;
-        const unsigned char *p = FBuffer.data() + FPos;
+        const unsigned char *p = FBuffer.get() + FPos;
         if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0)
             return -1;
         const size_t headerLen = 27 + size_t {p[26]};
         if (!Fill(headerLen))
             return -1;
-        p = FBuffer.data() + FPos;
+        p = FBuffer.get() + FPos;
         size_t bodyLen = 0;
         for (size_t i = 27; i < headerLen; ++i)
             bodyLen += p[i];
         if (!Fill(headerLen + bodyLen))
             return -1;
-        unsigned char *start = FBuffer.data() + FPos;
+        unsigned char *start = FBuffer.get() + FPos;
         page.header = start;
         page.header_len = static_cast<long>(headerLen);
         page.body = start + headerLen;
@@ -145,20 +145,34 @@ public:
     }
 
 private:
-    // Reads large blocks, which the file's buffer passes straight through.
-    static constexpr size_t Size = size_t {2} << 20;
+    // Each read asks for Block bytes, which the file's buffer passes straight through; the buffer
+    // holds one read besides the largest page. It is never cleared: only bytes read are looked at,
+    // and memory the process has not touched yet costs a page fault for every 4 KB it gets.
+    static constexpr size_t Block = size_t {256} << 10;
+    static constexpr size_t Capacity = Block + 65536;
+    void Reserve(size_t count)
+    {
+        if (count <= FCapacity)
+            return;
+        auto bigger = std::make_unique_for_overwrite<unsigned char[]>(count);
+        if (FEnd > FPos)
+            std::memcpy(bigger.get(), FBuffer.get() + FPos, FEnd - FPos);
+        FEnd -= FPos;
+        FPos = 0;
+        FBuffer = std::move(bigger);
+        FCapacity = count;
+    }
     // At least count bytes from the read position on; false at the end of the input.
     bool Fill(size_t count)
     {
         while (FEnd - FPos < count) {
             if (FPos > 0) {
-                std::memmove(FBuffer.data(), FBuffer.data() + FPos, FEnd - FPos);
+                std::memmove(FBuffer.get(), FBuffer.get() + FPos, FEnd - FPos);
                 FEnd -= FPos;
                 FPos = 0;
             }
-            if (FBuffer.size() - FEnd < Size / 2)
-                FBuffer.resize(FEnd + Size);
-            const size_t n = std::fread(FBuffer.data() + FEnd, 1, FBuffer.size() - FEnd, FIn);
+            Reserve(FEnd + Block);
+            const size_t n = std::fread(FBuffer.get() + FEnd, 1, Block, FIn);
             if (n == 0)
                 return false;
             FEnd += n;
@@ -169,7 +183,8 @@ private:
     }
     FILE *FIn;
     const std::function<void(int)> &FOnRead;
-    std::vector<unsigned char> FBuffer;
+    std::unique_ptr<unsigned char[]> FBuffer;
+    size_t FCapacity = 0;
     size_t FPos = 0;
     size_t FEnd = 0;
 };
