@@ -1,5 +1,7 @@
 #include "conversion/OggCutOut.h"
 
+#include "conversion/OggChecksum.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -94,15 +96,6 @@ void Renumber(ogg_page &page, int64_t granule, long number)
     uint32_t crc = CrcOf(change, sizeof change, after);
     for (int i = 0; i < 4; ++i)
         page.header[22 + i] ^= static_cast<unsigned char>(crc >> (8 * i));
-}
-
-// Whether a page's checksum is the one its bytes give (worked out again in place).
-bool ChecksumRight(ogg_page &page)
-{
-    unsigned char stored[4];
-    std::memcpy(stored, page.header + 22, 4);
-    ogg_page_checksum_set(&page);
-    return std::memcmp(stored, page.header + 22, 4) == 0;
 }
 
 // The pages of the input as they stand, each checked by the caller where it asks for that.
@@ -236,7 +229,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         const int r = reader.Next(page);
         if (r == 0)
             return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
-        if (r > 0 && in.Walk && !(ChecksumRight(page) && in.Walk->Take(page))) {
+        if (r > 0 && in.Walk && !(OggPageChecksumRight(page) && in.Walk->Take(page))) {
             in.Damaged = true;
             in.Errors.Append("Page error. Corrupt input.");
             return TOggCutOut::Failed;
