@@ -11,6 +11,7 @@
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggVorbisHandles.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -51,6 +52,12 @@ struct OggCutInput {
     // breaks the rules, or bytes that are no page between two pages, set Damaged.
     OggPageWalk *Walk = nullptr;
     bool Damaged = false;
+
+    // The block size of an audio packet by its first byte, which holds the packet type bit and
+    // the mode number (at most six bits); learnt from Info once its headers are read, so that a
+    // packet's size is looked up instead of parsed.
+    std::array<long, 256> BlockSizes {};
+    bool BlockSizesKnown = false;
 
     // A page granule no stream of this program reaches: the page is treated as damaged.
     static bool BadGranule(int64_t g) { return g < -1 || g > (int64_t(1) << 60); }
