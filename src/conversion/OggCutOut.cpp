@@ -26,9 +26,9 @@ struct Planned {
     int64_t Samples;
 };
 
-int64_t OutputSamples(vorbis_info *info, Output &out, ogg_packet &packet)
+int64_t OutputSamples(OggCutInput &in, Output &out, const ogg_packet &packet)
 {
-    const long size = vorbis_packet_blocksize(info, &packet);
+    const long size = in.BlockSize(packet);
     if (size <= 0)
         return 0;
     const int64_t samples = out.PrevBlock > 0 ? (out.PrevBlock + size) / 4 : 0;
@@ -196,7 +196,6 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     PageReader reader(in.In, in.OnRead);
     ogg_sync_state *sync = in.Sync.get();
     reader.Take(sync->data + sync->returned, static_cast<size_t>(sync->fill - sync->returned));
-    vorbis_info *info = in.Info.get();
     const int serial = in.Stream.get()->serialno;
     Output out(serial);
     SubmitHeaders(in.Headers, out.Stream.get());
@@ -265,7 +264,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         int64_t plannedSamples = 0;
         const auto startPhase = phase;
         auto plan = [&](ogg_packet &p) {
-            const int64_t n = OutputSamples(info, out, p);
+            const int64_t n = OutputSamples(in, out, p);
             planned.push_back({p, n});
             plannedSamples += n;
         };

@@ -63,6 +63,8 @@ struct OggCutInput {
     static bool BadGranule(int64_t g) { return g < -1 || g > (int64_t(1) << 60); }
     // Reads up to Block more bytes into the sync state; 0 at the end of the input or on a read error.
     long ReadMore();
+    // The block size of an audio packet of Info's stream, or a negative libvorbis error.
+    long BlockSize(const ogg_packet &packet);
     // Samples a decoder produces for this audio packet; the first audio packet produces none.
     int64_t PacketSamples(ogg_packet &packet);
     // Reads the three header packets of In into headers and parses them into info.

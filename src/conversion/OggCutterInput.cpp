@@ -70,10 +70,16 @@ bool LearnBlockSizes(vorbis_info *info, std::array<long, 256> &sizes)
 
 } // namespace
 
+long OggCutInput::BlockSize(const ogg_packet &packet)
+{
+    if (BlockSizesKnown && packet.bytes > 0)
+        return BlockSizes[packet.packet[0]];
+    return vorbis_packet_blocksize(Info.get(), const_cast<ogg_packet *>(&packet));
+}
+
 int64_t OggCutInput::PacketSamples(ogg_packet &packet)
 {
-    const long size = BlockSizesKnown && packet.bytes > 0 ? BlockSizes[packet.packet[0]]
-                                                          : vorbis_packet_blocksize(Info.get(), &packet);
+    const long size = BlockSize(packet);
     if (size <= 0)
         return 0;
     const int64_t samples = PrevBlock > 0 ? (PrevBlock + size) / 4 : 0;
