@@ -225,16 +225,17 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     bool aligned = true;
     long pageNo = out.Stream.get()->pageno;
     while (!ended) {
+        // No end of stream (a recording cut short), or bytes that are no page: page is not set.
         const int r = reader.Next(page);
-        if (r == 0)
-            return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
-        if (r > 0 && in.Walk && !(OggPageChecksumRight(page) && in.Walk->Take(page))) {
+        if (r <= 0)
+            return TOggCutOut::Unsuited;
+        if (in.Walk && !(OggPageChecksumRight(page) && in.Walk->Take(page))) {
             in.Damaged = true;
             in.Errors.Append("Page error. Corrupt input.");
             return TOggCutOut::Failed;
         }
         const int64_t g = ogg_page_granulepos(&page);
-        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
+        if (ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
             || ogg_stream_pagein(in.Stream.get(), &page) != 0)
             return TOggCutOut::Unsuited;
         ended = ogg_page_eos(&page) != 0;
