@@ -4,11 +4,13 @@
 // memory of the process for a tenth of the hour and for all of it. Ogg Vorbis (a one-hour
 // section joined from one-minute pieces, 22.05 kHz mono at quality 0.1 (about 15 MB) and 1.0
 // (about 39 MB)): two splits and a join, without re-encoding, written out to disk, timed against
-// `cp` + `sync` of the section file.
+// `cp` + `sync` of the section file, with the section cached and not, as medians of several
+// rounds with processor time and bytes read and written besides.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -89,9 +91,36 @@ void pcmCut(benchmark::State &state)
     state.counters["peakRSS_MB"] = peak;
 }
 
+// Forgets the cached pages of a file whose bytes are all on the disk, so that the next reader
+// fetches them from the device; only this file's pages go, the rest of the machine's cache stays.
+void dropCachedPages(const std::string &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Brings a file's pages into the cache.
+void readWhole(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    }
+}
+
+// range(0): the quality x 10; range(1): 0 with the section's pages in the cache for both the cut
+// and the reference, 1 with them dropped for both. Each round times `cp` + `sync` and the cut
+// (then undone), in turn first and second; the counters are medians over the rounds.
 void oggCut(benchmark::State &state)
 {
-    double cut = 0, undo = 0, cp = 0, cpSync = 0;
+    constexpr int Rounds = 9;
+    const bool cold = state.range(1) != 0;
+    std::vector<bench::Cost> cuts, references, copies;
+    std::vector<double> undos;
     int64_t size = 0;
     for (auto _ : state) {
         QTemporaryDir dir {QDir::currentPath() + "/bench-XXXXXX"};
@@ -132,37 +161,80 @@ void oggCut(benchmark::State &state)
                 return;
             }
         }
+        std::remove(minute.c_str());
         size = FileSizeOf(section);
         const uint32_t word = MakeOggFormatWord(1, 22050);
         WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, size, word, "1%a");
         const std::string copy = folder + "copy.ogg";
-        ::sync();
-        cp = bench::secondsOf([&] { bench::run("cp '" + section + "' '" + copy + "'"); });
-        std::remove(copy.c_str());
-        ::sync();
-        cpSync = bench::secondsOf([&] { bench::run("cp '" + section + "' '" + copy + "' && sync '" + copy + "'"); });
-        std::remove(copy.c_str());
-        ::sync();
         AudioEditOggCut editor(folder, WorkingFiles::Footer(folder), 1, word);
         TMvOggVorbis cutter;
-        cut = bench::secondsOf([&] {
-            if (editor.Cut(1800, 1810, cutter) != TEditResult::Done)
-                state.SkipWithError("cut failed");
-            bench::run("sync '" + section + "'");
-        });
-        undo = bench::secondsOf([&] { editor.Undo(); });
-        state.SetIterationTime(cut);
+        // Nothing of earlier work waits to be written, and the section is cached or not alike.
+        auto settle = [&] {
+            ::sync();
+            if (cold)
+                dropCachedPages(section);
+            else
+                readWhole(section);
+        };
+        auto reference = [&] {
+            settle();
+            copies.push_back(bench::costOf([&] { bench::run("cp '" + section + "' '" + copy + "'"); }));
+            std::remove(copy.c_str());
+            settle();
+            references.push_back(bench::costOf(
+                [&] { bench::run("cp '" + section + "' '" + copy + "' && sync '" + copy + "'"); }));
+            std::remove(copy.c_str());
+        };
+        // The cut forces its result and the folder to the disk itself.
+        auto cut = [&] {
+            settle();
+            cuts.push_back(bench::costOf([&] {
+                if (editor.Cut(1800, 1810, cutter) != TEditResult::Done)
+                    state.SkipWithError("cut failed");
+            }));
+            undos.push_back(bench::secondsOf([&] {
+                if (editor.Undo() != TEditResult::Done)
+                    state.SkipWithError("undo failed");
+            }));
+        };
+        for (int round = 0; round < Rounds; ++round) {
+            if (round % 2) {
+                cut();
+                reference();
+            } else {
+                reference();
+                cut();
+            }
+        }
+        state.SetIterationTime(bench::median(cuts, &bench::Cost::Wall));
     }
+    using bench::Cost;
+    auto put = [&](const char *name, const std::vector<Cost> &costs, double Cost::*field, double scale) {
+        state.counters[name] = bench::median(costs, field) * scale;
+    };
+    const double cutWall = bench::median(cuts, &Cost::Wall), refWall = bench::median(references, &Cost::Wall);
     state.counters["MB"] = static_cast<double>(size) / 1e6;
-    state.counters["cp_s"] = cp;
-    state.counters["cp_sync_s"] = cpSync;
-    state.counters["cut_s"] = cut;
-    state.counters["cut/cp+sync"] = cut / cpSync;
-    state.counters["undo_s"] = undo;
+    put("cp_s", copies, &Cost::Wall, 1);
+    put("cp_sync_s", references, &Cost::Wall, 1);
+    put("cut_s", cuts, &Cost::Wall, 1);
+    state.counters["cut/cp+sync"] = refWall > 0 ? cutWall / refWall : 0;
+    state.counters["undo_s"] = bench::median(undos);
+    put("cut_user_s", cuts, &Cost::User, 1);
+    put("cut_sys_s", cuts, &Cost::System, 1);
+    put("ref_user_s", references, &Cost::User, 1);
+    put("ref_sys_s", references, &Cost::System, 1);
+    put("cut_rd_MB", cuts, &Cost::ReadCalls, 1e-6);
+    put("cut_wr_MB", cuts, &Cost::WriteCalls, 1e-6);
+    put("cut_disk_rd_MB", cuts, &Cost::ReadDisk, 1e-6);
+    put("cut_disk_wr_MB", cuts, &Cost::WriteDisk, 1e-6);
+    put("ref_rd_MB", references, &Cost::ReadCalls, 1e-6);
+    put("ref_wr_MB", references, &Cost::WriteCalls, 1e-6);
+    put("ref_disk_rd_MB", references, &Cost::ReadDisk, 1e-6);
+    put("ref_disk_wr_MB", references, &Cost::WriteDisk, 1e-6);
 }
 
 } // namespace
 
 BENCHMARK(pcmCut)->Arg(OneHourBytes / 10)->Arg(OneHourBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(oggCut)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(oggCut)->ArgsProduct({{1, 10}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

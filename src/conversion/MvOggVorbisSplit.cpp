@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,8 +190,9 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         return TOggCutOut::Unsuited;
     FileName = source;
     const int64_t length = GetFileLength(source);
-    BufferedFile input(std::fopen(source.c_str(), "rb"));
-    FilePtr &in = input.File;
+    // The pass reads in large blocks of its own, which the file's small buffer passes straight
+    // through: a large one would only copy them once more.
+    FilePtr in(std::fopen(source.c_str(), "rb"));
     if (!in) {
         DoErrorMsg("Couldn't open " + source + " for reading");
         return TOggCutOut::Failed;
@@ -203,19 +206,33 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
         DoErrorMsg("Couldn't open " + output + " for writing");
         return TOggCutOut::Failed;
     }
-    BufferedFile outFile(CreateOutput(output));
-    FilePtr &out = outFile.File;
+    // The output goes to the system in blocks of 256 KB: as large as a write needs to be, and
+    // small enough that the buffer's first use costs few page faults.
+    FilePtr out(CreateOutput(output));
     if (!out) {
         DoErrorMsg("Couldn't open " + output + " for writing");
         return TOggCutOut::Failed;
     }
+    constexpr size_t OutBlock = size_t {256} << 10;
+    const auto outBuffer = std::make_unique_for_overwrite<char[]>(OutBlock);
+    std::setvbuf(out.get(), outBuffer.get(), _IOFBF, OutBlock);
     DoSplitBegin(length);
     auto state = std::make_unique<TOggCutOutState>();
     OggPageWalk walk;
     state->Input.Walk = &walk;
     int64_t read = 0;
     state->Input.OnRead = [&read](int n) { read += n; };
-    state->OnPage = [this, &read] { SplitProgress(read); };
+    // The caller forces the result to the disk once it is written: the bytes written so far are
+    // sent on their way every few megabytes, so that little is left to wait for then.
+    int64_t sent = 0;
+    const int outFd = ::fileno(out.get());
+    state->OnPage = [this, &read, &sent, outFd] {
+        SplitProgress(read);
+        if (read - sent >= (int64_t {4} << 20)) {
+            sent = read;
+            (void)::sync_file_range(outFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    };
     state->Input.In = in.get();
     state->Out = out.get();
     state->First = first;

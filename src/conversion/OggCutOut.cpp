@@ -1,8 +1,11 @@
 #include "conversion/OggCutOut.h"
 
+#include "conversion/OggChecksum.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,9 +26,9 @@ struct Planned {
     int64_t Samples;
 };
 
-int64_t OutputSamples(vorbis_info *info, Output &out, ogg_packet &packet)
+int64_t OutputSamples(OggCutInput &in, Output &out, const ogg_packet &packet)
 {
-    const long size = vorbis_packet_blocksize(info, &packet);
+    const long size = in.BlockSize(packet);
     if (size <= 0)
         return 0;
     const int64_t samples = out.PrevBlock > 0 ? (out.PrevBlock + size) / 4 : 0;
@@ -95,26 +98,16 @@ void Renumber(ogg_page &page, int64_t granule, long number)
         page.header[22 + i] ^= static_cast<unsigned char>(crc >> (8 * i));
 }
 
-// Whether a page's checksum is the one its bytes give (worked out again in place).
-bool ChecksumRight(ogg_page &page)
-{
-    unsigned char stored[4];
-    std::memcpy(stored, page.header + 22, 4);
-    ogg_page_checksum_set(&page);
-    return std::memcmp(stored, page.header + 22, 4) == 0;
-}
-
 // The pages of the input as they stand, each checked by the caller where it asks for that.
 // Anything that is not a whole page where one should start ends the reading.
 class PageReader {
 public:
-    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead), FBuffer(Size) {}
+    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead) { Reserve(Capacity); }
     // Bytes read ahead before the reader took over.
     void Take(const unsigned char *bytes, size_t count)
     {
-        if (count > FBuffer.size())
-            FBuffer.resize(count);
-        std::memcpy(FBuffer.data(), bytes, count);
+        Reserve(count);
+        std::memcpy(FBuffer.get(), bytes, count);
         FPos = 0;
         FEnd = count;
     }
@@ -123,19 +116,19 @@ public:
     {
         if (!Fill(27))
             return FEnd == FPos ? 0 : -1;
-        const unsigned char *p = FBuffer.data() + FPos;
+        const unsigned char *p = FBuffer.get() + FPos;
         if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0)
             return -1;
         const size_t headerLen = 27 + size_t {p[26]};
         if (!Fill(headerLen))
             return -1;
-        p = FBuffer.data() + FPos;
+        p = FBuffer.get() + FPos;
         size_t bodyLen = 0;
         for (size_t i = 27; i < headerLen; ++i)
             bodyLen += p[i];
         if (!Fill(headerLen + bodyLen))
             return -1;
-        unsigned char *start = FBuffer.data() + FPos;
+        unsigned char *start = FBuffer.get() + FPos;
         page.header = start;
         page.header_len = static_cast<long>(headerLen);
         page.body = start + headerLen;
@@ -145,20 +138,34 @@ public:
     }
 
 private:
-    // Reads large blocks, which the file's buffer passes straight through.
-    static constexpr size_t Size = size_t {2} << 20;
+    // Each read asks for Block bytes, which the file's buffer passes straight through; the buffer
+    // holds one read besides the largest page. It is never cleared: only bytes read are looked at,
+    // and memory the process has not touched yet costs a page fault for every 4 KB it gets.
+    static constexpr size_t Block = size_t {256} << 10;
+    static constexpr size_t Capacity = Block + 65536;
+    void Reserve(size_t count)
+    {
+        if (count <= FCapacity)
+            return;
+        auto bigger = std::make_unique_for_overwrite<unsigned char[]>(count);
+        if (FEnd > FPos)
+            std::memcpy(bigger.get(), FBuffer.get() + FPos, FEnd - FPos);
+        FEnd -= FPos;
+        FPos = 0;
+        FBuffer = std::move(bigger);
+        FCapacity = count;
+    }
     // At least count bytes from the read position on; false at the end of the input.
     bool Fill(size_t count)
     {
         while (FEnd - FPos < count) {
             if (FPos > 0) {
-                std::memmove(FBuffer.data(), FBuffer.data() + FPos, FEnd - FPos);
+                std::memmove(FBuffer.get(), FBuffer.get() + FPos, FEnd - FPos);
                 FEnd -= FPos;
                 FPos = 0;
             }
-            if (FBuffer.size() - FEnd < Size / 2)
-                FBuffer.resize(FEnd + Size);
-            const size_t n = std::fread(FBuffer.data() + FEnd, 1, FBuffer.size() - FEnd, FIn);
+            Reserve(FEnd + Block);
+            const size_t n = std::fread(FBuffer.get() + FEnd, 1, Block, FIn);
             if (n == 0)
                 return false;
             FEnd += n;
@@ -169,7 +176,8 @@ private:
     }
     FILE *FIn;
     const std::function<void(int)> &FOnRead;
-    std::vector<unsigned char> FBuffer;
+    std::unique_ptr<unsigned char[]> FBuffer;
+    size_t FCapacity = 0;
     size_t FPos = 0;
     size_t FEnd = 0;
 };
@@ -188,7 +196,6 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     PageReader reader(in.In, in.OnRead);
     ogg_sync_state *sync = in.Sync.get();
     reader.Take(sync->data + sync->returned, static_cast<size_t>(sync->fill - sync->returned));
-    vorbis_info *info = in.Info.get();
     const int serial = in.Stream.get()->serialno;
     Output out(serial);
     SubmitHeaders(in.Headers, out.Stream.get());
@@ -218,16 +225,17 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     bool aligned = true;
     long pageNo = out.Stream.get()->pageno;
     while (!ended) {
+        // No end of stream (a recording cut short), or bytes that are no page: page is not set.
         const int r = reader.Next(page);
-        if (r == 0)
-            return TOggCutOut::Unsuited;   // no end of stream: a recording cut short
-        if (r > 0 && in.Walk && !(ChecksumRight(page) && in.Walk->Take(page))) {
+        if (r <= 0)
+            return TOggCutOut::Unsuited;
+        if (in.Walk && !(OggPageChecksumRight(page) && in.Walk->Take(page))) {
             in.Damaged = true;
             in.Errors.Append("Page error. Corrupt input.");
             return TOggCutOut::Failed;
         }
         const int64_t g = ogg_page_granulepos(&page);
-        if (r < 0 || ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
+        if (ogg_page_serialno(&page) != serial || OggCutInput::BadGranule(g)
             || ogg_stream_pagein(in.Stream.get(), &page) != 0)
             return TOggCutOut::Unsuited;
         ended = ogg_page_eos(&page) != 0;
@@ -257,7 +265,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
         int64_t plannedSamples = 0;
         const auto startPhase = phase;
         auto plan = [&](ogg_packet &p) {
-            const int64_t n = OutputSamples(info, out, p);
+            const int64_t n = OutputSamples(in, out, p);
             planned.push_back({p, n});
             plannedSamples += n;
         };

@@ -11,6 +11,7 @@
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggVorbisHandles.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -52,10 +53,18 @@ struct OggCutInput {
     OggPageWalk *Walk = nullptr;
     bool Damaged = false;
 
+    // The block size of an audio packet by its first byte, which holds the packet type bit and
+    // the mode number (at most six bits); learnt from Info once its headers are read, so that a
+    // packet's size is looked up instead of parsed.
+    std::array<long, 256> BlockSizes {};
+    bool BlockSizesKnown = false;
+
     // A page granule no stream of this program reaches: the page is treated as damaged.
     static bool BadGranule(int64_t g) { return g < -1 || g > (int64_t(1) << 60); }
     // Reads up to Block more bytes into the sync state; 0 at the end of the input or on a read error.
     long ReadMore();
+    // The block size of an audio packet of Info's stream, or a negative libvorbis error.
+    long BlockSize(const ogg_packet &packet);
     // Samples a decoder produces for this audio packet; the first audio packet produces none.
     int64_t PacketSamples(ogg_packet &packet);
     // Reads the three header packets of In into headers and parses them into info.

@@ -46,9 +46,40 @@ long OggCutInput::ReadMore()
     return static_cast<long>(n);
 }
 
+namespace {
+
+// The block sizes of Info's audio packets by their first byte; none when a packet's first byte
+// does not tell its size (the mode number would go on into the second byte).
+bool LearnBlockSizes(vorbis_info *info, std::array<long, 256> &sizes)
+{
+    for (int b = 0; b < 256; ++b) {
+        unsigned char bytes[2][2] = {{static_cast<unsigned char>(b), 0x00}, {static_cast<unsigned char>(b), 0xFF}};
+        long size[2];
+        for (int i = 0; i < 2; ++i) {
+            ogg_packet packet {};
+            packet.packet = bytes[i];
+            packet.bytes = 2;
+            size[i] = vorbis_packet_blocksize(info, &packet);
+        }
+        if (size[0] != size[1])
+            return false;
+        sizes[static_cast<size_t>(b)] = size[0];
+    }
+    return true;
+}
+
+} // namespace
+
+long OggCutInput::BlockSize(const ogg_packet &packet)
+{
+    if (BlockSizesKnown && packet.bytes > 0)
+        return BlockSizes[packet.packet[0]];
+    return vorbis_packet_blocksize(Info.get(), const_cast<ogg_packet *>(&packet));
+}
+
 int64_t OggCutInput::PacketSamples(ogg_packet &packet)
 {
-    const long size = vorbis_packet_blocksize(Info.get(), &packet);
+    const long size = BlockSize(packet);
     if (size <= 0)
         return 0;
     const int64_t samples = PrevBlock > 0 ? (PrevBlock + size) / 4 : 0;
@@ -58,6 +89,8 @@ int64_t OggCutInput::PacketSamples(ogg_packet &packet)
 
 int OggCutInput::ReadHeaders(vorbis_info *info, OggPacketCopy *headers)
 {
+    if (info == Info.get())
+        BlockSizesKnown = false;
     VorbisComment comment;
     ogg_page page;
     // The first page has to appear within the first few blocks.
@@ -123,6 +156,8 @@ int OggCutInput::ReadHeaders(vorbis_info *info, OggPacketCopy *headers)
             return -1;
         }
     }
+    if (info == Info.get())
+        BlockSizesKnown = LearnBlockSizes(info, BlockSizes);
     return 0;
 }
 
