@@ -3,6 +3,7 @@
 # entry file is picked up without an edit here. The stub's payload entry compiles the stub's own
 # payload reader, which is in no library. The target quorvel_fuzzers builds them all;
 # scripts/fuzz.sh runs each on its seeds in tests/fixtures/fuzz/<Name>.
+find_package(Qt6 REQUIRED COMPONENTS Network)
 file(GLOB fuzz_entries CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/*FuzzEntry.cpp)
 add_custom_target(quorvel_fuzzers)
 foreach(entry IN LISTS fuzz_entries)
@@ -21,6 +22,9 @@ foreach(entry IN LISTS fuzz_entries)
   target_compile_definitions(fuzz_${name} PRIVATE QUORVEL_FUZZ)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(fuzz_${name} PRIVATE ${library})
+  if(name STREQUAL "HandOver")
+    target_link_libraries(fuzz_${name} PRIVATE Qt6::Network)
+  endif()
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(quorvel_fuzzers fuzz_${name})
 endforeach()

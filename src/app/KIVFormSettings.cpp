@@ -165,7 +165,13 @@ void TKIVForm::LoadSettings()
         Settings.FMouseWheelStep = 10;
     Settings.FOpenQxForm = ReadSetting("OpenQxForm") != "OFF";
     Settings.FPackCassette = ReadSetting("PackCassette") == "NO" ? "NO" : "YES";
-    SetNoTray(ReadSetting("NoTray") == "YES");
+    const bool noTray = ReadSetting("NoTray") == "YES";
+    // A window that shows at start gets its tray icon after the first paint (FinishStart): the
+    // icon's picture and menu are no part of that paint. One that starts in the tray needs it now.
+    if (Window.FStartWorkPending && (noTray || Settings.FOpenQxForm))
+        Settings.FNoTray = noTray;
+    else
+        SetNoTray(noTray);
     const std::string rewind = ReadSetting("AutoRewindOnStop");
     Settings.FAutoRewindOnStop = rewind == "ON" || rewind.empty();
     Settings.FInstantRewindInterval = number(ReadSetting("InstantRewindInterval"), 3);

@@ -168,6 +168,8 @@ void TKIVForm::FinishStart()
     Settings.FVolumeMaster = master;
     ShowOutVolume();
     RegisterDocumentType();
+    if (!Tray.SysTrayIcon)
+        SetNoTray(Settings.FNoTray);
     if (!DateForm)
         DateForm = new TDateForm(this);
 }

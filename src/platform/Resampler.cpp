@@ -1,29 +1,87 @@
 #include "platform/Resampler.h"
 
+#include "platform/DynamicLibrary.h"
+
 #include <soxr.h>
+
+#include <type_traits>
+
+namespace {
+
+// libsoxr is loaded when the first resampler is made (a device at another rate, a PCM
+// conversion), not with the program: the window's start never needs it.
+struct SoxrFunctions {
+    decltype(&soxr_io_spec) IoSpec = nullptr;
+    decltype(&soxr_quality_spec) QualitySpec = nullptr;
+    decltype(&soxr_create) Create = nullptr;
+    decltype(&soxr_process) Process = nullptr;
+    decltype(&soxr_clear) Clear = nullptr;
+    decltype(&soxr_delete) Delete = nullptr;
+    std::string Error; // why the library cannot be used; empty when it can
+
+    static const SoxrFunctions &Get()
+    {
+        static DynamicLibrary library;
+        static const SoxrFunctions functions = [] {
+            SoxrFunctions f;
+            if (!library.Load("libsoxr.so.0")) {
+                f.Error = "The sample-rate converter library libsoxr could not be loaded: " + library.Error();
+                return f;
+            }
+            bool whole = true;
+            auto take = [&whole](auto &slot, const char *name) {
+                slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
+                whole = whole && slot;
+            };
+            take(f.IoSpec, "soxr_io_spec");
+            take(f.QualitySpec, "soxr_quality_spec");
+            take(f.Create, "soxr_create");
+            take(f.Process, "soxr_process");
+            take(f.Clear, "soxr_clear");
+            take(f.Delete, "soxr_delete");
+            if (!whole)
+                f.Error = "The sample-rate converter library libsoxr lacks a function it needs.";
+            return f;
+        }();
+        return functions;
+    }
+};
+
+} // namespace
 
 Resampler::Resampler(double fromRate, double toRate, unsigned channels, TSamples samples)
     : FChannels(channels), FSamples(samples)
 {
+    const SoxrFunctions &soxr = SoxrFunctions::Get();
+    if (!soxr.Error.empty()) {
+        FError = soxr.Error;
+        return;
+    }
     const soxr_datatype_t type = samples == TSamples::Int16 ? SOXR_INT16_I : SOXR_FLOAT32_I;
-    const soxr_io_spec_t io = soxr_io_spec(type, type);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_io_spec_t io = soxr.IoSpec(type, type);
+    const soxr_quality_spec_t quality = soxr.QualitySpec(SOXR_HQ, 0);
     soxr_error_t error = nullptr;
-    FHandle = soxr_create(fromRate, toRate, channels, &error, &io, &quality, nullptr);
+    FHandle = soxr.Create(fromRate, toRate, channels, &error, &io, &quality, nullptr);
     if (error) {
         FError = error;
-        soxr_delete(FHandle);
+        soxr.Delete(FHandle);
         FHandle = nullptr;
     }
 }
 
-Resampler::~Resampler() { soxr_delete(FHandle); }
+// A handle exists only when the library was loaded.
+Resampler::~Resampler()
+{
+    if (FHandle)
+        SoxrFunctions::Get().Delete(FHandle);
+}
 
 size_t Resampler::Run(const void *in, size_t frames, void *out, size_t room, size_t *used)
 {
     size_t taken = 0, made = 0;
     if (FHandle && room > 0) {
-        if (const soxr_error_t error = soxr_process(FHandle, in, frames, in ? &taken : nullptr, out, room, &made)) {
+        const SoxrFunctions &soxr = SoxrFunctions::Get();
+        if (const soxr_error_t error = soxr.Process(FHandle, in, frames, in ? &taken : nullptr, out, room, &made)) {
             FError = error;
             made = taken = 0;
         }
@@ -60,5 +118,5 @@ size_t Resampler::Drain(float *out, size_t room)
 void Resampler::Clear()
 {
     if (FHandle)
-        soxr_clear(FHandle);
+        SoxrFunctions::Get().Clear(FHandle);
 }

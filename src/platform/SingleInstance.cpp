@@ -2,15 +2,19 @@
 #include "PrivateFolder.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 std::string RuntimeFolder()
 {
@@ -54,58 +58,121 @@ NamedMutex::~NamedMutex()
         ::close(FFd);
 }
 
-WindowHandle::WindowHandle(Receiver onMessage, QObject *parent)
-    : QObject(parent), FOnMessage(std::move(onMessage)), FServer(new QLocalServer(this))
+WindowHandle::WindowHandle(Receiver onMessage, QObject *parent) : QObject(parent), FOnMessage(std::move(onMessage))
 {
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
     // The process id is unique among running processes; a stale socket of a dead process with
     // the same number is replaced.
     FHandle = static_cast<uint64_t>(::getpid());
-    const QString path = socketPath(FHandle);
-    QLocalServer::removeServer(path);
-    if (FServer->listen(path))
-        connect(FServer, &QLocalServer::newConnection, this, &WindowHandle::acceptConnections);
+    FPath = socketPath(FHandle).toStdString();
+    sockaddr_un address {};
+    if (FPath.size() >= sizeof(address.sun_path))
+        return;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, FPath.c_str(), FPath.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    ::unlink(FPath.c_str());
+    // Only this user may post: the socket is closed to others before it takes connections.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        ::chmod(FPath.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return;
+    }
+    FServerFd = fd;
+    FServerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(FServerNotifier, &QSocketNotifier::activated, this, &WindowHandle::acceptConnections);
 }
 
 WindowHandle::~WindowHandle()
 {
-    if (FServer->isListening())
-        FServer->close();
+    while (!FConnections.empty())
+        closeConnection(FConnections.begin()->first);
+    if (FServerFd >= 0) {
+        delete FServerNotifier;
+        ::close(FServerFd);
+        ::unlink(FPath.c_str());
+    }
 }
 
-bool WindowHandle::Listening() const { return FServer->isListening(); }
+bool WindowHandle::Listening() const { return FServerFd >= 0; }
 
 void WindowHandle::acceptConnections()
 {
-    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Set while the rest of a line too long to take is still arriving: it goes with its start.
-        auto dropping = std::make_shared<bool>(false);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, dropping] {
-            // One line per message: the number, then optionally a blank and the text. Lines
-            // longer than a path can be are dropped whole, and what is held of one stays small.
-            constexpr qint64 maxLine = 8192;
-            for (;;) {
-                const QByteArray head = socket->peek(maxLine + 1);
-                const qsizetype end = head.indexOf('\n');
-                if (end < 0) {
-                    if (head.size() <= maxLine)
-                        break; // the rest of the line is still to come
-                    socket->read(head.size());
-                    *dropping = true;
-                    continue;
-                }
-                const QByteArray line = socket->read(end + 1);
-                if (std::exchange(*dropping, false))
-                    continue;
-                const QByteArray body = line.chopped(1);
-                const qsizetype blank = body.indexOf(' ');
-                bool ok = false;
-                const int message = body.left(blank < 0 ? body.size() : blank).toInt(&ok);
-                if (ok && FOnMessage)
-                    FOnMessage(message, blank < 0 ? std::string() : body.mid(blank + 1).toStdString());
+    for (;;) {
+        const int fd = ::accept4(FServerFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // nothing more waiting (or no descriptor left: the sender sees it fail)
+        }
+        Connection &connection = FConnections[fd];
+        connection.Fd = fd;
+        connection.Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(connection.Notifier, &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
+    }
+}
+
+void WindowHandle::closeConnection(int fd)
+{
+    const auto found = FConnections.find(fd);
+    if (found == FConnections.end())
+        return;
+    // Deleted later: this may run inside the notifier's own signal.
+    found->second.Notifier->setEnabled(false);
+    found->second.Notifier->deleteLater();
+    ::close(fd);
+    FConnections.erase(found);
+}
+
+void WindowHandle::readConnection(int fd)
+{
+    // One line per message: the number, then optionally a blank and the text. Lines longer than
+    // a path can be are dropped whole, and what is held of one stays small.
+    constexpr size_t maxLine = 8192;
+    std::vector<QByteArray> lines;
+    bool ended = false;
+    {
+        const auto found = FConnections.find(fd);
+        if (found == FConnections.end())
+            return;
+        Connection &connection = found->second;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
             }
-        });
+            connection.Pending.append(buffer, static_cast<size_t>(n));
+            size_t begin = 0;
+            for (size_t end; (end = connection.Pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
+                if (std::exchange(connection.Dropping, false) || end - begin > maxLine)
+                    continue;
+                lines.emplace_back(connection.Pending.data() + begin, static_cast<qsizetype>(end - begin));
+            }
+            connection.Pending.erase(0, begin);
+            if (connection.Pending.size() > maxLine) {
+                connection.Pending.clear();
+                connection.Dropping = true;
+            }
+        }
+    }
+    // The messages are handed on once this connection's state is settled: a receiver may run
+    // an event loop of its own (a message box), in which more arrives, or end this object.
+    if (ended)
+        closeConnection(fd);
+    const QPointer<WindowHandle> alive(this);
+    for (const QByteArray &body : lines) {
+        const qsizetype blank = body.indexOf(' ');
+        bool ok = false;
+        const int message = body.left(blank < 0 ? body.size() : blank).toInt(&ok);
+        if (ok && FOnMessage)
+            FOnMessage(message, blank < 0 ? std::string() : body.mid(blank + 1).toStdString());
+        if (!alive)
+            return;
     }
 }
 
@@ -116,17 +183,35 @@ bool PostWindowMessage(const std::string &handleText, int message, const std::st
     const auto [ptr, ec] = std::from_chars(first, last, handle);
     if (handleText.empty() || ec != std::errc() || ptr != last || handle == 0)
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(handle));
-    if (!socket.waitForConnected(2000))
+    const std::string path = socketPath(handle).toStdString();
+    sockaddr_un address {};
+    if (path.size() >= sizeof(address.sun_path))
         return false;
-    QByteArray line = QByteArray::number(message);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A window that is busy gets two seconds to take the connection and the line.
+    const timeval limit {2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    } while (rc != 0 && errno == EINTR);
+    std::string line = std::to_string(message);
     if (!text.empty() && text.find('\n') == std::string::npos)
-        line += ' ' + QByteArray::fromStdString(text);
-    socket.write(line + "\n");
-    const bool written = socket.waitForBytesWritten(2000);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(1000);
-    return written;
+        line += ' ' + text;
+    line += '\n';
+    size_t written = 0;
+    while (rc == 0 && written < line.size()) {
+        const ssize_t n = ::send(fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return rc == 0 && written == line.size();
 }

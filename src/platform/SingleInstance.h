@@ -1,13 +1,15 @@
 #pragma once
 // One running copy per user and desktop session: a named lock stands in for the named mutex, and
 // each main window listens on a local socket named after its handle, through which another
-// process posts it private messages.
+// process posts it private messages. The socket is a plain Unix stream socket watched by the
+// event loop, so the start loads no network library.
 #include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // The folder of the session's runtime files ($XDG_RUNTIME_DIR, or a private folder in /tmp).
 std::string RuntimeFolder();
@@ -43,9 +45,21 @@ public:
     bool Listening() const;
 
 private:
+    // One connected sender: its socket, its watch and what has arrived of an unfinished line.
+    struct Connection {
+        int Fd = -1;
+        QSocketNotifier *Notifier = nullptr;
+        std::string Pending;
+        bool Dropping = false; // the rest of a line too long to take is still arriving
+    };
     void acceptConnections();
+    void readConnection(int fd);
+    void closeConnection(int fd);
     Receiver FOnMessage;
-    QLocalServer *FServer = nullptr;
+    int FServerFd = -1;
+    std::string FPath;
+    QSocketNotifier *FServerNotifier = nullptr;
+    std::map<int, Connection> FConnections;
     uint64_t FHandle = 0;
 };
 

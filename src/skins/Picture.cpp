@@ -63,9 +63,16 @@ void TPicture::LoadFromFile(const std::string &path)
     const QByteArray head = file.read(64);
     if (!file.seek(0))
         throw EFOpenError(FormatMessageText(SFOpenError, path));
+    // The format comes from the content. A BMP, what every skin picture is, goes straight to
+    // the built-in reader: guessing would load and ask each image plugin (GIF, JPEG, ...) first.
     QImageReader reader(&file);
-    reader.setAutoDetectImageFormat(true);
-    reader.setDecideFormatFromContent(true);
+    if (head.startsWith("BM")) {
+        reader.setFormat("bmp");
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setAutoDetectImageFormat(true);
+        reader.setDecideFormatFromContent(true);
+    }
     if (!reader.canRead())
         throw EInvalidGraphic(SInvalidGraphic);
     // The size the file claims decides before anything is decoded: within the limits, and no

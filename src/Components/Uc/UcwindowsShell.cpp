@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QFontMetrics>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -134,7 +134,7 @@ bool nameToBuffer(const QString &name, WideChar *buffer, uint32_t *size)
 
 bool Uc_GetComputerNameW(WideChar *buffer, uint32_t *size)
 {
-    return nameToBuffer(QHostInfo::localHostName(), buffer, size);
+    return nameToBuffer(QSysInfo::machineHostName(), buffer, size);
 }
 
 bool Uc_GetUserNameW(WideChar *buffer, uint32_t *size)
