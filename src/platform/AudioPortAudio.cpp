@@ -428,6 +428,8 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
     FLatencyFrames = streamInfo ? static_cast<int64_t>(streamInfo->outputLatency * rate) : 0;
     FQueuedFrames = 0;
+    FSeenHeard = -1;
+    FShownFrames = 0;
     FResetDone.store(FResetAsked.load());
     ArmWakeups();
     const PaError e = Pa_StartStream(stream);
@@ -517,6 +519,8 @@ int PortAudioWaveOut::Restart()
 {
     if (!FStream)
         return WaveResult::InvalidHandle;
+    // The position is carried on from now, not from before the pause.
+    FSeenAt = std::chrono::steady_clock::now();
     FPaused = false;
     return WaveResult::Ok;
 }
@@ -543,6 +547,8 @@ int PortAudioWaveOut::Reset()
         FResampler->Clear();
     ReturnAll();
     FQueuedFrames = 0;
+    FSeenHeard = -1;
+    FShownFrames = 0;
     FPaused = false;
     ArmWakeups();
     if (!Pa_IsStreamActive(FStream)) {
@@ -622,7 +628,34 @@ int64_t PortAudioWaveOut::PositionBytes()
     // The owner asks for the position many times a second while it plays: each time, the ring
     // is topped up and heard blocks come back, so that the audio thread seldom has to wake it.
     Pump();
-    return std::min(PlayedSourceFrames(), FQueuedFrames) * FFormat.BlockAlign();
+    return std::min(PositionFrames(), FQueuedFrames) * FFormat.BlockAlign();
+}
+
+int64_t PortAudioWaveOut::PositionFrames()
+{
+    if (ResetPending())
+        return 0;
+    // The heard frames move once a callback, a tenth of a second apart, while the owner asks
+    // about as often: between two moves the position is carried on at the rate from when the
+    // owner saw the last one (so never ahead of the loudspeaker), by at most one callback's
+    // audio and never past what the device was handed. The counter and the level display then
+    // move at every tick.
+    const int64_t heard = PlayedSourceFrames();
+    const auto now = std::chrono::steady_clock::now();
+    if (heard != FSeenHeard) {
+        FSeenHeard = heard;
+        FSeenAt = now;
+    }
+    int64_t position = heard;
+    if (!FPaused.load() && heard > 0) {
+        const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(now - FSeenAt).count();
+        const int64_t rate = FFormat.SampleRate;
+        const int64_t carried = std::min(micros * rate / 1000000, rate * static_cast<int64_t>(kOutputCallbackMs) / 1000);
+        const int64_t handed = FHandedFrames.load(std::memory_order_acquire) * rate / FDeviceRate;
+        position = std::max(heard, std::min(heard + carried, handed));
+    }
+    FShownFrames = std::max(FShownFrames, position);
+    return FShownFrames;
 }
 
 int64_t PortAudioWaveOut::RenderedBytes()

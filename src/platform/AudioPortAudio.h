@@ -11,6 +11,7 @@
 #include "platform/WaveOut.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -98,6 +99,9 @@ private:
     // feed, and at how many heard frames the front block is due to come back.
     void ArmWakeups();
     int64_t PlayedSourceFrames() const;
+    // The position the owner shows: the heard frames, carried on at the rate between the
+    // callbacks that move them.
+    int64_t PositionFrames();
     // True while the audio thread has not yet carried out the last Reset.
     bool ResetPending() const
     {
@@ -122,6 +126,11 @@ private:
     int64_t FLatencyFrames = 0;  // the stream's nominal latency, where the host tells no better
     int64_t FQueuedFrames = 0;   // source frames of every block written since open or reset
     std::deque<Queued> FQueue;
+    // Owner: the heard frames it saw last and when, and the position it gave last, which goes
+    // back only with a reset.
+    int64_t FSeenHeard = -1;
+    std::chrono::steady_clock::time_point FSeenAt;
+    int64_t FShownFrames = 0;
     std::vector<int16_t> FPending; // converted samples that did not fit into the ring yet
     bool FResamplerDrained = false; // the converter's tail went out after the last block fed
     // Working buffers of the pump, kept between runs so that it allocates only when they grow.

@@ -25,8 +25,12 @@
 
 namespace {
 
-// The least time between two pictures of the level display.
+// The least time between two pictures of the level display: at most 10 a second. The pictures
+// come with the position timer's ticks or the recorder's hand-overs, both about a tenth of a
+// second apart; one that comes a few milliseconds early is taken all the same, or it would wait
+// for the next and the display would skip a frame.
 constexpr int64_t kLevelFrameMs = 100;
+constexpr int64_t kLevelFrameEarlyMs = 10;
 
 class FormTransportHost : public ITransportHost {
 public:
@@ -136,7 +140,7 @@ public:
     }
 
 private:
-    bool FrameDue(int64_t now) const { return FLastFrame < 0 || now < FLastFrame || now - FLastFrame >= kLevelFrameMs; }
+    bool FrameDue(int64_t now) const { return FLastFrame < 0 || now < FLastFrame || now - FLastFrame >= kLevelFrameMs - kLevelFrameEarlyMs; }
     bool TickerStepsWithin(int milliseconds) const
     {
         const int left = FForm->Panel.mname ? FForm->Panel.mname->TimeToNextStep() : -1;
