@@ -11,7 +11,6 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cstdio>
-#include <type_traits>
 
 namespace {
 
@@ -32,15 +31,10 @@ const VorbisEncFunctions &EncoderLibrary()
                          library.Error().c_str());
             return f;
         }
-        bool whole = true;
-        auto take = [&whole](auto &slot, const char *name) {
-            slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
-            whole = whole && slot;
-        };
-        take(f.InitVbr, "vorbis_encode_init_vbr");
-        take(f.SetupManaged, "vorbis_encode_setup_managed");
-        take(f.Ctl, "vorbis_encode_ctl");
-        take(f.SetupInit, "vorbis_encode_setup_init");
+        const bool whole = library.Take(f.InitVbr, "vorbis_encode_init_vbr") &&
+                           library.Take(f.SetupManaged, "vorbis_encode_setup_managed") &&
+                           library.Take(f.Ctl, "vorbis_encode_ctl") &&
+                           library.Take(f.SetupInit, "vorbis_encode_setup_init");
         // A library without every function is not used at all.
         if (!whole) {
             std::fprintf(stderr, "Quorvel: the Ogg Vorbis encoder library lacks a function it needs\n");

@@ -19,6 +19,14 @@ public:
     const std::string &Error() const { return FError; }
 
     template <typename F> F Function(const char *name) const { return reinterpret_cast<F>(Symbol(name)); }
+    // Fills slot with the named function; false when the library lacks it. A program that loads
+    // a library on first use takes every function it calls this way and uses none unless it
+    // got them all.
+    template <typename F> bool Take(F &slot, const char *name) const
+    {
+        slot = Function<F>(name);
+        return slot != nullptr;
+    }
 
 private:
     void *FHandle = nullptr;

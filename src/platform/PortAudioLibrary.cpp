@@ -7,8 +7,6 @@
 
 #include <portaudio.h>
 
-#include <type_traits>
-
 namespace {
 
 struct PortAudioFunctions {
@@ -33,23 +31,18 @@ const PortAudioFunctions &Library()
         PortAudioFunctions f;
         if (!library.Load("libportaudio.so.2"))
             return f;
-        bool whole = true;
-        auto take = [&whole](auto &slot, const char *name) {
-            slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
-            whole = whole && slot;
-        };
-        take(f.Initialize, "Pa_Initialize");
-        take(f.GetDefaultInputDevice, "Pa_GetDefaultInputDevice");
-        take(f.GetDefaultOutputDevice, "Pa_GetDefaultOutputDevice");
-        take(f.GetDeviceInfo, "Pa_GetDeviceInfo");
-        take(f.IsFormatSupported, "Pa_IsFormatSupported");
-        take(f.OpenStream, "Pa_OpenStream");
-        take(f.GetStreamInfo, "Pa_GetStreamInfo");
-        take(f.StartStream, "Pa_StartStream");
-        take(f.StopStream, "Pa_StopStream");
-        take(f.AbortStream, "Pa_AbortStream");
-        take(f.IsStreamActive, "Pa_IsStreamActive");
-        take(f.CloseStream, "Pa_CloseStream");
+        const bool whole = library.Take(f.Initialize, "Pa_Initialize") &&
+                           library.Take(f.GetDefaultInputDevice, "Pa_GetDefaultInputDevice") &&
+                           library.Take(f.GetDefaultOutputDevice, "Pa_GetDefaultOutputDevice") &&
+                           library.Take(f.GetDeviceInfo, "Pa_GetDeviceInfo") &&
+                           library.Take(f.IsFormatSupported, "Pa_IsFormatSupported") &&
+                           library.Take(f.OpenStream, "Pa_OpenStream") &&
+                           library.Take(f.GetStreamInfo, "Pa_GetStreamInfo") &&
+                           library.Take(f.StartStream, "Pa_StartStream") &&
+                           library.Take(f.StopStream, "Pa_StopStream") &&
+                           library.Take(f.AbortStream, "Pa_AbortStream") &&
+                           library.Take(f.IsStreamActive, "Pa_IsStreamActive") &&
+                           library.Take(f.CloseStream, "Pa_CloseStream");
         // A library without every function is not used at all: the start then fails cleanly.
         if (!whole)
             f.Initialize = nullptr;

@@ -4,8 +4,6 @@
 
 #include <soxr.h>
 
-#include <type_traits>
-
 namespace {
 
 // libsoxr is loaded when the first resampler is made (a device at another rate, a PCM
@@ -28,17 +26,12 @@ struct SoxrFunctions {
                 f.Error = "The sample-rate converter library libsoxr could not be loaded: " + library.Error();
                 return f;
             }
-            bool whole = true;
-            auto take = [&whole](auto &slot, const char *name) {
-                slot = library.Function<std::remove_reference_t<decltype(slot)>>(name);
-                whole = whole && slot;
-            };
-            take(f.IoSpec, "soxr_io_spec");
-            take(f.QualitySpec, "soxr_quality_spec");
-            take(f.Create, "soxr_create");
-            take(f.Process, "soxr_process");
-            take(f.Clear, "soxr_clear");
-            take(f.Delete, "soxr_delete");
+            const bool whole = library.Take(f.IoSpec, "soxr_io_spec") &&
+                               library.Take(f.QualitySpec, "soxr_quality_spec") &&
+                               library.Take(f.Create, "soxr_create") &&
+                               library.Take(f.Process, "soxr_process") &&
+                               library.Take(f.Clear, "soxr_clear") &&
+                               library.Take(f.Delete, "soxr_delete");
             if (!whole)
                 f.Error = "The sample-rate converter library libsoxr lacks a function it needs.";
             return f;
