@@ -57,12 +57,7 @@ uint32_t CrcMultiply(uint32_t a, uint32_t b)
 // The checksum of bytes followed by zeros zero bytes.
 uint32_t CrcOf(const unsigned char *bytes, size_t count, size_t zeros)
 {
-    uint32_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<uint32_t>(bytes[i]) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ CrcPolynomial : crc << 1;
-    }
+    uint32_t crc = OggChecksumUpdate(0, bytes, count);
     // Each zero byte multiplies by x^8: by x^(8 * 2^i) for each bit i set in the count.
     static const auto powers = [] {
         std::array<uint32_t, 64> p {};
