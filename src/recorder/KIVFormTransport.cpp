@@ -11,6 +11,7 @@
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "skins/LevelDisplay.h"
+#include "skins/LevelFramePacer.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 
@@ -24,13 +25,6 @@
 #include <memory>
 
 namespace {
-
-// The least time between two pictures of the level display: at most 10 a second. The pictures
-// come with the position timer's ticks or the recorder's hand-overs, both about a tenth of a
-// second apart; one that comes a few milliseconds early is taken all the same, or it would wait
-// for the next and the display would skip a frame.
-constexpr int64_t kLevelFrameMs = 100;
-constexpr int64_t kLevelFrameEarlyMs = 10;
 
 class FormTransportHost : public ITransportHost {
 public:
@@ -62,19 +56,11 @@ public:
         const TColor background = FForm->Panel.FGraphicAnalyserBGColor;
         const TColor pen =
             recording ? FForm->Panel.FGraphicAnalyserRecFGColor : FForm->Panel.FGraphicAnalyserPlFGColor;
-        // Every picture costs the window a wake-up and a round trip to the display server, so the
-        // display takes a buffer at most 10 times a second: a level line still moves smoothly
-        // to the eye. A picture due just before the ticker's next step waits for that step and
-        // is painted with it. The display at rest is always shown at once.
-        if (data && size > 0) {
-            const int64_t now = FForm->View.FFrameClock();
-            if (!FrameDue(now) || TickerStepsWithin(kLevelFrameMs / 2)) {
-                display->KeepLevels(data, size, bits, recording, background, pen);
-                return;
-            }
-            FLastFrame = now;
-        } else {
-            FLastFrame = -1;
+        if (!data || size == 0)
+            FPacer.Rested();
+        else if (FPacer.LevelsCame(FForm->View.FFrameClock(), TickerTimeToNextStep()) == LevelFramePacer::TLevelFrame::Keep) {
+            display->KeepLevels(data, size, bits, recording, background, pen);
+            return;
         }
         display->ShowLevels(data, size, bits, recording, background, pen);
     }
@@ -82,13 +68,8 @@ public:
     void TickerStepped()
     {
         auto *display = Display();
-        if (!display || !display->HasKeptLevels())
-            return;
-        const int64_t now = FForm->View.FFrameClock();
-        if (!FrameDue(now))
-            return;
-        FLastFrame = now;
-        display->ShowKeptLevels();
+        if (display && display->HasKeptLevels() && FPacer.TickerStepped(FForm->View.FFrameClock()))
+            display->ShowKeptLevels();
     }
     void SetStateLabel(const std::string &text) override
     {
@@ -140,12 +121,7 @@ public:
     }
 
 private:
-    bool FrameDue(int64_t now) const { return FLastFrame < 0 || now < FLastFrame || now - FLastFrame >= kLevelFrameMs - kLevelFrameEarlyMs; }
-    bool TickerStepsWithin(int milliseconds) const
-    {
-        const int left = FForm->Panel.mname ? FForm->Panel.mname->TimeToNextStep() : -1;
-        return left >= 0 && left <= milliseconds;
-    }
+    int TickerTimeToNextStep() const { return FForm->Panel.mname ? FForm->Panel.mname->TimeToNextStep() : -1; }
     LevelDisplay *Display() { return dynamic_cast<LevelDisplay *>(Control(FScopeBox, "PaintBox1")); }
 
     // The counter and the level display are called for every recorded buffer: they are looked
@@ -158,7 +134,7 @@ private:
     }
 
     TKIVForm *FForm;
-    int64_t FLastFrame = -1;
+    LevelFramePacer FPacer;
     QPointer<QWidget> FScopeBox, FCount;
     const QWidget *FCountShown = nullptr; // the counter that shows FCountText
     std::string FCountText;
