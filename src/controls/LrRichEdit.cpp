@@ -276,6 +276,14 @@ void TLrCustomRichEdit::SetSelText(const QString &text)
     const auto s = GetSelection();
     if (RangeIsProtected(s.first, s.second) && !ProtectChange(QStringLiteral("ReplaceSel"), s.first, s.second))
         return;
+    // The replacement is a step undo takes back only with more than one undo level and outside
+    // Lines. Otherwise it is not undoable, and the older steps go with it: their positions no
+    // longer fit the text.
+    const bool undoable = FUndoLimit > 1 && !LinesUpdating;
+    if (!undoable) {
+        document()->setUndoRedoEnabled(false);
+        FUndoNames.clear();
+    }
     QTextCursor c = textCursor();
     const int start = c.selectionStart();
     c.beginEditBlock();
@@ -283,6 +291,8 @@ void TLrCustomRichEdit::SetSelText(const QString &text)
     const QTextCharFormat f = c.charFormat();
     insertPlain(c, text, &f);
     c.endEditBlock();
+    if (!undoable)
+        document()->setUndoRedoEnabled(FUndoLimit > 0);
     if (!LinesUpdating)
         SetSelection(start, c.position(), true);
 }
