@@ -1,6 +1,8 @@
 #pragma once
 // Errors that leave an event handler: the program shows them and goes on, so a fault in one
 // handler never ends the program with unsaved notes.
+#include "base/Exceptions.h"
+
 #include <QApplication>
 #include <QString>
 #include <exception>
@@ -9,12 +11,14 @@
 // or on screen already is not queued again, so a fault repeated at every mouse move is one box.
 void ShowErrorLater(const QString &text);
 
-// Runs deliver and returns its result; an exception that leaves it is shown (ShowErrorLater)
-// and false is returned.
+// Runs deliver and returns its result; an exception that leaves it is shown (ShowErrorLater),
+// except the silent EAbort, and false is returned.
 template <typename Deliver> bool DeliverShowingErrors(Deliver &&deliver)
 {
     try {
         return deliver();
+    } catch (const EAbort &) {
+        // The silent exception: the handler stops and nothing is said.
     } catch (const std::exception &e) {
         ShowErrorLater(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -17,6 +17,12 @@ class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 class EConvertError : public Exception { using Exception::Exception; };
 
+// The class library's silent exception: it ends what its caller was doing, and the event
+// delivery shows no box for it.
+class EAbort : public Exception { using Exception::Exception; };
+inline constexpr const char *SOperationAborted = "Operation aborted";
+[[noreturn]] inline void Abort() { throw EAbort(SOperationAborted); }
+
 // An operating-system error carried with its code ("Win32 Error.  Code: %d.\n%s").
 class EWin32Error : public Exception {
 public:

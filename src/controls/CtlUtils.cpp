@@ -267,6 +267,29 @@ void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, T
     }
 }
 
+TRotatedFont CreateRotatedFont(const QFont &font, int angle)
+{
+    TRotatedFont rotated;
+    QFont &f = rotated.Font;
+    const QString name = font.family().compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0
+        ? QApplication::font().family()
+        : font.family().left(31);
+    f.setFamily(name);
+    if (font.pixelSize() > 0)
+        f.setPixelSize(font.pixelSize());
+    else
+        f.setPointSizeF(font.pointSizeF());
+    f.setWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    f.setItalic(font.italic());
+    f.setUnderline(font.underline());
+    f.setStrikeOut(font.strikeOut());
+    // A pitch the font leaves open stays open.
+    if (font.resolveMask() & QFont::FixedPitchResolved)
+        f.setFixedPitch(font.fixedPitch());
+    rotated.Escapement = angle * 10;
+    return rotated;
+}
+
 // ----- text ------------------------------------------------------------------------------------
 
 void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
@@ -540,6 +563,7 @@ void NotImplemented()
 {
     QGuiApplication::restoreOverrideCursor();
     Dialogs::MessageDlg(QString::fromUtf8(SNotImplemented), TMsgDlgType::mtInformation, mbOK);
+    Abort();
 }
 
 // ----- strings and values ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "controls/ControlTypes.h"
 
 #include <QCursor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QVariant>
@@ -68,6 +69,17 @@ void ShadeRect(QPainter &painter, const QRect &rect);
 void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, TColor endColor,
                       TFillDirection direction, int colors);
 
+// A font turned by an angle. Qt turns the painter, not the font: draw with the painter rotated
+// by -Escapement / 10 degrees (the escapement counts tenths of a degree anticlockwise).
+struct TRotatedFont {
+    QFont Font;
+    int Escapement = 0;
+};
+// The font's size, bold (weight 700, else 400), italic, underline, strike-out and pitch, its
+// name at most 31 characters ("Default", in any case, names the application's default font),
+// turned by angle degrees.
+TRotatedFont CreateRotatedFont(const QFont &font, int angle);
+
 // ----- text ------------------------------------------------------------------------------------
 void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
                bool wordWrap, bool rightToLeft = false);
@@ -118,8 +130,9 @@ void CheckWin32(bool ok);
 void Beep();
 int MsgBox(const QString &caption, const QString &text, unsigned flags);
 int MsgDlg(const QString &text, int type, unsigned buttons);
-// Tells the user that a function is not implemented (an information box with an OK button).
-void NotImplemented();
+// Tells the user that a function is not implemented (an information box with an OK button),
+// then ends the caller's work with the silent EAbort.
+[[noreturn]] void NotImplemented();
 inline constexpr const char *SNotImplemented = "Функция не реализована";
 
 // ----- strings and values ----------------------------------------------------------------------

@@ -177,6 +177,8 @@ TEST(EventErrors, AnExceptionFromAHandlerIsShownOnceBackInTheLoop)
     EXPECT_EQ(boxes->shown[0].type, TMsgDlgType::mtError);
     EXPECT_TRUE(DeliverShowingErrors([] { return true; }));
     EXPECT_FALSE(DeliverShowingErrors([]() -> bool { throw 42; }));
+    // The silent exception stops the handler and shows nothing.
+    EXPECT_FALSE(DeliverShowingErrors([]() -> bool { Abort(); }));
     QTest::qWait(20);
     EXPECT_EQ(boxes->shown.size(), 2u);
 }

@@ -257,6 +257,39 @@ TEST(CtlUtils, GeometryGradientsTextAndCursors)
     EXPECT_EQ(WaitCount(), 0);
 }
 
+// A rotated font keeps the font's size, styles and pitch, names the default font for "Default"
+// and a name cut to 31 characters otherwise, and turns by tenths of a degree.
+TEST(CtlUtils, RotatedFontsKeepTheFontAndTurnByTheAngle)
+{
+    QFont boldItalic(QStringLiteral("dEFAULT"));
+    boldItalic.setPixelSize(17);
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    boldItalic.setStrikeOut(true);
+    const TRotatedFont turned = CreateRotatedFont(boldItalic, 90);
+    EXPECT_EQ(turned.Escapement, 900);
+    EXPECT_EQ(turned.Font.family(), QApplication::font().family());
+    EXPECT_EQ(turned.Font.pixelSize(), 17);
+    EXPECT_EQ(turned.Font.weight(), QFont::Bold);
+    EXPECT_TRUE(turned.Font.italic());
+    EXPECT_TRUE(turned.Font.strikeOut());
+    EXPECT_FALSE(turned.Font.underline());
+    EXPECT_FALSE(turned.Font.resolveMask() & QFont::FixedPitchResolved) << "a pitch left open stays open";
+
+    QFont fixed(QString(40, QLatin1Char('m')), 11);
+    fixed.setFixedPitch(true);
+    fixed.setUnderline(true);
+    fixed.setWeight(QFont::DemiBold);
+    const TRotatedFont upsideDown = CreateRotatedFont(fixed, -180);
+    EXPECT_EQ(upsideDown.Escapement, -1800);
+    EXPECT_EQ(upsideDown.Font.family(), QString(31, QLatin1Char('m')));
+    EXPECT_EQ(upsideDown.Font.pointSize(), 11);
+    EXPECT_EQ(upsideDown.Font.weight(), QFont::Bold);
+    EXPECT_TRUE(upsideDown.Font.underline());
+    EXPECT_TRUE(upsideDown.Font.fixedPitch());
+    EXPECT_FALSE(CreateRotatedFont(QFont(QStringLiteral("Serif"), 9), 0).Font.bold());
+}
+
 TEST(CtlUtils, StringsErrorsAndLibraries)
 {
     EXPECT_EQ(DropT("T"), "T");
@@ -286,7 +319,15 @@ TEST(CtlUtils, StringsErrorsAndLibraries)
     EXPECT_EQ(CreateTwoColorsBrushPattern(clBlack, clWhite).pixelColor(0, 0), QColor(Qt::white));
 
     ScopedScriptedDialogs dialogs;
-    NotImplemented();
+    // After its box, NotImplemented ends the caller's work with the silent exception.
+    bool callerWentOn = false;
+    EXPECT_THROW(
+        [&] {
+            NotImplemented();
+            callerWentOn = true;
+        }(),
+        EAbort);
+    EXPECT_FALSE(callerWentOn);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].text, QString::fromUtf8("Функция не реализована"));
 

@@ -616,6 +616,35 @@ TEST(RichEditMisc, MaxLengthLimitsPasteAndUndoLimitOneKeepsOneStep)
     EXPECT_FALSE(undo.toPlainText().contains("two"));
 }
 
+// Replacing the selection is undoable only with more than one undo level; otherwise undo takes
+// back neither it nor what came before it, and later edits are undoable again.
+TEST(RichEditMisc, ReplacingTheSelectionIsUndoableOnlyAboveOneUndoLevel)
+{
+    const struct {
+        int limit;
+        bool replaceUndoable, laterEditUndoable;
+    } cases[] = {{100, true, true}, {2, true, true}, {1, false, true}, {0, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
+        TLrRichEdit edit;
+        edit.SetUndoLimit(c.limit);
+        QTextCursor typing = edit.textCursor();
+        typing.insertText("one");
+        edit.SetSelection(0, 3, false);
+        edit.SetSelText("two");
+        EXPECT_EQ(edit.document()->isUndoAvailable(), c.replaceUndoable);
+        EXPECT_EQ(edit.GetUndoName(), unUnknown);
+        edit.undo();
+        EXPECT_EQ(edit.Text(), c.replaceUndoable ? "one" : "two");
+        if (!c.replaceUndoable) {
+            QTextCursor later(edit.document());
+            later.movePosition(QTextCursor::End);
+            later.insertText("!");
+            EXPECT_EQ(edit.document()->isUndoAvailable(), c.laterEditUndoable);
+        }
+    }
+}
+
 TEST(RichEditFind, SearchReplaceAndReplaceAll)
 {
     TLrRichEdit edit;
