@@ -253,6 +253,22 @@ TEST(UcComboBox, StyleDecidesTheEditFieldAndDeleteChecksTheIndex)
     EXPECT_EQ(combo.Items().GetCount(), 2);
 }
 
+TEST(UcComboBox, BadIndexLeavesTheBoxUpdating)
+{
+    TUcComboBox combo;
+    combo.Items().AddObject(u"a", Tag(1));
+    combo.Items().AddObject(Wide, Tag(2));
+    EXPECT_THROW(combo.Items().Exchange(0, 5), EStringListError);
+    EXPECT_THROW(combo.Items().Exchange(5, 1), EStringListError);
+    EXPECT_THROW(combo.Items().Put(5, u"x"), EStringListError);
+    EXPECT_EQ(combo.Items().UpdateCount(), 0);
+    EXPECT_TRUE(combo.updatesEnabled()) << "the box must paint again";
+    combo.Items().Exchange(0, 1);
+    EXPECT_EQ(combo.Items().Get(0), Wide);
+    EXPECT_EQ(combo.Items().GetObject(0), Tag(2));
+    EXPECT_TRUE(combo.updatesEnabled());
+}
+
 TEST(UcComboBox, PickingAnItemSetsTextThenClickAndChange)
 {
     TUcComboBox combo;

@@ -883,13 +883,12 @@ void TUcCustomRadioGroup::DefineProperties(TUcFiler &filer)
     filer.DefineProperty(
         "Items",
         [this](TUcReader &reader) {
-            FItems->BeginUpdate();
+            const TUpdateScope update(*FItems);
             FItems->Clear();
             reader.ReadListBegin();
             while (!reader.EndOfList())
                 FItems->Add(reader.ReadWideString());
             reader.ReadListEnd();
-            FItems->EndUpdate();
         },
         [this](TUcWriter &writer) {
             writer.WriteListBegin();
