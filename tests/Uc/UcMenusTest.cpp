@@ -57,8 +57,10 @@ TEST(UcShortCut, TextsAndHowTheyAreRead)
         const char16_t *text;
         TShortCut shortCut;
     } read[] = {
-        {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"ctrl+a", 0x4041},
-        {u"CTRL+ALT+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
+        {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"Ctrl+a", 0x4041},
+        {u"Ctrl+Alt+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
+        {u"ctrl+A", 0},            {u"CTRL+ALT+Enter", 0},          {u"Shift+alt+A", 0},
+        {u"^^a", 0x4041},
         {u"Ctrl+", 0},             {u"Ctrl+Nothing", 0},            {u"", 0},
         {u"num 4", 0},             {u"4", 0x34},                      {u"Alt+F1", 0x8070},
     };

@@ -24,8 +24,9 @@ inline constexpr TShortCut scAlt = 0x8000;
 // "Shift+", "Ctrl+", "Alt+" (in this order, as flagged) and the key's name; empty for a key the
 // table does not name.
 WideString WideShortCutToText(TShortCut shortCut);
-// The reverse: modifier prefixes in any order, number and letter case ("^" also stands for
-// Ctrl), then a key name compared without case. 0 when no key has that name or none is left.
+// The reverse: modifier prefixes in any order and number, written exactly as "Shift+", "Ctrl+"
+// (or "^") and "Alt+", then a key name compared without case ("ctrl+A" is no short-cut). 0 when no
+// key has that name or none is left.
 TShortCut WideTextToShortCut(const WideString &text);
 // The short-cut of a key event: its key with the modifiers held; 0 for a key the table lacks.
 TShortCut MessageToShortCut(const QKeyEvent &event);
