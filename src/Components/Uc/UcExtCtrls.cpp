@@ -683,7 +683,7 @@ void TUcCustomPanel::paintEvent(QPaintEvent *)
         flags |= DT_RIGHT;
     else if (Alignment & Qt::AlignHCenter)
         flags |= DT_CENTER;
-    Uc_DrawTextW(&painter, FCaption.c_str(), -1, &r, flags);
+    Uc_DrawTextW(&painter, FCaption.c_str(), -1, &r, DrawTextBiDiModeFlags(*this, flags));
 }
 
 // ---- Radio group --------------------------------------------------------------------------------
