@@ -338,6 +338,8 @@ TEST(UcComboBox, SimpleStyleShowsItsListOpenUnderTheEdit)
     EXPECT_EQ(list->currentIndex().row(), 2) << "the list shows the selected item";
     combo.Items().Add(u"four");
     EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_LE(combo.lineEdit()->geometry().bottom(), list->geometry().top()) << "the edit stays above the list";
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("three"));
 
     combo.SetStyle(TUcCustomComboBox::csDropDown);
     EXPECT_EQ(combo.SimpleList(), nullptr);

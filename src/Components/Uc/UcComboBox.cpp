@@ -123,6 +123,9 @@ void TUcCustomComboBox::SetStyle(TComboBoxStyle style)
             ItemPicked(item.row());
         });
         FSimpleList->show();
+        // The combo box moves its edit field back to its drop-down place on many occasions (a new
+        // current item, an icon, a style); each move is undone at once.
+        lineEdit()->installEventFilter(this);
     } else if (style != csSimple && FSimpleList) {
         delete FSimpleList;
         FSimpleList = nullptr;
@@ -222,6 +225,14 @@ bool TUcCustomComboBox::event(QEvent *event)
     default:
         break;
     }
+    return result;
+}
+
+bool TUcCustomComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool result = QComboBox::eventFilter(watched, event);
+    if (FSimpleList && watched == lineEdit() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        LayOutSimpleList();
     return result;
 }
 

@@ -95,6 +95,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     QWidget &OwnerDrawWidget() override { return *this; }
 
