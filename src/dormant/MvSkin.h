@@ -74,9 +74,12 @@ public:
 
     // Property access by a (dotted) path with the class library's property names: Left, Top, Width,
     // Height, Caption, Hint, Visible, Enabled, Color (a colour name, a number or $hex), Font.Name,
-    // Font.Size, Font.Bold, Font.Color, Font.Style ("[fsBold,fsItalic]") and, as a bitmap, Picture
-    // (or Glyph) of labels, picture controls, buttons and the skin image. Unknown names, missing sub-objects
-    // and values that do not convert give false and change nothing.
+    // Font.Size, Font.Bold, Font.Color, Font.Style ("[fsBold,fsItalic]"), Constraints.MinWidth,
+    // MinHeight, MaxWidth and MaxHeight (0: no limit), and, as a bitmap, Picture (or Glyph) of
+    // labels, picture controls, buttons and the skin image. Each step before the last names an
+    // object-valued property (Font, Constraints, or a Qt property holding an object), to any
+    // depth. Unknown names, missing sub-objects and values that do not convert give false and
+    // change nothing.
     static bool SetProperty(QWidget *control, const std::string &propPath, const std::string &value);
     static bool SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap);
     static std::string GetProperty(QWidget *control, const std::string &propPath);

@@ -1,8 +1,9 @@
 // The skin image's property bridge: the class library's published property names of a control
-// (Left, Caption, Color, Font.Style, Checked, Cursor, Tag, Picture, ...) set from and read as text
-// on Qt widgets. Geometry, captions, colours, fonts, cursors and the tag are mapped by hand; any
-// other name goes to the widget's Qt property of that name (compared without regard to case) or
-// of the Qt name the class library's name corresponds to (ItemIndex is currentIndex, ...).
+// (Left, Caption, Color, Font.Style, Constraints.MaxWidth, Checked, Cursor, Tag, Picture, ...) set
+// from and read as text on Qt widgets. Geometry, captions, colours, fonts, size constraints,
+// cursors and the tag are mapped by hand; any other name goes to the widget's Qt property of that
+// name (compared without regard to case) or of the Qt name the class library's name corresponds
+// to (ItemIndex is currentIndex, ...). A dotted path walks object-valued properties to any depth.
 #include "MvSkin.h"
 
 #include "base/Graphics.h"
@@ -17,6 +18,7 @@
 #include <QPixmap>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace MvSkinProps {
@@ -299,7 +301,7 @@ QMetaProperty qtProperty(const QObject *control, const std::string &name)
     return {};
 }
 
-bool setQtProperty(QWidget *control, const std::string &name, const std::string &value)
+bool setQtProperty(QObject *control, const std::string &name, const std::string &value)
 {
     const QMetaProperty p = qtProperty(control, name);
     if (!p.isValid())
@@ -363,7 +365,7 @@ bool setQtProperty(QWidget *control, const std::string &name, const std::string 
     return p.write(control, v);
 }
 
-std::string qtPropertyText(const QWidget *control, const std::string &name)
+std::string qtPropertyText(const QObject *control, const std::string &name)
 {
     const QMetaProperty p = qtProperty(control, name);
     if (!p.isValid())
@@ -388,21 +390,9 @@ std::string qtPropertyText(const QWidget *control, const std::string &name)
     }
 }
 
-} // namespace
-} // namespace MvSkinProps
-
-using namespace MvSkinProps;
-
-bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const std::string &value)
+// A property of the control itself, by one name.
+bool setControlProperty(QWidget *control, const std::string &name, const std::string &value)
 {
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.empty())
-        return false;
-    if (parts.size() == 2 && same(parts[0], "Font"))
-        return setFontProperty(control, parts[1], value);
-    if (parts.size() != 1)
-        return false;
-    const std::string &name = parts[0];
     constexpr int limit = 100000;
     int n = 0;
     bool b = false;
@@ -443,42 +433,8 @@ bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const s
     return true;
 }
 
-bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap)
+std::string controlProperty(QWidget *control, const std::string &name)
 {
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.size() != 1 || !(same(parts[0], "Picture") || same(parts[0], "Glyph")))
-        return false;
-    if (auto *skin = dynamic_cast<TMvSkin *>(control)) {
-        skin->SetPicture(bitmap);
-        return true;
-    }
-    if (auto *label = qobject_cast<QLabel *>(control)) {
-        label->setPixmap(QPixmap::fromImage(bitmap));
-        return true;
-    }
-    if (auto *image = dynamic_cast<TProImage *>(control)) {
-        image->Picture().SetImage(bitmap);
-        image->update();
-        return true;
-    }
-    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        button->setIcon(QIcon(QPixmap::fromImage(bitmap)));
-        button->setIconSize(bitmap.size());
-        return true;
-    }
-    return false;
-}
-
-std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
-{
-    const auto parts = splitPath(propPath);
-    if (control == nullptr || parts.empty())
-        return {};
-    if (parts.size() == 2 && same(parts[0], "Font"))
-        return fontProperty(control, parts[1]);
-    if (parts.size() != 1)
-        return {};
-    const std::string &name = parts[0];
     if (same(name, "Left"))
         return std::to_string(control->x());
     if (same(name, "Top"))
@@ -506,6 +462,194 @@ std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
     if (same(name, TagProperty))
         return std::to_string(control->property(TagProperty).toInt());
     return qtPropertyText(control, name);
+}
+
+// A picture-valued property of the control ("Picture", "Glyph") takes the bitmap.
+bool setControlPicture(QWidget *control, const std::string &name, const QImage &bitmap)
+{
+    if (!(same(name, "Picture") || same(name, "Glyph")))
+        return false;
+    if (auto *skin = dynamic_cast<TMvSkin *>(control)) {
+        skin->SetPicture(bitmap);
+        return true;
+    }
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setPixmap(QPixmap::fromImage(bitmap));
+        return true;
+    }
+    if (auto *image = dynamic_cast<TProImage *>(control)) {
+        image->Picture().SetImage(bitmap);
+        image->update();
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setIcon(QIcon(QPixmap::fromImage(bitmap)));
+        button->setIconSize(bitmap.size());
+        return true;
+    }
+    return false;
+}
+
+// The size limits of a control as the class library names them; a maximum of 0 is no limit.
+bool setConstraint(QWidget *control, const std::string &name, const std::string &value)
+{
+    constexpr int limit = 100000;
+    int n = 0;
+    if (!toInt(value, n) || n < 0 || n > limit)
+        return false;
+    const int maximum = n == 0 ? QWIDGETSIZE_MAX : n;
+    if (same(name, "MinWidth"))
+        control->setMinimumWidth(n);
+    else if (same(name, "MinHeight"))
+        control->setMinimumHeight(n);
+    else if (same(name, "MaxWidth"))
+        control->setMaximumWidth(maximum);
+    else if (same(name, "MaxHeight"))
+        control->setMaximumHeight(maximum);
+    else
+        return false;
+    return true;
+}
+
+std::string constraint(const QWidget *control, const std::string &name)
+{
+    const auto limit = [](int v) { return std::to_string(v == QWIDGETSIZE_MAX ? 0 : v); };
+    if (same(name, "MinWidth"))
+        return std::to_string(control->minimumWidth());
+    if (same(name, "MinHeight"))
+        return std::to_string(control->minimumHeight());
+    if (same(name, "MaxWidth"))
+        return limit(control->maximumWidth());
+    if (same(name, "MaxHeight"))
+        return limit(control->maximumHeight());
+    return {};
+}
+
+// One object along a property path: a control, its font, its size constraints, or an object that
+// a Qt property of one of these holds. Each step of a path names an object-valued property of the
+// object before it; the last step names the property to set or read.
+class PathObject {
+public:
+    virtual ~PathObject() = default;
+    // The object held by the object-valued property of that name; none when there is no such
+    // property.
+    virtual std::unique_ptr<PathObject> Child(const std::string &name) const = 0;
+    virtual bool Set(const std::string &name, const std::string &value) const = 0;
+    virtual std::string Get(const std::string &name) const = 0;
+    virtual bool SetPicture(const std::string &, const QImage &) const { return false; }
+};
+
+// The object a Qt property holding an object pointer gives; none for any other property.
+QObject *objectProperty(const QObject *object, const std::string &name)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (same(name, p.name()) && (p.metaType().flags() & QMetaType::PointerToQObject))
+            return p.read(object).value<QObject *>();
+    }
+    return nullptr;
+}
+
+class QtObject : public PathObject {
+public:
+    explicit QtObject(QObject *object) : FObject(object) {}
+    std::unique_ptr<PathObject> Child(const std::string &name) const override
+    {
+        QObject *child = objectProperty(FObject, name);
+        return child ? std::make_unique<QtObject>(child) : nullptr;
+    }
+    bool Set(const std::string &name, const std::string &value) const override
+    {
+        return setQtProperty(FObject, name, value);
+    }
+    std::string Get(const std::string &name) const override { return qtPropertyText(FObject, name); }
+
+private:
+    QObject *FObject;
+};
+
+// An object of the control that the bridge maps by hand: its font or its size constraints.
+class MappedObject : public PathObject {
+public:
+    using Setter = bool (*)(QWidget *, const std::string &, const std::string &);
+    using Getter = std::string (*)(const QWidget *, const std::string &);
+    MappedObject(QWidget *control, Setter setter, Getter getter) : FControl(control), FSetter(setter), FGetter(getter)
+    {
+    }
+    std::unique_ptr<PathObject> Child(const std::string &) const override { return nullptr; }
+    bool Set(const std::string &name, const std::string &value) const override { return FSetter(FControl, name, value); }
+    std::string Get(const std::string &name) const override { return FGetter(FControl, name); }
+
+private:
+    QWidget *FControl;
+    Setter FSetter;
+    Getter FGetter;
+};
+
+class ControlObject : public PathObject {
+public:
+    explicit ControlObject(QWidget *control) : FControl(control) {}
+    std::unique_ptr<PathObject> Child(const std::string &name) const override
+    {
+        if (same(name, "Font"))
+            return std::make_unique<MappedObject>(FControl, setFontProperty, fontProperty);
+        if (same(name, "Constraints"))
+            return std::make_unique<MappedObject>(FControl, setConstraint, constraint);
+        return QtObject(FControl).Child(name);
+    }
+    bool Set(const std::string &name, const std::string &value) const override
+    {
+        return setControlProperty(FControl, name, value);
+    }
+    std::string Get(const std::string &name) const override { return controlProperty(FControl, name); }
+    bool SetPicture(const std::string &name, const QImage &bitmap) const override
+    {
+        return setControlPicture(FControl, name, bitmap);
+    }
+
+private:
+    QWidget *FControl;
+};
+
+// Walks a path from the control to the object that holds its last step; none when a step names
+// no object-valued property. The last step's name is left in last.
+std::unique_ptr<PathObject> walk(QWidget *control, const std::string &propPath, std::string &last)
+{
+    const auto parts = splitPath(propPath);
+    if (control == nullptr || parts.empty())
+        return nullptr;
+    std::unique_ptr<PathObject> object = std::make_unique<ControlObject>(control);
+    for (size_t i = 0; i + 1 < parts.size() && object; ++i)
+        object = object->Child(parts[i]);
+    last = parts.back();
+    return object;
+}
+
+} // namespace
+} // namespace MvSkinProps
+
+using namespace MvSkinProps;
+
+bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const std::string &value)
+{
+    std::string name;
+    const auto object = walk(control, propPath, name);
+    return object && object->Set(name, value);
+}
+
+bool TMvSkin::SetProperty(QWidget *control, const std::string &propPath, const QImage &bitmap)
+{
+    std::string name;
+    const auto object = walk(control, propPath, name);
+    return object && object->SetPicture(name, bitmap);
+}
+
+std::string TMvSkin::GetProperty(QWidget *control, const std::string &propPath)
+{
+    std::string name;
+    const auto object = walk(control, propPath, name);
+    return object ? object->Get(name) : std::string();
 }
 
 bool TMvSkin::StoreProperty(const std::string &window, const std::string &windowClass, const std::string &control,

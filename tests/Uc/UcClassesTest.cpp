@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 std::vector<WideString> items(const TUcStrings &list)
@@ -211,6 +214,66 @@ TEST(UcStringList, SortIsTheHoareSortOfTheLibrary)
     EXPECT_EQ(folded, (Items{u"a", u"a", u"b", u"b", u"b", u"c"}));
     list.CustomSort([](TUcStringList &l, int a, int b) { return -WideCompareText(l.Get(a), l.Get(b)); });
     EXPECT_EQ(Uc_WideLowerCase(list.Get(0)), u"c");
+}
+
+namespace {
+
+// A list that keeps only what the base class leaves to it, so Put, Exchange and Move run the
+// base class's own steps.
+class PlainList : public TUcStrings {
+public:
+    WideString Get(int index) const override { return FItems.at(size_t(Checked(index))); }
+    int GetCount() const override { return int(FItems.size()); }
+    void Clear() override { FItems.clear(); }
+    void Delete(int index) override { FItems.erase(FItems.begin() + Checked(index)); }
+    void Insert(int index, const WideString &s) override
+    {
+        if (index < 0 || index > GetCount())
+            Error(u"List index out of bounds (%d)", index);
+        FItems.insert(FItems.begin() + index, s);
+    }
+    bool Updating = false;
+
+protected:
+    void SetUpdateState(bool updating) override { Updating = updating; }
+
+private:
+    int Checked(int index) const
+    {
+        if (index < 0 || index >= GetCount())
+            Error(u"List index out of bounds (%d)", index);
+        return index;
+    }
+    std::vector<WideString> FItems;
+};
+
+} // namespace
+
+TEST(UcStrings, AFailedEditLeavesTheListUpdating)
+{
+    const std::pair<const char *, std::function<void(TUcStrings &)>> edits[] = {
+        {"put", [](TUcStrings &l) { l.Put(5, u"x"); }},
+        {"exchange to a bad index", [](TUcStrings &l) { l.Exchange(0, 5); }},
+        {"exchange from a bad index", [](TUcStrings &l) { l.Exchange(5, 0); }},
+        {"move", [](TUcStrings &l) { l.Move(0, 5); }},
+    };
+    for (const auto &[what, edit] : edits) {
+        PlainList list;
+        list.SetTextStr(u"a\r\nb");
+        EXPECT_THROW(edit(list), EStringListError) << what;
+        EXPECT_EQ(list.UpdateCount(), 0) << what;
+        EXPECT_FALSE(list.Updating) << what;
+    }
+    PlainList list;
+    list.SetTextStr(u"a\r\nb");
+    list.Exchange(0, 1);
+    EXPECT_EQ(items(list), (Items{u"b", u"a"}));
+
+    // An error raised by the change event at the end of an edit still reaches the caller.
+    TUcStringList events;
+    events.OnChange = [](void *) { throw EStringListError("refused"); };
+    EXPECT_THROW(events.SetTextStr(u"a\r\nb"), EStringListError);
+    EXPECT_EQ(events.UpdateCount(), 0);
 }
 
 TEST(UcStringListFiles, ByteOrderMarksTable)

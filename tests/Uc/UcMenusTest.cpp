@@ -1,6 +1,7 @@
 // Short-cut texts over the program's one key table, the hot-key routines and the wide menu items.
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcMenus.h"
+#include "Components/Uc/UcSysUtils.h"
 #include "platform/HotKeyCodes.h"
 
 #include <QKeyEvent>
@@ -57,8 +58,10 @@ TEST(UcShortCut, TextsAndHowTheyAreRead)
         const char16_t *text;
         TShortCut shortCut;
     } read[] = {
-        {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"ctrl+a", 0x4041},
-        {u"CTRL+ALT+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
+        {u"^A", 0x4041},           {u"Alt+Shift+Ctrl+Del", 0xE02E}, {u"Ctrl+a", 0x4041},
+        {u"Ctrl+Alt+enter", 0xC00D}, {u"Shift+Shift+A", 0x2041},    {u"Ctrl+Shift", 0x4010},
+        {u"ctrl+A", 0},            {u"CTRL+ALT+Enter", 0},          {u"Shift+alt+A", 0},
+        {u"^^a", 0x4041},
         {u"Ctrl+", 0},             {u"Ctrl+Nothing", 0},            {u"", 0},
         {u"num 4", 0},             {u"4", 0x34},                      {u"Alt+F1", 0x8070},
     };
@@ -219,4 +222,55 @@ TEST(UcMenuItem, AnItemMadeUncheckedCanBeCheckedLater)
         item->SetChecked(false);
         EXPECT_FALSE(item->GetChecked()) << made;
     }
+}
+
+TEST(UcMenuItem, BitmapsAndImageListPictures)
+{
+    QPixmap red(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    TUcPopupMenu popup;
+    auto *item = new TUcMenuItem(&popup);
+    popup.addAction(item);
+    EXPECT_FALSE(MenuItemHasBitmap(item));
+    EXPECT_FALSE(ItemHasValidImage(item));
+    EXPECT_TRUE(item->GetBitmap().isNull());
+    EXPECT_TRUE(MenuItemHasBitmap(item)) << "reading the picture gives the item one";
+    EXPECT_FALSE(ItemHasValidImage(item)) << "an empty picture is no image";
+    item->SetBitmap(red);
+    EXPECT_TRUE(ItemHasValidImage(item));
+    EXPECT_FALSE(item->icon().isNull());
+
+    // An item of a submenu takes the image list of the menu above when its own menu has none.
+    auto *inner = WideNewItem(u"Mixer", 0, false, true, nullptr, 0, QStringLiteral("Mixer1"));
+    auto *volume = WideNewSubMenu(u"Volume", 0, QStringLiteral("Volume1"), {inner});
+    volume->setParent(&popup);
+    popup.addAction(volume);
+    const struct {
+        const char *what;
+        int index;
+        bool images;
+        bool valid;
+    } cases[] = {
+        {"an index within the list", 1, true, true},
+        {"the first", 0, true, true},
+        {"past the end", 2, true, false},
+        {"no index", -1, true, false},
+        {"no list", 1, false, false},
+    };
+    for (const auto &c : cases) {
+        if (c.images)
+            popup.SetImages({red, blue});
+        else
+            popup.ClearImages();
+        inner->SetImageIndex(c.index);
+        EXPECT_EQ(inner->GetImageList() != nullptr, c.images) << c.what;
+        EXPECT_EQ(ItemHasValidImage(inner), c.valid) << c.what;
+        EXPECT_EQ(inner->icon().isNull(), !c.valid) << c.what;
+        EXPECT_FALSE(MenuItemHasBitmap(inner)) << c.what;
+    }
+    inner->SetImageIndex(1);
+    popup.SetImages({red, blue});
+    EXPECT_EQ(inner->icon().pixmap(16, 16).toImage().pixel(8, 8), QColor(Qt::blue).rgb());
+    EXPECT_THROW(ItemHasValidImage(nullptr), EUcInternalError);
 }

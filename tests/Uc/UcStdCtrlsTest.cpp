@@ -5,13 +5,18 @@
 #include "Components/Uc/UcMemo.h"
 #include "Components/Uc/UcOutOfResources.h"
 
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QStyle>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +26,22 @@ namespace {
 const WideString Wide = u"\U0001D11E\u8b1b\u0436";
 
 void *Tag(quintptr value) { return reinterpret_cast<void *>(value); }
+
+// The first and last columns of rect in which the image differs from the colour; (-1, -1) when
+// nowhere.
+std::pair<int, int> InkColumns(const QImage &image, const QRect &rect, QColor background)
+{
+    int first = -1, last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
 
 } // namespace
 
@@ -253,6 +274,22 @@ TEST(UcComboBox, StyleDecidesTheEditFieldAndDeleteChecksTheIndex)
     EXPECT_EQ(combo.Items().GetCount(), 2);
 }
 
+TEST(UcComboBox, BadIndexLeavesTheBoxUpdating)
+{
+    TUcComboBox combo;
+    combo.Items().AddObject(u"a", Tag(1));
+    combo.Items().AddObject(Wide, Tag(2));
+    EXPECT_THROW(combo.Items().Exchange(0, 5), EStringListError);
+    EXPECT_THROW(combo.Items().Exchange(5, 1), EStringListError);
+    EXPECT_THROW(combo.Items().Put(5, u"x"), EStringListError);
+    EXPECT_EQ(combo.Items().UpdateCount(), 0);
+    EXPECT_TRUE(combo.updatesEnabled()) << "the box must paint again";
+    combo.Items().Exchange(0, 1);
+    EXPECT_EQ(combo.Items().Get(0), Wide);
+    EXPECT_EQ(combo.Items().GetObject(0), Tag(2));
+    EXPECT_TRUE(combo.updatesEnabled());
+}
+
 TEST(UcComboBox, PickingAnItemSetsTextThenClickAndChange)
 {
     TUcComboBox combo;
@@ -265,6 +302,157 @@ TEST(UcComboBox, PickingAnItemSetsTextThenClickAndChange)
     combo.setCurrentIndex(0);
     emit combo.activated(0);
     EXPECT_EQ(events, (std::vector<std::string>{"click " + QString::fromStdU16String(Wide).toStdString(), "change"}));
+}
+
+TEST(UcComboBox, SimpleStyleShowsItsListOpenUnderTheEdit)
+{
+    TUcComboBox combo;
+    combo.Items().Add(u"one");
+    combo.Items().Add(Wide);
+    combo.Items().Add(u"three");
+    const int dropDownHeight = combo.sizeHint().height();
+    EXPECT_EQ(combo.SimpleList(), nullptr);
+    combo.SetStyle(TUcCustomComboBox::csSimple);
+    EXPECT_GT(combo.sizeHint().height(), dropDownHeight + 3 * combo.fontMetrics().height());
+    combo.resize(160, 140);
+    combo.show();
+    QListView *list = combo.SimpleList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(combo.lineEdit(), nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_LE(combo.lineEdit()->geometry().bottom(), list->geometry().top()) << "the list stands under the edit";
+    EXPECT_EQ(list->geometry(), QRect(0, list->geometry().top(), 160, 140 - list->geometry().top()));
+    EXPECT_LT(list->geometry().top(), 50);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    combo.showPopup();
+    EXPECT_FALSE(combo.view()->isVisible()) << "nothing drops down";
+
+    std::vector<std::string> events;
+    QObject::connect(&combo, &TUcComboBox::Click, [&] { events.push_back("click"); });
+    QObject::connect(&combo, &TUcComboBox::Change, [&] { events.push_back("change"); });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_EQ(combo.GetText(), Wide);
+    EXPECT_EQ(events, (std::vector<std::string>{"click", "change"}));
+    combo.SetItemIndex(2);
+    EXPECT_EQ(list->currentIndex().row(), 2) << "the list shows the selected item";
+    combo.Items().Add(u"four");
+    EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_LE(combo.lineEdit()->geometry().bottom(), list->geometry().top()) << "the edit stays above the list";
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("three"));
+
+    combo.SetStyle(TUcCustomComboBox::csDropDown);
+    EXPECT_EQ(combo.SimpleList(), nullptr);
+    EXPECT_EQ(combo.sizeHint().height(), dropDownHeight);
+}
+
+TEST(UcComboBox, OwnerDrawnStylesDrawEveryItemThroughDrawItem)
+{
+    TUcComboBox combo;
+    combo.Items().Add(u"red");
+    combo.Items().Add(u"green");
+    combo.Items().Add(u"blue");
+    combo.SetStyle(TUcCustomComboBox::csOwnerDrawFixed);
+    EXPECT_EQ(combo.lineEdit(), nullptr) << "an owner-drawn box has no edit field";
+    EXPECT_EQ(combo.GetSelText(), u"");
+    combo.SetItemHeight(20);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    std::vector<std::pair<int, TOwnerDrawState>> drawn;
+    combo.OnDrawItem = [&](QWidget &control, int index, const QRect &rect, TOwnerDrawState state) {
+        EXPECT_EQ(&control, &combo);
+        ASSERT_NE(combo.Canvas(), nullptr);
+        combo.Canvas()->Painter->fillRect(rect, index >= 0 ? colours[index] : QColor(Qt::black));
+        drawn.emplace_back(index, state);
+    };
+    combo.resize(120, 30);
+    combo.SetItemIndex(1);
+    const QImage face = combo.grab().toImage();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].first, 1);
+    EXPECT_TRUE(drawn[0].second & odComboBoxEdit);
+    EXPECT_EQ(face.pixelColor(30, 15), QColor(Qt::green)) << "the box's face shows the selected item";
+    EXPECT_EQ(combo.Canvas(), nullptr);
+
+    // The list's items, each as high as the item height, or as measured.
+    combo.OnMeasureItem = [](QWidget &, int index, int &height) { height = 10 * (index + 1); };
+    for (auto style : {TUcCustomComboBox::csOwnerDrawFixed, TUcCustomComboBox::csOwnerDrawVariable}) {
+        combo.SetStyle(style);
+        drawn.clear();
+        combo.showPopup();
+        QAbstractItemView *view = combo.view();
+        const QImage list = view->viewport()->grab().toImage();
+        for (int i = 0; i < 3; ++i) {
+            const QRect rect = view->visualRect(view->model()->index(i, 0));
+            EXPECT_EQ(rect.height(), style == TUcCustomComboBox::csOwnerDrawFixed ? 20 : 10 * (i + 1)) << i;
+            EXPECT_EQ(list.pixelColor(rect.center()), colours[i]) << i;
+        }
+        for (const auto &[index, state] : drawn)
+            EXPECT_FALSE(state & odComboBoxEdit) << index;
+        combo.hidePopup();
+    }
+
+    // Without a handler an item is filled with the brush of its state and its text written.
+    combo.OnDrawItem = nullptr;
+    combo.SetStyle(TUcCustomComboBox::csOwnerDrawFixed);
+    combo.showPopup();
+    QAbstractItemView *view = combo.view();
+    const QImage list = view->viewport()->grab().toImage();
+    const QPalette palette = view->palette();
+    for (int i : {0, 1}) {
+        const QRect rect = view->visualRect(view->model()->index(i, 0));
+        const QColor fill = palette.color(i == 1 ? QPalette::Highlight : QPalette::Base);
+        EXPECT_EQ(list.pixelColor(rect.right() - 2, rect.center().y()), fill) << i;
+        const auto [first, last] = InkColumns(list, rect, fill);
+        EXPECT_GE(first, rect.left() + 2) << i;
+        EXPECT_LT(last, rect.center().x()) << i;
+    }
+    combo.hidePopup();
+}
+
+TEST(UcListBox, OwnerDrawnStylesDrawAndMeasureEveryItem)
+{
+    TUcListBox list;
+    for (const WideString &text : {WideString(u"W"), Wide, WideString(u"W")})
+        list.Items().Add(text);
+    list.resize(150, 200);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    list.OnDrawItem = [&](QWidget &control, int index, const QRect &rect, TOwnerDrawState) {
+        EXPECT_EQ(&control, &list);
+        list.Canvas()->Painter->fillRect(rect, colours[index]);
+    };
+    list.OnMeasureItem = [](QWidget &, int index, int &height) { height += 6 * index; };
+    list.SetItemHeight(12);
+    list.SetStyle(TUcCustomListBox::lbOwnerDrawVariable);
+    list.show();
+    QImage image = list.viewport()->grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+        const QRect rect = list.visualItemRect(list.item(i));
+        EXPECT_EQ(rect.height(), 12 + 6 * i) << i;
+        EXPECT_EQ(image.pixelColor(rect.center()), colours[i]) << i;
+    }
+    list.SetStyle(TUcCustomListBox::lbOwnerDrawFixed);
+    EXPECT_EQ(list.visualItemRect(list.item(2)).height(), 12);
+
+    // Without a handler: the fill, and the text 2 pixels in from the side the reading starts at.
+    list.OnDrawItem = nullptr;
+    list.SetItemHeight(20);
+    const QColor base = list.palette().color(QPalette::Base);
+    for (auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        list.setLayoutDirection(direction);
+        image = list.viewport()->grab().toImage();
+        const QRect rect = list.visualItemRect(list.item(0));
+        const auto [first, last] = InkColumns(image, rect, base);
+        ASSERT_GE(first, 0) << direction;
+        if (direction == Qt::LeftToRight) {
+            EXPECT_GE(first, rect.left() + 2);
+            EXPECT_LT(last, rect.center().x());
+        } else {
+            EXPECT_LE(last, rect.right() - 2);
+            EXPECT_GT(first, rect.center().x());
+        }
+    }
+    list.SetStyle(TUcCustomListBox::lbStandard);
+    EXPECT_EQ(list.Canvas(), nullptr);
 }
 
 TEST(UcListBox, EditsKeepDataAndSelection)

@@ -20,6 +20,26 @@
 namespace {
 constexpr QRgb Magenta = 0xFFFF00FFu;
 
+// A control whose settings are objects inside objects, as a property path walks them.
+class Settings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Level MEMBER Level)
+    Q_PROPERTY(QObject *Inner READ GetInner)
+public:
+    int Level = 0;
+    Settings *Nested = nullptr;
+    QObject *GetInner() const { return Nested; }
+};
+
+class Gauge : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QObject *Options READ GetOptions)
+public:
+    explicit Gauge(QWidget *parent) : QWidget(parent) { Outer.Nested = &Inner; }
+    QObject *GetOptions() { return &Outer; }
+    Settings Outer, Inner;
+};
+
 // Every pixel that is not transparent is in the region, and no other point of the picture is.
 void expectRegionMatches(const QImage &img, const QRegion &region, bool alpha)
 {
@@ -463,3 +483,55 @@ TEST(MvSkin, PropertyBridgeSetsColoursFontStylesAndPicturesOfButtonsAndImages)
     EXPECT_EQ(skin->FetchProperty("MainForm", "Title", "Visible")->PropertyValue, "false");
     EXPECT_EQ(skin->FetchProperty("MainForm", "Title", "Hint")->PropertyValue, "text");
 }
+
+TEST(MvSkin, PropertyPathsWalkObjectsToAnyDepth)
+{
+    QWidget form;
+    form.setObjectName("MainForm");
+    auto *label = new QLabel(&form);
+    label->setObjectName("Title");
+    auto *gauge = new Gauge(&form);
+    gauge->setObjectName("Gauge");
+    gauge->Inner.Nested = new Settings;
+    gauge->Inner.Nested->setParent(&gauge->Inner);
+    auto *skin = new TMvSkin(&form);
+    const struct {
+        const char *control, *path, *value;
+        bool ok;
+        const char *readBack;
+    } cases[] = {
+        {"Title", "Constraints.MaxWidth", "120", true, "120"},
+        {"Title", "Constraints.MinHeight", "15", true, "15"},
+        {"Title", "Constraints.MaxWidth", "0", true, "0"}, // no limit
+        {"Title", "Constraints.MaxWidth", "-4", false, "0"},
+        {"Title", "Constraints.Nothing", "1", false, ""},
+        {"Title", "Font.Style", "[fsBold]", true, "[fsBold]"},
+        {"Title", "Font.Size", "14", true, "14"},
+        {"Title", "Font.Size.Other", "14", false, ""},
+        {"Title", "Nothing.Size", "14", false, ""},
+        {"Gauge", "Options.Level", "3", true, "3"},
+        {"Gauge", "Options.Inner.Level", "4", true, "4"},
+        {"Gauge", "Options.Inner.Inner.Level", "5", true, "5"},
+        {"Gauge", "Options.Inner.Inner.Inner.Level", "6", false, ""},
+        {"Gauge", "Options.Inner.Missing", "7", false, ""},
+        {"Gauge", "Options..Level", "8", false, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(skin->SetProperty(std::string(c.control), c.path, std::string(c.value)), c.ok) << c.path << c.value;
+        EXPECT_EQ(skin->GetProperty(std::string(c.control), c.path), c.readBack) << c.path << c.value;
+    }
+    EXPECT_EQ(label->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(label->minimumHeight(), 15);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(gauge->Outer.Level, 3);
+    EXPECT_EQ(gauge->Inner.Level, 4);
+    EXPECT_EQ(gauge->Inner.Nested->Level, 5);
+    EXPECT_TRUE(skin->SetProperty(std::string("Title"), "Constraints.MaxWidth", std::string("50")));
+    EXPECT_EQ(label->maximumWidth(), 50);
+    // Stored in the tree, a nested path reaches its control when the skin is applied.
+    ASSERT_TRUE(skin->StoreProperty("MainForm", "TForm", "Gauge", "TGauge", "Options.Inner.Level", "Integer", "9"));
+    skin->UpdateControls();
+    EXPECT_EQ(gauge->Inner.Level, 9);
+}
+
+#include "MvSkinTest.moc"

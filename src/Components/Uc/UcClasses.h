@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +23,33 @@ class EResNotFound : public Exception { using Exception::Exception; };
 
 enum TUcStreamCharSet : uint8_t { csAnsi = 0, csUnicode = 1, csUnicodeSwapped = 2, csUtf8 = 3 };
 enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+// Holds a list's update bracket (BeginUpdate ... EndUpdate) open for one scope and closes it
+// however the scope is left, so a failing edit never leaves the list's updates held back. An
+// error of the closing EndUpdate itself reaches the caller unless another error is already on
+// its way out.
+template <class TList>
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TList &list) : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
+    TUpdateScope(const TUpdateScope &) = delete;
+    TUpdateScope &operator=(const TUpdateScope &) = delete;
+    ~TUpdateScope() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == FUncaught) {
+            FList.EndUpdate();
+            return;
+        }
+        try {
+            FList.EndUpdate();
+        } catch (...) {
+        }
+    }
+
+private:
+    TList &FList;
+    const int FUncaught;
+};
 
 class TUcStrings;
 // Something that follows a list: attached when set on it, detached when replaced or when the list

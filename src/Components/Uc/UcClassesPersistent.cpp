@@ -140,16 +140,10 @@ void readCodedList(TUcStrings &strings, TUcReader &reader, bool take, WideString
     reader.ReadListEnd();
     if (!take)
         return;
-    strings.BeginUpdate();
-    try {
-        strings.Clear();
-        for (const AnsiString &v : values)
-            strings.Add(decode(v));
-    } catch (...) {
-        strings.EndUpdate();
-        throw;
-    }
-    strings.EndUpdate();
+    const TUpdateScope update(strings);
+    strings.Clear();
+    for (const AnsiString &v : values)
+        strings.Add(decode(v));
 }
 
 WideString decodeUTF8(const AnsiString &s) { return UTF8ToWideString(s); }
@@ -164,18 +158,12 @@ void TUcStrings::ReadData(TUcReader &reader)
         SetTextStr(reader.ReadWideString());
         return;
     }
-    BeginUpdate();
-    try {
-        Clear();
-        reader.ReadListBegin();
-        while (!reader.EndOfList())
-            Add(reader.ReadWideString());
-        reader.ReadListEnd();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    Clear();
+    reader.ReadListBegin();
+    while (!reader.EndOfList())
+        Add(reader.ReadWideString());
+    reader.ReadListEnd();
 }
 
 void TUcStrings::ReadDataUTF7(TUcReader &reader) { readCodedList(*this, reader, companionsApply(reader), decodeUTF7); }

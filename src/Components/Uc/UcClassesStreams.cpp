@@ -127,39 +127,27 @@ AnsiString TAnsiStrings::GetText() const
 
 void TAnsiStrings::SetText(const AnsiString &text)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        size_t p = 0;
-        while (p < text.size()) {
-            const size_t start = p;
-            while (p < text.size() && text[p] != '\r' && text[p] != '\n')
-                ++p;
-            Add(text.substr(start, p - start));
-            if (p < text.size() && text[p] == '\r')
-                ++p;
-            if (p < text.size() && text[p] == '\n')
-                ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdateScope update(*this);
+    Clear();
+    size_t p = 0;
+    while (p < text.size()) {
+        const size_t start = p;
+        while (p < text.size() && text[p] != '\r' && text[p] != '\n')
+            ++p;
+        Add(text.substr(start, p - start));
+        if (p < text.size() && text[p] == '\r')
+            ++p;
+        if (p < text.size() && text[p] == '\n')
+            ++p;
     }
-    EndUpdate();
 }
 
 void TAnsiStrings::Assign(const TStringList &source)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        for (int i = 0; i < source.Count(); ++i)
-            Add(source[i]);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    Clear();
+    for (int i = 0; i < source.Count(); ++i)
+        Add(source[i]);
 }
 
 void TAnsiStrings::AssignTo(TStringList &destination) const
@@ -243,20 +231,14 @@ void TAnsiStringsForWideStringsAdapter::SetUpdateState(bool updating)
 
 void TAnsiStringsForWideStringsAdapter::LoadFromStreamEx(TStream &stream, uint32_t codePage)
 {
-    BeginUpdate();
-    try {
-        const int64_t size = stream.GetSize() - stream.GetPosition();
-        std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-        if (!bytes.empty())
-            stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        if (codePage == CP_UTF8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            bytes.erase(0, 3); // the mark SaveToFileEx writes is not text
-        FWideStrings.SetTextStr(StringToWideStringEx(bytes, codePage));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    const int64_t size = stream.GetSize() - stream.GetPosition();
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (!bytes.empty())
+        stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (codePage == CP_UTF8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3); // the mark SaveToFileEx writes is not text
+    FWideStrings.SetTextStr(StringToWideStringEx(bytes, codePage));
 }
 
 void TAnsiStringsForWideStringsAdapter::SaveToStreamEx(TStream &stream, uint32_t codePage)

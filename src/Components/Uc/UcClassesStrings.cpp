@@ -41,10 +41,9 @@ void TUcStrings::Error(const TResStringRec *message, int value) const { Error(Wi
 void TUcStrings::Put(int index, const WideString &s)
 {
     void *object = GetObject(index);
-    BeginUpdate();
+    const TUpdateScope update(*this);
     Delete(index);
     InsertObject(index, s, object);
-    EndUpdate();
 }
 
 void *TUcStrings::GetObject(int) const { return nullptr; }
@@ -66,29 +65,23 @@ WideString TUcStrings::GetTextStr() const
 
 void TUcStrings::SetTextStr(const WideString &text)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        size_t p = 0;
-        // The text ends at its first NUL, as a null-terminated text would.
-        const size_t n = std::min(text.size(), text.find(u'\0'));
-        while (p < n) {
-            const size_t start = p;
-            while (p < n && !isLineBreak(text[p]))
-                ++p;
-            Add(text.substr(start, p - start));
-            if (p < n && text[p] == u'\r')
-                ++p;
-            if (p < n && text[p] == u'\n')
-                ++p;
-            if (p < n && text[p] == 0x2028)
-                ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdateScope update(*this);
+    Clear();
+    size_t p = 0;
+    // The text ends at its first NUL, as a null-terminated text would.
+    const size_t n = std::min(text.size(), text.find(u'\0'));
+    while (p < n) {
+        const size_t start = p;
+        while (p < n && !isLineBreak(text[p]))
+            ++p;
+        Add(text.substr(start, p - start));
+        if (p < n && text[p] == u'\r')
+            ++p;
+        if (p < n && text[p] == u'\n')
+            ++p;
+        if (p < n && text[p] == 0x2028)
+            ++p;
     }
-    EndUpdate();
 }
 
 void TUcStrings::SetTextW(const WideChar *text) { SetTextStr(text ? WideString(text) : WideString()); }
@@ -113,27 +106,20 @@ int TUcStrings::AddObject(const WideString &s, void *object)
 
 void TUcStrings::AddStrings(const TUcStrings &strings)
 {
-    BeginUpdate();
-    try {
-        for (int i = 0; i < strings.GetCount(); ++i)
-            AddObject(strings.Get(i), strings.GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    for (int i = 0; i < strings.GetCount(); ++i)
+        AddObject(strings.Get(i), strings.GetObject(i));
 }
 
 void TUcStrings::Exchange(int index1, int index2)
 {
-    BeginUpdate();
+    const TUpdateScope update(*this);
     const WideString s = Get(index1);
     void *o = GetObject(index1);
     Put(index1, Get(index2));
     PutObject(index1, GetObject(index2));
     Put(index2, s);
     PutObject(index2, o);
-    EndUpdate();
 }
 
 int TUcStrings::IndexOf(const WideString &s) const
@@ -174,17 +160,11 @@ void TUcStrings::Move(int curIndex, int newIndex)
 {
     if (curIndex == newIndex)
         return;
-    BeginUpdate();
-    try {
-        const WideString s = Get(curIndex);
-        void *o = GetObject(curIndex);
-        Delete(curIndex);
-        InsertObject(newIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    const WideString s = Get(curIndex);
+    void *o = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, o);
 }
 
 bool TUcStrings::Equals(const TUcStrings &strings) const
@@ -285,40 +265,34 @@ WideString TUcStrings::GetDelimitedText() const { return delimitedText(*this, Ge
 void TUcStrings::SetDelimitedText(const WideString &text)
 {
     const WideChar quote = GetQuoteChar(), delimiter = GetDelimiter();
-    BeginUpdate();
-    try {
-        Clear();
-        const WideChar *p = text.c_str();
-        const WideChar *end = p + text.size();
-        auto skipBlanks = [&] {
-            while (p < end && *p >= 1 && *p <= 0x20)
+    const TUpdateScope update(*this);
+    Clear();
+    const WideChar *p = text.c_str();
+    const WideChar *end = p + text.size();
+    auto skipBlanks = [&] {
+        while (p < end && *p >= 1 && *p <= 0x20)
+            ++p;
+    };
+    skipBlanks();
+    while (p < end && *p != 0) {
+        WideString item;
+        if (*p == quote) {
+            item = WideExtractQuotedStr(p, quote);
+        } else {
+            const WideChar *start = p;
+            while (p < end && *p > 0x20 && *p != delimiter)
                 ++p;
-        };
-        skipBlanks();
-        while (p < end && *p != 0) {
-            WideString item;
-            if (*p == quote) {
-                item = WideExtractQuotedStr(p, quote);
-            } else {
-                const WideChar *start = p;
-                while (p < end && *p > 0x20 && *p != delimiter)
-                    ++p;
-                item.assign(start, size_t(p - start));
-            }
-            Add(item);
-            skipBlanks();
-            if (p < end && *p == delimiter) {
-                if (p + 1 >= end || p[1] == 0)
-                    Add(WideString());
-                ++p;
-                skipBlanks();
-            }
+            item.assign(start, size_t(p - start));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        Add(item);
+        skipBlanks();
+        if (p < end && *p == delimiter) {
+            if (p + 1 >= end || p[1] == 0)
+                Add(WideString());
+            ++p;
+            skipBlanks();
+        }
     }
-    EndUpdate();
 }
 
 WideString TUcStrings::GetCommaText() const { return delimitedText(*this, u'"', u','); }
@@ -359,18 +333,12 @@ void TUcStrings::Assign(const TUcStrings &source)
 {
     if (&source == this)
         return;
-    BeginUpdate();
-    try {
-        Clear();
-        FDelimiter = source.FDelimiter;
-        FQuoteChar = source.FQuoteChar;
-        FNameValueSeparator = source.FNameValueSeparator;
-        AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    Clear();
+    FDelimiter = source.FDelimiter;
+    FQuoteChar = source.FQuoteChar;
+    FNameValueSeparator = source.FNameValueSeparator;
+    AddStrings(source);
 }
 
 void TUcStrings::Assign(const TStringList &source) { FAnsiStrings->Assign(source); }
@@ -408,35 +376,29 @@ void TUcStrings::LoadFromFile(const WideString &fileName)
 
 void TUcStrings::LoadFromStream(TStream &stream, bool withBOM)
 {
-    BeginUpdate();
-    try {
-        const TUcStreamCharSet charSet = withBOM ? AutoDetectCharacterSet(stream) : csUnicode;
-        const int64_t size = stream.GetSize() - stream.GetPosition();
-        std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-        if (!bytes.empty())
-            stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        WideString text;
-        switch (charSet) {
-        case csUnicode:
-        case csUnicodeSwapped:
-            text = UCS2ToWideString(bytes);
-            if (charSet == csUnicodeSwapped)
-                for (WideChar &c : text)
-                    c = static_cast<WideChar>((c >> 8) | (c << 8));
-            break;
-        case csUtf8:
-            text = UTF8ToWideString(bytes); // a bad byte becomes U+FFFD; the rest survives
-            break;
-        case csAnsi:
-            text = AnsiToWide(bytes);
-            break;
-        }
-        SetTextStr(text);
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdateScope update(*this);
+    const TUcStreamCharSet charSet = withBOM ? AutoDetectCharacterSet(stream) : csUnicode;
+    const int64_t size = stream.GetSize() - stream.GetPosition();
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (!bytes.empty())
+        stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    WideString text;
+    switch (charSet) {
+    case csUnicode:
+    case csUnicodeSwapped:
+        text = UCS2ToWideString(bytes);
+        if (charSet == csUnicodeSwapped)
+            for (WideChar &c : text)
+                c = static_cast<WideChar>((c >> 8) | (c << 8));
+        break;
+    case csUtf8:
+        text = UTF8ToWideString(bytes); // a bad byte becomes U+FFFD; the rest survives
+        break;
+    case csAnsi:
+        text = AnsiToWide(bytes);
+        break;
     }
-    EndUpdate();
+    SetTextStr(text);
 }
 
 void TUcStrings::SaveToFile(const WideString &fileName)

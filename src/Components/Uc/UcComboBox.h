@@ -3,9 +3,12 @@
 // adding items to an empty box selects none of them.
 #include "Components/Uc/UcClasses.h"
 #include "Components/Uc/UcControls.h"
+#include "Components/Uc/UcOwnerDraw.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QComboBox>
+
+class QListView;
 
 #include <memory>
 
@@ -37,14 +40,16 @@ private:
     TUcCustomComboBox &FCombo;
 };
 
-class TUcCustomComboBox : public QComboBox {
+class TUcCustomComboBox : public QComboBox, public TUcOwnerDrawControl {
     Q_OBJECT
 
 public:
-    // csDropDown: an edit field with a list that drops down; csSimple: an edit field whose items
-    // Up and Down step through (its list drops down as well here); csDropDownList: no edit field,
-    // the text is always the selected item's.
-    enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+    // csDropDown: an edit field with a list that drops down; csSimple: an edit field with the list
+    // standing open under it, filling the rest of the box; csDropDownList: no edit field, the text
+    // is always the selected item's; csOwnerDrawFixed and csOwnerDrawVariable: as csDropDownList,
+    // with every item (and the box's own face) drawn by DrawItem, all ItemHeight() high or each
+    // as MeasureItem says.
+    enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
     explicit TUcCustomComboBox(QWidget *owner = nullptr);
     ~TUcCustomComboBox() override;
@@ -73,18 +78,46 @@ public:
     WideString GetSelText() const;
     void SetSelText(const WideString &text);
 
+    // Fills rect with the canvas's brush and writes the item, for the owner-drawn styles, unless
+    // OnDrawItem draws it.
+    void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
+    // The list that stands open under the edit field in the csSimple style; none in the others.
+    QListView *SimpleList() const { return FSimpleList; }
+    // Opens the drop-down list; the csSimple style's list is always open.
+    void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // A person picked an item: the text is already that item's.
     void Click();
     void Change();
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QWidget &OwnerDrawWidget() override { return *this; }
+
 private:
     friend class TUcComboBoxStrings;
     void ItemPicked(int index);
+    bool OwnerDrawn() const { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
+    // The height of the edit field of the csSimple style.
+    int SimpleEditHeight() const;
+    void LayOutSimpleList();
+    void ShowCurrentInSimpleList();
 
     std::unique_ptr<TUcComboBoxStrings> FItems;
     TComboBoxStyle FStyle = csDropDown;
+    QAbstractItemDelegate *FStandardDelegate = nullptr;
+    QListView *FSimpleList = nullptr;
 };
+
+// The owner-drawn item's default look: rect filled with the canvas's brush, and for an index of
+// 0 or more the item's text at (rect's left + 2, rect's top).
+void UcCombo_DefaultDrawItem(TUcCanvas &canvas, int index, const QRect &rect, TOwnerDrawState state,
+                             const TUcStrings &items);
 
 class TUcComboBox : public TUcCustomComboBox {
     Q_OBJECT

@@ -683,7 +683,7 @@ void TUcCustomPanel::paintEvent(QPaintEvent *)
         flags |= DT_RIGHT;
     else if (Alignment & Qt::AlignHCenter)
         flags |= DT_CENTER;
-    Uc_DrawTextW(&painter, FCaption.c_str(), -1, &r, flags);
+    Uc_DrawTextW(&painter, FCaption.c_str(), -1, &r, DrawTextBiDiModeFlags(*this, flags));
 }
 
 // ---- Radio group --------------------------------------------------------------------------------
@@ -883,13 +883,12 @@ void TUcCustomRadioGroup::DefineProperties(TUcFiler &filer)
     filer.DefineProperty(
         "Items",
         [this](TUcReader &reader) {
-            FItems->BeginUpdate();
+            const TUpdateScope update(*FItems);
             FItems->Clear();
             reader.ReadListBegin();
             while (!reader.EndOfList())
                 FItems->Add(reader.ReadWideString());
             reader.ReadListEnd();
-            FItems->EndUpdate();
         },
         [this](TUcWriter &writer) {
             writer.WriteListBegin();

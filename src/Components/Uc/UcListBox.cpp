@@ -1,6 +1,9 @@
 #include "Components/Uc/UcListBox.h"
 
 #include "Components/Uc/UcOutOfResources.h"
+#include "Components/Uc/Ucwindows.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -101,8 +104,46 @@ void TUcListBoxStrings::Move(int curIndex, int newIndex)
 void TUcListBoxStrings::SetUpdateState(bool updating) { FListBox->setUpdatesEnabled(!updating); }
 
 TUcCustomListBox::TUcCustomListBox(QWidget *owner)
-    : QListWidget(owner), FItems(std::make_unique<TUcListBoxStrings>(*this))
+    : QListWidget(owner), FItems(std::make_unique<TUcListBoxStrings>(*this)), FStandardDelegate(itemDelegate())
 {
+}
+
+void TUcCustomListBox::SetStyle(TListBoxStyle style)
+{
+    if (style == FStyle)
+        return;
+    FStyle = style;
+    QAbstractItemDelegate *const previous = itemDelegate();
+    setItemDelegate(style == lbStandard ? FStandardDelegate : MakeDelegate(this, style == lbOwnerDrawVariable));
+    if (previous != FStandardDelegate)
+        previous->deleteLater();
+    doItemsLayout();
+    viewport()->update();
+}
+
+void TUcCustomListBox::DrawItem(int index, const QRect &rect, TOwnerDrawState state)
+{
+    if (OnDrawItem)
+        OnDrawItem(*this, index, rect, state);
+    else
+        UcListBox_DrawItem_Text(*this, *FItems, index, rect);
+}
+
+void UcListBox_DrawItem_Text(TUcCustomListBox &listBox, const TUcStrings &items, int index, QRect rect)
+{
+    TUcCanvas *canvas = listBox.Canvas();
+    if (!canvas)
+        return;
+    canvas->Painter->fillRect(rect, canvas->Painter->brush());
+    if (index >= items.GetCount())
+        return;
+    const uint32_t flags = DrawTextBiDiModeFlags(listBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (listBox.layoutDirection() == Qt::RightToLeft)
+        rect.setRight(rect.right() - 2);
+    else
+        rect.setLeft(rect.left() + 2);
+    const WideString text = items.Get(index);
+    Uc_DrawTextW(canvas->Painter, text.c_str(), int(text.size()), &rect, flags);
 }
 
 TUcCustomListBox::~TUcCustomListBox() = default;

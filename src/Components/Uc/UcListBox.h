@@ -3,6 +3,7 @@
 // object and keeps the selection on the same item.
 #include "Components/Uc/UcClasses.h"
 #include "Components/Uc/UcControls.h"
+#include "Components/Uc/UcOwnerDraw.h"
 #include "Components/Uc/UcSystem.h"
 
 #include <QListWidget>
@@ -43,10 +44,19 @@ private:
     TUcCustomListBox *FListBox;
 };
 
-class TUcCustomListBox : public QListWidget {
+class TUcCustomListBox : public QListWidget, public TUcOwnerDrawControl {
 public:
+    // lbStandard: the view draws the items; lbOwnerDrawFixed and lbOwnerDrawVariable: DrawItem
+    // draws each item, all ItemHeight() high or each as MeasureItem says.
+    enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+
     explicit TUcCustomListBox(QWidget *owner = nullptr);
     ~TUcCustomListBox() override;
+
+    TListBoxStyle Style() const { return FStyle; }
+    void SetStyle(TListBoxStyle style);
+    // Fills rect and writes the item, for the owner-drawn styles, unless OnDrawItem draws it.
+    void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
 
     WideString GetHint() const { return UcControl_GetHint(this); }
     void SetHint(const WideString &hint) { UcControl_SetHint(this, hint); }
@@ -57,9 +67,19 @@ public:
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int index) { setCurrentRow(index); }
 
+protected:
+    QWidget &OwnerDrawWidget() override { return *this; }
+
 private:
     std::unique_ptr<TUcListBoxStrings> FItems;
+    TListBoxStyle FStyle = lbStandard;
+    QAbstractItemDelegate *FStandardDelegate = nullptr;
 };
+
+// The owner-drawn item's default look on the list box's canvas: rect filled with the brush; for
+// an existing item its text, on one line centred vertically, 2 pixels in from the side the
+// list's reading starts at.
+void UcListBox_DrawItem_Text(TUcCustomListBox &listBox, const TUcStrings &items, int index, QRect rect);
 
 class TUcListBox : public TUcCustomListBox {
 public:

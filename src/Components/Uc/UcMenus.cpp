@@ -1,5 +1,6 @@
 #include "Components/Uc/UcMenus.h"
 #include "Components/Uc/UcControls.h"
+#include "Components/Uc/UcSysUtils.h"
 
 #include <QActionEvent>
 #include <QKeySequence>
@@ -9,8 +10,45 @@ namespace {
 
 void UpdateItemString(QAction *action)
 {
-    if (auto *item = qobject_cast<TUcMenuItem *>(action))
+    if (auto *item = qobject_cast<TUcMenuItem *>(action)) {
         item->UpdateMenuString();
+        item->UpdateImage();
+    }
+}
+
+// The image list of the nearest menu holding the action that has one, going up through the
+// items that open submenus.
+const TUcMenuImages *ImagesAbove(const QAction *action, int depth)
+{
+    constexpr int deepest = 32; // a menu nested in itself ends here
+    if (!action || depth > deepest)
+        return nullptr;
+    for (QObject *object : action->associatedObjects()) {
+        if (object == action->menu())
+            continue;
+        if (auto *host = dynamic_cast<const TUcMenuImageHost *>(object); host && host->Images())
+            return host->Images();
+        if (auto *menu = qobject_cast<const QMenu *>(object))
+            if (const TUcMenuImages *images = ImagesAbove(menu->menuAction(), depth + 1))
+                return images;
+    }
+    return nullptr;
+}
+
+void RefreshImages(const QList<QAction *> &actions)
+{
+    for (QAction *action : actions) {
+        if (auto *item = qobject_cast<TUcMenuItem *>(action))
+            item->UpdateImage();
+        if (action->menu())
+            RefreshImages(action->menu()->actions());
+    }
+}
+
+bool HasValidIndex(const TUcMenuItem &item)
+{
+    const TUcMenuImages *images = item.GetImageList();
+    return images && item.GetImageIndex() >= 0 && item.GetImageIndex() < images->size();
 }
 
 } // namespace
@@ -85,6 +123,62 @@ void TUcMenuItem::UpdateMenuString()
         setText(text);
     FUpdating = false;
 }
+
+QPixmap TUcMenuItem::GetBitmap()
+{
+    if (!FBitmap)
+        FBitmap = std::make_unique<QPixmap>();
+    return *FBitmap;
+}
+
+void TUcMenuItem::SetBitmap(const QPixmap &bitmap)
+{
+    FBitmap = std::make_unique<QPixmap>(bitmap);
+    UpdateImage();
+}
+
+void TUcMenuItem::SetImageIndex(int index)
+{
+    if (index == FImageIndex)
+        return;
+    FImageIndex = index;
+    UpdateImage();
+}
+
+const TUcMenuImages *TUcMenuItem::GetImageList() const { return ImagesAbove(this, 0); }
+
+void TUcMenuItem::UpdateImage()
+{
+    if (HasValidIndex(*this))
+        setIcon(QIcon(GetImageList()->at(FImageIndex)));
+    else if (FBitmap && !FBitmap->isNull())
+        setIcon(QIcon(*FBitmap));
+    else
+        setIcon(QIcon());
+}
+
+bool MenuItemHasBitmap(const TUcMenuItem *item) { return item && item->BitmapObject(); }
+
+bool ItemHasValidImage(const TUcMenuItem *item)
+{
+    if (!item)
+        throw EUcInternalError(u"UC Internal Error: ItemHasValidImage: item = nil");
+    return HasValidIndex(*item) || (item->BitmapObject() && !item->BitmapObject()->isNull());
+}
+
+void TUcMenuImageHost::SetImages(const TUcMenuImages &images)
+{
+    FImages = images;
+    RefreshItemImages();
+}
+
+void TUcMenuImageHost::ClearImages()
+{
+    FImages.reset();
+    RefreshItemImages();
+}
+
+void TUcMenuImageHost::RefreshItemImages() { RefreshImages(HostWidget().actions()); }
 
 WideString WideGetMenuItemCaption(const QAction *item)
 {

@@ -8,15 +8,20 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QKeySequence;
 
 using TShortCut = uint16_t;
+// The pictures a menu lends its items by index.
+using TUcMenuImages = QList<QPixmap>;
 inline constexpr TShortCut scShift = 0x2000;
 inline constexpr TShortCut scCtrl = 0x4000;
 inline constexpr TShortCut scAlt = 0x8000;
@@ -24,8 +29,9 @@ inline constexpr TShortCut scAlt = 0x8000;
 // "Shift+", "Ctrl+", "Alt+" (in this order, as flagged) and the key's name; empty for a key the
 // table does not name.
 WideString WideShortCutToText(TShortCut shortCut);
-// The reverse: modifier prefixes in any order, number and letter case ("^" also stands for
-// Ctrl), then a key name compared without case. 0 when no key has that name or none is left.
+// The reverse: modifier prefixes in any order and number, written exactly as "Shift+", "Ctrl+"
+// (or "^") and "Alt+", then a key name compared without case ("ctrl+A" is no short-cut). 0 when no
+// key has that name or none is left.
 TShortCut WideTextToShortCut(const WideString &text);
 // The short-cut of a key event: its key with the modifiers held; 0 for a key the table lacks.
 TShortCut MessageToShortCut(const QKeyEvent &event);
@@ -73,6 +79,20 @@ public:
     // Whether the item stands in a menu bar's own row.
     bool IsTopLevelOfMainMenu() const;
 
+    // The item's own picture. Reading it gives the item an empty one when it has none yet.
+    QPixmap GetBitmap();
+    void SetBitmap(const QPixmap &bitmap);
+    // The picture object the item has, without making one; none when it has none.
+    const QPixmap *BitmapObject() const { return FBitmap.get(); }
+    // The picture of the image list to show, -1 for none.
+    int GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int index);
+    // The image list of the nearest menu above the item that has one; none when no menu has.
+    const TUcMenuImages *GetImageList() const;
+    // Shows the image-list picture as the item's icon when its index is valid, else the item's
+    // own picture when that is not empty, else no icon.
+    void UpdateImage();
+
 signals:
     void CaptionChanged();
 
@@ -81,6 +101,31 @@ private:
     WideString FHint;
     TShortCut FShortCut = 0;
     bool FUpdating = false;
+    std::unique_ptr<QPixmap> FBitmap;
+    int FImageIndex = -1;
+};
+
+// Whether the item has a picture object of its own, empty or not.
+bool MenuItemHasBitmap(const TUcMenuItem *item);
+// Whether the item has a picture to show: a valid index into its menu's image list, or a
+// non-empty picture of its own. EUcInternalError without an item.
+bool ItemHasValidImage(const TUcMenuItem *item);
+
+// The image list a menu lends its items (and the items of its submenus that have none of their
+// own); setting or clearing it refreshes the icons of the menu's items.
+class TUcMenuImageHost {
+public:
+    virtual ~TUcMenuImageHost() = default;
+    const TUcMenuImages *Images() const { return FImages ? &*FImages : nullptr; }
+    void SetImages(const TUcMenuImages &images);
+    void ClearImages();
+
+protected:
+    virtual QWidget &HostWidget() = 0;
+
+private:
+    void RefreshItemImages();
+    std::optional<TUcMenuImages> FImages;
 };
 
 // The caption and hint of any menu item: the wide ones of a TUcMenuItem, else its text (without
@@ -97,22 +142,24 @@ TUcMenuItem *WideNewSubMenu(const WideString &caption, int helpContext, const QS
                             std::initializer_list<QAction *> items, bool enabled = true);
 
 // A menu bar whose items keep their wide captions (no short-cut text in its own row).
-class TUcMainMenu : public QMenuBar {
+class TUcMainMenu : public QMenuBar, public TUcMenuImageHost {
     Q_OBJECT
 public:
     explicit TUcMainMenu(QWidget *owner = nullptr);
 
 protected:
     void actionEvent(QActionEvent *event) override;
+    QWidget &HostWidget() override { return *this; }
 };
 
 // A popup menu whose items keep their wide captions. As in every menu, the item under the pointer
 // gives the application its long hint (through the application's event filter).
-class TUcPopupMenu : public QMenu {
+class TUcPopupMenu : public QMenu, public TUcMenuImageHost {
     Q_OBJECT
 public:
     explicit TUcPopupMenu(QWidget *owner = nullptr);
 
 protected:
     void actionEvent(QActionEvent *event) override;
+    QWidget &HostWidget() override { return *this; }
 };

@@ -15,10 +15,11 @@ const WideString kShift = u"Shift+";
 const WideString kCtrl = u"Ctrl+";
 const WideString kAlt = u"Alt+";
 
-// Whether text starts with prefix, letter case aside.
-bool StartsWithText(const WideString &text, const WideString &prefix)
+// Whether text starts with prefix, letter for letter: the modifier names are read as they are
+// written ("Ctrl+"), not in any letter case.
+bool StartsWith(const WideString &text, const WideString &prefix)
 {
-    return text.size() >= prefix.size() && Uc_WideUpperCase(text.substr(0, prefix.size())) == Uc_WideUpperCase(prefix);
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::optional<bool> &FarEastOverride()
@@ -50,20 +51,19 @@ WideString WideShortCutToText(TShortCut shortCut)
 
 TShortCut WideTextToShortCut(const WideString &text)
 {
-    // Prefixes are taken in any letter case: "ctrl+A" names the same short-cut as "Ctrl+A".
     TShortCut flags = 0;
     WideString rest = text;
     for (;;) {
-        if (StartsWithText(rest, kShift)) {
+        if (StartsWith(rest, kShift)) {
             flags |= scShift;
             rest.erase(0, kShift.size());
         } else if (!rest.empty() && rest[0] == u'^') {
             flags |= scCtrl;
             rest.erase(0, 1);
-        } else if (StartsWithText(rest, kCtrl)) {
+        } else if (StartsWith(rest, kCtrl)) {
             flags |= scCtrl;
             rest.erase(0, kCtrl.size());
-        } else if (StartsWithText(rest, kAlt)) {
+        } else if (StartsWith(rest, kAlt)) {
             flags |= scAlt;
             rest.erase(0, kAlt.size());
         } else {

@@ -140,10 +140,15 @@ bool Uc_SetWindowTextW(QWidget *window, const WideChar *text);
 
 inline constexpr uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
                           DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100,
-                          DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+                          DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
+                          DT_RTLREADING = 0x20000;
 // Draws (or with DT_CALCRECT measures) text in a rectangle; returns the text's height. "&" marks
-// the next character as a mnemonic (underlined) unless DT_NOPREFIX; "&&" is one "&".
+// the next character as a mnemonic (underlined) unless DT_NOPREFIX; "&&" is one "&". DT_RTLREADING
+// lays the text out right to left.
 int Uc_DrawTextW(QPainter *painter, const WideChar *text, int count, QRect *rect, uint32_t format);
+// The draw flags for a control's text: on a right-to-left control the horizontal alignment is
+// mirrored (left becomes right and right left; centred stays) and DT_RTLREADING is added.
+uint32_t DrawTextBiDiModeFlags(const QWidget &control, uint32_t flags);
 
 bool Uc_GetComputerNameW(WideChar *buffer, uint32_t *size);
 bool Uc_GetUserNameW(WideChar *buffer, uint32_t *size);

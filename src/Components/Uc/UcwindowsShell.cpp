@@ -75,7 +75,8 @@ int Uc_DrawTextW(QPainter *painter, const WideChar *text, int count, QRect *rect
     if (format & DT_EXPANDTABS)
         s.replace(u'\t', QStringLiteral("        "));
     const QFontMetrics metrics(painter->font());
-    int flags = 0;
+    // Left and right are the page's, whatever the painter's layout direction.
+    int flags = Qt::AlignAbsolute;
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
         flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
@@ -83,6 +84,8 @@ int Uc_DrawTextW(QPainter *painter, const WideChar *text, int count, QRect *rect
         flags |= Qt::AlignTop;
     if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
         flags |= Qt::TextWordWrap;
+    if (format & DT_RTLREADING)
+        flags |= Qt::TextForceRightToLeft;
     if (format & DT_SINGLELINE)
         s.replace(u'\n', u' ').remove(u'\r');
     if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE))
@@ -109,6 +112,17 @@ int Uc_DrawTextW(QPainter *painter, const WideChar *text, int count, QRect *rect
     }
     painter->restore();
     return drawn.height() > 0 ? drawn.height() : metrics.height();
+}
+
+uint32_t DrawTextBiDiModeFlags(const QWidget &control, uint32_t flags)
+{
+    if (control.layoutDirection() != Qt::RightToLeft)
+        return flags;
+    if (flags & DT_RIGHT)
+        flags &= ~DT_RIGHT;
+    else if (!(flags & DT_CENTER))
+        flags |= DT_RIGHT;
+    return flags | DT_RTLREADING;
 }
 
 namespace {
