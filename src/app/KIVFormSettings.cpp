@@ -303,8 +303,10 @@ void TKIVForm::RegisterDocumentType()
 void TKIVForm::SetNoTray(bool value)
 {
     Settings.FNoTray = value;
-    TrayIcon().SetIconVisible(!value);
+    // The picture before the icon is shown: the tray refuses an icon without one, with a warning.
+    TrayIcon();
     UpdateTrayIcon();
+    TrayIcon().SetIconVisible(!value);
     // Without a tray icon the window must stay reachable.
     if (value && isHidden() && !Window.MainFormClosing && Window.FShownOnce)
         ShowMainForm();

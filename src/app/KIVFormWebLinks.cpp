@@ -3,16 +3,27 @@
 #include "KIVMainForm.h"
 
 #include "app/AboutUnit.h"
+#include "app/ModalBoxes.h"
 #include "app/MvBrowseWeb.h"
+#include "platform/Dialogs.h"
+
+#include <QPointer>
 
 namespace {
 
-bool OpenLink(const std::string &link, const std::string &helpFile = {})
+// Hands the link to the desktop; when no program opened it (now, or when the desktop's opener
+// ends) the user is told so in a box with the command's caption.
+void OpenLink(TKIVForm &form, const QString &caption, const std::string &link, const std::string &helpFile = {})
 {
     TMvBrowseWeb web;
     web.SetHelpFile(helpFile);
     web.SetUrl(link);
-    return !web.Execute();
+    web.Execute([window = QPointer<TKIVForm>(&form), caption, link](bool opened) {
+        if (opened || !window)
+            return;
+        const QString text = QString::fromStdString(TMvBrowseWeb::NotOpenedText(link));
+        RunModalBox(*window, [&] { return Dialogs::MessageBox(window, text, caption, mbOK, TMsgDlgType::mtWarning); });
+    });
 }
 
 } // namespace
@@ -20,18 +31,21 @@ bool OpenLink(const std::string &link, const std::string &helpFile = {})
 void TKIVForm::OpenHelpPage()
 {
     const std::string page = TMvBrowseWeb::HelpPage(FProgramFolder);
-    OpenLink(page, page);
+    OpenLink(*this, QStringLiteral("Help"), page, page);
 }
 
-void TKIVForm::Homepage1Click() { OpenLink(QuorvelHomePage); }
+void TKIVForm::Homepage1Click() { OpenLink(*this, QStringLiteral("Visit Program Homepage"), QuorvelHomePage); }
 
-void TKIVForm::Support1Click() { OpenLink(TMvBrowseWeb::SupportMailLink("Quorvel", VersionLine())); }
+void TKIVForm::Support1Click()
+{
+    OpenLink(*this, QStringLiteral("Contact Technical Support"), TMvBrowseWeb::SupportMailLink("Quorvel", VersionLine()));
+}
 
 void TKIVForm::UserBMPClick()
 {
     if (Doc().FBusy)
         return;
-    OpenLink(TMvBrowseWeb::TitleLink(Settings.FUserURL));
+    OpenLink(*this, QStringLiteral("Quorvel"), TMvBrowseWeb::TitleLink(Settings.FUserURL));
 }
 
 std::string TKIVForm::VersionLine() { return "Version " + AppVersion + " (build: " + AppBuild + ")"; }

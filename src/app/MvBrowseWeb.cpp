@@ -81,7 +81,7 @@ bool TMvBrowseWeb::Allowed(const std::string &link, const std::string &helpFile)
            QFileInfo(local).isFile();
 }
 
-bool TMvBrowseWeb::Execute() const
+bool TMvBrowseWeb::Execute(Shell::OpenEnded ended) const
 {
     if (FUrl.empty())
         return false;
@@ -91,7 +91,26 @@ bool TMvBrowseWeb::Execute() const
     const QString local = LocalPath(text);
     // The shell layer turns a local path into a file URL itself.
     const std::string target = local.isEmpty() ? EncodedLink(FUrl) : local.toStdString();
-    return !Shell::Open(target);
+    return !Shell::Open(target, std::move(ended));
+}
+
+std::string TMvBrowseWeb::NotOpenedText(const std::string &link)
+{
+    const QString text = QString::fromStdString(link).trimmed();
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) {
+        const std::string address = url.path().toStdString();
+        return "Cannot write to " + address +
+               ": no mail program opened a message (\"xdg-open\" failed).\n"
+               "Install a mail program, or write to " + address + " from another one.";
+    }
+    const QString local = LocalPath(text);
+    if (!local.isEmpty())
+        return "Cannot show the help page \"" + local.toStdString() +
+               "\": no web browser opened it (\"xdg-open\" failed).\n"
+               "Install a web browser, or make one the desktop's default, to read the help.";
+    return "Cannot open \"" + link + "\": no web browser opened it (\"xdg-open\" failed).\n"
+           "Install a web browser, or make one the desktop's default, to visit the page.";
 }
 
 bool TMvBrowseWeb::SendEMail() const

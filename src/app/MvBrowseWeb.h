@@ -3,6 +3,8 @@
 // through Qt), never through a shell. Only http, https and mailto links and the program's own
 // help page are ever handed over: a link that names a local file, a script or anything else is
 // refused, so a link typed into the settings cannot start a program.
+#include "platform/Shell.h"
+
 #include <string>
 
 // Quorvel's own addresses.
@@ -28,7 +30,11 @@ public:
     TBrowserState BrowserState() const { return FBrowserState; }
 
     // Opens Url; true when it failed or was refused. An empty Url opens nothing and is no failure.
-    bool Execute() const;
+    // A link not refused is reported to ended, when given, with whether the desktop opened it
+    // (see Shell::Open).
+    bool Execute(Shell::OpenEnded ended = {}) const;
+    // What to tell the user when the desktop opened no program for the link.
+    static std::string NotOpenedText(const std::string &link);
     // Opens "mailto:" + EMail with the subject; true when it failed.
     bool SendEMail() const;
 

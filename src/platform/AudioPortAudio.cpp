@@ -1,5 +1,6 @@
 #include "platform/AudioPortAudio.h"
 
+#include "platform/DynamicLibrary.h"
 #include "platform/Resampler.h"
 
 #include <alsa/asoundlib.h>
@@ -35,6 +36,25 @@ constexpr double kMinDeviceLatency = 0.25;
 constexpr unsigned long kOutputCallbackMs = 100;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+void quietJack(const char *) {}
+
+// PortAudio tries the JACK server, and so does ALSA's JACK plug-in while ALSA's devices are
+// probed; where no server runs, the JACK library prints each failed try. Its messages go nowhere
+// from here on. The library stays loaded, so that the setting holds for the plug-in that loads it
+// later; where it is not installed, nothing can print through it.
+void silenceJack()
+{
+    using Handler = void (*)(const char *);
+    using SetHandler = void (*)(Handler);
+    static DynamicLibrary jack;
+    if (!jack.Loaded() && !jack.Load("libjack.so.0"))
+        return;
+    SetHandler set = nullptr;
+    if (jack.Take(set, "jack_set_error_function"))
+        set(quietJack);
+    if (jack.Take(set, "jack_set_info_function"))
+        set(quietJack);
+}
 
 // PortAudio starts once per process and stays started. Starting it takes tens of milliseconds
 // (ALSA reads its configuration and every device is probed), so the program starts it in the
@@ -47,6 +67,7 @@ bool startPortAudio()
 {
     // ALSA would print every probe of a missing device to the terminal; the open result says enough.
     snd_lib_error_set_handler(quietAlsa);
+    silenceJack();
     return Pa_Initialize() == paNoError;
 }
 

@@ -13,7 +13,7 @@ namespace {
 std::mutex openerMutex;
 std::function<bool(const std::string &)> customOpener;
 
-bool desktopOpen(const std::string &target)
+bool desktopOpen(const std::string &target, const Shell::OpenEnded &ended)
 {
     const QString text = QString::fromStdString(target);
     const QUrl url = QFileInfo(text).isAbsolute() ? QUrl::fromLocalFile(text) : QUrl(text);
@@ -21,9 +21,33 @@ bool desktopOpen(const std::string &target)
     // it found for the rest of the run); the toolkit's own choice where there is none. The link
     // is one argument and begins with a scheme or "/", never taken for an option.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty())
-        return QProcess::startDetached(opener, {QString::fromUtf8(url.toEncoded())});
-    return QDesktopServices::openUrl(url);
+    if (opener.isEmpty()) {
+        const bool opened = QDesktopServices::openUrl(url);
+        if (ended)
+            ended(opened);
+        return opened;
+    }
+    // The opener is watched to its end, which says whether anything opened the link; where it
+    // starts a browser itself it ends with that browser. Nobody waits for its end here, and the
+    // process object goes with its end.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({QString::fromUtf8(url.toEncoded())});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, [process, ended](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (ended)
+            ended(status == QProcess::NormalExit && code == 0);
+    });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        if (ended)
+            ended(false);
+        return false;
+    }
+    return true;
 }
 
 // A mail link keeps its addresses, subject and text; every other field goes, among them the
@@ -84,7 +108,7 @@ std::string TempPath()
     return path;
 }
 
-bool Open(const std::string &target)
+bool Open(const std::string &target, OpenEnded ended)
 {
     const QString text = QString::fromStdString(target);
     const QUrl url(text);
@@ -100,7 +124,12 @@ bool Open(const std::string &target)
         std::lock_guard lock(openerMutex);
         opener = customOpener;
     }
-    return opener ? opener(opened) : desktopOpen(opened);
+    if (!opener)
+        return desktopOpen(opened, ended);
+    const bool handedOver = opener(opened);
+    if (ended)
+        ended(handedOver);
+    return handedOver;
 }
 
 void SetOpener(std::function<bool(const std::string &)> opener)

@@ -25,7 +25,12 @@ std::string TempPath();
 // Anything else is refused, and so are files the desktop would run (executables, launchers). A
 // mail link is handed over with its addresses, subject and body only. Returns false when
 // refused or when nothing could open it.
-bool Open(const std::string &target);
+// A target that is not refused is reported to ended, when given, with whether it was opened: at
+// once when no opener could be started, else when the desktop's opener (xdg-open) has ended,
+// through the event loop. That opener ends in failure when the desktop has no program for the
+// target, or the program it started failed.
+using OpenEnded = std::function<void(bool opened)>;
+bool Open(const std::string &target, OpenEnded ended = {});
 // Replaces the opener (nullptr restores the desktop's); returns nothing.
 void SetOpener(std::function<bool(const std::string &)> opener);
 

@@ -111,8 +111,8 @@ void TKIVForm::EnterNote1Click()
 }
 
 // "Delete Section": deletes the current section after asking (owner owns the question), then
-// packs the working cassette when PackCassette is "YES". delMsgClick marks the document
-// modified as every caller of DeleteSection does.
+// packs the working cassette when PackCassette is "YES". Only a deletion marks the document
+// modified: answered "No", the document is as it was.
 void TKIVForm::DeleteSection(QWidget *owner)
 {
     Keys.FSkipNextKey = true;
@@ -141,6 +141,7 @@ void TKIVForm::DeleteSection(QWidget *owner)
             return;
         PcmCassette::WriteDirectory(cassette, *found);
     }
+    FDocument.SetModified(true);
     Doc().FVorbisRawBytesStale = true;
     if (!CompactFooterFile() && Settings.FPackCassette == "YES")
         PackCassetteFile();
@@ -157,7 +158,6 @@ void TKIVForm::delMsgClick()
     if (!SectionCommandsAllowed(*this))
         return;
     DeleteSection(this);
-    FDocument.SetModified(true);
 }
 
 bool TKIVForm::CompactFooterFile()
@@ -210,7 +210,6 @@ void TKIVForm::ListNotations1Click()
         if (Doc().FSectionCount > 1)
             GoToSection(index + 1);
         DeleteSection(owner);
-        FDocument.SetModified(true);
         return static_cast<int>(Doc().FSectionCount);
     };
     NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name); };

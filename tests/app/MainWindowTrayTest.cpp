@@ -6,14 +6,22 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(MainWindowTray, IconFollowsTheSettingAndTheWindowStaysReachable)
 {
+    // The icon gets its picture before it is shown: shown without one, the tray warns.
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
     TKIVForm form;
-    ASSERT_FALSE(form.Window.FStartFailed);
     form.SetNoTray(false);
+    qInstallMessageHandler(previous);
+    ASSERT_FALSE(form.Window.FStartFailed);
+    const QStringList trayWarnings = warnings.filter(QStringLiteral("QSystemTrayIcon"));
+    EXPECT_TRUE(trayWarnings.isEmpty()) << trayWarnings.join('\n').toStdString();
     ASSERT_NE(form.Tray.SysTrayIcon, nullptr);
     EXPECT_TRUE(form.Tray.SysTrayIcon->IconVisible());
     EXPECT_EQ(form.Tray.SysTrayIcon->Hint(), QStringLiteral("Quorvel"));

@@ -96,6 +96,47 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
     EXPECT_EQ(form->Doc().FMessageNumber, 2);
 }
 
+// Delete Section answered "No", from the menu or from the Sections list, leaves the document
+// unchanged, so closing it asks nothing; answered "Yes" it marks the document changed.
+TEST_F(SectionCommands, OnlyADeletionMarksTheDocumentChanged)
+{
+    using Command = std::function<void(TKIVForm &)>;
+    const std::vector<std::pair<const char *, Command>> commands = {
+        {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }},
+        {"the Sections list's Delete",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(list);
+                 list->MessagesBox->setCurrentRow(1);
+                 list->Delete3Click();
+                 list->close();
+             });
+             f.ListNotations1Click();
+         }},
+    };
+    for (const auto &[name, run] : commands) {
+        SCOPED_TRACE(name);
+        sections(3);
+        form->Doc().FModified = false;
+        boxes->answers = {mrNo};
+        run(*form);
+        ASSERT_EQ(boxes->shown.back().text, "Delete Section?");
+        EXPECT_EQ(form->Doc().FSectionCount, 3);
+        EXPECT_FALSE(form->Doc().FModified);
+        const size_t asked = boxes->shown.size();
+        form->Close1Click();
+        EXPECT_EQ(boxes->shown.size(), asked) << "closing an unchanged document asks nothing";
+
+        sections(3);
+        form->Doc().FModified = false;
+        boxes->answers = {mrYes};
+        run(*form);
+        EXPECT_EQ(form->Doc().FSectionCount, 2);
+        EXPECT_TRUE(form->Doc().FModified);
+    }
+}
+
 TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
 {
     sections(1);

@@ -1,5 +1,6 @@
 // Links handed to the desktop: which are opened, how they are encoded, and the main window's
 // link commands.
+#include "FormFolders.h"
 #include "app/MvBrowseWeb.h"
 #include "app/SettingsChoice.h"
 #include "fakes/TempDir.h"
@@ -7,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -135,4 +139,49 @@ TEST(WebLinks, TheTitleLinkFallsBackToTheHomePageForAnythingButWebAndMail)
         EXPECT_EQ(TMvBrowseWeb::TitleLink(bad), QuorvelHomePage) << bad;
     // With no link of the user's the title image opens the home page, as Homepage does.
     EXPECT_EQ(TMvBrowseWeb::TitleLink(SettingsDefaults().UserURL), QuorvelHomePage);
+}
+
+// The main window's link commands where the desktop opens nothing (its opener, a stand-in for
+// xdg-open on the search path, ends with "no method available"): each says so in a box with the
+// command's caption, naming the link and what to install.
+class WebLinkCommands : public WindowInTestFolders {};
+
+TEST_F(WebLinkCommands, ALinkNothingOpenedIsToldInABox)
+{
+    TempDir bin;
+    QFile script(QString::fromStdString(bin.file("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::shared_ptr<void> restorePath(nullptr, [saved = qgetenv("PATH")](void *) { qputenv("PATH", saved); });
+    qputenv("PATH", QByteArray::fromStdString(bin.path()) + ":" + qgetenv("PATH"));
+    const std::string help = TMvBrowseWeb::HelpPage(form->FProgramFolder);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(help))) << help;
+    struct Case {
+        const char *caption;
+        void (TKIVForm::*command)();
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Help", &TKIVForm::Help1Click,
+         "Cannot show the help page \"" + help + "\": no web browser opened it (\"xdg-open\" failed).\n"
+         "Install a web browser, or make one the desktop's default, to read the help."},
+        {"Visit Program Homepage", &TKIVForm::Homepage1Click,
+         "Cannot open \"https://www.quorvel.org/\": no web browser opened it (\"xdg-open\" failed).\n"
+         "Install a web browser, or make one the desktop's default, to visit the page."},
+        {"Contact Technical Support", &TKIVForm::Support1Click,
+         "Cannot write to support@quorvel.org: no mail program opened a message (\"xdg-open\" failed).\n"
+         "Install a mail program, or write to support@quorvel.org from another one."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        boxes->shown.clear();
+        (form.get()->*c.command)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes->shown.empty(); }, 30000)) << "no box";
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].caption, c.caption);
+        EXPECT_EQ(boxes->shown[0].text.toStdString(), c.text);
+        EXPECT_EQ(boxes->shown[0].type, TMsgDlgType::mtWarning);
+    }
 }

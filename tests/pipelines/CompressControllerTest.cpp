@@ -89,6 +89,11 @@ TEST_F(CompressFixture, CompressAndDecompressKeepSectionsDurationsAndStereo)
     EXPECT_EQ(doc.FCassType, ctOgg);
     EXPECT_EQ(doc.FSampleRate, 22050);
     EXPECT_EQ(doc.FPlayRate, 22050);
+    // New recordings and later directory entries take the quality compressed at, not the one
+    // new documents get.
+    ASSERT_NE(doc.NewOggQuality(), 5);
+    EXPECT_EQ(doc.FOggQuality, 5);
+    EXPECT_EQ(doc.DocumentFormatWord(), footer->FormatWord);
     EXPECT_FALSE(doc.FBusy);
     EXPECT_FALSE(doc.FSleep);
     EXPECT_EQ(host.sections, std::vector<int32_t> {1});

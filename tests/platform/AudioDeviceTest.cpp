@@ -409,3 +409,23 @@ TEST(PortAudioBackend, StartsInTheBackgroundBeforeTheFirstDevice)
     std::cout << "StartInBackground returned after " << callMs << " ms, PortAudio had started after " << startedMs
               << " ms; the first open then took " << openMs << " ms\n";
 }
+
+// Starting PortAudio probes ALSA's devices and the JACK server (through PortAudio and through
+// ALSA's JACK plug-in); where they find nothing, none of it reaches standard error. PortAudio
+// starts once per process, so the start runs in a child process of this test program.
+TEST(PortAudioBackend, StartsWithoutWritingToStandardError)
+{
+    if (qEnvironmentVariableIsSet("QUORVEL_QUIET_START_CHILD")) {
+        PortAudioBackend::Available();
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVEL_QUIET_START_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PortAudioBackend.StartsWithoutWritingToStandardError")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.readAllStandardError().toStdString(), "");
+}

@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <optional>
 
 TEST(Shell, FoldersAreCreatedOnlyWhenAskedAndTheTempPathEndsInASlash)
 {
@@ -72,4 +77,38 @@ TEST(Shell, MailLinksKeepAddressesSubjectAndBodyOnlyAndRunnableFilesAreRefused)
     EXPECT_TRUE(Shell::Open(page));
     Shell::SetOpener(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{page});
+}
+
+// The desktop's opener (a stand-in for xdg-open on the search path) is watched to its end: the
+// caller learns through the event loop whether anything opened the link, as xdg-open's exit code
+// says (3 when the desktop has no program for it, 4 when the program failed). A refused target
+// starts nothing and reports nothing.
+TEST(Shell, TheOpenersEndSaysWhetherTheLinkWasOpened)
+{
+    TempDir dir;
+    const QString opener = QString::fromStdString(dir.file("xdg-open"));
+    const std::shared_ptr<void> restorePath(nullptr, [saved = qgetenv("PATH")](void *) { qputenv("PATH", saved); });
+    qputenv("PATH", QByteArray::fromStdString(dir.path()) + ":" + qgetenv("PATH"));
+    for (const auto &[code, opened] : {std::pair{0, true}, std::pair{3, false}, std::pair{4, false}}) {
+        SCOPED_TRACE(code);
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(QString::fromStdString(dir.file("link")))
+                         .arg(code)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        std::optional<bool> ended;
+        EXPECT_TRUE(Shell::Open("https://example.org/a%20b", [&](bool result) { ended = result; }));
+        EXPECT_FALSE(ended.has_value()) << "the end comes through the event loop";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 30000));
+        EXPECT_EQ(*ended, opened);
+        QFile link(QString::fromStdString(dir.file("link")));
+        ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+        EXPECT_EQ(link.readAll(), "https://example.org/a%20b");
+    }
+    bool reported = false;
+    EXPECT_FALSE(Shell::Open("javascript:alert(1)", [&](bool) { reported = true; }));
+    EXPECT_FALSE(reported);
 }

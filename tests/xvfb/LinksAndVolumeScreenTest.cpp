@@ -180,6 +180,8 @@ struct ProgramWindow {
 
 TEST_F(LinksAndVolumeScreen, MixerItemBringsTheOpenMixerWindowToTheFrontInsteadOfStartingAnother)
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
     form->Volume.FUseVVol = true; // the programs' own volumes
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -110,6 +110,7 @@ bool CompressController::CompressCassette(int32_t rate, int32_t quality)
                       FDoc.FCassType = ctOgg;
                       FDoc.FCassTypeIsVorbis = true;
                       FDoc.FPlayRate = FDoc.FSampleRate = FOgg.EncodeToSampleRate;
+                      FDoc.FOggQuality = quality;
                   },
                   EncodingErrorCaption);
 }
