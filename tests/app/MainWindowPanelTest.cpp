@@ -1,8 +1,8 @@
 // The main window's panel as a person meets it: the shortcut dialog's help keys, Ctrl on Play,
 // the window position after a drag and after any close, the skin surface's and the ticker's
 // mouse handling, the pressed pictures and hints of the panel's buttons, the tray during an
-// automatic transcription pause, a renamed section's name on the ticker, and the section
-// commands while a long job runs.
+// automatic transcription pause, a renamed section's name and other still texts on the ticker,
+// and the section commands while a long job runs.
 #include <gtest/gtest.h>
 
 #include "FormFolders.h"
@@ -202,6 +202,23 @@ TEST_F(MainWindowPanel, ARenamedSectionsNameStandsStillForItsSecond)
     EXPECT_TRUE(form->View.Timer3->isActive());
     form->Timer3Timer();
     EXPECT_NE(form->Panel.mname->Direction, tdNone) << "then the full text scrolls again";
+}
+
+// Any text set on the ticker stands still, whichever way it scrolls; the next section title
+// scrolls again the configured way.
+TEST_F(MainWindowPanel, ATickerTextStandsStillUntilTheNextSectionTitle)
+{
+    for (const auto &[setting, direction] : {std::pair{"Left", tdLeft}, std::pair{"Right", tdRight}}) {
+        SCOPED_TRACE(setting);
+        form->WriteSetting("MDirection", setting);
+        form->LoadTickerDirection();
+        form->SetTickerText("1%Kinetics");
+        EXPECT_EQ(form->Panel.mname->Direction, tdNone);
+        EXPECT_EQ(form->Panel.mname->Text(), QStringLiteral("1%Kinetics"));
+        form->ShowSectionTitle("1%Optics");
+        EXPECT_EQ(form->Panel.mname->Direction, direction);
+    }
+    form->WriteSetting("MDirection", "Left");
 }
 
 TEST_F(MainWindowPanel, SectionCommandsRefuseWhileBusy)
