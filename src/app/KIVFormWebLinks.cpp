@@ -3,6 +3,7 @@
 #include "KIVMainForm.h"
 
 #include "app/AboutUnit.h"
+#include "app/ModalBoxes.h"
 #include "app/MvBrowseWeb.h"
 
 namespace {
@@ -40,5 +41,5 @@ void TKIVForm::About1Click()
 {
     TAboutForm about(this);
     about.OnHelp = [this] { OpenHelpPage(); };
-    about.exec();
+    RunModalBox(*this, [&about] { return about.exec(); });
 }
