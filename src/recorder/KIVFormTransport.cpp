@@ -379,10 +379,12 @@ void TKIVForm::exitButtonClick()
 
 void TKIVForm::MinimizeToTray()
 {
-    if (!Tray.Available())
+    if (!Tray.Available()) {
         close();
-    else
-        HideMainForm();
+        return;
+    }
+    HideMainForm();
+    TrayMoveDone();
 }
 
 void TKIVForm::Exit1Click()
