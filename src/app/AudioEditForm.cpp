@@ -280,12 +280,7 @@ void TAudioEditForm::PlaySelection1Click()
     FPlaySelection = true;
     const double begin = FModel.InIsMarked() ? FModel.BeginTime() : 0;
     FModel.SetCurTime(begin);
-    FPlayStartTime = begin;
-    SetMainPosition(begin);
-    AudioPosTimer->setInterval(50);
-    AudioPosTimer->start();
-    FHost.Play();
-    Moved();
+    PlayFrom(begin);
 }
 
 void TAudioEditForm::mRegPauseClick()

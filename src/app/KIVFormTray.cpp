@@ -40,7 +40,13 @@ TTrayIconEx &TKIVForm::TrayIcon()
 
 
 // Restores and shows the main window (the tray's "show" action).
-void TKIVForm::ShowMainForm() { TrayIcon().ShowMainForm(); }
+void TKIVForm::ShowMainForm()
+{
+    const bool inTray = !isVisible() || isMinimized();
+    TrayIcon().ShowMainForm();
+    if (inTray)
+        TrayMoveDone();
+}
 
 void TKIVForm::HideMainForm() { TrayIcon().HideMainForm(); }
 
@@ -62,6 +68,14 @@ void TKIVForm::UpdateTrayIcon()
     const TrayPicture picture = TrayRules::PictureFor(state);
     Tray.SysTrayIcon->LoadIcon(QString::fromStdString(FProgramFolder + picture.iconFile));
     Tray.SysTrayIcon->SetHint(QString::fromStdString(picture.hint));
+}
+
+void TKIVForm::TrayMoveDone()
+{
+    if (!TrayRules::TrayInUse(Settings.FNoTray, Tray.Available()))
+        return;
+    Window.FAppActive = true;
+    UpdateTrayIcon();
 }
 
 void TKIVForm::SysTrayIconClick() {}

@@ -54,5 +54,5 @@ void TKIVForm::About1Click()
 {
     TAboutForm about(this);
     about.OnHelp = [this] { OpenHelpPage(); };
-    about.exec();
+    RunModalBox(*this, [&about] { return about.exec(); });
 }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QWindowStateChangeEvent>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -263,12 +264,14 @@ void TKIVForm::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Minimizing with a tray icon in use (from the window's button, the window manager's menu or
-    // a key of the desktop) hides the window into the tray, and the tray shows the inactive
-    // picture; restoring brings it back to the front.
+    // a key of the desktop) hides the window into the tray; going there and being restored both
+    // show the active tray picture.
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
     if ((windowState() & Qt::WindowMinimized) && !Settings.FNoTray && Tray.Available()) {
-        Window.FAppActive = false;
-        UpdateTrayIcon();
+        TrayMoveDone();
         QTimer::singleShot(0, this, [this] { HideMainForm(); });
+    } else if (wasMinimized && !(windowState() & Qt::WindowMinimized)) {
+        TrayMoveDone();
     }
 }
 

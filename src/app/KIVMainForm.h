@@ -426,6 +426,8 @@ public:
     void HideMainForm();
     TTrayIconEx &TrayIcon();
     void UpdateTrayIcon();
+    // The window went into the tray or came back from it: the active picture set shows.
+    void TrayMoveDone();
     void SysTrayIconClick();
     void SysTrayIconDblClick();
     void PopupMenu1Popup();

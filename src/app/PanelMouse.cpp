@@ -37,6 +37,14 @@ void BindPanelMouse(TKIVForm &form)
         };
 
     if (panel.RbShapedForm1) {
+        // A click on the surface puts back the settings button's picture at rest, should its
+        // hover picture have stayed (the mouse left the button without a leave event).
+        panel.RbShapedForm1->OnClick = [&form, &panel](void *) {
+            if (!form.View.FMoreButtonHot)
+                return;
+            form.ShowButtonPicture(panel.moreButton, false);
+            form.View.FMoreButtonHot = false;
+        };
         panel.RbShapedForm1->OnDblClick = [&panel](void *) {
             if (panel.mname)
                 panel.mname->SetActive(false);

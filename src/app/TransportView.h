@@ -29,7 +29,6 @@ struct TTransportView {
     QTimer *Timer3 = nullptr; // 1 s one-shot: the section name gives way to the full ticker text
     QTimer *Timer7 = nullptr; // 150 ms one-shot after a stop: the Stop button's picture comes back
     std::string FSectionTickerText;
-    std::string FTickerText;     // what the section-title ticker shows
     std::string FTickerHint;
     std::string FMessageCaption; // the section label, "number/count"
     // Milliseconds of a steady clock; the level display shows at most one picture per screen

@@ -39,12 +39,12 @@ void TKIVForm::RefreshDocumentTicker(const std::string &name)
 {
     const std::string prefix = Settings.mnameTextColor4 + name + "|";
     if (Doc().FSectionCount <= 0) {
-        SetTickerText(prefix + Settings.mnameTextColor1 + " (empty)");
+        ShowSectionTitle(prefix + Settings.mnameTextColor1 + " (empty)");
         return;
     }
     const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis());
     const int index = directory ? directory->IndexOfNumber(Doc().FMessageNumber) : -1;
     if (index >= 0)
-        SetTickerText(SectionTickerText(prefix, Settings.mnameTextColor3, Doc().FMessageNumber,
-                                        TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
+        ShowSectionTitle(SectionTickerText(prefix, Settings.mnameTextColor3, Doc().FMessageNumber,
+                                           TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
 }

@@ -43,10 +43,10 @@ bool TKIVForm::ReadCassetteFooter()
     SetCassetteIn(true);
     LoadNotes();
     if (first >= 0)
-        SetTickerText(SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, Doc().FMessageNumber,
-                                        TitleText(directory->Entries[static_cast<size_t>(first)].Title)));
+        ShowSectionTitle(SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, Doc().FMessageNumber,
+                                           TitleText(directory->Entries[static_cast<size_t>(first)].Title)));
     else
-        SetTickerText(Doc().FTickerDocText + Settings.mnameTextColor1 + " (empty)");
+        ShowSectionTitle(Doc().FTickerDocText + Settings.mnameTextColor1 + " (empty)");
     ShowCounter(Doc().MessageDuration(), 0, true);
     SetMessageCaption(std::to_string(Doc().FMessageNumber) + "/" + std::to_string(Doc().FSectionCount));
     ShowTransportHints(false);

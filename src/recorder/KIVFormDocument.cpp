@@ -100,7 +100,7 @@ void TKIVForm::SetCassetteIn(bool value)
         if (QWidget *control = findChild<QWidget *>(QLatin1String(name)))
             control->setEnabled(value);
     if (!value)
-        SetTickerText(Settings.mnameTextColor1 + " (open file)");
+        ShowSectionTitle(Settings.mnameTextColor1 + " (open file)");
 }
 
 void TKIVForm::WriteFormatSettings()
@@ -172,7 +172,7 @@ void ShowEmptyDocument(TKIVForm &form)
     doc.Buttons.Sectionless(false);
     form.ShowTransportHints(false);
     form.SetMessageCaption("0/0");
-    form.SetTickerText(doc.FTickerDocText + form.Settings.mnameTextColor1 + " (empty)");
+    form.ShowSectionTitle(doc.FTickerDocText + form.Settings.mnameTextColor1 + " (empty)");
     form.AddRecentFile(doc.CurrentKIVFile);
 }
 } // namespace

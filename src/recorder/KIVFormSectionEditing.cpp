@@ -18,7 +18,6 @@
 #include "recorder/PositionerModel.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionEditing.h"
-#include "skins/Marquee.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 
@@ -83,12 +82,7 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
     View.FSectionTickerText = SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, n, titleText);
     // The name stands still on the ticker for Timer3's second, then the full text scrolls again,
     // as on a section switch.
-    if (Panel.mname) {
-        const std::string flash = Settings.mnameTextColor1 + stored;
-        Panel.mname->Direction = tdNone;
-        Panel.mname->SetText(QString::fromLatin1(flash.data(), static_cast<int>(flash.size())));
-        Panel.mname->update();
-    }
+    SetTickerText(Settings.mnameTextColor1 + stored);
     if (View.Timer3)
         View.Timer3->start();
 }

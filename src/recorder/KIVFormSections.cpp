@@ -32,11 +32,16 @@ void TKIVForm::ShowSectionTitle(const std::string &text)
     LoadTickerDirection();
 }
 
-// Keep the ticker's text and the section label's caption and show them.
+// Shows a text standing still on the ticker: a section's name for a moment (Timer3 then brings
+// back the section title and the configured direction), or the text in place when the direction
+// "None" is chosen.
 void TKIVForm::SetTickerText(const std::string &text)
 {
-    View.FTickerText = text;
-    ShowSectionTitle(text);
+    if (!Panel.mname)
+        return;
+    Panel.mname->Direction = tdNone;
+    Panel.mname->SetText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    Panel.mname->update();
 }
 
 void TKIVForm::SetMessageCaption(const std::string &text)

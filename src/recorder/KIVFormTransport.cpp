@@ -76,16 +76,12 @@ public:
         if (FForm->Panel.message)
             FForm->Panel.message->SetCaption(QString::fromStdString(text));
     }
-    void ShowTicker(const std::string &text) override { FForm->SetTickerText(text); }
+    void ShowTicker(const std::string &text) override { FForm->ShowSectionTitle(text); }
     void FlashSectionName(const std::string &name, const std::string &sectionText) override
     {
         FForm->View.FSectionTickerText = sectionText;
         // The name stands still for its second; Timer3 brings back the configured direction.
-        if (FForm->Panel.mname) {
-            FForm->Panel.mname->Direction = tdNone;
-            FForm->Panel.mname->SetText(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
-            FForm->Panel.mname->update();
-        }
+        FForm->SetTickerText(name);
         if (FForm->View.Timer3)
             FForm->View.Timer3->start();
     }
@@ -359,10 +355,12 @@ void TKIVForm::exitButtonClick()
 
 void TKIVForm::MinimizeToTray()
 {
-    if (!Tray.Available())
+    if (!Tray.Available()) {
         close();
-    else
-        HideMainForm();
+        return;
+    }
+    HideMainForm();
+    TrayMoveDone();
 }
 
 void TKIVForm::Exit1Click()

@@ -1,6 +1,7 @@
 // The main window's working folder and working-file names.
 #include "app/KIVMainForm.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "app/ShellUtils.h"
@@ -104,6 +105,11 @@ void TKIVForm::SetTempFolder(const std::string &value)
         bool moved = false;
         {
             TBusyScope busy(Doc().FBusy);
+            // The hourglass while the files travel: to another disk they are copied whole.
+            struct WaitCursor {
+                WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+                ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+            } wait;
             moved = WorkingFiles::CarryOver(oldFolder, folder);
         }
         if (!moved) {

@@ -153,7 +153,7 @@ bool TKIVForm::LoadStartSkin()
 void TKIVForm::ClearScope()
 {
     if (auto *levels = dynamic_cast<LevelDisplay *>(findChild<QWidget *>(QStringLiteral("PaintBox1"))))
-        levels->SetColors(Panel.FGraphicAnalyserBGColor, Panel.FGraphicAnalyserPlFGColor);
+        levels->Clear(Panel.FGraphicAnalyserBGColor, Panel.FGraphicAnalyserPlFGColor);
 }
 
 // The current skin folder's files, listed once per skin (again when the skin changes).

@@ -20,6 +20,18 @@ void LevelDisplay::SetColors(TColor background, TColor pen)
     update();
 }
 
+void LevelDisplay::Clear(TColor background, TColor pen)
+{
+    FKept = false;
+    FKeptLevels.Samples.clear();
+    if (FShowsLevels) {
+        FShowsLevels = false;
+        FShown.Samples.clear();
+        update();
+    }
+    SetColors(background, pen);
+}
+
 void LevelDisplay::ShowLevels(const uint8_t *data, size_t size, int bits, bool recording, TColor background,
                               TColor pen)
 {

@@ -16,6 +16,8 @@ public:
 
     // Colours as 0x00BBGGRR values.
     void SetColors(TColor background, TColor pen);
+    // Back to rest in the given colours: the levels shown and any kept buffer are dropped.
+    void Clear(TColor background, TColor pen);
     TColor Background() const { return FBackground; }
     TColor Pen() const { return FPen; }
     // Shows a buffer of unsigned 8-bit or signed little-endian 16-bit samples (none: the line at

@@ -367,11 +367,22 @@ TEST(AudioEditForm, PlayingFromThePositionAndPlayingTheSelection)
     doc.host.doc.SetCurrentPos(0);
     m.GoToTime(15);
     m.MarkBegin();
+    // A selection begun with Shift and not finished gives way, as it does to Play: anchor and
+    // end stand at the position.
+    QTest::keyPress(&editor, Qt::Key_Shift);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+        QApplication::sendEvent(&editor, &down);
+    }
     editor.PopupMenu1Popup();
     EXPECT_TRUE(editor.PlaySelection1->isEnabled());
     editor.PlaySelection1Click();
     EXPECT_EQ(doc.host.playedFrom, 15 * kSecond);
     EXPECT_TRUE(editor.PlaySelectionRunning());
+    EXPECT_EQ(m.UserStartPos(), m.CurPos());
+    EXPECT_EQ(m.UserEndPos(), m.CurPos());
+    EXPECT_EQ(m.MarkWidth(), 2);
+    QTest::keyRelease(&editor, Qt::Key_Shift);
     doc.host.doc.SetCurrentPos(20 * kSecond);
     editor.AudioPosTimerTimer();
     EXPECT_EQ(doc.host.stops, 2);

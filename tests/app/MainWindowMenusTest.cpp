@@ -4,6 +4,7 @@
 // delete all sections; and the keys and hot keys that reach the same commands.
 #include <gtest/gtest.h>
 
+#include "app/AboutUnit.h"
 #include "app/KIVMainForm.h"
 #include "app/MenuButtons.h"
 
@@ -174,6 +175,33 @@ TEST_F(MainWindowMenus, AlwaysOnTopKeepsItsThreeItemsTheSettingAndTheWindowInSte
     EXPECT_EQ(form->ReadSetting("OnTop"), "ON");
     EXPECT_EQ(checks(), "111");
     form->FPlaying = false;
+    form->WriteSetting("OnTop", "OFF");
+}
+
+// The About box, from each of its items, opens with the window out of the topmost band and puts
+// it back there afterwards; the key that closes the box does not act on the window.
+TEST_F(MainWindowMenus, TheAboutBoxLeavesTheTopmostBandWhileOpen)
+{
+    form->TrayIcon();
+    form->WriteSetting("OnTop", "ON");
+    form->ApplyOnTop();
+    for (const char *name : {"About1", "About2", "About3"}) {
+        SCOPED_TRACE(name);
+        form->Keys.FSkipNextKey = false;
+        bool about = false, topmostWhileOpen = true;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            about = dynamic_cast<TAboutForm *>(box) != nullptr;
+            topmostWhileOpen = form->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            if (box)
+                box->close();
+        });
+        item(name)->trigger();
+        EXPECT_TRUE(about);
+        EXPECT_FALSE(topmostWhileOpen);
+        EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(form->Keys.FSkipNextKey);
+    }
     form->WriteSetting("OnTop", "OFF");
 }
 

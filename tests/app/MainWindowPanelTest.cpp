@@ -1,8 +1,8 @@
 // The main window's panel as a person meets it: the shortcut dialog's help keys, Ctrl on Play,
 // the window position after a drag and after any close, the skin surface's and the ticker's
-// mouse handling, the pressed pictures and hints of the panel's buttons, the tray during an
-// automatic transcription pause, a renamed section's name on the ticker, and the section
-// commands while a long job runs.
+// mouse handling, the pressed pictures and hints of the panel's buttons, the level display at
+// rest, the tray during an automatic transcription pause, a renamed section's name and other
+// still texts on the ticker, and the section commands while a long job runs.
 #include <gtest/gtest.h>
 
 #include "FormFolders.h"
@@ -15,6 +15,7 @@
 #include "recorder/LectureDocument.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "skins/LevelDisplay.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
 #include "skins/SkinPictures.h"
@@ -147,6 +148,42 @@ TEST_F(MainWindowPanel, SkinSurfaceAndTickerMouseStopAndStartTheTicker)
     EXPECT_FALSE(form->Panel.mname->Active()) << "moving over the ticker holds it";
 }
 
+TEST_F(MainWindowPanel, AClickOnTheSkinSurfacePutsTheSettingsButtonAtRest)
+{
+    ASSERT_NE(form->Panel.moreButton, nullptr);
+    const QImage active = picture("moreButton", true).convertToFormat(QImage::Format_RGB32);
+    const QImage normal = picture("moreButton", false).convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(active, normal);
+    auto shown = [&] { return form->Panel.moreButton->Picture().Image().convertToFormat(QImage::Format_RGB32); };
+    // The hover picture stayed, as when the mouse left the button faster than its leave event.
+    form->ShowButtonPicture(form->Panel.moreButton, true);
+    form->View.FMoreButtonHot = true;
+    ASSERT_EQ(shown(), active);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(form->Panel.RbShapedForm1, QEvent::MouseButtonRelease);
+    EXPECT_EQ(shown(), normal);
+    EXPECT_FALSE(form->View.FMoreButtonHot);
+}
+
+// Clearing the level display (a pause, a jump, the end of playing) drops the levels it shows and
+// any picture kept for the next frame: the skin's background with the line at half height.
+TEST_F(MainWindowPanel, ClearingTheLevelDisplayDropsTheLevelsItShows)
+{
+    auto *levels = dynamic_cast<LevelDisplay *>(form->findChild<QWidget *>(QStringLiteral("PaintBox1")));
+    ASSERT_NE(levels, nullptr);
+    const QImage rest = levels->grab().toImage();
+    // Loud 8-bit samples in other colours: a line along the bottom edge.
+    const std::vector<uint8_t> loud(4096, 255);
+    levels->ShowLevels(loud.data(), loud.size(), 8, true, 0x0000FF, 0x00FF00);
+    ASSERT_NE(levels->grab().toImage(), rest);
+    form->ClearScope();
+    EXPECT_EQ(levels->grab().toImage(), rest);
+    levels->KeepLevels(loud.data(), loud.size(), 8, true, 0x0000FF, 0x00FF00);
+    form->ClearScope();
+    levels->ShowKeptLevels();
+    EXPECT_EQ(levels->grab().toImage(), rest);
+}
+
 TEST_F(MainWindowPanel, PressedPicturesAndHints)
 {
     for (auto [button, name] : {std::pair{form->Panel.saveButton, "saveButton"}, std::pair{form->Panel.printButton, "printButton"},
@@ -202,6 +239,23 @@ TEST_F(MainWindowPanel, ARenamedSectionsNameStandsStillForItsSecond)
     EXPECT_TRUE(form->View.Timer3->isActive());
     form->Timer3Timer();
     EXPECT_NE(form->Panel.mname->Direction, tdNone) << "then the full text scrolls again";
+}
+
+// Any text set on the ticker stands still, whichever way it scrolls; the next section title
+// scrolls again the configured way.
+TEST_F(MainWindowPanel, ATickerTextStandsStillUntilTheNextSectionTitle)
+{
+    for (const auto &[setting, direction] : {std::pair{"Left", tdLeft}, std::pair{"Right", tdRight}}) {
+        SCOPED_TRACE(setting);
+        form->WriteSetting("MDirection", setting);
+        form->LoadTickerDirection();
+        form->SetTickerText("1%Kinetics");
+        EXPECT_EQ(form->Panel.mname->Direction, tdNone);
+        EXPECT_EQ(form->Panel.mname->Text(), QStringLiteral("1%Kinetics"));
+        form->ShowSectionTitle("1%Optics");
+        EXPECT_EQ(form->Panel.mname->Direction, direction);
+    }
+    form->WriteSetting("MDirection", "Left");
 }
 
 TEST_F(MainWindowPanel, SectionCommandsRefuseWhileBusy)

@@ -1,17 +1,21 @@
-// Minimizing the main window while a tray shows its icon: the window goes into the tray and the
-// tray picture turns to the inactive one. A window of the test owns the tray selection, as a
-// desktop panel's tray does.
+// The main window going into the tray and coming back while a tray shows its icon: the window
+// hides and shows, and the tray picture is the active one. A window of the test owns the tray
+// selection, as a desktop panel's tray does.
 #include "ScreenTestSupport.h"
 #include "app/FormFolders.h"
 #include "app/KIVMainForm.h"
 #include "app/TrayIconEx.h"
+#include "recorder/TransportButtons.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -49,7 +53,9 @@ class TrayMinimizeScreen : public WindowInTestFolders {};
 
 } // namespace
 
-TEST_F(TrayMinimizeScreen, MinimizingGoesToTheTrayWithTheInactivePicture)
+// Whichever way the window goes into the tray or comes back from it, the tray shows the active
+// picture set, also when the program had been deactivated before.
+TEST_F(TrayMinimizeScreen, GoingToTheTrayAndComingBackShowTheActivePicture)
 {
     PretendTray tray;
     if (!TTrayIconEx::Available())
@@ -57,15 +63,31 @@ TEST_F(TrayMinimizeScreen, MinimizingGoesToTheTrayWithTheInactivePicture)
     form->SetNoTray(false);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->Window.FAppActive = true;
-    form->UpdateTrayIcon();
     const std::string folder = form->FProgramFolder;
-    ASSERT_EQ(Picture(form->Tray.SysTrayIcon->Icon()), Picture(QIcon(QString::fromStdString(folder + "idle1.ico"))));
-
-    // What the window manager's minimize delivers to the window.
-    form->setWindowState(form->windowState() | Qt::WindowMinimized);
-    EXPECT_FALSE(form->Window.FAppActive);
-    EXPECT_EQ(Picture(form->Tray.SysTrayIcon->Icon()), Picture(QIcon(QString::fromStdString(folder + "idle4.ico"))))
-        << "the inactive picture";
-    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); })) << "hidden into the tray";
+    const QImage active = Picture(QIcon(QString::fromStdString(folder + "idle1.ico")));
+    const QImage inactive = Picture(QIcon(QString::fromStdString(folder + "idle4.ico")));
+    ASSERT_NE(active, inactive);
+    form->Doc().Buttons.ExitButtonState = sbsEnabled;
+    const struct {
+        const char *way;
+        std::function<void()> run;
+        bool visibleAfter;
+    } ways[] = {
+        // What the window manager's minimize delivers to the window.
+        {"minimize", [&] { form->setWindowState(form->windowState() | Qt::WindowMinimized); }, false},
+        {"double click on the tray icon", [&] { form->SysTrayIconDblClick(); }, true},
+        {"exit button", [&] { form->exitButtonClick(); }, false},
+        {"the tray's Show KIV",
+         [&] { form->Tray.PopupMenu1->findChild<QAction *>(QStringLiteral("ShowMainWindow1"))->trigger(); }, true},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        form->Window.FAppActive = false;
+        form->UpdateTrayIcon();
+        ASSERT_EQ(Picture(form->Tray.SysTrayIcon->Icon()), inactive);
+        w.run();
+        EXPECT_TRUE(form->Window.FAppActive);
+        EXPECT_EQ(Picture(form->Tray.SysTrayIcon->Icon()), active);
+        EXPECT_TRUE(WaitFor([&] { return form->isVisible() == w.visibleAfter; }));
+    }
 }
