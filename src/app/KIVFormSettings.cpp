@@ -123,21 +123,24 @@ void TKIVForm::LoadSettings()
 
     LoadTickerDirection();
 
+    // The working folder is taken once the folder settings below are read: a folder taken here
+    // and left again would carry what a dead session left there over to the next.
     const std::string folder = ReadSetting("CurrentFolder");
     if (folder.empty()) {
-        SetCurrentFolder(FDefaultFolder);
+        FCurrentFolder = FDefaultFolder;
     } else {
         // The folder is usable when a file can be created in it.
         const std::string probe = IncludeTrailingPathDelimiter(folder) + "~$mvkiv.tst";
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            SetCurrentFolder(FDefaultFolder);
+            FCurrentFolder = FDefaultFolder;
         } else {
             ::close(fd);
             ::unlink(probe.c_str());
-            SetCurrentFolder(IncludeTrailingPathDelimiter(folder));
+            FCurrentFolder = IncludeTrailingPathDelimiter(folder);
         }
     }
+    WriteSetting("CurrentFolder", FCurrentFolder);
 
     Settings.FVolumeMaster = ReadSetting("VolumeType") == "Master";
     ApplyVolumeHints();

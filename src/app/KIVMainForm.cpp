@@ -149,6 +149,10 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     PlaceWindow(*this);
     ApplyStartRecordMode(*this);
     ApplyOnTop();
+    // The settings and the skin are read: every folder taken from here on is looked at first.
+    // What the working folder taken above holds is looked at by the start, or else before that
+    // folder is used or left.
+    FRecoverOnTaking = true;
 }
 
 bool TKIVForm::DeferStartWork = false;

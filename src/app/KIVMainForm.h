@@ -26,6 +26,7 @@
 #include "base/SysUtils.h"
 #include "notes/NotesPanel.h"
 #include "recorder/LectureDocument.h"
+#include "recorder/LeftWorkingFiles.h"
 #include "recorder/LectureFile.h"
 #include "skins/ControlPanel.h"
 #include "skins/SkinPictures.h"
@@ -192,6 +193,18 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     void OpenCheckedDocument(const std::string &path);
     std::string RecoverLeftWorkingFiles();
+    // Recovers what a session that died holding lock's folder left there (the lock is this
+    // session's now), and tells the user where it went.
+    LeftWorkingFiles::TOutcome RecoverLeftIn(const WorkingFiles::FolderLock &lock);
+    // Called with a folder's lock just taken, before its working files are used: false when what
+    // a dead session left there could not be put anywhere else, so that the folder stays unused.
+    bool RecoverBeforeTaking(const WorkingFiles::FolderLock &lock);
+    // Off while the window is built (its settings and skin are not read yet): the folder taken
+    // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
+    bool FRecoverOnTaking = false;
+    bool FLeftFilesPending = false;
+    void RecoverPendingLeftFiles();
+    std::string FRecoveredFile; // the first lecture file recovered, until the start takes it
     // Recent files: rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);
     void RecentFileClick(QAction *item);

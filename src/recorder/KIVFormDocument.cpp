@@ -67,6 +67,7 @@ void TKIVForm::SetCurrentKIVFile(const std::string &path)
     if (!FileExists(path))
         SetCassetteIn(false);
     Doc().CurrentKIVFile = path;
+    Doc().FTempFolderLock.SetDocument(path);
 }
 
 void TKIVForm::SetCassetteIn(bool value)
@@ -283,6 +284,8 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().FCassType = ctUnknown;
     // Taken before the file is read: a change while it is read counts as a change.
     const std::optional<Files::Stamp> stamp = Files::StampOf(path);
+    // The working files are the file's from now on, for whoever finds them after a crash too.
+    Doc().FTempFolderLock.SetDocument(path);
     const int result = ReadContainer(path);
     if (result == rrDone) {
         Doc().FKnownFile = path;
@@ -292,6 +295,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
         if (!Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
             box(this, "File is not available: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
             Doc().CurrentKIVFile = remembered;
+            Doc().FTempFolderLock.SetDocument(remembered);
             return false;
         }
         if (ReadCassetteFooter())
@@ -299,6 +303,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
         return true;
     }
     Doc().CurrentKIVFile = remembered;
+    Doc().FTempFolderLock.SetDocument(remembered);
     Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
         Keys.FSkipNextKey = true;

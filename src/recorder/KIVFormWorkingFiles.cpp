@@ -34,6 +34,7 @@ void TKIVForm::DeleteSectionTempFiles()
 {
     if (Doc().FTempFolder.empty())
         return;
+    RecoverPendingLeftFiles();
     Doc().CloseCassetteStream();
     WorkingFiles::DeleteAll(Doc().FTempFolder);
     DeleteNotesFiles();
@@ -49,6 +50,7 @@ void TKIVForm::SetCurrentFolder(const std::string &folder)
 
 void TKIVForm::SetTempFolder(const std::string &value)
 {
+    RecoverPendingLeftFiles();
     const bool carryOver = Settings.FMoveTempFiles;
     Settings.FMoveTempFiles = false;
     const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(Settings.FTempFolderSelection), value,
@@ -71,8 +73,12 @@ void TKIVForm::SetTempFolder(const std::string &value)
             break;
         }
         if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
-            folder = candidate;
-            break;
+            // What a session that died here left is recovered before anything writes over it.
+            if (RecoverBeforeTaking(taken)) {
+                folder = candidate;
+                break;
+            }
+            taken.Leave();
         }
     }
     if (folder.empty()) {
@@ -129,6 +135,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
         WorkingFiles::DeleteAll(oldFolder);
     // The old folder's files are gone: its lock goes with them, and a folder of this session's own with it.
     Doc().FTempFolderLock = std::move(taken);
+    Doc().FTempFolderLock.SetDocument(Doc().CurrentKIVFile);
+    FLeftFilesPending = !FRecoverOnTaking;
     WorkingFiles::RemoveSessionFolder(oldFolder);
     if (reopen) {
         const std::string cassette = Doc().GetFTmpCassetteFileName();

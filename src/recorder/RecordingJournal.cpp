@@ -11,7 +11,7 @@
 namespace {
 constexpr uint32_t kJournalMagic = 0x4C4E4A51u; // "QJNL"
 constexpr uint32_t kJournalVersion = 1;
-constexpr size_t kHeaderSize = 4 * 4 + 4 * 8 + 4 + 4;
+constexpr size_t kJournalHeaderSize = 4 * 4 + 4 * 8 + 4 + 4;
 
 void put64(uint8_t *at, int64_t v)
 {
@@ -26,7 +26,7 @@ int64_t get64(const uint8_t *at)
 
 std::string TRecordingJournal::Bytes() const
 {
-    std::string out(kHeaderSize + Directory.size(), '\0');
+    std::string out(kJournalHeaderSize + Directory.size(), '\0');
     auto *b = reinterpret_cast<uint8_t *>(out.data());
     PutLE32(b, kJournalMagic);
     PutLE32(b + 4, kJournalVersion);
@@ -39,13 +39,13 @@ std::string TRecordingJournal::Bytes() const
     PutLE32(b + 48, static_cast<uint32_t>(CurrentSection));
     PutLE32(b + 52, 0);
     if (!Directory.empty())
-        std::memcpy(b + kHeaderSize, Directory.data(), Directory.size());
+        std::memcpy(b + kJournalHeaderSize, Directory.data(), Directory.size());
     return out;
 }
 
 std::optional<TRecordingJournal> TRecordingJournal::Parse(const std::string &bytes)
 {
-    if (bytes.size() < kHeaderSize)
+    if (bytes.size() < kJournalHeaderSize)
         return std::nullopt;
     const auto *b = reinterpret_cast<const uint8_t *>(bytes.data());
     if (GetLE32(b) != kJournalMagic || GetLE32(b + 4) != kJournalVersion)
@@ -56,8 +56,8 @@ std::optional<TRecordingJournal> TRecordingJournal::Parse(const std::string &byt
         return std::nullopt;
     j.Kind = static_cast<TKind>(kind);
     const uint32_t size = GetLE32(b + 12);
-    if (size != bytes.size() - kHeaderSize || size < DIRECTORY_HEADER_SIZE ||
-        (size - DIRECTORY_HEADER_SIZE) % SECTION_ENTRY_SIZE != 0 || GetLE32(b + kHeaderSize) != DIRECTORY_MAGIC)
+    if (size != bytes.size() - kJournalHeaderSize || size < DIRECTORY_HEADER_SIZE ||
+        (size - DIRECTORY_HEADER_SIZE) % SECTION_ENTRY_SIZE != 0 || GetLE32(b + kJournalHeaderSize) != DIRECTORY_MAGIC)
         return std::nullopt;
     j.RecordStartPos = get64(b + 16);
     j.CassetteSize = get64(b + 24);
@@ -67,7 +67,7 @@ std::optional<TRecordingJournal> TRecordingJournal::Parse(const std::string &byt
     if (j.RecordStartPos < 0 || j.CassetteSize < 0 || j.Recorded < 0 || j.Moved < 0 ||
         j.RecordStartPos > j.CassetteSize)
         return std::nullopt;
-    j.Directory.assign(b + kHeaderSize, b + bytes.size());
+    j.Directory.assign(b + kJournalHeaderSize, b + bytes.size());
     return j;
 }
 

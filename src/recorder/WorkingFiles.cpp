@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,22 +80,64 @@ bool IsOwnedAlone(const std::string &folder)
 
 FolderLock::~FolderLock() { Release(); }
 
-FolderLock::FolderLock(FolderLock &&other) noexcept : FFd(other.FFd), FFolder(std::move(other.FFolder))
-{
-    other.FFd = -1;
-    other.FFolder.clear();
-}
+FolderLock::FolderLock(FolderLock &&other) noexcept { *this = std::move(other); }
 
 FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
 {
     if (this != &other) {
         Release();
-        FFd = other.FFd;
-        FFolder = std::move(other.FFolder);
-        other.FFd = -1;
-        other.FFolder.clear();
+        FFd = std::exchange(other.FFd, -1);
+        FFolder = std::exchange(other.FFolder, std::string());
+        FLeftNamed = std::exchange(other.FLeftNamed, false);
+        FLeftDocument = std::exchange(other.FLeftDocument, std::string());
+        FNamed = std::exchange(other.FNamed, false);
+        FDocument = std::exchange(other.FDocument, std::string());
     }
     return *this;
+}
+
+namespace {
+constexpr const char *kLockNoteHeader = "Quorvel working files of\n";
+constexpr size_t kLockNoteLimit = 1 << 16;
+} // namespace
+
+// The header, the length of the document's name in decimal on a line of its own, then the name
+// and a closing line end: a note cut short by a crash reads as none.
+std::string LockNote(const std::string &document)
+{
+    return std::string(kLockNoteHeader) + std::to_string(document.size()) + "\n" + document + "\n";
+}
+
+std::optional<std::string> ParseLockNote(const std::string &text)
+{
+    const std::string header = kLockNoteHeader;
+    if (text.compare(0, header.size(), header) != 0)
+        return std::nullopt;
+    const size_t lineEnd = text.find('\n', header.size());
+    if (lineEnd == std::string::npos || lineEnd == header.size() || lineEnd - header.size() > 6)
+        return std::nullopt;
+    const std::string digits = text.substr(header.size(), lineEnd - header.size());
+    if (!std::all_of(digits.begin(), digits.end(), ::isdigit))
+        return std::nullopt;
+    const size_t length = std::stoul(digits);
+    if (text.size() != lineEnd + 1 + length + 1 || text.back() != '\n')
+        return std::nullopt;
+    return text.substr(lineEnd + 1, length);
+}
+
+void FolderLock::SetDocument(const std::string &document)
+{
+    if (FFd < 0 || (FNamed && FDocument == document))
+        return;
+    const std::string note = LockNote(document);
+    if (note.size() > kLockNoteLimit)
+        return;
+    // A note that cannot be written leaves the old one, or a torn one that reads as none.
+    if (::pwrite(FFd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()) &&
+        ::ftruncate(FFd, static_cast<off_t>(note.size())) == 0) {
+        FNamed = true;
+        FDocument = document;
+    }
 }
 
 bool FolderLock::Take(const std::string &folder)
@@ -117,6 +160,13 @@ bool FolderLock::Take(const std::string &folder)
         if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             FFd = fd;
             FFolder = folder;
+            // What the last holder left in the file (a session killed while it held it).
+            std::string text(kLockNoteLimit + 1, '\0');
+            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            const auto left = ParseLockNote(text);
+            FLeftNamed = left.has_value();
+            FLeftDocument = left.value_or(std::string());
             return true;
         }
         ::close(fd);
@@ -133,9 +183,19 @@ void FolderLock::Release()
     if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
         ::unlink(path.c_str());
+    Leave();
+}
+
+void FolderLock::Leave()
+{
+    if (FFd < 0)
+        return;
     ::close(FFd);
     FFd = -1;
     FFolder.clear();
+    FLeftNamed = FNamed = false;
+    FLeftDocument.clear();
+    FDocument.clear();
 }
 
 void HideFile(const std::string &) {}

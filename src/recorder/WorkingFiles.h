@@ -3,6 +3,7 @@
 // working folder, carrying the files over to a new folder, and removing them. Folders end in "/".
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,34 @@ public:
     bool Take(const std::string &folder);
     // Ends the hold: the lock file goes while it is still held, then the lock.
     void Release();
+    // Ends the hold of a folder whose working files stay as they were: the lock file stays, with
+    // what the session that left them said there.
+    void Leave();
     bool Holds() const { return FFd >= 0; }
     // The folder whose working files are held; empty when none.
     const std::string &Folder() const { return FFolder; }
 
+    // The holder says in the lock file which document its working files belong to (empty: one
+    // never named), so that whoever takes them after the holder died knows without asking the
+    // settings every session shares. Written only when it changes.
+    void SetDocument(const std::string &document);
+    // What the session that held the lock before this one said there, read when the lock was
+    // taken: whether it named its document, and which.
+    bool LeftNamedDocument() const { return FLeftNamed; }
+    const std::string &LeftDocument() const { return FLeftDocument; }
+
 private:
     int FFd = -1;
     std::string FFolder;
+    bool FLeftNamed = false;
+    std::string FLeftDocument;
+    bool FNamed = false;
+    std::string FDocument;
 };
+// The lock file's text that names a document, and its reading (nullopt: a lock file that names
+// none, as those of earlier versions, or one whose writing stopped half-way).
+std::string LockNote(const std::string &document);
+std::optional<std::string> ParseLockNote(const std::string &text);
 
 // Working files carry no hidden attribute on this system; their names keep them apart.
 void HideFile(const std::string &path);

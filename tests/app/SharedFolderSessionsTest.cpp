@@ -20,6 +20,11 @@
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioVirtualCard.h"
+#include "conversion/MvOggVorbis.h"
+#include "app/KIVMessages.h"
+#include "app/SettingsKeys.h"
+#include "platform/AudioFormat.h"
+#include "platform/Registry.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -43,6 +48,16 @@ bool waitFor(const std::string &file, int ms)
     return FileExists(file);
 }
 
+// A session's window on a fresh virtual sound card, its documents and working files in docs.
+std::unique_ptr<TKIVForm> sessionWindow(const std::string &docs)
+{
+    VirtualSoundCard::Instance().Reset();
+    auto form = std::make_unique<TKIVForm>();
+    form->FDefaultFolder = docs + "/";
+    form->Settings.FTempFolderSelection = tfmCurrent;
+    return form;
+}
+
 // A session: opens QUORVEL_CHILD_DOCS/<name>.kiv with the working files in the document's
 // folder, records QUORVEL_CHILD_SECONDS seconds as a new section and says so in <name>-recorded;
 // then either saves when <name>-save appears and ends ("save"), or runs until a signal ends it
@@ -53,11 +68,8 @@ void SessionInSharedFolder()
     const std::string name = qEnvironmentVariable("QUORVEL_CHILD_NAME").toStdString();
     const int seconds = qEnvironmentVariable("QUORVEL_CHILD_SECONDS").toInt();
     VirtualSoundCard &card = VirtualSoundCard::Instance();
-    card.Reset();
     ScopedScriptedDialogs boxes;
-    auto form = std::make_unique<TKIVForm>();
-    form->FDefaultFolder = docs + "/";
-    form->Settings.FTempFolderSelection = tfmCurrent;
+    auto form = sessionWindow(docs);
     form->OpenCheckedDocument(docs + "/" + name + ".kiv");
     ASSERT_EQ(form->Doc().FSectionCount, 1);
     InstallTerminationSignals(form.get());
@@ -80,6 +92,57 @@ void SessionInSharedFolder()
 }
 [[maybe_unused]] const bool sessionRegistered = RegisterChildProcess("SessionInSharedFolder", SessionInSharedFolder);
 
+// A session that keeps its working files beside its document: it makes QUORVEL_CHILD_DOCS/<name>.kiv
+// (compressed when QUORVEL_CHILD_OGG is set) with a recording of a second, saves it, then
+// "recording": records on until it is killed; "saved": waits to be killed; "changed": records three
+// seconds more, stops without saving and waits to be killed. It says "<name>-ready" then.
+void SavesThenWorksOn()
+{
+    const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+    const std::string name = qEnvironmentVariable("QUORVEL_CHILD_NAME").toStdString();
+    const std::string end = qEnvironmentVariable("QUORVEL_CHILD_END").toStdString();
+    const bool ogg = !qEnvironmentVariableIsEmpty("QUORVEL_CHILD_OGG");
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedScriptedDialogs boxes;
+    auto form = sessionWindow(docs);
+    form->Settings.FNewFileTypeOgg = ogg;
+    const TWaveFormat format{ogg ? 2 : 1, 44100, ogg ? 16 : 8};
+    form->Doc().SetFormat(format);
+    form->SetCurrentFolder(docs + "/");
+    ASSERT_EQ(form->Doc().FTempFolder, docs + "/");
+    form->Doc().SetFormat(format);
+    const std::string document = docs + "/" + name + ".kiv";
+    form->NewCassette(document);
+    const auto record = [&](int ms, bool stop) {
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        card.RunFor(ms);
+        if (stop)
+            form->stopButtonClick();
+    };
+    record(1000, true);
+    ASSERT_TRUE(form->SaveCassette(document, smFull));
+    if (end != "saved")
+        record(3000, end == "changed");
+    TMemoryStream().SaveToFile(docs + "/" + name + "-ready");
+    for (const auto &box : boxes->shown)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    for (;;)
+        QThread::sleep(1);
+}
+[[maybe_unused]] const bool worksOnRegistered = RegisterChildProcess("SavesThenWorksOn", SavesThenWorksOn);
+
+double oggSeconds(const std::string &oggFile)
+{
+    TMvOggVorbis reader;
+    reader.ConvertPCMOnDecode = false;
+    if (!reader.PrepareDecode(oggFile))
+        return -1;
+    const double seconds = static_cast<double>(reader.TotalInSeconds());
+    reader.FinishDecode();
+    return seconds;
+}
+
 class SharedFolderSessions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,7 +158,8 @@ protected:
                 session->waitForFinished();
             }
     }
-    QProcess &Start(const char *name, int seconds, const char *end = "save")
+    QProcess &Start(const char *name, int seconds, const char *end = "save", const char *child = "SessionInSharedFolder",
+                    bool ogg = false)
     {
         auto session = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,12 +167,42 @@ protected:
         env.insert("QUORVEL_CHILD_NAME", name);
         env.insert("QUORVEL_CHILD_SECONDS", QString::number(seconds));
         env.insert("QUORVEL_CHILD_END", end);
+        env.insert("QUORVEL_CHILD_OGG", ogg ? "1" : "");
         session->setProcessEnvironment(env);
         session->setProcessChannelMode(QProcess::ForwardedChannels);
-        session->start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("SessionInSharedFolder")});
+        session->start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(child)});
         EXPECT_TRUE(session->waitForStarted());
         sessions.push_back(std::move(session));
         return *sessions.back();
+    }
+    // Starts SavesThenWorksOn as session A in the documents folder, waits until it is where its
+    // end says, and kills it (kill -9).
+    void KillWorkingSession(const char *end, bool ogg)
+    {
+        DeleteFile(docs.file("A.kiv"));
+        DeleteFile(docs.file("A-ready"));
+        QProcess &a = Start("A", 0, end, "SavesThenWorksOn", ogg);
+        ASSERT_TRUE(waitFor(docs.file("A-ready"), 60000)) << "session A never got ready";
+        a.kill();
+        ASSERT_TRUE(a.waitForFinished(30000));
+        ASSERT_TRUE(FileExists(docs.file(WorkingFiles::LockName)));
+    }
+    // The seconds of each section of a lecture file, opened in form.
+    std::vector<double> SectionSeconds(TKIVForm &form, const std::string &file)
+    {
+        std::vector<double> seconds;
+        form.OpenCheckedDocument(file);
+        EXPECT_EQ(form.Doc().CurrentKIVFile, file);
+        for (int n = 1; n <= form.Doc().FSectionCount; ++n) {
+            if (form.Doc().CassTypeIsVorbis()) {
+                seconds.push_back(oggSeconds(form.Doc().SectionTempFileName(n)));
+            } else {
+                form.GoToSection(n);
+                seconds.push_back(static_cast<double>(form.Doc().GetMessageEnd() - form.Doc().GetMessageStart()) /
+                                  form.Doc().OneSecondBytes());
+            }
+        }
+        return seconds;
     }
     // The lengths in bytes of the sections of a saved lecture file.
     std::vector<size_t> SectionLengths(const std::string &file)
@@ -196,4 +290,104 @@ TEST_F(SharedFolderSessions, TheStartUpRecoveryLeavesTheWorkingFilesOfALivingSes
     ASSERT_EQ(lengths.size(), 2u);
     EXPECT_NEAR(static_cast<double>(lengths[1]), 2.0 * kRate, 2048);
     form->Doc().CloseCassetteStream();
+}
+
+// A is killed while it records into its document's working files; B works in another folder
+// (it ran already, or it started after A died with the settings' current folder moved there), then
+// opens A's document. Before B takes the folder, what A recorded becomes a lecture file of its own
+// and B says where; B then opens the document as it was saved.
+TEST_F(SharedFolderSessions, OpeningTheDocumentOfASessionKilledWhileRecordingRecoversItFirst)
+{
+    TempDir other;
+    const auto startInOtherFolder = [&] {
+        Registry::WriteString(Hive::CurrentUser, SettingsKeyPath(AppVersion), "CurrentFolder", other.path() + "/");
+        Registry::WriteString(Hive::CurrentUser, SettingsKeyPath(AppVersion), "TempFolderSelection", "CUR");
+        auto form = std::make_unique<TKIVForm>();
+        form->FDefaultFolder = other.path() + "/";
+        form->SetCurrentFolder(other.path() + "/");
+        form->OpenStartDocument(std::string());
+        return form;
+    };
+    for (const bool ogg : {false, true})
+        for (const bool runningBefore : {true, false}) {
+            SCOPED_TRACE(std::string(ogg ? "compressed" : "PCM") + (runningBefore ? ", B ran" : ", B started after"));
+            ScopedScriptedDialogs boxes;
+            std::unique_ptr<TKIVForm> form;
+            if (runningBefore)
+                form = startInOtherFolder();
+            KillWorkingSession("recording", ogg);
+            ASSERT_TRUE(FileExists(docs.file(WorkingFiles::JournalName)));
+            if (!runningBefore)
+                form = startInOtherFolder();
+            ASSERT_EQ(form->Doc().FTempFolder, other.path() + "/");
+            ASSERT_TRUE(boxes->shown.empty());
+
+            form->OpenCheckedDocument(docs.file("A.kiv"));
+            const std::string recovered = docs.file("A (recovered).kiv");
+            ASSERT_EQ(boxes->shown.size(), 1u);
+            EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Recovered Lecture file");
+            EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos)
+                << boxes->shown[0].text.toStdString();
+            EXPECT_EQ(form->Doc().FTempFolder, docs.path() + "/");
+            EXPECT_EQ(form->Doc().FSectionCount, 1) << "the document opens as it was saved";
+            EXPECT_FALSE(FileExists(docs.file(WorkingFiles::JournalName)));
+
+            const auto seconds = SectionSeconds(*form, recovered);
+            ASSERT_EQ(seconds.size(), 2u);
+            EXPECT_NEAR(seconds[0], 1.0, 0.1);
+            EXPECT_NEAR(seconds[1], 3.0, ogg ? 0.6 : 0.05);
+            EXPECT_EQ(boxes->shown.size(), 1u);
+            form->Doc().CloseCassetteStream();
+            form.reset();
+            DeleteFile(recovered);
+        }
+}
+
+// A saved its document, or changed it after saving, and was killed while another session's
+// document was the last the settings name. The next start takes the folder's working files: a
+// saved document is not recovered again, and a changed one is recovered under its own name.
+TEST_F(SharedFolderSessions, TheNextStartTellsASavedSessionFromAChangedOneByWhatItLeft)
+{
+    struct Case {
+        const char *end;
+        bool ogg;
+        bool oldLockFile; // the lock file names no document, as one of an earlier version
+        const char *lastDocument; // what the settings name as the last document
+        bool recovered;
+    };
+    for (const Case &c : {Case{"saved", false, false, "B.kiv", false}, Case{"saved", true, false, "B.kiv", false},
+                          Case{"changed", false, false, "B.kiv", true}, Case{"changed", true, false, "B.kiv", true},
+                          Case{"saved", false, true, "A.kiv", false}}) {
+        SCOPED_TRACE(std::string(c.end) + (c.ogg ? " compressed" : " PCM") + (c.oldLockFile ? " old lock file" : ""));
+        KillWorkingSession(c.end, c.ogg);
+        if (c.oldLockFile)
+            fixture::write(docs.file(WorkingFiles::LockName), "");
+
+        // The next start works in the folder the settings name, and recovers what it holds.
+        const std::string key = SettingsKeyPath(AppVersion);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", docs.file(c.lastDocument));
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
+        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
+        ScopedScriptedDialogs boxes;
+        auto form = std::make_unique<TKIVForm>();
+        form->FDefaultFolder = docs.path() + "/";
+        ASSERT_EQ(form->Doc().FTempFolder, docs.path() + "/");
+        const std::string recovered = form->RecoverLeftWorkingFiles();
+        if (!c.recovered) {
+            EXPECT_EQ(recovered, std::string());
+            EXPECT_TRUE(boxes->shown.empty());
+            for (const auto &box : boxes->shown)
+                ADD_FAILURE() << box.text.toStdString();
+        } else {
+            EXPECT_EQ(recovered, docs.file("A (recovered).kiv"));
+            ASSERT_EQ(boxes->shown.size(), 1u);
+            const auto seconds = SectionSeconds(*form, recovered);
+            ASSERT_EQ(seconds.size(), 2u);
+            EXPECT_NEAR(seconds[1], 3.0, c.ogg ? 0.6 : 0.05);
+        }
+        EXPECT_FALSE(FileExists(docs.file("B (recovered).kiv")));
+        form->Doc().CloseCassetteStream();
+        form.reset();
+        DeleteFile(docs.file("A (recovered).kiv"));
+    }
 }

@@ -441,3 +441,34 @@ TEST(LostOggRecording, ADamagedFooterIsMadeAgainFromTheJournal)
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder)), directory);
     EXPECT_EQ(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).SectionCount, 1);
 }
+
+// The lock file says which document its working files belong to. A holder that dies without
+// releasing the lock leaves that there for whoever takes the folder next; a lock file that names
+// nothing whole (an earlier version's, empty, or one whose writing was cut off) names nothing.
+TEST(WorkingFilesLockNote, TheNextHolderReadsWhatTheLastOneLeft)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string named = "/lectures/a lecture\nwith a line end.kiv";
+    {
+        WorkingFiles::FolderLock first;
+        ASSERT_TRUE(first.Take(folder));
+        EXPECT_FALSE(first.LeftNamedDocument());
+        first.SetDocument("/lectures/a much longer name than the next one.kiv");
+        first.SetDocument(named);
+        first.Leave(); // as a killed process: the lock ends, the file stays
+    }
+    WorkingFiles::FolderLock next;
+    ASSERT_TRUE(next.Take(folder));
+    EXPECT_TRUE(next.LeftNamedDocument());
+    EXPECT_EQ(next.LeftDocument(), named);
+    next.Release();
+    EXPECT_FALSE(FileExists(folder + WorkingFiles::LockName));
+
+    const std::string note = WorkingFiles::LockNote(named);
+    EXPECT_EQ(WorkingFiles::ParseLockNote(note), named);
+    EXPECT_EQ(WorkingFiles::ParseLockNote(WorkingFiles::LockNote("")), std::string());
+    for (const std::string &unnamed : {std::string(), note.substr(0, note.size() - 1), note + "x",
+                                       note.substr(0, 10), std::string("\n") + note})
+        EXPECT_FALSE(WorkingFiles::ParseLockNote(unnamed).has_value()) << unnamed;
+}
