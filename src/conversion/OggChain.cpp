@@ -1,4 +1,5 @@
 #include "conversion/OggChain.h"
+#include "platform/OwnFiles.h"
 
 #include "base/Classes.h"
 #include "conversion/OggVorbisHandles.h"
@@ -23,7 +24,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 template <typename Visit>
 bool ForEachPage(const std::string &file, Visit visit)
 {
-    FilePtr in(std::fopen(file.c_str(), "rb"));
+    FilePtr in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return false;
     OggSync sync;

@@ -8,6 +8,7 @@
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
+#include "platform/OwnFiles.h"
 
 namespace SectionFiles {
 
@@ -39,7 +40,7 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory)
 
 bool WriteFooter(const std::string &footer, const SectionDirectory &directory)
 {
-    const std::string compact = ExtractFilePath(footer) + CompactName;
+    const std::string compact = OwnFiles::FreeName(ExtractFilePath(footer) + CompactName);
     try {
         const std::string out = directory.Bytes();
         {
