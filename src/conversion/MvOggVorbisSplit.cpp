@@ -2,9 +2,9 @@
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutOut.h"
 #include "conversion/OggCutter.h"
-#include "platform/OwnFiles.h"
 
 #include "base/Classes.h"
+#include "platform/OwnFiles.h"
 
 #include <QFileInfo>
 

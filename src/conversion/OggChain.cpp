@@ -1,8 +1,8 @@
 #include "conversion/OggChain.h"
-#include "platform/OwnFiles.h"
 
 #include "base/Classes.h"
 #include "conversion/OggVorbisHandles.h"
+#include "platform/OwnFiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "conversion/OggJoinSeam.h"
-#include "platform/OwnFiles.h"
 
 #include "conversion/OggVorbisHandles.h"
+#include "platform/OwnFiles.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "conversion/OggLength.h"
-#include "platform/OwnFiles.h"
 
 #include "conversion/OggCutter.h"
+#include "platform/OwnFiles.h"
 
 #include <cstdio>
 #include <memory>

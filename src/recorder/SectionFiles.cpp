@@ -5,10 +5,10 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
-#include "platform/OwnFiles.h"
 
 namespace SectionFiles {
 

@@ -12,8 +12,8 @@
 #include "conversion/OggChain.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
-#include "platform/UserInterface.h"
 #include "platform/OwnFiles.h"
+#include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 
 #include <algorithm>

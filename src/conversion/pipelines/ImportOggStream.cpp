@@ -1,9 +1,9 @@
 #include "conversion/pipelines/ImportOggStream.h"
-#include "platform/OwnFiles.h"
 
 #include "base/Classes.h"
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutter.h"
+#include "platform/OwnFiles.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
