@@ -15,7 +15,9 @@
 #include "SettingsOk.h"
 #include "TrayIconEx.h"
 #include "base/Exceptions.h"
+#include "platform/OwnFiles.h"
 #include "platform/Registry.h"
+#include "recorder/WorkingFiles.h"
 #include "skins/ProControls.h"
 
 namespace {
@@ -130,15 +132,10 @@ void TKIVForm::LoadSettings()
         FCurrentFolder = FDefaultFolder;
     } else {
         // The folder is usable when a file can be created in it.
-        const std::string probe = IncludeTrailingPathDelimiter(folder) + "~$mvkiv.tst";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        if (OwnFiles::CreateError(IncludeTrailingPathDelimiter(folder), WorkingFiles::ProbeName) != 0)
             FCurrentFolder = FDefaultFolder;
-        } else {
-            ::close(fd);
-            ::unlink(probe.c_str());
+        else
             FCurrentFolder = IncludeTrailingPathDelimiter(folder);
-        }
     }
     WriteSetting("CurrentFolder", FCurrentFolder);
 

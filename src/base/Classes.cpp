@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/OwnFiles.h"
+
 std::string FormatMessageText(const char *text, const std::string &argument)
 {
     std::string result = text;
@@ -104,38 +106,21 @@ void THandleStream::SetSize(int64_t size)
 
 namespace {
 
-// The program's working files carry names that begin with "~$" (the cassette, section files,
-// footer, insert, journal, notes parts, the temporary file of a save). They may lie in the
-// document's own folder, which other users may be able to write.
-bool IsWorkingFileName(const std::string &fileName)
+// Opens one of the program's own files (working files "~$…", partial files), for reading as for
+// writing, through platform/OwnFiles: never through a symbolic link, never a file of another user
+// or anything but a regular file (a link or a pipe planted under such a name in a folder others
+// may write is neither read nor written). A working file is made readable by its user only (one
+// left by an earlier run with a wider mode too); a partial file gets the mode of a new file.
+int OpenOwnFile(const std::string &fileName, int flags, bool create)
 {
     const auto slash = fileName.find_last_of('/');
-    return fileName.compare(slash == std::string::npos ? 0 : slash + 1, 2, "~$") == 0;
-}
-
-// Opens a working file, for reading as for writing: made readable by its user only (one left
-// by an earlier run with a wider mode too), never through a symbolic link, never a file of
-// another user or anything but a regular file (a link or a pipe planted under a working file's
-// name in a folder others may write is neither read nor written). A file that is there is
-// emptied only when it passed these checks (create).
-int OpenWorkingFile(const std::string &fileName, int flags, bool create)
-{
-    const int fd = ::open(fileName.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
-    if (fd < 0)
-        return -1;
+    const bool working = fileName.compare(slash == std::string::npos ? 0 : slash + 1, 2, "~$") == 0;
+    const int fd = create ? OwnFiles::Create(fileName, working ? 0600 : 0644) : OwnFiles::Open(fileName, flags);
+    if (fd < 0 || !working)
+        return fd;
     struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        error = EACCES;
-    else if ((create && ::ftruncate(fd, 0) != 0) || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0))
-        error = errno;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error != 0) {
+    if (::fstat(fd, &st) != 0 || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)) {
+        const int error = errno;
         ::close(fd);
         errno = error;
         return -1;
@@ -147,9 +132,9 @@ int OpenWorkingFile(const std::string &fileName, int flags, bool create)
 
 int OpenFileByMode(const std::string &fileName, uint16_t mode)
 {
-    const bool working = IsWorkingFileName(fileName);
+    const bool working = OwnFiles::IsOwnName(fileName);
     if (mode == fmCreate)
-        return working ? OpenWorkingFile(fileName, O_RDWR | O_CLOEXEC, true)
+        return working ? OpenOwnFile(fileName, O_RDWR | O_CLOEXEC, true)
                        : ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int flags = O_CLOEXEC;
     switch (mode & 0x3) {
@@ -158,7 +143,7 @@ int OpenFileByMode(const std::string &fileName, uint16_t mode)
     default: flags |= O_RDONLY; break;
     }
     if (working)
-        return OpenWorkingFile(fileName, flags, false);
+        return OpenOwnFile(fileName, flags, false);
     const int fd = ::open(fileName.c_str(), flags);
     if (fd >= 0) {
         struct stat st {};

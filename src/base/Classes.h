@@ -72,9 +72,10 @@ private:
     std::string FFileName;
 };
 
-// Opens a file by the class library's mode word; returns the descriptor or -1 (errno set). A
-// working file ("~$..." name) is opened, for reading too, only when it is a regular file of
-// this user reached without a symbolic link.
+// Opens a file by the class library's mode word; returns the descriptor or -1 (errno set). One
+// of the program's own files (a "~$..." working file, a partial file) is opened, for reading
+// too, through platform/OwnFiles: only when it is a regular file of this user reached without a
+// symbolic link.
 int OpenFileByMode(const std::string &fileName, uint16_t mode);
 
 class TMemoryStream : public TStream {

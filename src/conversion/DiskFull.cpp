@@ -2,6 +2,7 @@
 
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,14 +25,7 @@ std::string FullText(const std::string &folder) { return "The disk is full: no s
 // The errno of creating a file of our own in folder, 0 when that works (the file goes again).
 int CreateError(const std::string &folder)
 {
-    const std::string probe = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + ".~$write-check-"
-                              + std::to_string(::getpid());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno == EEXIST ? 0 : errno;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return 0;
+    return OwnFiles::CreateError(folder, ".~$write-check-" + std::to_string(::getpid()));
 }
 
 } // namespace

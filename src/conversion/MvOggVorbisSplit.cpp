@@ -4,6 +4,7 @@
 #include "conversion/OggCutter.h"
 
 #include "base/Classes.h"
+#include "platform/OwnFiles.h"
 
 #include <QFileInfo>
 
@@ -133,7 +134,7 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     if (FEncoding || GetDecoding())
         return false;
     const int64_t length = GetFileLength(FileName);
-    BufferedFile input(std::fopen(FileName.c_str(), "rb"));
+    BufferedFile input(OwnFiles::OpenStream(FileName, "rb"));
     FilePtr &in = input.File;
     if (!in) {
         DoErrorMsg("Couldn't open " + FileName + " for reading");
@@ -192,7 +193,7 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     const int64_t length = GetFileLength(source);
     // The pass reads in large blocks of its own, which the file's small buffer passes straight
     // through: a large one would only copy them once more.
-    FilePtr in(std::fopen(source.c_str(), "rb"));
+    FilePtr in(OwnFiles::OpenStream(source, "rb"));
     if (!in) {
         DoErrorMsg("Couldn't open " + source + " for reading");
         return TOggCutOut::Failed;
@@ -284,7 +285,7 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
             return false;
         }
     }
-    BufferedFile firstFile(std::fopen(list[0].c_str(), "rb"));
+    BufferedFile firstFile(OwnFiles::OpenStream(list[0], "rb"));
     FilePtr &first = firstFile.File;
     if (!first) {
         DoErrorMsg("Couldn't open " + list[0] + " for reading");
@@ -307,7 +308,7 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
     bool ok = true;
     std::string text;
     for (int j = 1; j < list.Count(); ++j) {
-        BufferedFile nextFile(std::fopen(list[j].c_str(), "rb"));
+        BufferedFile nextFile(OwnFiles::OpenStream(list[j], "rb"));
         FilePtr &next = nextFile.File;
         if (!next) {
             text = "Couldn't open " + list[j] + " for reading";

@@ -2,6 +2,7 @@
 
 #include "conversion/codec/AcmWaveFormat.h"
 #include "conversion/riff/RiffFile.h"
+#include "platform/OwnFiles.h"
 
 #include <QFile>
 #include <QString>
@@ -31,7 +32,7 @@ void Put16(uint8_t *p, uint16_t v)
 bool ReadWavFileFormat(const std::string &name, WavFileFormat &format)
 {
     QFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OwnFiles::OpenQFile(file, QIODevice::ReadOnly))
         return false;
     RiffFile riff(file);
     RiffChunk wave;
@@ -83,7 +84,7 @@ PcmWavWriter::~PcmWavWriter() = default;
 bool PcmWavWriter::Open(const std::string &name, int channels, int sampleRate, int bits)
 {
     FParts = std::make_unique<Parts>(name);
-    FOk = FParts->File.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    FOk = OwnFiles::OpenQFile(FParts->File, QIODevice::ReadWrite | QIODevice::Truncate);
     RiffFile &riff = FParts->Riff;
     FParts->Wave.Id = RiffId;
     FParts->Wave.FormType = WaveForm;

@@ -2,6 +2,7 @@
 
 #include "base/Classes.h"
 #include "conversion/OggVorbisHandles.h"
+#include "platform/OwnFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +24,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 template <typename Visit>
 bool ForEachPage(const std::string &file, Visit visit)
 {
-    FilePtr in(std::fopen(file.c_str(), "rb"));
+    FilePtr in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return false;
     OggSync sync;

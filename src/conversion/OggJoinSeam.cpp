@@ -1,6 +1,7 @@
 #include "conversion/OggJoinSeam.h"
 
 #include "conversion/OggVorbisHandles.h"
+#include "platform/OwnFiles.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,7 @@ int64_t OggJoinSeamLimit(const std::string &file)
 {
     // The block sizes are in the identification header, the first packet on the first page: only
     // the start of the file is read.
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return 0;
     constexpr long Block = 4096;

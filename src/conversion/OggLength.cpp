@@ -1,6 +1,7 @@
 #include "conversion/OggLength.h"
 
 #include "conversion/OggCutter.h"
+#include "platform/OwnFiles.h"
 
 #include <cstdio>
 #include <memory>
@@ -52,7 +53,7 @@ int64_t lastGranule(FILE *in, int serial)
 
 int64_t OggLengthFromPages(const std::string &file, int32_t *rate)
 {
-    const std::unique_ptr<FILE, int (*)(FILE *)> handle(std::fopen(file.c_str(), "rb"), &std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE *)> handle(OwnFiles::OpenStream(file, "rb"), &std::fclose);
     if (!handle)
         return -1;
     auto input = std::make_unique<OggCutInput>();

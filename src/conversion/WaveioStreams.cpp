@@ -1,6 +1,7 @@
 #include "conversion/Waveio.h"
 
 #include "base/Exceptions.h"
+#include "platform/OwnFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -187,7 +188,7 @@ TFileWaveStream::TFileWaveStream(const QString &fileName, const TACMWaveFormat *
 {
     auto file = std::make_unique<QFile>(fileName);
     const auto mode = format ? QIODevice::ReadWrite | QIODevice::Truncate : QIODevice::ReadOnly;
-    if (!file->open(mode))
+    if (!OwnFiles::OpenQFile(*file, mode))
         Raise("Can't open file stream.");
     FDevice = std::move(file);
     FRiff = std::make_unique<RiffFile>(*FDevice);

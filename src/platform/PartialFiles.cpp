@@ -1,5 +1,7 @@
 #include "platform/PartialFiles.h"
 
+#include "platform/OwnFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -41,7 +43,7 @@ Lock::Lock(const std::string &path)
     // A cleaner may remove the file between its creation here and the lock; a lock on a file
     // that has no name any more is let go and taken again on a new one.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = OwnFiles::Take(path, 0644);
         if (fd < 0)
             return;
         struct stat st {};
@@ -75,8 +77,10 @@ int RemoveStale(const std::string &folder)
         if (fd < 0)
             continue;
         struct stat held {}, named {};
-        // Only a regular file that no writer locks, and that is still the one under that name.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        // Only a regular file of this user that no writer locks, and that is still the one under
+        // that name: another user's file is none of ours, however it is named.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev
             && ::unlink(path.c_str()) == 0)
             ++removed;

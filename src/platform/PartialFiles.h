@@ -12,7 +12,9 @@ namespace PartialFiles {
 bool IsPartialName(const std::string &name);
 
 // Held by the writer of a partial file while it writes. The file is created when missing (it
-// keeps its contents otherwise, so a writer may open it again by name afterwards).
+// keeps its contents otherwise, so a writer may open it again by name afterwards); the lock is
+// not held when something not this user's own file lies under the name (OwnFiles::Take). The
+// writer takes a free name first (OwnFiles::FreeName).
 class Lock {
 public:
     explicit Lock(const std::string &path);
@@ -26,7 +28,7 @@ private:
 };
 
 // Removes, in folder, every partial file of the program's own naming that no writer holds;
-// returns how many were removed. Other files are never touched.
+// returns how many were removed. Other files, and files of other users, are never touched.
 int RemoveStale(const std::string &folder);
 
 } // namespace PartialFiles

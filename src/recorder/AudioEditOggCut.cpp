@@ -9,6 +9,7 @@
 #include "conversion/OggJoinSeam.h"
 #include "conversion/OggLength.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/OggPlaySource.h"
@@ -59,7 +60,7 @@ TOggCutOut cutOut(TMvOggVorbis &cutter, const std::string &source, const std::st
 // Forces a file's bytes to the disk.
 bool syncFile(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OwnFiles::Open(path, O_RDONLY);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -85,10 +86,11 @@ bool secondName(const std::string &from, const std::string &to)
         return true;
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
         return false;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OwnFiles::Open(from, O_RDONLY);
     if (in < 0)
         return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Only a new file: the undo's second name never empties or writes through what lies there.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = out >= 0;
     std::vector<char> buffer(1 << 20);
     while (ok) {
@@ -220,7 +222,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     }
     std::string ct[5];
     for (int i = 0; i < 5; ++i) {
-        ct[i] = FFolder + "~$mvkiv.ct" + std::to_string(i);
+        ct[i] = OwnFiles::FreeName(FFolder + "~$mvkiv.ct" + std::to_string(i));
         DeleteFile(ct[i]);
     }
     auto cleanUp = [&] {
@@ -234,7 +236,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     if (first == 0 && last >= total) {
         // The whole section: it is left empty, as an uncompressed one is.
         QFile empty(QString::fromStdString(ct[0]));
-        if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (OwnFiles::OpenQFile(empty, QIODevice::WriteOnly | QIODevice::Truncate)) {
             empty.close();
             result = ct[0];
         }

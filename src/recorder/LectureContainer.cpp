@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "platform/PartialFiles.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/DocumentIO.h"
@@ -103,10 +105,12 @@ bool SameFileSystem(const std::string &a, const std::string &b)
 
 // The file a save writes before it takes the target's place. When the working audio itself goes
 // into it (no room for a copy) it holds the only copy of that audio until the save ends, so it
-// has a name the clean-up of partial files left by killed saves never takes.
+// has a name the clean-up of partial files left by killed saves never takes. A free name: what
+// another user planted under the name is neither written through nor in the way.
 std::string tempTargetName(const std::string &target, bool holdsWorkingAudio)
 {
-    return ExtractFilePath(target) + "~$" + ExtractFileName(target) + (holdsWorkingAudio ? ".moved.tmp" : ".tmp");
+    return OwnFiles::FreeName(ExtractFilePath(target) + "~$" + ExtractFileName(target)
+                              + (holdsWorkingAudio ? ".moved.tmp" : ".tmp"));
 }
 
 // The permission bits a new file gets here: those a program asks for (read and write for
@@ -501,13 +505,20 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     }
     ProgressScope scope(progress, "Opening...", size);
 
-    // Staging names that no working-file rule matches.
-    const std::string stagingCassette = workingFolder + "~$mvopen.cas";
-    const std::string stagingFooter = workingFolder + "~$mvopen.xf";
-    auto stagingSection = [&](int n) { return workingFolder + "~$mvopen_" + std::to_string(n) + ".cas"; };
-    const std::array<std::string, 3> stagingText{workingFolder + "~$mvopen_Strings.rtf",
-                                                 workingFolder + "~$mvopen_Digest.rtf",
-                                                 workingFolder + "~$mvopen_Notes.rtf"};
+    // Staging names that no working-file rule matches, each a free one (OwnFiles::FreeName), so
+    // that nothing planted under a staging name stops the open.
+    const std::string stagingCassette = OwnFiles::FreeName(workingFolder + "~$mvopen.cas");
+    const std::string stagingFooter = OwnFiles::FreeName(workingFolder + "~$mvopen.xf");
+    std::map<int, std::string> stagingSections;
+    auto stagingSection = [&](int n) -> const std::string & {
+        std::string &name = stagingSections[n];
+        if (name.empty())
+            name = OwnFiles::FreeName(workingFolder + "~$mvopen_" + std::to_string(n) + ".cas");
+        return name;
+    };
+    const std::array<std::string, 3> stagingText{OwnFiles::FreeName(workingFolder + "~$mvopen_Strings.rtf"),
+                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Digest.rtf"),
+                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Notes.rtf")};
     ReadPlan plan;
     auto removeStaging = [&]() {
         DeleteFile(stagingCassette);

@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggJoinSeam.h"
+#include "platform/OwnFiles.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -204,8 +205,10 @@ bool OggRecordingSession::JoinedFileIsWhole(const std::string &joined, int64_t e
 OggRecordingSession::TStop OggRecordingSession::Splice()
 {
     const std::string section = WorkingFiles::SectionFile(FSetup.Folder, MessageNumber);
-    const std::string sp1 = FSetup.Folder + kSplitFirst, sp2 = FSetup.Folder + kSplitSecond;
-    const std::string joined = FSetup.Folder + kJoined;
+    // Free names: nothing planted under one in a shared folder is written through or in the way.
+    const std::string sp1 = OwnFiles::FreeName(FSetup.Folder + kSplitFirst);
+    const std::string sp2 = OwnFiles::FreeName(FSetup.Folder + kSplitSecond);
+    const std::string joined = OwnFiles::FreeName(FSetup.Folder + kJoined);
     for (const std::string &f : {sp1, sp2, joined})
         DeleteFile(f);
     // The cut falls on the sample the raw position leads to; a position in the last page of

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/PcmCassette.h"
 #include "recorder/WorkingFiles.h"
@@ -61,7 +62,7 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     if (!EnoughSpace(folder, cassetteSize))
         return roLowSpace;
     const int64_t audioEnd = found->Offset;
-    const std::string rebuild = folder + RebuildName;
+    const std::string rebuild = OwnFiles::FreeName(folder + RebuildName);
     bool begun = false;
     try {
         TFileStream source(cassette, fmOpenRead | fmShareDenyNone);
@@ -115,7 +116,7 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     // The old cassette stays open across the rename, so that the rename only drops its name;
     // freeing its blocks (a long step for a large file) happens when it is closed, on a thread
     // of its own.
-    const int old = ::open(cassette.c_str(), O_RDONLY | O_CLOEXEC);
+    const int old = OwnFiles::Open(cassette, O_RDONLY);
     if (!RenameFile(rebuild, cassette)) {
         if (old >= 0)
             ::close(old);

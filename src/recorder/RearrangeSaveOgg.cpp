@@ -2,6 +2,7 @@
 // one and swapped in by renames, each of which is undone when a later one fails.
 #include "recorder/RearrangeSave.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionFiles.h"
@@ -20,9 +22,11 @@ namespace {
 
 constexpr const char *NewFooterName = "~$mvrearr.ftr";
 
+// Free names (OwnFiles::FreeName): something planted under a name in a shared folder neither
+// takes a file of ours nor stops the save.
 std::string joinedFileName(const std::string &folder, size_t i)
 {
-    return folder + "~$mvrearr_" + std::to_string(i) + ".mrg";
+    return OwnFiles::FreeName(folder + "~$mvrearr_" + std::to_string(i) + ".mrg");
 }
 
 // Renames that can be taken back in reverse order.
@@ -79,10 +83,13 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
     if (!SectionFiles::ReadFooter(footer, old))
         return roNoDirectory;
     std::set<int32_t> oldNumbers;
+    std::map<int32_t, std::string> parked;
     int64_t audioSize = FileSizeOf(footer);
     for (const auto &entry : old.Entries)
-        if (IsLiveSection(entry.Number) && oldNumbers.insert(entry.Number).second)
+        if (IsLiveSection(entry.Number) && oldNumbers.insert(entry.Number).second) {
+            parked[entry.Number] = OwnFiles::FreeName(MergeFileName(folder, entry.Number));
             audioSize += std::max<int64_t>(FileSizeOf(WorkingFiles::SectionFile(folder, entry.Number)), 0);
+        }
     if (!EnoughSpace(folder, audioSize))
         return roLowSpace;
 
@@ -118,7 +125,7 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
                 parts.push_back(n);
         int64_t size = 0;
         if (parts.size() == 1) {
-            sources[i] = MergeFileName(folder, parts[0]);
+            sources[i] = parked[parts[0]];
             size = FileSizeOf(WorkingFiles::SectionFile(folder, parts[0]));
         } else if (parts.size() > 1) {
             const std::string joined = joinedFileName(folder, i + 1);
@@ -140,7 +147,7 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
         std::copy(title.begin(), title.end(), entry.Title);
         directory.Entries.push_back(entry);
     }
-    const std::string newFooter = folder + NewFooterName;
+    const std::string newFooter = OwnFiles::FreeName(folder + NewFooterName);
     built.push_back(newFooter);
     try {
         const std::string bytes = directory.Bytes();
@@ -158,8 +165,8 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
         const std::string file = WorkingFiles::SectionFile(folder, n);
         if (!FileExists(file))
             continue;
-        DeleteFile(MergeFileName(folder, n));
-        if (!log.Move(file, MergeFileName(folder, n))) {
+        DeleteFile(parked[n]);
+        if (!log.Move(file, parked[n])) {
             ok = false;
             break;
         }
@@ -183,7 +190,7 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
     }
     // The old files no section took: dropped sections and the parts of joined ones.
     for (int32_t n : oldNumbers)
-        DeleteFile(MergeFileName(folder, n));
+        DeleteFile(parked[n]);
     for (const auto &file : built)
         DeleteFile(file);
     if (progress) {

@@ -5,6 +5,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -39,7 +40,7 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory)
 
 bool WriteFooter(const std::string &footer, const SectionDirectory &directory)
 {
-    const std::string compact = ExtractFilePath(footer) + CompactName;
+    const std::string compact = OwnFiles::FreeName(ExtractFilePath(footer) + CompactName);
     try {
         const std::string out = directory.Bytes();
         {

@@ -17,6 +17,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/PartialFiles.h"
 #include "platform/PrivateFolder.h"
 #include "recorder/DocumentIO.h"
 
@@ -258,14 +259,22 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
 
 bool HoldsForeignFiles(const std::string &folder)
 {
-    std::vector<std::string> names = DocumentFiles(folder);
-    names.push_back(folder + LockName);
-    for (const auto &name : names) {
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0 && !IsOwnFile(name))
-            return true;
+    // Every name the program makes in a working folder begins with NamePrefix, so a look at every
+    // such name there finds whatever was planted under one, whichever step would use it.
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    bool foreign = false;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        // A lecture file being saved beside its document is the saving session's own business.
+        if (name.rfind(NamePrefix, 0) == 0 && !PartialFiles::IsPartialName(name) && !IsOwnFile(folder + name)) {
+            foreign = true;
+            break;
+        }
     }
-    return false;
+    ::closedir(dir);
+    return foreign;
 }
 
 void DeleteAll(const std::string &folder)

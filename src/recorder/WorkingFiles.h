@@ -9,6 +9,12 @@
 
 namespace WorkingFiles {
 
+// The start of every name the program gives a file in the working folder: the working files
+// below, the staging files of an open ("~$mvopen…"), the rearrange's and the footer's
+// replacements ("~$mvrearr…", "~$mvftr.xf"), merged, split, cut and imported audio ("~$mvkiv…"),
+// the write probe and the lock file.
+inline constexpr const char *NamePrefix = "~$mv";
+
 inline constexpr const char *CassetteName = "~$mvkiv.cas";
 inline constexpr const char *FooterName = "~$mvkiv.xf";
 inline constexpr const char *RtfBaseName = "~$mvkiv.rtf";
@@ -40,9 +46,9 @@ std::vector<int> SectionFileNumbers(const std::string &folder);
 // True when path is a regular file of this user itself (no symbolic link, no pipe, nobody
 // else's file): the only kind of working file the program reads, recovers or writes.
 bool IsOwnFile(const std::string &path);
-// True when something that is not such a file lies under one of the working-file names of the
-// folder (a link, a pipe or another user's file planted there): the folder cannot take this
-// session's working files.
+// True when something that is not such a file lies under a name of the program's working files
+// in the folder (a name beginning with NamePrefix: a link, a pipe or another user's file planted
+// there): the folder cannot take this session's working files.
 bool HoldsForeignFiles(const std::string &folder);
 // True when the folder is this user's and nobody else may write in it.
 bool IsOwnedAlone(const std::string &folder);

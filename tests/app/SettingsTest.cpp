@@ -2,6 +2,7 @@
 #include "app/SettingsKeys.h"
 #include "app/DesktopIntegration.h"
 #include "app/StartUp.h"
+#include "fakes/PlantedNames.h"
 #include "fakes/ScriptedDialogs.h"
 #include "platform/Registry.h"
 
@@ -211,6 +212,18 @@ TEST_F(Settings, WritableCurrentFolderIsKeptWithATrailingSlashAndLeavesNoProbe)
     form->LoadSettings();
     EXPECT_EQ(form->FCurrentFolder, dir + "/");
     EXPECT_FALSE(FileExists(dir + "/~$mvkiv.tst"));
+}
+
+// The write probe takes a free name beside anything planted under its own in a shared folder, so
+// the folder stays the current one and the planted thing is left alone.
+TEST_F(Settings, APlantedProbeNameNeitherRedirectsNorRejectsTheCurrentFolder)
+{
+    planted::SharedFolder shared;
+    planted::ForEach(shared.path(), {"~$mvkiv.tst"}, [&] {
+        Registry::WriteString(Hive::CurrentUser, Key, "CurrentFolder", shared.path());
+        form->LoadSettings();
+        EXPECT_EQ(form->FCurrentFolder, shared.path());
+    });
 }
 
 TEST(SettingsMigration, OlderVersionsAreCopiedOnceNewestLast)

@@ -19,7 +19,7 @@ const std::map<std::string, std::set<std::string>> &Allowed()
 {
     static const std::map<std::string, std::set<std::string>> allowed{
         {"platform", {}},
-        {"base", {}},
+        {"base", {"platform"}},
         {"uc", {"base", "platform"}},
         {"controls", {"base", "platform", "uc"}},
         {"skins", {"base", "platform", "uc"}},

@@ -1,6 +1,7 @@
 #include "conversion/pipelines/ExportJobs.h"
 
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 #include "recorder/SectionDirectory.h"
 
 #include <algorithm>
@@ -46,7 +47,10 @@ std::vector<std::string> FileNames(const std::string &target, TExportScope scope
     return files;
 }
 
-std::string PartName(const std::string &target) { return ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part"; }
+std::string PartName(const std::string &target)
+{
+    return OwnFiles::FreeName(ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part");
+}
 
 std::string CompletionList(const std::string &textFile, const std::vector<std::string> &files)
 {

@@ -12,6 +12,7 @@
 #include "conversion/OggChain.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
+#include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 
@@ -124,7 +125,7 @@ bool ExportController::JoinSections(const std::string &output, std::string &erro
             links.push_back(FDoc.SectionTempFileName(runs[i].front()));
             continue;
         }
-        joined.push_back(FDoc.WorkingFolder() + "~$mvkiv_j" + std::to_string(i + 1) + ".ogg");
+        joined.push_back(OwnFiles::FreeName(FDoc.WorkingFolder() + "~$mvkiv_j" + std::to_string(i + 1) + ".ogg"));
         links.push_back(joined.back());
         ok = MergeSections(runs[i], joined.back(), error);
     }

@@ -10,6 +10,7 @@
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/ImportOggStream.h"
 #include "conversion/pipelines/ImportSteps.h"
+#include "platform/OwnFiles.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionFiles.h"
@@ -128,7 +129,7 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
     if (kind == TImportKind::Ogg) {
         source = ReadOggStreamFacts(file);
         if (source.Valid)
-            stream = SingleOggStream(file, FDoc.InWorkingFolder(ImportOggName), source);
+            stream = SingleOggStream(file, OwnFiles::FreeName(FDoc.InWorkingFolder(ImportOggName)), source);
         if (!source.Valid || stream.empty()) {
             ShowError(DecodingErrorCaption, "File " + file + " is not valid Ogg Vorbis file");
             return TResult::Failed;
@@ -143,7 +144,7 @@ ImportController::TResult ImportController::ImportIntoOgg(const std::string &fil
                                                                                          : 1;
     const int32_t number = FDoc.FSectionCount + 1;
     const std::string target = FDoc.SectionTempFileName(number);
-    const std::string work = FDoc.InWorkingFolder(ImportWavName);
+    const std::string work = OwnFiles::FreeName(FDoc.InWorkingFolder(ImportWavName));
     std::string error;
     bool ok = false;
     const char *caption = EncodingErrorCaption;

@@ -11,6 +11,7 @@
 #include "conversion/pipelines/ImportOggStream.h"
 #include "conversion/pipelines/ImportSteps.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnFiles.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -26,7 +27,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
 {
     TOggStreamFacts facts = ReadOggStreamFacts(file);
     // A file of several streams at once gives its first Vorbis stream.
-    const std::string stream = FDoc.InWorkingFolder(ImportOggName);
+    const std::string stream = OwnFiles::FreeName(FDoc.InWorkingFolder(ImportOggName));
     const std::string source = facts.Valid ? SingleOggStream(file, stream, facts) : std::string();
     if (source.empty()) {
         ShowError(DecodingErrorCaption, "File " + file + " is not valid Ogg Vorbis file");

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutter.h"
+#include "platform/OwnFiles.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
@@ -38,7 +39,7 @@ std::string TitleComment(OggVorbis_File &vf)
 // Reads the three header packets of the first stream; false when they are not Vorbis headers.
 bool ReadSetup(const std::string &file, TOggStreamFacts &facts)
 {
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return false;
     OggCutInput input;
@@ -58,7 +59,7 @@ bool ReadSetup(const std::string &file, TOggStreamFacts &facts)
 // carries several at once has its first page there, before any other page.
 int32_t StreamsAtOnce(const std::string &file)
 {
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return 0;
     ogg_sync_state sync;
@@ -95,7 +96,7 @@ int32_t StreamsAtOnce(const std::string &file)
 
 bool ExtractFirstVorbisStream(const std::string &file, const std::string &target)
 {
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> in(OwnFiles::OpenStream(file, "rb"));
     if (!in)
         return false;
     std::unique_ptr<FILE, FileCloser> out;
@@ -153,8 +154,14 @@ TOggStreamFacts ReadOggStreamFacts(const std::string &file)
     TOggStreamFacts facts;
     OggVorbis_File vf;
     // A file whose pages do not fit together is not handed to vorbisfile.
-    if (!OggPagesSound(file) || ov_fopen(file.c_str(), &vf) != 0)
+    FILE *in = OggPagesSound(file) ? OwnFiles::OpenStream(file, "rb") : nullptr;
+    if (!in)
         return facts;
+    // vorbisfile closes the file with ov_clear, but not when it cannot take it.
+    if (ov_open(in, &vf, nullptr, 0) != 0) {
+        std::fclose(in);
+        return facts;
+    }
     const vorbis_info *info = ov_info(&vf, 0);
     if (info) {
         facts.Rate = static_cast<int32_t>(info->rate);

@@ -1,6 +1,7 @@
 #include "conversion/riff/RawWavFile.h"
 
 #include "conversion/riff/RiffFile.h"
+#include "platform/OwnFiles.h"
 
 #include <QFile>
 #include <algorithm>
@@ -11,7 +12,7 @@ int Read(const QString &fileName, TACMWaveFormat &format, RawWavData &data)
 {
     data = RawWavData();
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OwnFiles::OpenQFile(file, QIODevice::ReadOnly))
         return 101;
     RiffFile riff(file);
     RiffChunk wave;

@@ -1,0 +1,281 @@
+// Every file the program makes for itself in a folder others may write (1777): a link to nowhere,
+// a link to a private file, a FIFO or another user's file planted under its name beforehand
+// neither redirects a write, is read or changed, nor stops the operation that uses the name.
+#include "conversion/pipelines/ExportController.h"
+#include "conversion/pipelines/ExportLectureText.h"
+
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "fakes/FakeDisk.h"
+#include "fakes/PlantedNames.h"
+#include "pipelines/ExportFixture.h"
+#include "pipelines/ImportFixture.h"
+#include "platform/OwnFiles.h"
+#include "recorder/AudioEditOggCut.h"
+#include "recorder/DocumentFixtures.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/OggRecordingSession.h"
+#include "recorder/RearrangeSave.h"
+#include "recorder/SectionFiles.h"
+#include "recorder/WorkingFiles.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using planted::ForEach;
+using planted::SharedFolder;
+
+constexpr PcmFormat Mono22 {22050, 1, 16};
+const uint32_t OggWord = MakeOggFormatWord(3, Mono22.Rate);
+
+// A PCM working document of two sections with its three text parts; the source a save takes.
+TContainerSource PcmSource(const std::string &folder)
+{
+    WritePcmDocument(folder, {0.2, 0.1});
+    TContainerSource source;
+    source.Cassette = WorkingFiles::Cassette(folder);
+    source.FormatWord = MakePcmFormatWord(2, 16, 44100);
+    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    for (const auto &part : source.TextParts)
+        fixture::write(part, "{\\rtf1 part}");
+    return source;
+}
+
+// A compressed working document: one Ogg Vorbis file per section and the footer.
+TContainerSource OggSource(const std::string &folder, const std::vector<double> &seconds)
+{
+    TContainerSource source;
+    source.Ogg = true;
+    source.FormatWord = OggWord;
+    source.Footer = WorkingFiles::Footer(folder);
+    SectionDirectory directory {OggWord, {}};
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        const int n = static_cast<int>(i + 1);
+        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+        EncodeFile(source.SectionFiles.back(), Generate(Signal::Sine, Mono22, seconds[i]), Mono22, 0.3f, 500 + n);
+        TSectionEntry entry;
+        entry.Number = n;
+        entry.End = static_cast<uint32_t>(FileSizeOf(source.SectionFiles.back()));
+        const std::string title = MakeSectionTitle("Section " + std::to_string(n));
+        std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
+        directory.Entries.push_back(entry);
+    }
+    fixture::write(source.Footer, directory.Bytes());
+    return source;
+}
+
+int64_t Samples(const std::string &file)
+{
+    TMvOggVorbis reader;
+    if (!reader.PrepareDecode(file))
+        return -1;
+    const int64_t samples = reader.TotalInPCMSamples();
+    reader.FinishDecode();
+    return samples;
+}
+
+TEST(PlantedNames, SaveWritesTheLectureFileBesideWhatIsPlanted)
+{
+    SharedFolder shared;
+    TempDir work;
+    const std::string folder = work.path() + "/", target = shared.path() + "lecture.kiv";
+    ForEach(shared.path(), {"~$lecture.kiv.tmp"}, [&] {
+        const TContainerSource source = PcmSource(folder);
+        const std::string audio = fixture::read(source.Cassette);
+        ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrCopied);
+        EXPECT_EQ(fixture::read(target).substr(0, audio.size()), audio);
+    });
+    // Without room for a copy the working audio itself is moved into the partial file.
+    ForEach(shared.path(), {"~$lecture.kiv.moved.tmp"}, [&] {
+        const TContainerSource source = PcmSource(shared.path());
+        const std::string audio = fixture::read(source.Cassette);
+        ScopedFakeDisk disk;
+        disk->freeBytes = 100;
+        ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrMoved);
+        EXPECT_EQ(fixture::read(target).substr(0, audio.size()), audio);
+    });
+}
+
+TEST(PlantedNames, OpenStagesTheDocumentBesideWhatIsPlanted)
+{
+    SharedFolder shared;
+    TempDir work, docs;
+    const std::string pcm = docs.file("pcm.kiv"), ogg = docs.file("ogg.kiv");
+    ASSERT_EQ(LectureContainer::Write(PcmSource(work.path() + "/"), pcm, smFull, nullptr), wrCopied);
+    const TContainerSource oggSource = OggSource(work.path() + "/", {0.3});
+    ASSERT_EQ(LectureContainer::Write(oggSource, ogg, smFull, nullptr), wrCopied);
+    const std::string folder = shared.path();
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    ForEach(folder, {"~$mvopen.cas", "~$mvopen_Strings.rtf", "~$mvopen_Digest.rtf", "~$mvopen_Notes.rtf"}, [&] {
+        std::string error;
+        ASSERT_EQ(LectureContainer::Read(pcm, folder, parts, nullptr, nullptr, &error), rrDone) << error;
+        EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), fixture::read(work.file("~$mvkiv.cas")));
+        EXPECT_EQ(fixture::read(parts[0]), "{\\rtf1 part}");
+    });
+    WorkingFiles::DeleteAll(folder);
+    ForEach(folder, {"~$mvopen.xf", "~$mvopen_1.cas"}, [&] {
+        std::string error;
+        ASSERT_EQ(LectureContainer::Read(ogg, folder, parts, nullptr, nullptr, &error), rrDone) << error;
+        EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 1)), fixture::read(oggSource.SectionFiles[0]));
+    });
+}
+
+TEST(PlantedNames, RearrangeAndFooterWritesBuildBesideWhatIsPlanted)
+{
+    SharedFolder shared;
+    const std::string folder = shared.path();
+    ForEach(folder, {"~$mvrearr.cas"}, [&] {
+        WritePcmDocument(folder, {0.2, 0.1});
+        const auto directory = importtest::PcmDirectory(WorkingFiles::Cassette(folder));
+        ASSERT_TRUE(directory);
+        std::vector<TRearrangeItem> items(2);
+        items[0].Ranges = {{directory->Entries[1].Start, directory->Entries[1].End}};
+        items[1].Ranges = {{directory->Entries[0].Start, directory->Entries[0].End}};
+        const std::string before = fixture::read(WorkingFiles::Cassette(folder));
+        ASSERT_EQ(RearrangeSave::SavePcm(folder, items, nullptr), RearrangeSave::roSaved);
+        const uint32_t second = directory->Entries[1].End - directory->Entries[1].Start;
+        EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)).substr(0, second),
+                  before.substr(directory->Entries[1].Start, second));
+    });
+    WorkingFiles::DeleteAll(folder);
+    // Sections 3 and then 1 and 2 joined: the old files are parked under "_<n>.mrg", the joined
+    // one is built as "~$mvrearr_2.mrg", the new footer as "~$mvrearr.ftr".
+    ForEach(folder, {"~$mvkiv_1.mrg", "~$mvkiv_3.mrg", "~$mvrearr_2.mrg", "~$mvrearr.ftr", "~$mvftr.xf"}, [&] {
+        WorkingFiles::DeleteAudio(folder);
+        OggSource(folder, {0.3, 0.2, 0.4});
+        const int64_t third = Samples(WorkingFiles::SectionFile(folder, 3));
+        std::vector<TRearrangeItem> items(2);
+        items[0].Numbers = {3};
+        items[1].Numbers = {1, 2};
+        ASSERT_EQ(RearrangeSave::SaveOgg(folder, items, nullptr), RearrangeSave::roSaved);
+        EXPECT_EQ(Samples(WorkingFiles::SectionFile(folder, 1)), third);
+        EXPECT_GE(Samples(WorkingFiles::SectionFile(folder, 2)), int64_t(0.5 * Mono22.Rate));
+        SectionDirectory directory;
+        ASSERT_TRUE(SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory));
+        ASSERT_EQ(directory.Entries.size(), 2u);
+        directory.Entries.pop_back();
+        ASSERT_TRUE(SectionFiles::WriteFooter(WorkingFiles::Footer(folder), directory));
+        ASSERT_TRUE(SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory));
+        EXPECT_EQ(directory.Entries.size(), 1u);
+    });
+}
+
+TEST(PlantedNames, CutsAndInsertsBuildTheirPiecesBesideWhatIsPlanted)
+{
+    SharedFolder shared;
+    const std::string folder = shared.path();
+    // A cut from the start splits, one from the middle cuts out or splits and joins.
+    ForEach(folder, {"~$mvkiv.ct0", "~$mvkiv.ct1", "~$mvkiv.ct2", "~$mvkiv.ct3", "~$mvkiv.ct4"}, [&] {
+        WorkingFiles::DeleteAudio(folder);
+        OggSource(folder, {2.0});
+        const std::string section = WorkingFiles::SectionFile(folder, 1);
+        TMvOggVorbis cutter;
+        AudioEditOggCut middle(folder, WorkingFiles::Footer(folder), 1, OggWord);
+        ASSERT_EQ(middle.Cut(0.5, 1.0, cutter), TEditResult::Done) << middle.Error();
+        EXPECT_NEAR(Samples(section), 1.5 * Mono22.Rate, 0.1 * Mono22.Rate);
+        AudioEditOggCut start(folder, WorkingFiles::Footer(folder), 1, OggWord);
+        ASSERT_EQ(start.Cut(0.0, 0.5, cutter), TEditResult::Done) << start.Error();
+        EXPECT_NEAR(Samples(section), 1.0 * Mono22.Rate, 0.1 * Mono22.Rate);
+    });
+    // An insert recording into a compressed section splits it and joins the three pieces.
+    ForEach(folder, {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"}, [&] {
+        WorkingFiles::DeleteAudio(folder);
+        OggSource(folder, {1.0});
+        const std::string section = WorkingFiles::SectionFile(folder, 1);
+        OggRecordingSession::TSetup setup;
+        setup.Folder = folder;
+        setup.SampleRate = Mono22.Rate;
+        setup.Channels = 1;
+        setup.Insert = true;
+        setup.CurrentSection = 1;
+        setup.InsertPos = FileSizeOf(section) / 2;
+        OggRecordingSession insert;
+        ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
+        const std::vector<uint8_t> audio = Generate(Signal::Sine, Mono22, 0.5);
+        ASSERT_TRUE(insert.Write(audio.data(), audio.size()));
+        ASSERT_EQ(insert.Finish(""), OggRecordingSession::TStop::Filed);
+        EXPECT_GE(Samples(section), int64_t(1.5 * Mono22.Rate));
+    });
+}
+
+struct PlantedImport : importtest::ImportFixture {};
+
+TEST_F(PlantedImport, ImportsWorkBesideWhatIsPlanted)
+{
+    ASSERT_EQ(::chmod(work.path().c_str(), 01777), 0);
+    Compress();
+    int32_t sections = doc.FSectionCount;
+    ForEach(folder, {"~$mvkiv_import.wav", "~$mvkiv_import.ogg"}, [&] {
+        for (const char *file : {"tone.wav", "week3.ogg"}) {
+            ASSERT_EQ(controller.Import(sources.Path(file)), ImportController::TResult::Imported) << file;
+            EXPECT_EQ(doc.FSectionCount, ++sections);
+        }
+    });
+}
+
+struct PlantedExport : ExportFixture {
+    ExportController controller {doc, ogg, nullptr};
+};
+
+TEST_F(PlantedExport, ExportsWriteBesideWhatIsPlanted)
+{
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(outDir.path().c_str(), 01777), 0);
+    doc.FTempFolder = folder;
+    doc.NameWorkingFiles();
+    doc.FCassetteIn = true;
+    doc.FCassType = ctOgg;
+    doc.FSampleRate = doc.FPlayRate = 44100;
+    doc.FSectionCount = 2;
+    doc.CurrentKIVFile = "/lectures/Optics.kiv";
+    for (int n = 1; n <= 2; ++n)
+        EncodeFile(doc.SectionTempFileName(n), Generate(Signal::Sine, Stereo44, 0.3), Stereo44);
+    // The whole document as one Ogg file joins the sections in the working folder first.
+    ForEach(folder, {"~$mvkiv_j1.ogg"}, [&] {
+        ASSERT_TRUE(controller.Export({out("all.ogg"), TExportScope::CST, 44100, 1, 3.0, "", TExportType::OGG}));
+        EXPECT_GE(Samples(out("all.ogg")), int64_t(0.6 * 44100) - 64);
+    });
+    ForEach(outDir.path() + "/", {".~all.ogg.part"}, [&] {
+        ASSERT_TRUE(controller.Export({out("all.ogg"), TExportScope::CST, 44100, 1, 3.0, "", TExportType::OGG}));
+        EXPECT_GE(Samples(out("all.ogg")), int64_t(0.6 * 44100) - 64);
+    });
+    // The notes of a lecture file as RTF.
+    TempDir docs;
+    ASSERT_EQ(LectureContainer::Write(PcmSource(docs.path() + "/"), docs.file("l.kiv"), smFull, nullptr), wrCopied);
+    ForEach(outDir.path() + "/", {".~notes.rtf.part"}, [&] {
+        ASSERT_TRUE(ExportLectureText::Write(docs.file("l.kiv"), out("notes.rtf")));
+        EXPECT_GT(FileSizeOf(out("notes.rtf")), 0);
+    });
+}
+
+// The write probes that tell whether a folder can take files.
+TEST(PlantedNames, WriteProbesFindTheFolderWritable)
+{
+    SharedFolder shared;
+    const std::string pidProbe = ".~$write-check-" + std::to_string(::getpid());
+    ForEach(shared.path(), {WorkingFiles::ProbeName, pidProbe}, [&] {
+        EXPECT_EQ(OwnFiles::CreateError(shared.path(), WorkingFiles::ProbeName), 0);
+        EXPECT_EQ(OwnFiles::CreateError(shared.path(), pidProbe), 0);
+    });
+}
+
+// Before a folder is taken for working files, anything planted under a name the program makes
+// there sends the session elsewhere.
+TEST(PlantedNames, AFolderWithAPlantedWorkingNameIsNotTaken)
+{
+    SharedFolder shared;
+    EXPECT_FALSE(WorkingFiles::HoldsForeignFiles(shared.path()));
+    ForEach(shared.path(),
+            {"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mvkiv.lck", "~$mvopen_Strings.rtf", "~$mvopen_2.cas", "~$mvrearr.cas",
+             "~$mvrearr_1.mrg", "~$mvkiv_2.mrg", "~$mvftr.xf", "~$mvkiv.sp2", "~$mvkiv_import.ogg", "~$mvkiv_j1.ogg",
+             WorkingFiles::ProbeName},
+            [&] { EXPECT_TRUE(WorkingFiles::HoldsForeignFiles(shared.path())); });
+    // The user's own working files and another session's save of a document there do not count.
+    fixture::write(shared.path() + "~$mvkiv.cas", "own");
+    fixture::write(shared.path() + "~$mvx.kiv.tmp", "a save under way");
+    ::lchown((shared.path() + "~$mvx.kiv.tmp").c_str(), planted::OtherUser, planted::OtherUser);
+    EXPECT_FALSE(WorkingFiles::HoldsForeignFiles(shared.path()));
+}
+
+} // namespace
