@@ -156,6 +156,7 @@ bool TMvOggVorbis::DrainEncoder()
                     return false;
                 if (ogg_page_eos(&page))
                     FEndOfStream = true;
+                e.FlushedGranule = std::max<int64_t>(e.FlushedGranule, ogg_page_granulepos(&page));
             }
             if (PageEverySamples > 0 && !FEndOfStream && packet.granulepos - e.FlushedGranule >= PageEverySamples
                 && !WriteFlushedPages())
