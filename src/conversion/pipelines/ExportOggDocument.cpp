@@ -63,7 +63,7 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             return true;
         error = "Cannot write " + target;
     } catch (const std::exception &e) {
-        error = WriteFailure(e.what(), part);
+        error = WriteFailure(ExportJobs::NamingTarget(e.what(), part, target), part);
     }
     DeleteFile(part);
     return false;
@@ -203,7 +203,7 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     if (error.empty())
         error = "Cannot write " + target;
     // The component has removed what it wrote; the room the whole file needed tells.
-    error = WriteFailure(error, part, 0, needed);
+    error = WriteFailure(ExportJobs::NamingTarget(error, part, target), part, 0, needed);
     DeleteFile(part);
     return false;
 }
@@ -249,8 +249,7 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
             ok = JoinSections(part, error) && RenameFile(part, target);
             if (!ok) {
                 DeleteFile(part);
-                if (error.empty())
-                    error = "Cannot write " + target;
+                error = error.empty() ? "Cannot write " + target : ExportJobs::NamingTarget(error, part, target);
             }
         }
     } else if (options.Scope == TExportScope::ALL) {
