@@ -686,3 +686,43 @@ TEST_F(OggTransportTest, ADamagedSectionIsNamedAndPlaysAroundTheDamage)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "KIV (decoding error): " + section + "none of its audio can be played.");
 }
+
+// A section's range reaches into the next section: its file is its whole stream followed by the
+// start of the next one. The section plays whole, says that it is damaged, and leaves out only
+// the foreign start, wherever that ends.
+TEST_F(OggTransportTest, ASectionFollowedByTheStartOfAnotherStreamPlaysWhole)
+{
+    Record(1000);
+    Record(2000);
+    const std::string first = WorkingFiles::SectionFile(folder, 1), second = WorkingFiles::SectionFile(folder, 2);
+    const std::vector<int16_t> decoded = Decoded(first);
+    TMemoryStream whole, next;
+    whole.LoadFromFile(first);
+    next.LoadFromFile(second);
+    const std::vector<int64_t> pages = PageOffsets(second);
+    ASSERT_GE(pages.size(), 6u);
+    for (const int64_t cut : {pages[1] + 20, pages[3], pages[5] - 30}) {
+        SCOPED_TRACE(cut);
+        {
+            TFileStream s(first, fmCreate);
+            s.WriteBuffer(whole.Data().data(), static_cast<int64_t>(whole.Data().size()));
+            s.WriteBuffer(next.Data().data(), cut);
+        }
+        EXPECT_EQ(OggFileSamples(first), kRate);
+        ASSERT_TRUE(t.GoToSection(2));
+        ASSERT_TRUE(t.GoToSection(1));
+        card.Output.clear();
+        host.messages.clear();
+        t.SetCurrentPos(0);
+        t.playButtonClick();
+        ASSERT_TRUE(t.Playing());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left "
+                                    "out, the rest plays.");
+        Run(1500);
+        Audio::DeliverPending();
+        EXPECT_FALSE(t.Playing());
+        ASSERT_EQ(card.Output.size(), decoded.size() * 2);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+    }
+}
