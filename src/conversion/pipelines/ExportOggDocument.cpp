@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggChain.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,7 +53,12 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
     const PartialFiles::Lock writing(part);
     try {
         {
-            TFileStream in(source, fmOpenRead | fmShareDenyNone);
+            TFileStream file(source, fmOpenRead | fmShareDenyNone);
+            // A damaged section is copied as its sound pages, as it plays.
+            const std::unique_ptr<TOggPageView> view =
+                CheckOggPages(file) == TOggPages::Damaged ? TOggPageView::OfSoundPages(file) : nullptr;
+            TStream &in = view ? static_cast<TStream &>(*view) : file;
+            in.Seek(0, soBeginning);
             TFileStream out(part, fmCreate);
             std::vector<uint8_t> piece(CopyPiece);
             for (int64_t got; (got = in.Read(piece.data(), CopyPiece)) > 0;) {
