@@ -105,6 +105,14 @@ public:
     void FinishEncode();
     void FileEncode(const std::string &source);
     bool WavEncode(const std::string &source, float quality);
+    // A page is ended at least once in this many samples of the stream, also when it is not full,
+    // written and forced to the disk; 0 leaves the pages to fill. A recording sets it so that a
+    // full disk, a kill or a power cut loses little of what was heard: a full page holds up to
+    // about 4 s of audio at low qualities.
+    int64_t PageEverySamples = 0;
+    // Ends a page with every packet the encoder has given so far, written and forced to the disk;
+    // false when the disk refused it (the encoding then failed, as a failed Encode does).
+    bool FlushPages();
     // True when a write into the target failed during the running or last encode.
     bool EncodeFailed() const { return FEncodeFailed; }
     // The errno of the write that made the encoding fail (ENOSPC for a short write), 0 when none
@@ -180,6 +188,7 @@ private:
     void EncodeFloat(const uint8_t *pcm, size_t bytes);
     bool DrainEncoder();
     bool WritePage(const void *header, long headerLen, const void *body, long bodyLen);
+    bool WriteFlushedPages();
     void EncodeFailure();
     void EndEncode(bool fireEvent);
     int32_t FillDecoded(uint8_t *out, int32_t length);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -155,10 +156,46 @@ bool TMvOggVorbis::DrainEncoder()
                     return false;
                 if (ogg_page_eos(&page))
                     FEndOfStream = true;
+                e.FlushedGranule = std::max<int64_t>(e.FlushedGranule, ogg_page_granulepos(&page));
             }
+            if (PageEverySamples > 0 && !FEndOfStream && packet.granulepos - e.FlushedGranule >= PageEverySamples
+                && !WriteFlushedPages())
+                return false;
         }
     }
     return true;
+}
+
+bool TMvOggVorbis::WriteFlushedPages()
+{
+    Encoder &e = *FEncoder;
+    ogg_page page;
+    while (ogg_stream_flush(e.Stream.get(), &page)) {
+        if (!WritePage(page.header, page.header_len, page.body, page.body_len))
+            return false;
+        FEndOfStream = FEndOfStream || ogg_page_eos(&page);
+    }
+    e.FlushedGranule = e.Stream.get()->granulepos;
+    // Written bytes wait in the system's cache, which a power cut loses: they go to the disk now.
+    // A disk that cannot take them (a network file system out of room) ends the encoding as a
+    // refused write does.
+    if (::fdatasync(FEncodeFileStream->Handle()) != 0 && errno != EINVAL) {
+        FEncodeWriteError = errno;
+        FEncodeFailed = true;
+        FEncodeFileStream.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TMvOggVorbis::FlushPages()
+{
+    if (!FEncoding || !FEncodeFileStream)
+        return false;
+    if (WriteFlushedPages())
+        return true;
+    EncodeFailure();
+    return false;
 }
 
 void TMvOggVorbis::Encode(const void *buffer, int32_t length)

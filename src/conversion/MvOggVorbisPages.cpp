@@ -89,8 +89,10 @@ TOggPages CheckOggPages(TStream &stream)
     OggSync sync;
     OggPageWalk walk;
     ogg_page page;
-    bool pages = false;   // a page was taken
-    bool skipped = false; // bytes that are no page were passed after a page
+    bool pages = false;     // a page was taken
+    bool skipped = false;   // bytes that are no page were passed after a page
+    bool linkEnded = false; // every stream begun so far was ended at some page
+    int open = 0;
     for (;;) {
         const long r = ogg_sync_pageseek(sync.get(), &page);
         if (r > 0) {
@@ -99,6 +101,7 @@ TOggPages CheckOggPages(TStream &stream)
             if (skipped || !walk.Take(page))
                 return TOggPages::Damaged;
             pages = true;
+            linkEnded = linkEnded || walk.OpenStreams(open) == 0;
             continue;
         }
         if (r < 0) {
@@ -111,6 +114,10 @@ TOggPages CheckOggPages(TStream &stream)
             break;
         ogg_sync_wrote(sync.get(), static_cast<long>(n));
     }
+    // A stream begun after whole ones and never ended is the start of a foreign one (bytes of the
+    // next section in a range that overlaps it): the readers cannot take it as a link of its own.
+    if (linkEnded && walk.OpenStreams(open) > 0)
+        return TOggPages::Damaged;
     return pages ? TOggPages::Sound : TOggPages::None;
 }
 
@@ -216,6 +223,8 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
     std::vector<unsigned char> header;
     int64_t fileOffset = 0; // of the bytes the next page search starts at
     bool lost = false;      // pages are passed over until one of lostSerial goes on with it
+    int64_t linkEnd = 0;    // the view's size where its streams last were all ended
+    int someOpen = 0;
     int lostSerial = 0;
     long lostAfter = -1;    // file page number of the last page of lostSerial taken before it
     for (;;) {
@@ -270,6 +279,8 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
             numbering.LastTaken = number;
             if (now.Walk.AtPacketEnds())
                 clean = now;
+            if (now.Walk.OpenStreams(someOpen) == 0)
+                linkEnd = now.ViewSize;
             return true;
         };
         if (!lost) {
@@ -322,6 +333,9 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
         if (take(true, skipBytes))
             lost = false;
     }
+    // The start of a foreign stream after whole ones is left out, as CheckOggPages has it.
+    if (linkEnd > 0 && now.Walk.OpenStreams(someOpen) > 0)
+        view->Truncate(linkEnd);
     if (view->FPieces.empty())
         return nullptr;
     return view;

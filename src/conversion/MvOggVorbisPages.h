@@ -11,7 +11,10 @@
 // - the pages of each stream are numbered one after the other,
 // - a page continues a packet exactly when the stream's previous page left one unfinished,
 // - every page on which a packet ends carries a granule position, no page carries a negative one
-//   other than "none", and within a stream they never go back.
+//   other than "none", and within a stream they never go back,
+// - a stream begun after every earlier one ended is ended too: a file that is whole streams
+//   followed by the start of another (bytes of the next section in a range that overlaps it) is
+//   damaged there, as the readers cannot take that start as a link of its own.
 #include "base/Classes.h"
 
 #include <cstdint>
@@ -70,7 +73,8 @@ inline bool OggPagesSound(const std::string &file) { return CheckOggPages(file) 
 // each damaged stretch, then the pages of the same stream after it, from the first packet that
 // starts on one of them, numbered on from the last page kept (their checksums set again). Bytes
 // that are no page, pages that do not fit, and the pieces of packets cut by the damage are left
-// out, so that the pages the readers are handed fit together as those of a sound file do.
+// out, so that the pages the readers are handed fit together as those of a sound file do; so is
+// the start of a stream after whole ones that is never ended.
 // Offsets of the view map to offsets of the file (stretches left out have none of their own).
 class TOggPageView : public TStream {
 public:

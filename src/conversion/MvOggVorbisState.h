@@ -19,6 +19,7 @@ struct TMvOggVorbis::Encoder {
     std::vector<uint8_t> Converted;
     std::vector<uint8_t> Partial;              // bytes of a frame not complete yet
     bool InputEnded = false;
+    int64_t FlushedGranule = 0;                // of the last packet ended on a page written
 };
 
 struct TMvOggVorbis::Decoder {

@@ -33,10 +33,13 @@ bool MayReplace(const std::string &path);
 bool WriteFileAtomically(const std::string &path, const std::string &data);
 
 // What tells one version of a file from the next: a file replaced or written again differs in
-// its device, inode, size or modification time (to the nanosecond).
+// its device, inode, size, modification time or status change time (to the nanosecond). The
+// change time is kept by the system alone: a write whose modification time was put back (touch
+// -r, cp -p, rsync -t) still moves it.
 struct Stamp {
     uint64_t Device = 0, Inode = 0;
     int64_t Size = 0, Seconds = 0, Nanoseconds = 0;
+    int64_t ChangeSeconds = 0, ChangeNanoseconds = 0;
     bool operator==(const Stamp &) const = default;
 };
 // The stamp of the file at path (links followed); none when there is no such file.

@@ -81,6 +81,8 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     e.EncodeToSampleRate = e.SampleRate;
     e.SetChannels(e.Channels);
     e.ConvertPCMOnEncode = false;
+    // A page a second: a full disk, a kill or a power cut costs about a second of the recording.
+    e.PageEverySamples = e.SampleRate;
     DeleteFile(FTarget);
     try {
         if (!e.PrepareEncode(FTarget)) {
@@ -129,6 +131,8 @@ bool OggRecordingSession::Write(const uint8_t *data, size_t size)
     FEncoder->Encode(data, static_cast<int32_t>(size));
     return !FEncoder->EncodeFailed();
 }
+
+bool OggRecordingSession::Flush() { return FEncoder && FEncoder->FlushPages(); }
 
 int64_t OggRecordingSession::TargetSize() const { return FOtherSections + (FEncoder ? FEncoder->EncOffset() : 0); }
 

@@ -36,6 +36,9 @@ public:
     TStart Begin(const TSetup &setup);
     // Encodes recorded bytes; false when the disk refused them.
     bool Write(const uint8_t *data, size_t size);
+    // Writes every page of what was encoded so far to the disk (a pause); false when the disk
+    // refused it, which ends the recording as a refused Write does.
+    bool Flush();
     // Bytes of the document's audio so far: the file being encoded and every other section file.
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.

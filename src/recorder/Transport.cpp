@@ -244,6 +244,9 @@ void Transport::PauseResume()
     } else {
         Recorder.RecordPaused = true;
         Recorder.PauseWaveIn();
+        // What was recorded before the pause goes to the disk now, not when the recording goes on.
+        if (FOggRecording && !OggSession.Flush())
+            RecordingMustStop(TRecordAbort::WriteError);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <deque>
 #include <filesystem>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <ctime>
+#include <QThread>
 
 #include "../recorder/DocumentFixtures.h"
 #include "ChildProcess.h"
@@ -432,10 +435,24 @@ void SavesTheLectureFileToo()
 }
 [[maybe_unused]] const bool otherSessionRegistered = RegisterChildProcess("SavesTheLectureFileToo", SavesTheLectureFileToo);
 
+// The system stamps files from a clock that moves in steps of a few milliseconds: returns once it
+// is past t, so that a change made now gets a later status change time.
+void WaitForTheFileClockAfter(const struct timespec &t)
+{
+    for (;;) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec > t.tv_nsec))
+            return;
+        QThread::msleep(1);
+    }
+}
+
 } // namespace
 
 // This session has a lecture file open when another session (a second process) saves it, or a
-// program writes it again in place; this session's next save asks before replacing it. Cancel
+// program writes it again in place (also one that puts its size and modification time back, as
+// touch -r and cp -p do); this session's next save asks before replacing it. Cancel
 // keeps the file as the other one left it, Yes replaces it, No saves under another name.
 TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
 {
@@ -446,12 +463,38 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
     const struct {
         const char *change;
         int answer;
-    } cases[] = {{"other session", mrCancel}, {"other session", mrYes}, {"written in place", mrCancel},
-                 {"other session", mrNo}};
+    } cases[] = {{"other session", mrCancel}, {"other session", mrYes},   {"times put back", mrCancel},
+                 {"cp -p", mrCancel},         {"written in place", mrCancel}, {"other session", mrNo}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.change << ", answer " << c.answer);
         if (std::string(c.change) == "written in place") {
             fixture::write(lecture, fixture::read(lecture)); // the same bytes, a new modification time
+        } else if (std::string(c.change) == "times put back" || std::string(c.change) == "cp -p") {
+            // One byte changed in place, the size and the modification time as this session's own
+            // save left them.
+            struct stat before {};
+            ASSERT_EQ(::stat(lecture.c_str(), &before), 0);
+            WaitForTheFileClockAfter(before.st_ctim);
+            std::string changed = fixture::read(lecture);
+            changed[changed.size() / 2] ^= 0x20;
+            if (std::string(c.change) == "cp -p") {
+                const std::string copy = docs.file("copy.kiv");
+                fixture::write(copy, changed);
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+                ASSERT_EQ(QProcess::execute("cp", {"-p", QString::fromStdString(copy), QString::fromStdString(lecture)}), 0);
+                std::filesystem::remove(copy);
+            } else {
+                fixture::write(lecture, changed);
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, lecture.c_str(), times, 0), 0);
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(lecture.c_str(), &after), 0);
+            ASSERT_EQ(after.st_ino, before.st_ino);
+            ASSERT_EQ(after.st_size, before.st_size);
+            ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         } else {
             QProcess other;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -327,7 +327,8 @@ TEST_F(Recovery, ACompressedDocumentKilledWithUnsavedAudioIsRecoveredWhole)
         for (int n = 1; n <= c.sections; ++n) {
             int channels = 0;
             const double s = secondsOf(WorkingFiles::SectionFile(folder, n), &channels);
-            EXPECT_NEAR(s, c.seconds[static_cast<size_t>(n - 1)], 0.6) << "section " << n;
+            // A recording cut off keeps all but about its last second: what reached the disk.
+            EXPECT_NEAR(s, c.seconds[static_cast<size_t>(n - 1)], c.running ? 1.2 : 0.6) << "section " << n;
             EXPECT_EQ(channels, 2);
         }
         EXPECT_EQ(form->Notes.edClass->text(), QStringLiteral("Physics"));

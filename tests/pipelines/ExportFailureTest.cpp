@@ -124,6 +124,8 @@ TEST_F(ExportFailure, EveryExportNamesWhyTheFolderTakesNoFile)
             ASSERT_FALSE(ui.dialogs->shown.empty());
             const std::string text = ui.dialogs->shown.back().text.toStdString();
             EXPECT_NE(text.find(reason), std::string::npos) << text;
+            // A file the box names is the one the user chose, not the one written until complete.
+            EXPECT_EQ(text.find(ExportJobs::PartName(disk.file(e.file))), std::string::npos) << text;
             if (why != Why::FullDisk)
                 EXPECT_EQ(text.find("disk is full"), std::string::npos) << text;
             EXPECT_FALSE(FileExists(disk.file(e.file)));

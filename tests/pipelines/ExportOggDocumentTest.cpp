@@ -160,6 +160,23 @@ TEST_F(OggDocumentExport, DamagedSectionIsReportedAndExistingFilesStay)
     EXPECT_EQ(ui.dialogs->openProgress, 0);
 }
 
+// A section whose file runs on into the start of another section's stream: the Ogg copy and the
+// WAV file hold its whole stream and nothing of the other.
+TEST_F(OggDocumentExport, ASectionRunningIntoAnotherStreamIsExportedWithoutIt)
+{
+    const std::vector<uint8_t> whole = ReadAll(doc.SectionTempFileName(2));
+    const std::vector<uint8_t> next = ReadAll(doc.SectionTempFileName(1));
+    const std::vector<PageInfo> pages = Pages(doc.SectionTempFileName(1));
+    ASSERT_GE(pages.size(), 3u);
+    std::vector<uint8_t> bytes = whole;
+    bytes.insert(bytes.end(), next.begin(), next.begin() + pages[2].Offset + 20);
+    WriteAll(doc.SectionTempFileName(2), bytes);
+    ASSERT_TRUE(controller.Export({out("two.ogg"), TExportScope::MSG, 44100, 1, 3.0, "", TExportType::OGG}));
+    EXPECT_EQ(ReadAll(out("two.ogg")), whole);
+    ASSERT_TRUE(controller.Export({out("two.wav"), TExportScope::MSG, 44100, 1, 3.0, "", TExportType::WAV}));
+    EXPECT_EQ(WavFrames(out("two.wav"), 44100).first, 44100 / 4);
+}
+
 // Exports into a folder whose disk runs full: nothing is left there, and the box says that the
 // disk is full and which folder it holds.
 TEST_F(OggDocumentExport, FullDiskSaysWhichDiskIsFull)

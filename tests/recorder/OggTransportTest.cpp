@@ -14,6 +14,7 @@
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/LectureContainer.h"
+#include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
 #include "TransportDriving.h"
 #include "recorder/WorkingFiles.h"
@@ -290,7 +291,88 @@ void FillDiskLeaving(const std::string &filler, int64_t room)
     f.SetSize(std::max<int64_t>(0, f.GetSize() - room));
 }
 
+// An empty compressed document's footer in folder.
+void WriteEmptyFooter(const std::string &folder, int rate)
+{
+    const std::string bytes = SectionDirectory{MakeOggFormatWord(3, rate), {}}.Bytes();
+    TFileStream s(WorkingFiles::Footer(folder), fmCreate);
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// A recording of a quiet tone at the lowest quality, mono at 11025 Hz: a full page holds
+// seconds of it.
+struct LowRateRecording {
+    static constexpr int Rate = 11025;
+    std::vector<uint8_t> tenth = std::vector<uint8_t>(Rate / 10 * 2); // a tenth of a second
+    OggRecordingSession::TSetup setup;
+    OggRecordingSession session;
+    explicit LowRateRecording(int quality)
+    {
+        VirtualSoundCard::Sine(440.0, 0.3)({1, Rate, 16}, 0, Rate / 10, tenth.data());
+        setup.Channels = 1;
+        setup.SampleRate = Rate;
+        setup.Quality = quality;
+    }
+};
+
 } // namespace
+
+// The disk runs full at some moment of a recording at the lowest quality: the section keeps all
+// but about the last second of what was taken in, also when the disk had room for only a few
+// seconds of it.
+TEST(OggRecordingOnAFillingDisk, KeepsAllButAboutTheLastSecond)
+{
+    for (const int64_t room : {4096, 12288, 24576}) {
+        SCOPED_TRACE(room);
+        SmallDisk disk("256k");
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        const std::string folder = disk.path() + "/";
+        WriteEmptyFooter(folder, LowRateRecording::Rate);
+        LowRateRecording r(0);
+        r.setup.Folder = folder;
+        ASSERT_EQ(r.session.Begin(r.setup), OggRecordingSession::TStart::Ok);
+        FillDiskLeaving(disk.file("filler"), room);
+        int tenths = 0;
+        while (tenths < 1200 && r.session.Write(r.tenth.data(), r.tenth.size()))
+            ++tenths;
+        ASSERT_LT(tenths, 1200) << "the disk never ran full";
+        const double taken = r.session.EncodedSeconds();
+        ASSERT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
+        const int64_t kept = OggFileSamples(WorkingFiles::SectionFile(folder, 1));
+        EXPECT_GE(static_cast<double>(kept) / LowRateRecording::Rate, taken - 1.3) << "taken in: " << taken << " s";
+    }
+}
+
+// What is on the disk while a recording runs, as a kill or a power cut would leave it, holds all
+// but about the last second of what was taken in, at low and high quality; a pause puts the rest
+// of what was encoded there too.
+TEST(OggRecordingOnTheDisk, IsNeverMoreThanAboutASecondBehind)
+{
+    TempDir dir;
+    for (const int quality : {0, 10}) {
+        SCOPED_TRACE(quality);
+        const std::string folder = dir.path() + "/q" + std::to_string(quality) + "/";
+        std::filesystem::create_directories(folder);
+        WriteEmptyFooter(folder, LowRateRecording::Rate);
+        LowRateRecording r(quality);
+        r.setup.Folder = folder;
+        ASSERT_EQ(r.session.Begin(r.setup), OggRecordingSession::TStart::Ok);
+        const std::string file = WorkingFiles::SectionFile(folder, 1);
+        const auto onDisk = [&] {
+            const std::vector<oggtest::PageInfo> pages = oggtest::Pages(file);
+            return pages.empty() ? 0.0 : static_cast<double>(pages.back().Granule) / LowRateRecording::Rate;
+        };
+        for (int tenth = 1; tenth <= 80; ++tenth) {
+            ASSERT_TRUE(r.session.Write(r.tenth.data(), r.tenth.size()));
+            ASSERT_GE(onDisk(), tenth / 10.0 - 1.2) << "after " << tenth / 10.0 << " s";
+        }
+        ASSERT_TRUE(r.session.Flush());
+        EXPECT_GE(onDisk(), 8.0 - 0.25) << "after the pause";
+        EXPECT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
+        EXPECT_EQ(OggFileSamples(file), static_cast<int64_t>(80 * r.tenth.size() / 2));
+    }
+}
 
 // A disk too full to take the pieces of the join: the section's file and the footer stay as they
 // were, and the stop says the insert did not fit.
@@ -300,11 +382,7 @@ TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
     if (!disk.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     const std::string folder = disk.path() + "/";
-    {
-        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
-        TFileStream s(WorkingFiles::Footer(folder), fmCreate);
-        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    }
+    WriteEmptyFooter(folder, kRate);
     std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
     VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
     auto seconds = [&](OggRecordingSession &session, int n) {
@@ -386,6 +464,26 @@ TEST_F(OggTransportTest, ADiskThatRunsFullKeepsTheRecordingUpToItsLastPage)
     ASSERT_TRUE(SavedAndOpened({section}, WorkingFiles::Footer(work), dir.path(), opened, info));
     ASSERT_EQ(info.SectionsExtracted, 1);
     EXPECT_EQ(Frames(WorkingFiles::SectionFile(opened, 1)), recorded);
+}
+
+// A pause puts what was recorded before it on the disk (a quiet tone fills no page in seconds),
+// and the recording goes on after it.
+TEST_F(OggTransportTest, APauseLeavesWhatWasRecordedOnTheDisk)
+{
+    card.SetInput(VirtualSoundCard::Sine(440.0, 0.3));
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    Run(2500);
+    t.pauseButtonClick();
+    ASSERT_TRUE(t.Recording());
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+    const std::vector<oggtest::PageInfo> pages = oggtest::Pages(section);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GE(pages.back().Granule, kRate * 23 / 10);
+    t.pauseButtonClick();
+    Run(1000);
+    t.stopButtonClick();
+    EXPECT_NEAR(static_cast<double>(Frames(section)) / kRate, 3.5, 0.1);
 }
 
 TEST_F(OggTransportTest, PlaybackPlaysTheDecodedSectionAtItsPositions)
@@ -587,4 +685,44 @@ TEST_F(OggTransportTest, ADamagedSectionIsNamedAndPlaysAroundTheDamage)
     EXPECT_FALSE(t.Playing());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "KIV (decoding error): " + section + "none of its audio can be played.");
+}
+
+// A section's range reaches into the next section: its file is its whole stream followed by the
+// start of the next one. The section plays whole, says that it is damaged, and leaves out only
+// the foreign start, wherever that ends.
+TEST_F(OggTransportTest, ASectionFollowedByTheStartOfAnotherStreamPlaysWhole)
+{
+    Record(1000);
+    Record(2000);
+    const std::string first = WorkingFiles::SectionFile(folder, 1), second = WorkingFiles::SectionFile(folder, 2);
+    const std::vector<int16_t> decoded = Decoded(first);
+    TMemoryStream whole, next;
+    whole.LoadFromFile(first);
+    next.LoadFromFile(second);
+    const std::vector<int64_t> pages = PageOffsets(second);
+    ASSERT_GE(pages.size(), 6u);
+    for (const int64_t cut : {pages[1] + 20, pages[3], pages[5] - 30}) {
+        SCOPED_TRACE(cut);
+        {
+            TFileStream s(first, fmCreate);
+            s.WriteBuffer(whole.Data().data(), static_cast<int64_t>(whole.Data().size()));
+            s.WriteBuffer(next.Data().data(), cut);
+        }
+        EXPECT_EQ(OggFileSamples(first), kRate);
+        ASSERT_TRUE(t.GoToSection(2));
+        ASSERT_TRUE(t.GoToSection(1));
+        card.Output.clear();
+        host.messages.clear();
+        t.SetCurrentPos(0);
+        t.playButtonClick();
+        ASSERT_TRUE(t.Playing());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left "
+                                    "out, the rest plays.");
+        Run(1500);
+        Audio::DeliverPending();
+        EXPECT_FALSE(t.Playing());
+        ASSERT_EQ(card.Output.size(), decoded.size() * 2);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+    }
 }

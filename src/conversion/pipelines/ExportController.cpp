@@ -260,7 +260,7 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         return true;
     if (error.empty())
         error = "Cannot write " + file;
-    error = WriteFailure(error, part);
+    error = WriteFailure(ExportJobs::NamingTarget(error, part, file), part);
     DeleteFile(part);
     return false;
 }

@@ -52,6 +52,15 @@ std::string PartName(const std::string &target)
     return OwnFiles::FreeName(ExtractFilePath(target) + ".~" + ExtractFileName(target) + ".part");
 }
 
+std::string NamingTarget(std::string text, const std::string &part, const std::string &target)
+{
+    if (part.empty())
+        return text;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += target.size())
+        text.replace(at, part.size(), target);
+    return text;
+}
+
 std::string CompletionList(const std::string &textFile, const std::vector<std::string> &files)
 {
     std::vector<std::string> names;

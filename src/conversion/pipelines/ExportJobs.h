@@ -17,6 +17,9 @@ std::vector<std::string> FileNames(const std::string &target, TExportScope scope
 
 // The name a file is written under until it is complete: hidden, beside the target.
 std::string PartName(const std::string &target);
+// text with every mention of part, the name a file is written under, changed to target: the user
+// knows the file only by the name chosen.
+std::string NamingTarget(std::string text, const std::string &part, const std::string &target);
 
 // "Export Done! Files:" with the text file (when one was written) and the files, without their
 // folders, one a line; more than 23 files show the first 22, "...", and the last.

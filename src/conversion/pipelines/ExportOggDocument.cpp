@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggChain.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,7 +54,12 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
     const PartialFiles::Lock writing(part);
     try {
         {
-            TFileStream in(source, fmOpenRead | fmShareDenyNone);
+            TFileStream file(source, fmOpenRead | fmShareDenyNone);
+            // A damaged section is copied as its sound pages, as it plays.
+            const std::unique_ptr<TOggPageView> view =
+                CheckOggPages(file) == TOggPages::Damaged ? TOggPageView::OfSoundPages(file) : nullptr;
+            TStream &in = view ? static_cast<TStream &>(*view) : file;
+            in.Seek(0, soBeginning);
             TFileStream out(part, fmCreate);
             std::vector<uint8_t> piece(CopyPiece);
             for (int64_t got; (got = in.Read(piece.data(), CopyPiece)) > 0;) {
@@ -64,7 +71,7 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             return true;
         error = "Cannot write " + target;
     } catch (const std::exception &e) {
-        error = WriteFailure(e.what(), part);
+        error = WriteFailure(ExportJobs::NamingTarget(e.what(), part, target), part);
     }
     DeleteFile(part);
     return false;
@@ -204,7 +211,7 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
     if (error.empty())
         error = "Cannot write " + target;
     // The component has removed what it wrote; the room the whole file needed tells.
-    error = WriteFailure(error, part, 0, needed);
+    error = WriteFailure(ExportJobs::NamingTarget(error, part, target), part, 0, needed);
     DeleteFile(part);
     return false;
 }
@@ -250,8 +257,7 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
             ok = JoinSections(part, error) && RenameFile(part, target);
             if (!ok) {
                 DeleteFile(part);
-                if (error.empty())
-                    error = "Cannot write " + target;
+                error = error.empty() ? "Cannot write " + target : ExportJobs::NamingTarget(error, part, target);
             }
         }
     } else if (options.Scope == TExportScope::ALL) {
