@@ -563,9 +563,10 @@ int PortAudioWaveOut::Reset()
     const uint64_t done = FResetDone.load(std::memory_order_acquire);
     // The audio written since the last Reset is read from where the ring is read now, or, while
     // the audio thread has not come to it yet, from its start; it plays on from there up to the
-    // cut, and ends there for the listener, after what the device was handed before.
+    // cut (paused: nothing more of it), and ends there for the listener, after what the device
+    // was handed before.
     const size_t from = done == asked ? FRing.Consumed() : FSegmentStart;
-    const size_t cut = std::min(written, from + FResetLeadSamples);
+    const size_t cut = std::min(written, from + (FPaused.load() ? 0 : FResetLeadSamples));
     const auto deviceFrames = static_cast<int64_t>((cut - FSegmentStart) / static_cast<size_t>(FFormat.Channels));
     FResetBytes = std::min(deviceFrames * FFormat.SampleRate / FDeviceRate, FQueuedFrames) * FFormat.BlockAlign();
     if (asked + 1 - done < kResetSlots) {

@@ -316,6 +316,12 @@ bool PlaybackEngine::PlaySlower()
     return true;
 }
 
+void PlaybackEngine::NormalSpeed()
+{
+    if (Playing)
+        StepRate(0);
+}
+
 void PlaybackEngine::StepRate(int rate)
 {
     ++PlayFeedState;

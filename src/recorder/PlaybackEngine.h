@@ -71,6 +71,8 @@ public:
     void Jump(int64_t position, bool normalSpeed);
     bool PlayFaster();
     bool PlaySlower();
+    // Back to the document's rate while playing, going on as a speed step does.
+    void NormalSpeed();
     // The 50 ms position timer.
     void Timer2Timer();
     // The handler of a returned block (posted by the device).

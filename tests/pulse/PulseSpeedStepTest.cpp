@@ -133,7 +133,7 @@ TEST_P(PulseSpeedStep, EachStepGoesOnFromWhatWasHeard)
     t.playButtonClick();
     ASSERT_TRUE(t.Playing());
     auto playFor = [&](int ms) { RunWhile(t, [&] { return t.Playing(); }, ms); };
-    // Up two steps and down again, 1.5 s apart.
+    // Up two steps, one down and back to normal speed with Play, 1.5 s apart.
     const int step = 2048;
     const std::vector<int> rates{kDocumentRate, kDocumentRate + step, kDocumentRate + 2 * step, kDocumentRate + step,
                                  kDocumentRate};
@@ -141,8 +141,10 @@ TEST_P(PulseSpeedStep, EachStepGoesOnFromWhatWasHeard)
         playFor(1500);
         if (rates[i] > rates[i - 1])
             t.PlayFaster();
-        else
+        else if (rates[i] > kDocumentRate)
             t.PlaySlower();
+        else
+            t.playButtonClick();
     }
     playFor(1500);
     t.stopButtonClick();
