@@ -374,6 +374,19 @@ TEST(PortAudioBackend, AfterAResetTheAudioGoesOnFromWhereTheOldEnds)
         start += out.ResetPositionBytes() / 2;
         ends.push_back(start);
     }
+    // Paused, nothing more of the old audio plays: it ends where the device had played to.
+    ASSERT_EQ(out.Write(block(start, 100000)), WaveResult::Ok);
+    for (int waited = 0; out.PositionBytes() < 2 * 20000 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(out.Pause(), WaveResult::Ok);
+    int64_t pausedAt = -1;
+    for (int waited = 0; out.PositionBytes() != pausedAt && waited < 50; ++waited) {
+        pausedAt = out.PositionBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(out.Reset(), WaveResult::Ok);
+    EXPECT_EQ(out.ResetPositionBytes(), pausedAt);
+    start += out.ResetPositionBytes() / 2;
     ASSERT_EQ(out.Write(block(start, 20000)), WaveResult::Ok);
     QElapsedTimer clock;
     clock.start();

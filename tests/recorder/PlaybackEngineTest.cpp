@@ -153,6 +153,9 @@ TEST_F(PlaybackEngineTest, SpeedStepsGoOnFromWhatWasHeardAndLoseNothing)
         EXPECT_EQ(accepted, 4);
         EXPECT_EQ(card.OutputOpens.back().SampleRate, 60484);
         EXPECT_EQ(card.OutputOpens.size(), 5u) << "one reopen per accepted step";
+        engine.NormalSpeed();
+        Play(100);
+        EXPECT_EQ(card.OutputOpens.back().SampleRate, 44100);
         for (int i = 0; i < 8; ++i)
             engine.PlaySlower();
         Audio::DeliverPending();
