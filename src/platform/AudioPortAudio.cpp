@@ -34,6 +34,10 @@ constexpr double kMinDeviceLatency = 0.25;
 // second within the quarter-second buffer halves both, and the queue ahead of the loudspeaker
 // stays as long as it was.
 constexpr unsigned long kOutputCallbackMs = 100;
+// How many callbacks' worth of the ring the audio before a Reset still plays: a callback running
+// at the Reset may take one, and one more gives the owner that long to write the new audio
+// before the old runs out (callbacks may come close together), so that no silence comes between.
+constexpr size_t kResetLeadCallbacks = 2;
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 void quietJack(const char *) {}
@@ -451,6 +455,10 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     FQueuedFrames = 0;
     FSeenHeard = -1;
     FShownFrames = 0;
+    FResetLeadSamples =
+        kResetLeadCallbacks * static_cast<size_t>(rate) * kOutputCallbackMs / 1000 * static_cast<size_t>(format.Channels);
+    FSegmentStart = 0;
+    FResetBytes = 0;
     FResetDone.store(FResetAsked.load());
     ArmWakeups();
     const PaError e = Pa_StartStream(stream);
@@ -461,38 +469,48 @@ int PortAudioWaveOut::Open(const TWaveFormat &format)
     return WaveResult::Ok;
 }
 
-void PortAudioWaveOut::ApplyReset()
+size_t PortAudioWaveOut::FollowResets(int16_t *samples, size_t count, uint64_t asked, size_t &before)
 {
-    const uint64_t asked = FResetAsked.load(std::memory_order_acquire);
-    if (asked == FResetDone.load(std::memory_order_relaxed))
-        return;
-    // Until the first of the new audio is there, the old goes on playing rather than a buffer
-    // of silence: a speed step or a jump then has no pause at all.
-    const size_t mark = FDropMark.load(std::memory_order_acquire);
-    if (FRing.Written() == mark)
-        return;
-    FRing.DropBefore(mark);
-    // What went to the device before stays ahead of the new audio, which is heard after it.
-    FRenderedFrames = FSilentFrames = 0;
-    FHeardFrames.store(0, std::memory_order_relaxed);
-    FHandedFrames.store(0, std::memory_order_relaxed);
-    FResetDone.store(asked, std::memory_order_release);
+    size_t got = 0;
+    uint64_t done = FResetDone.load(std::memory_order_relaxed);
+    while (done != asked) {
+        const ResetMarks &marks = FResetMarks[(done + 1) % kResetSlots];
+        const size_t cut = marks.Cut.load(std::memory_order_relaxed);
+        const size_t read = FRing.Consumed();
+        if (static_cast<std::ptrdiff_t>(cut - read) > 0)
+            got += FRing.Read(samples + got, std::min(count - got, cut - read));
+        if (got == count && FRing.Consumed() != cut)
+            break;
+        // The cut is reached: the rest of the old audio is dropped at once, so that the ring has
+        // room for the new. The owner writes that at once, long before the cut has been played;
+        // until it is there the device plays silence. What went to the device before stays
+        // ahead of the new audio, which is heard after it.
+        FRing.DropBefore(marks.Drop.load(std::memory_order_relaxed));
+        before = got;
+        FRenderedFrames = FSilentFrames = 0;
+        FHeardFrames.store(0, std::memory_order_relaxed);
+        FHandedFrames.store(0, std::memory_order_relaxed);
+        FResetDone.store(++done, std::memory_order_release);
+    }
+    if (done == asked)
+        got += FRing.Read(samples + got, count - got);
+    return got;
 }
 
 void PortAudioWaveOut::Render(int16_t *samples, unsigned long frames, double aheadSeconds)
 {
-    ApplyReset();
-    const size_t count = frames * static_cast<size_t>(FFormat.Channels);
+    const auto channels = static_cast<size_t>(FFormat.Channels);
+    const size_t count = frames * channels;
     size_t got = 0;
+    size_t before = 0; // of those, the samples from before a Reset this buffer followed
     if (!FPaused.load())
-        got = FRing.Read(samples, count);
+        got = FollowResets(samples, count, FResetAsked.load(std::memory_order_acquire), before);
     std::fill(samples + got, samples + count, int16_t(0));
     const auto frameCount = static_cast<int64_t>(frames);
-    const auto real = static_cast<int64_t>(got / static_cast<size_t>(FFormat.Channels));
-    FRenderedFrames += real;
+    FRenderedFrames += static_cast<int64_t>((got - before) / channels);
     FHandedFrames.store(FRenderedFrames, std::memory_order_release);
-    if (real > 0)
-        FSilentFrames = frameCount - real;
+    if (got > 0)
+        FSilentFrames = frameCount - static_cast<int64_t>(got / channels);
     else
         FSilentFrames += frameCount;
     // Audio frames not heard yet: what is queued ahead of this buffer and the buffer itself, less
@@ -558,10 +576,32 @@ int PortAudioWaveOut::Reset()
 {
     if (!FStream)
         return WaveResult::InvalidHandle;
-    // The stream keeps running: the audio thread drops what the ring holds now and counts from
-    // 0 again once new audio follows it; until then the position reads 0.
-    FDropMark.store(FRing.Written(), std::memory_order_release);
-    FResetAsked.fetch_add(1, std::memory_order_release);
+    // The stream keeps running: the audio thread plays the ring on up to the cut, drops the rest
+    // and counts from 0 again once new audio follows it; until then the position reads 0.
+    const int64_t heard = PlayedSourceFrames();
+    const size_t written = FRing.Written();
+    const uint64_t asked = FResetAsked.load(std::memory_order_relaxed);
+    const uint64_t done = FResetDone.load(std::memory_order_acquire);
+    // The audio written since the last Reset is read from where the ring is read now, or, while
+    // the audio thread has not come to it yet, from its start; it plays on from there up to the
+    // cut (paused: nothing more of it), and ends there for the listener, after what the device
+    // was handed before.
+    const size_t from = done == asked ? FRing.Consumed() : FSegmentStart;
+    const size_t cut = std::min(written, from + (FPaused.load() ? 0 : FResetLeadSamples));
+    const auto deviceFrames = static_cast<int64_t>((cut - FSegmentStart) / static_cast<size_t>(FFormat.Channels));
+    FResetBytes = std::min(deviceFrames * FFormat.SampleRate / FDeviceRate, FQueuedFrames) * FFormat.BlockAlign();
+    if (asked + 1 - done < kResetSlots) {
+        ResetMarks &marks = FResetMarks[(asked + 1) % kResetSlots];
+        marks.Cut.store(cut, std::memory_order_relaxed);
+        marks.Drop.store(written, std::memory_order_relaxed);
+        FResetAsked.store(asked + 1, std::memory_order_release);
+    } else {
+        // Too many Resets in a row before the audio thread came to them: this one joins the
+        // last, none of whose audio is then heard.
+        FResetMarks[asked % kResetSlots].Drop.store(written, std::memory_order_relaxed);
+        FResetBytes = 0;
+    }
+    FSegmentStart = written;
     FPending.clear();
     FResamplerDrained = false;
     if (FResampler)
@@ -573,9 +613,12 @@ int PortAudioWaveOut::Reset()
     FPaused = false;
     ArmWakeups();
     if (!Pa_IsStreamActive(FStream)) {
-        // A stream the host stopped (after an error) starts again, its counters with it.
+        // A stream the host stopped (after an error) starts again, its counters with it; of the
+        // old audio only what was heard before it stopped was played.
         Pa_AbortStream(FStream);
         FRing.Clear();
+        FSegmentStart = 0;
+        FResetBytes = std::min(FResetBytes, heard * FFormat.BlockAlign());
         FRenderedFrames = FSilentFrames = 0;
         FHeardFrames = 0;
         FHandedFrames = 0;
@@ -626,10 +669,9 @@ void PortAudioWaveOut::Close()
 size_t PortAudioWaveOut::FillRoom() const
 {
     // What the ring holds before a Reset the audio thread has not carried out yet is about to be
-    // dropped: the new audio may take all the room beside it.
-    if (ResetPending())
-        return FRing.Room();
-    const size_t available = FRing.Available();
+    // dropped: the new audio fills up as much beside it. The ring holds twice as much, so that
+    // the audio of a second Reset soon after still finds room.
+    const size_t available = ResetPending() ? FRing.Written() - FSegmentStart : FRing.Available();
     return available < FFillSamples ? std::min(FFillSamples - available, FRing.Room()) : 0;
 }
 

@@ -79,6 +79,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return FStream != nullptr; }
     int64_t PositionBytes() override;
+    int64_t ResetPositionBytes() const override { return FResetBytes; }
     // Times the audio thread woke the owner since the device was made.
     int64_t HandOvers() const { return FWakeup.Signals(); }
     int64_t RenderedBytes() override;
@@ -107,8 +108,10 @@ private:
     {
         return FResetDone.load(std::memory_order_acquire) != FResetAsked.load(std::memory_order_relaxed);
     }
-    // Audio thread: carries out a Reset the owner asked for.
-    void ApplyReset();
+    // Audio thread: plays the audio before the Resets not carried out yet up to their cuts and
+    // carries them out (up to asked) as the buffer reaches them; returns the samples read into
+    // the buffer and sets before to those of them that came before the last Reset carried out.
+    size_t FollowResets(int16_t *samples, size_t count, uint64_t asked, size_t &before);
     // Samples the owner may add to the ring now.
     size_t FillRoom() const;
 
@@ -140,11 +143,22 @@ private:
     std::atomic<int64_t> FReturnAt{kNever};  // wake when this many frames have been heard
     int64_t FReturnLateFrames = 0;            // ... and this many more, while audio still plays
     // A Reset leaves the stream running (stopping and restarting it costs the sound server a
-    // pause); the audio thread drops what the ring held up to FDropMark and starts its counters
-    // again at its next callback, and says so through FResetDone.
+    // pause): what was handed to the device is still heard, and the audio thread plays the ring
+    // on up to the Reset's cut (a little beyond what a callback running at the Reset may read),
+    // then drops the rest up to its drop mark (where the audio written after it begins), starts
+    // its counters again and says so through FResetDone. Resets that follow each other before
+    // the audio thread came to them are carried out in order, each from its own marks, so that
+    // the owner knows for each where the audio before it ends for the listener.
+    struct ResetMarks {
+        std::atomic<size_t> Cut{0}, Drop{0};
+    };
+    static constexpr uint64_t kResetSlots = 64;
     std::atomic<uint64_t> FResetAsked{0};
     std::atomic<uint64_t> FResetDone{0};
-    std::atomic<size_t> FDropMark{0};
+    ResetMarks FResetMarks[kResetSlots];
+    size_t FResetLeadSamples = 0; // the ring samples the audio before a Reset still plays
+    size_t FSegmentStart = 0;     // where the audio written since the last Reset begins in the ring
+    int64_t FResetBytes = 0;      // ResetPositionBytes
     AudioWakeup FWakeup;
 };
 

@@ -50,6 +50,8 @@ public:
     // Either side: the samples written since the ring was made or cleared, a mark for
     // DropBefore.
     size_t Written() const { return FWrite.load(std::memory_order_acquire); }
+    // Either side: the samples read or dropped since the ring was made or cleared.
+    size_t Consumed() const { return FRead.load(std::memory_order_acquire); }
     // Consumer side: drops what was written before the producer's mark (an earlier Written()),
     // leaving what was written after it.
     void DropBefore(size_t mark)

@@ -448,11 +448,26 @@ int VirtualWaveOut::Open(const TWaveFormat &format)
     FOpen = true;
     FPaused = false;
     FOpenMicros = card.NowMicros();
-    FClockFrames = FPosition = FWritten = FRenderedAtPause = 0;
+    FClockFrames = FPosition = FWritten = FRenderedAtPause = FResetBytes = 0;
     FFrontOffset = 0;
+    FHandedOn.clear();
     card.OutputOpens.push_back(format);
     card.Attach(this);
     return WaveResult::Ok;
+}
+
+int VirtualWaveOut::Reopen(const TWaveFormat &format)
+{
+    if (!FOpen || format.Channels != FFormat.Channels || format.Bits != FFormat.Bits)
+        return WaveOut::Reopen(format);
+    // What was handed on is still heard after the reopen.
+    Reset();
+    auto handedOn = std::move(FHandedOn);
+    Close();
+    const int result = Open(format);
+    if (result == WaveResult::Ok)
+        FHandedOn = std::move(handedOn);
+    return result;
 }
 
 int VirtualWaveOut::Write(const TWaveBufferPtr &block)
@@ -475,7 +490,9 @@ int64_t VirtualWaveOut::RenderedBytes()
         return FRenderedAtPause;
     const int64_t latency =
         static_cast<int64_t>(VirtualSoundCard::Instance().OutputLatencyMs) * FFormat.SampleRate / 1000 * FFormat.BlockAlign();
-    return std::max(FPosition, std::min(FPosition + latency, FWritten));
+    // What was handed on before a Reset takes its share of the latency.
+    const int64_t room = std::max<int64_t>(0, latency - static_cast<int64_t>(FHandedOn.size()));
+    return std::max(FPosition, std::min(FPosition + room, FWritten));
 }
 
 int VirtualWaveOut::Pause()
@@ -511,6 +528,19 @@ int VirtualWaveOut::Reset()
     if (!FOpen)
         return WaveResult::InvalidHandle;
     Tick(VirtualSoundCard::Instance().NowMicros());
+    // What was handed on is heard still; the rest is dropped.
+    const int64_t handed = RenderedBytes();
+    FResetBytes = handed;
+    int64_t left = handed - FPosition;
+    size_t offset = FFrontOffset;
+    for (const auto &b : FQueue) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(b->Data.size() - offset)));
+        FHandedOn.insert(FHandedOn.end(), b->Data.begin() + static_cast<ptrdiff_t>(offset),
+                         b->Data.begin() + static_cast<ptrdiff_t>(offset + n));
+        left -= static_cast<int64_t>(n);
+        offset = 0;
+    }
+    FHandedOn.resize(FHandedOn.size() / static_cast<size_t>(FFormat.BlockAlign()) * static_cast<size_t>(FFormat.BlockAlign()));
     ReturnAll();
     FPosition = FWritten = FRenderedAtPause = 0;
     FPaused = false;
@@ -522,6 +552,7 @@ void VirtualWaveOut::Close()
     if (!FOpen)
         return;
     ReturnAll();
+    FHandedOn.clear();
     FOpen = false;
     auto &card = VirtualSoundCard::Instance();
     card.Detach(this);
@@ -537,6 +568,15 @@ void VirtualWaveOut::Tick(int64_t now)
     FClockFrames = total;
     auto &card = VirtualSoundCard::Instance();
     const int align = FFormat.BlockAlign();
+    // What was handed on before a Reset is heard first, during a pause too.
+    const auto fromHandedOn = std::min<int64_t>(frames, static_cast<int64_t>(FHandedOn.size()) / align);
+    if (fromHandedOn > 0) {
+        const auto end = FHandedOn.begin() + static_cast<ptrdiff_t>(fromHandedOn * align);
+        if (card.KeepOutput)
+            card.Output.insert(card.Output.end(), FHandedOn.begin(), end);
+        FHandedOn.erase(FHandedOn.begin(), end);
+        frames -= fromHandedOn;
+    }
     // A pause still lets what was handed on before it be heard.
     if (FPaused)
         frames = std::min<int64_t>(frames, (FRenderedAtPause - FPosition) / align);

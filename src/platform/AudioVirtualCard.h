@@ -65,8 +65,9 @@ public:
     std::set<int> OnlyInputRates;    // when not empty: the only rates input Open takes
     uint32_t InputCaps = 0xFFF;
 
-    // Output latency: audio handed to an output device is heard this long after; a pause holds
-    // back only what was not handed on yet.
+    // Output latency: audio handed to an output device is heard this long after; a pause or a
+    // Reset holds back only what was not handed on yet (the card's stream keeps running through
+    // a Reset and a Reopen, as a sound server's does).
     int OutputLatencyMs = 0;
 
     // ---- what was played ----
@@ -134,6 +135,7 @@ public:
     VirtualWaveOut();
     ~VirtualWaveOut() override;
     int Open(const TWaveFormat &format) override;
+    int Reopen(const TWaveFormat &format) override;
     int Write(const TWaveBufferPtr &block) override;
     int Pause() override;
     int Restart() override;
@@ -141,6 +143,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return FOpen; }
     int64_t PositionBytes() override { return FPosition; }
+    int64_t ResetPositionBytes() const override { return FResetBytes; }
     int64_t RenderedBytes() override;
 
     void Tick(int64_t now);
@@ -154,6 +157,8 @@ private:
     int64_t FOpenMicros = 0;
     int64_t FClockFrames = 0;
     int64_t FPosition = 0;
+    int64_t FResetBytes = 0;
     size_t FFrontOffset = 0;
     std::vector<TWaveBufferPtr> FQueue;
+    std::vector<uint8_t> FHandedOn; // handed on before a Reset and not heard yet: heard first
 };

@@ -32,7 +32,13 @@ public:
     virtual int Pause() = 0;
     virtual int Restart() = 0;
     // Stops playing; every queued block comes back as its own completion; the position goes to 0.
+    // A device whose stream keeps running still plays what was already on its way to the
+    // loudspeaker, and the blocks written after the Reset are heard after that.
     virtual int Reset() = 0;
+    // After a Reset: the position, counted as PositionBytes counted it before the Reset, where
+    // the audio queued before it ends for the listener (what was played, and what the device
+    // still plays of it). Blocks written after the Reset go on from there.
+    virtual int64_t ResetPositionBytes() const = 0;
     // Closes the device, returning queued blocks as Reset does.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

@@ -301,12 +301,7 @@ bool PlaybackEngine::PlayFaster()
     const int b = std::max(1, Format.SampleRate / 10000);
     if (Rate() + 1024 * b > Format.SampleRate + 4096 * b)
         return false;
-    FoldDevicePosition();
-    ++PlayFeedState;
-    TimerEnabled = false;
-    PlayRate = Rate() + 1024 * b;
-    isChangedCassPos = true;
-    ResetWaveOut();
+    StepRate(Rate() + 1024 * b);
     return true;
 }
 
@@ -317,13 +312,28 @@ bool PlaybackEngine::PlaySlower()
     const int b = std::max(1, Format.SampleRate / 10000);
     if (Rate() - 1024 * b < Format.SampleRate - 4096 * b)
         return false;
-    FoldDevicePosition();
+    StepRate(Rate() - 1024 * b);
+    return true;
+}
+
+void PlaybackEngine::NormalSpeed()
+{
+    if (Playing)
+        StepRate(0);
+}
+
+void PlaybackEngine::StepRate(int rate)
+{
     ++PlayFeedState;
     TimerEnabled = false;
-    PlayRate = Rate() - 1024 * b;
+    PlayRate = rate;
     isChangedCassPos = true;
     ResetWaveOut();
-    return true;
+    // The device still plays what was on its way to the loudspeaker: the new rate goes on from
+    // where that ends, so that nothing is heard twice or skipped.
+    const int64_t played = FDevice->ResetPositionBytes();
+    FCurrentPosBase = Align(FCurrentPosBase + (Source ? Source->PositionOfPlayed(played) : played));
+    FCurrentPosDelta = 0;
 }
 
 void PlaybackEngine::Timer2Timer()

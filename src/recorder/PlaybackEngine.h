@@ -2,7 +2,9 @@
 // The playback engine: plays the current section of an uncompressed document through the wave
 // output in blocks of up to 256 KB, two in flight, refilled as the device returns them. A jump or
 // speed step while playing resets the device; the first block that comes back then reopens it
-// at the new, frame-aligned position and rate (a device that can keeps its stream running). At the section end it stops, loops or rewinds.
+// at the new, frame-aligned position and rate (a device that can keeps its stream running; a
+// speed step then goes on from where the audio it still plays ends). At the section end it
+// stops, loops or rewinds.
 #include "platform/WaveOut.h"
 #include "recorder/TransportButtons.h"
 
@@ -69,6 +71,8 @@ public:
     void Jump(int64_t position, bool normalSpeed);
     bool PlayFaster();
     bool PlaySlower();
+    // Back to the document's rate while playing, going on as a speed step does.
+    void NormalSpeed();
     // The 50 ms position timer.
     void Timer2Timer();
     // The handler of a returned block (posted by the device).
@@ -94,6 +98,8 @@ private:
     TWaveBufferPtr NextBlock(bool &last);
     bool AddWaveOutBlock(const TWaveBufferPtr &block);
     void FoldDevicePosition();
+    // A speed step while playing: the device is reset and reopened at the rate.
+    void StepRate(int rate);
     void ResetWaveOut();
     void EndPlayback();
     int Rate() const { return PlayRate ? PlayRate : Format.SampleRate; }

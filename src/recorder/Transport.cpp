@@ -207,10 +207,15 @@ void Transport::playButtonClick()
     }
     OpenStream();
     if (Playing()) {
-        // Back to normal speed, at the position played so far.
+        // Back to normal speed: paused, at the position played so far; playing, going on from
+        // what is heard, as a speed step does.
         Player.Timer2Timer();
-        Player.PlayPaused = false;
-        Player.Jump(CurrentPos(), true);
+        if (Player.PlayPaused) {
+            Player.PlayPaused = false;
+            Player.Jump(CurrentPos(), true);
+        } else {
+            Player.NormalSpeed();
+        }
         Changed();
         return;
     }

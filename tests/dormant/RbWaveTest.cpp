@@ -44,6 +44,7 @@ public:
     void Close() override { FOpen = false; }
     bool IsOpen() const override { return FOpen; }
     int64_t PositionBytes() override { return 0; }
+    int64_t ResetPositionBytes() const override { return 0; }
 
 private:
     Recorded &FRec;

@@ -338,6 +338,78 @@ TEST(PortAudioBackend, PlaysQueuedBlocksWholeAndInOrder)
     EXPECT_TRUE(heard == sent) << "every sample once, in the order written";
 }
 
+// After a Reset the stream runs on and still plays what it was handed; ResetPositionBytes tells
+// where that ends, and audio written after the Reset from there follows it with no sample heard
+// twice or left out, at every moment a Reset may come.
+TEST(PortAudioBackend, AfterAResetTheAudioGoesOnFromWhereTheOldEnds)
+{
+    const QString childDir = RunOnAlsaFileDevice("AfterAResetTheAudioGoesOnFromWhereTheOldEnds");
+    if (childDir.isEmpty())
+        return;
+    if (!PortAudioBackend::Available())
+        GTEST_SKIP() << "ALSA has no file device here";
+    // Samples that are never zero and tell their frame, so that the silence around them can be
+    // left out and any repeat or gap shows.
+    const TWaveFormat format{1, 22050, 16};
+    auto block = [](int64_t first, int64_t frames) {
+        auto b = std::make_shared<TWaveBuffer>(static_cast<size_t>(2 * frames));
+        for (int64_t i = 0; i < frames; ++i) {
+            const auto v = static_cast<int16_t>(1 + (first + i) % 30000);
+            b->Data[size_t(2 * i)] = static_cast<uint8_t>(v & 0xFF);
+            b->Data[size_t(2 * i + 1)] = static_cast<uint8_t>(v >> 8);
+        }
+        return b;
+    };
+    PortAudioWaveOut out;
+    ASSERT_EQ(out.Open(format), WaveResult::Ok);
+    // Resets once the device has played a little, a lot, and at once after another Reset (before
+    // the audio of that one was reached).
+    int64_t start = 0;
+    std::vector<int64_t> ends;
+    for (const int64_t playedFrames : {2000, 30000, 0, 60000}) {
+        ASSERT_EQ(out.Write(block(start, 100000)), WaveResult::Ok);
+        for (int waited = 0; out.PositionBytes() < 2 * playedFrames && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(out.Reset(), WaveResult::Ok);
+        start += out.ResetPositionBytes() / 2;
+        ends.push_back(start);
+    }
+    // Paused, nothing more of the old audio plays: it ends where the device had played to.
+    ASSERT_EQ(out.Write(block(start, 100000)), WaveResult::Ok);
+    for (int waited = 0; out.PositionBytes() < 2 * 20000 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(out.Pause(), WaveResult::Ok);
+    int64_t pausedAt = -1;
+    for (int waited = 0; out.PositionBytes() != pausedAt && waited < 50; ++waited) {
+        pausedAt = out.PositionBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(out.Reset(), WaveResult::Ok);
+    EXPECT_EQ(out.ResetPositionBytes(), pausedAt);
+    start += out.ResetPositionBytes() / 2;
+    ASSERT_EQ(out.Write(block(start, 20000)), WaveResult::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    while (out.PositionBytes() < 2 * 20000 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    out.Close();
+    out.DeliverPosted();
+
+    QFile played(childDir + "/played.raw");
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const QByteArray bytes = played.readAll();
+    std::vector<int16_t> heard, sent;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        if (v != 0)
+            heard.push_back(v);
+    }
+    for (int64_t i = 0; i < start + 20000; ++i)
+        sent.push_back(static_cast<int16_t>(1 + i % 30000));
+    ASSERT_EQ(heard.size(), sent.size()) << "the audio before the resets ends at " << ::testing::PrintToString(ends);
+    EXPECT_TRUE(heard == sent) << "every frame once, in order";
+}
+
 // What the device captures reaches the queued buffers whole and in order.
 TEST(PortAudioBackend, CapturesIntoTheBuffersWholeAndInOrder)
 {

@@ -2,7 +2,8 @@
 // PortAudio on ALSA's default device, which goes to a private sound server, and steps the speed
 // up; what the server's speakers played is recorded from their monitor. The tone must go on at
 // the new pitch without a pause longer than the output's latency, single steps and quick
-// successive ones alike.
+// successive ones alike. And each step goes on from what was heard: a sweep played with steps up
+// and down shows, at every change of pitch, whether a part of it was heard twice or skipped.
 #include "PulseServer.h"
 #include "SignalMeasure.h"
 #include "TransportHarness.h"
@@ -110,5 +111,55 @@ TEST_P(PulseSpeedStep, TheToneGoesOnAtTheNewPitchWithinTheOutputLatency)
     // may take the server longer, so the steps are timed against each other).
     ASSERT_GT(firstHeard, 0) << "the first step was not heard";
     EXPECT_NEAR(secondHeard - firstHeard, secondStep - firstStep, kOutputLatencyMs / 1000.0 + 0.1);
+}
+
+TEST_P(PulseSpeedStep, EachStepGoesOnFromWhatWasHeard)
+{
+    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "speakers", "100%"}), 0);
+    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-mute", "speakers", "0"}), 0);
+    constexpr double kSweepSeconds = 14.0;
+    const std::vector<int16_t> sweep = Sweep(kDocumentRate, kSweepSeconds);
+    std::vector<uint8_t> bytes(sweep.size() * 2);
+    for (size_t i = 0; i < sweep.size(); ++i)
+        WritePcmSample(sweep[i], false, bytes.data() + 2 * i);
+    TempDir dir;
+    SilentHost host;
+    LectureDocument doc;
+    Transport t{host, doc};
+    OpenDocumentWith(t, dir.path() + "/", {1, kDocumentRate, 16}, bytes);
+
+    PulseServer::Recorder speakers("speakers.monitor", kRecordRate);
+    ASSERT_TRUE(speakers.Started());
+    t.playButtonClick();
+    ASSERT_TRUE(t.Playing());
+    auto playFor = [&](int ms) { RunWhile(t, [&] { return t.Playing(); }, ms); };
+    // Up two steps, one down and back to normal speed with Play, 1.5 s apart.
+    const int step = 2048;
+    const std::vector<int> rates{kDocumentRate, kDocumentRate + step, kDocumentRate + 2 * step, kDocumentRate + step,
+                                 kDocumentRate};
+    for (size_t i = 1; i < rates.size(); ++i) {
+        playFor(1500);
+        if (rates[i] > rates[i - 1])
+            t.PlayFaster();
+        else if (rates[i] > kDocumentRate)
+            t.PlaySlower();
+        else
+            t.playButtonClick();
+    }
+    playFor(1500);
+    t.stopButtonClick();
+    playFor(500);
+    ASSERT_TRUE(host.messages.empty()) << host.messages.front();
+    QThread::msleep(2000); // PipeWire's monitor hands on the last samples late
+    const std::vector<int16_t> samples = speakers.Samples();
+
+    const std::vector<TSweepSplice> splices = SweepSplices(samples, kRecordRate, kDocumentRate, kSweepSeconds, rates);
+    for (size_t i = 0; i < splices.size(); ++i)
+        std::cout << "step " << i + 1 << " (" << rates[i] << " to " << rates[i + 1] << " Hz) heard at "
+                  << splices[i].At << " s of the recording: " << std::abs(1000.0 * splices[i].Overlap) << " ms "
+                  << (splices[i].Overlap >= 0 ? "heard twice" : "skipped") << "\n";
+    ASSERT_EQ(splices.size(), rates.size() - 1) << "every step is heard as a change of pitch";
+    for (size_t i = 0; i < splices.size(); ++i)
+        EXPECT_LE(std::abs(splices[i].Overlap), 0.05) << "step " << i + 1;
 }
 INSTANTIATE_ON_SOUND_SERVERS(PulseSpeedStep);

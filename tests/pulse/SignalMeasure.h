@@ -11,6 +11,8 @@
 // own, so every quiet stretch in a recording of it is a break, and no stretch of it repeats, so
 // where a recorded piece lies in it is plain.
 std::vector<int16_t> Sweep(int rate, double seconds);
+// The pitch of Sweep(rate, seconds) at a second of it, in Hz.
+double SweepPitch(double seconds, double at);
 // Writes mono 16-bit samples as a WAV file; false when it cannot be written.
 bool WriteMonoWav(const std::string &file, int rate, const std::vector<int16_t> &samples);
 
@@ -33,3 +35,15 @@ struct TEnvelopeMatch {
 };
 // Slides the needle's envelope over the haystack's and returns the best-matching offset.
 TEnvelopeMatch FindEnvelope(const std::vector<double> &haystack, const std::vector<double> &needle);
+
+// Where a recording of a sweep (Sweep(sourceRate, sweepSeconds)) played in pieces goes on from one
+// piece to the next: piece i plays playRates[i] source frames a second, so its pitch is the sweep's
+// times playRates[i] / sourceRate. For each change from one piece to the next, the recording's
+// second where it is heard, and the sweep's seconds heard twice there (below 0: skipped). Fewer
+// changes than pieces less one where the recording does not show them all.
+struct TSweepSplice {
+    double At = 0;      // seconds into the recording
+    double Overlap = 0; // seconds of the sweep heard twice (below 0: skipped)
+};
+std::vector<TSweepSplice> SweepSplices(const std::vector<int16_t> &recorded, int recordRate, int sourceRate,
+                                       double sweepSeconds, const std::vector<int> &playRates);

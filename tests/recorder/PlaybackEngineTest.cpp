@@ -133,26 +133,38 @@ TEST_F(PlaybackEngineTest, AShortSectionIsOneBlockAndTheEndPlaysNothingWithoutLo
         << "the loop starts again at the section start";
 }
 
-TEST_F(PlaybackEngineTest, SpeedStepsReopenAtThePlayedFrameAndLoseNothing)
+TEST_F(PlaybackEngineTest, SpeedStepsGoOnFromWhatWasHeardAndLoseNothing)
 {
-    ASSERT_TRUE(engine.StartPlayback());
-    Play(500);
-    int accepted = 0;
-    for (int i = 0; i < 5; ++i) {
-        accepted += engine.PlayFaster() ? 1 : 0;
+    // With an output latency the card still plays what it was handed before each step: the new
+    // rate must go on from where that ends.
+    for (int latency : {0, 300}) {
+        SCOPED_TRACE(latency);
+        card.OutputLatencyMs = latency;
+        card.Output.clear();
+        card.OutputOpens.clear();
+        Section(100000, 900000);
+        ASSERT_TRUE(engine.StartPlayback());
+        Play(500);
+        int accepted = 0;
+        for (int i = 0; i < 5; ++i) {
+            accepted += engine.PlayFaster() ? 1 : 0;
+            Play(100);
+        }
+        EXPECT_EQ(accepted, 4);
+        EXPECT_EQ(card.OutputOpens.back().SampleRate, 60484);
+        EXPECT_EQ(card.OutputOpens.size(), 5u) << "one reopen per accepted step";
+        engine.NormalSpeed();
         Play(100);
+        EXPECT_EQ(card.OutputOpens.back().SampleRate, 44100);
+        for (int i = 0; i < 8; ++i)
+            engine.PlaySlower();
+        Audio::DeliverPending();
+        EXPECT_EQ(card.OutputOpens.back().SampleRate, 27716);
+        Play(8000);
+        EXPECT_FALSE(engine.Playing);
+        EXPECT_EQ(card.Output, Bytes(100000, 900000)) << "every byte of the section once, in order";
+        EXPECT_EQ(engine.PlayRate, 0) << "the end of playback returns to the normal rate";
     }
-    EXPECT_EQ(accepted, 4);
-    EXPECT_EQ(card.OutputOpens.back().SampleRate, 60484);
-    EXPECT_EQ(card.OutputOpens.size(), 5u) << "one reopen per accepted step";
-    for (int i = 0; i < 8; ++i)
-        engine.PlaySlower();
-    Audio::DeliverPending();
-    EXPECT_EQ(card.OutputOpens.back().SampleRate, 27716);
-    Play(8000);
-    EXPECT_FALSE(engine.Playing);
-    EXPECT_EQ(card.Output, Bytes(100000, 900000)) << "every byte of the section once, in order";
-    EXPECT_EQ(engine.PlayRate, 0) << "the end of playback returns to the normal rate";
 
     // At 11025 Hz the step is 1024 Hz.
     engine.Format = {1, 11025, 8};
