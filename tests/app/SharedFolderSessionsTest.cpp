@@ -335,7 +335,8 @@ TEST_F(SharedFolderSessions, OpeningTheDocumentOfASessionKilledWhileRecordingRec
             const auto seconds = SectionSeconds(*form, recovered);
             ASSERT_EQ(seconds.size(), 2u);
             EXPECT_NEAR(seconds[0], 1.0, 0.1);
-            EXPECT_NEAR(seconds[1], 3.0, ogg ? 0.6 : 0.05);
+            // A compressed recording cut off keeps what reached the disk: all but about its last second.
+            EXPECT_NEAR(seconds[1], 3.0, ogg ? 1.2 : 0.05);
             EXPECT_EQ(boxes->shown.size(), 1u);
             form->Doc().CloseCassetteStream();
             form.reset();
