@@ -1,6 +1,7 @@
-// Fuzz entry point of the recording journal and the recovery it drives. Built only with
-// -DQUORVEL_FUZZ, as the lecture-file entry is. The input is split into a journal and a cassette;
-// recovery must never crash, hang or write outside the working folder, however they disagree.
+// Fuzz entry point of the recording journal and the recovery it drives, and of the note a session
+// leaves in the working files' lock file. Built only with -DQUORVEL_FUZZ, as the lecture-file entry
+// is. The input is split into a journal and a cassette; recovery must never crash, hang or write
+// outside the working folder, however they disagree. The whole input is read as a lock note too.
 #ifdef QUORVEL_FUZZ
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
         .write(bytes + split, static_cast<std::streamsize>(size - split));
     TRecordingJournal::Parse(std::string(bytes, split));
+    if (const auto document = WorkingFiles::ParseLockNote(std::string(bytes, size)))
+        if (WorkingFiles::LockNote(*document) != std::string(bytes, size))
+            __builtin_trap(); // a note that reads must be exactly the one written for its document
     RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));
     WorkingFiles::DeleteAll(folder);
     return 0;
