@@ -35,6 +35,23 @@
 
 namespace {
 
+using SectionCommand = std::function<void(TKIVForm &)>;
+
+// The Sections list (Ctrl+L) with the given row chosen, then its Delete.
+SectionCommand DeleteFromTheSectionsList(int row)
+{
+    return [row](TKIVForm &f) {
+        QTimer::singleShot(0, [row] {
+            auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(list);
+            list->MessagesBox->setCurrentRow(row);
+            list->Delete3Click();
+            list->close();
+        });
+        f.ListNotations1Click();
+    };
+}
+
 class SectionCommands : public WindowInTestFolders {
 protected:
     std::string cassette() const { return WorkingFiles::Cassette(work.path() + "/"); }
@@ -100,20 +117,9 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
 // unchanged, so closing it asks nothing; answered "Yes" it marks the document changed.
 TEST_F(SectionCommands, OnlyADeletionMarksTheDocumentChanged)
 {
-    using Command = std::function<void(TKIVForm &)>;
-    const std::vector<std::pair<const char *, Command>> commands = {
+    const std::vector<std::pair<const char *, SectionCommand>> commands = {
         {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }},
-        {"the Sections list's Delete",
-         [](TKIVForm &f) {
-             QTimer::singleShot(0, [] {
-                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
-                 ASSERT_TRUE(list);
-                 list->MessagesBox->setCurrentRow(1);
-                 list->Delete3Click();
-                 list->close();
-             });
-             f.ListNotations1Click();
-         }},
+        {"the Sections list's Delete", DeleteFromTheSectionsList(1)},
     };
     for (const auto &[name, run] : commands) {
         SCOPED_TRACE(name);
@@ -372,20 +378,9 @@ TEST_F(OggSectionCommands, TranscriptionStepsBackInRawBytes)
 // documents; saved afterwards, the lecture file holds them.
 TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
 {
-    using Command = std::function<void(TKIVForm &)>;
-    const std::vector<std::pair<const char *, Command>> commands = {
+    const std::vector<std::pair<const char *, SectionCommand>> commands = {
         {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }},
-        {"the Sections list's Delete",
-         [](TKIVForm &f) {
-             QTimer::singleShot(0, [] {
-                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
-                 ASSERT_TRUE(list);
-                 list->MessagesBox->setCurrentRow(0);
-                 list->Delete3Click();
-                 list->close();
-             });
-             f.ListNotations1Click();
-         }},
+        {"the Sections list's Delete", DeleteFromTheSectionsList(0)},
         {"the rearranged save",
          [](TKIVForm &f) {
              QTimer::singleShot(0, [] {
