@@ -1,8 +1,9 @@
 #pragma once
 // The one way the program opens and creates the files it makes for itself (working files "~$…",
 // partial files, write probes) in folders that other users may be able to write. Something
-// planted under such a name (a symbolic link, a pipe, another user's file) is never followed, read, written, emptied or waited on; a file is made only
-// as a new one of this user's own, or taken when it already is one.
+// planted under such a name (a symbolic link, a pipe, another user's file) is never followed,
+// read, written, emptied or waited on; a file is made only as a new one of this user's own, or
+// taken when it already is one.
 #include <QFile>
 #include <cstdio>
 #include <string>
