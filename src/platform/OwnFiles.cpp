@@ -76,6 +76,12 @@ int Create(const std::string &path, mode_t mode)
     return fd;
 }
 
+bool IsOwn(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && isTakeable(st);
+}
+
 bool IsFree(const std::string &path)
 {
     struct stat st {};

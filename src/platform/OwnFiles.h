@@ -28,6 +28,9 @@ int Take(const std::string &path, mode_t mode);
 // As Take, and the file is emptied.
 int Create(const std::string &path, mode_t mode);
 
+// True when a regular file of this user lies at path itself (not behind a link): a file Open
+// would take.
+bool IsOwn(const std::string &path);
 // True when Take may use the name: nothing lies there, or a file Open would take.
 bool IsFree(const std::string &path);
 

@@ -58,9 +58,9 @@ void TKIVForm::RecoverPendingLeftFiles()
 std::string TKIVForm::RecoverLeftWorkingFiles()
 {
     RecoverPendingLeftFiles();
-    // Only working files no living session holds are taken. A run that found its folder's working files held by another session worked in the user's
-    // cache folder, or in a folder of its own there: what it left is recovered too, once no
-    // living session holds it.
+    // Only working files no living session holds are taken. A run that found its folder's working
+    // files held by another session worked in the user's cache folder, or in a folder of its own
+    // there: what it left is recovered too, once no living session holds it.
     std::vector<std::string> others;
     if (const std::string cache = GetSystemTempFolder(); !cache.empty()) {
         others.push_back(cache);

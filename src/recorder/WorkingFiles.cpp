@@ -1,5 +1,7 @@
 #include "recorder/WorkingFiles.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
@@ -66,11 +68,7 @@ std::vector<int> SectionFileNumbers(const std::string &folder)
     return numbers;
 }
 
-bool IsOwnFile(const std::string &path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
+bool IsOwnFile(const std::string &path) { return OwnFiles::IsOwn(path); }
 
 bool IsOwnedAlone(const std::string &folder)
 {
@@ -148,12 +146,13 @@ bool FolderLock::Take(const std::string &folder)
     // A session that ends removes its lock file while it holds it: a file locked here that is no
     // longer the one under the name was such a file, and the name is tried again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        // Only a lock file of this user's own: a link, a pipe or another user's file under its
+        // name holds the folder for nobody.
+        const int fd = OwnFiles::Take(path, 0600);
         if (fd < 0)
             return false;
         struct stat held {};
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
-            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(fd, &held) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return false;
         }
