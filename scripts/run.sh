@@ -4,6 +4,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
+if [ ! -x "$root/build/release/bin/quorvel" ]; then
+  echo "Building Quorvel for the first time (a release build): about 10-20 minutes on 2 cores," \
+       "3-5 minutes on 8; later starts rebuild only what changed."
+else
+  echo "Building what changed since the last start..."
+fi
 "$root/scripts/build.sh" "$root/build/release" -DQUORVEL_TESTS=OFF
 exe="$root/build/release/bin/quorvel"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
