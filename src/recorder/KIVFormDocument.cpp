@@ -338,6 +338,10 @@ void TKIVForm::OpenStartDocument(const std::string &path)
     if (path.empty()) {
         NewDefaultCassette();
     } else {
+        // The document's folder is the current folder, as for a document opened from the menu:
+        // the working files go beside it when the settings choose the current folder.
+        if (FileExists(path))
+            SetCurrentFolder(ExtractFilePath(path));
         Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
