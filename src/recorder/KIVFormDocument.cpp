@@ -278,6 +278,8 @@ bool TKIVForm::OpenCassette(const std::string &path)
         box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
+    // A session that died with this document open may have worked in another folder than this one.
+    RecoverLeftForDocument(path);
     const std::string remembered = Doc().CurrentKIVFile;
     const TCassType rememberedType = Doc().FCassType;
     Doc().CurrentKIVFile = path;
