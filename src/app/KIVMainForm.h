@@ -199,6 +199,9 @@ public:
     // Called with a folder's lock just taken, before its working files are used: false when what
     // a dead session left there could not be put anywhere else, so that the folder stays unused.
     bool RecoverBeforeTaking(const WorkingFiles::FolderLock &lock);
+    // Before document is opened: recovers what sessions that died left for it in any folder
+    // where a session may have kept its working files, not only in the one this session holds.
+    void RecoverLeftForDocument(const std::string &document);
     // Off while the window is built (its settings and skin are not read yet): the folder taken
     // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
     bool FRecoverOnTaking = false;

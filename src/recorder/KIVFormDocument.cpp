@@ -278,6 +278,8 @@ bool TKIVForm::OpenCassette(const std::string &path)
         box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
         return false;
     }
+    // A session that died with this document open may have worked in another folder than this one.
+    RecoverLeftForDocument(path);
     const std::string remembered = Doc().CurrentKIVFile;
     const TCassType rememberedType = Doc().FCassType;
     Doc().CurrentKIVFile = path;
@@ -338,6 +340,10 @@ void TKIVForm::OpenStartDocument(const std::string &path)
     if (path.empty()) {
         NewDefaultCassette();
     } else {
+        // The document's folder is the current folder, as for a document opened from the menu:
+        // the working files go beside it when the settings choose the current folder.
+        if (FileExists(path))
+            SetCurrentFolder(ExtractFilePath(path));
         Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Dialogs.h"
+#include "recorder/DocumentLeftFiles.h"
 #include "recorder/LeftWorkingFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -81,4 +82,14 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
         WorkingFiles::RemoveSessionFolder(folder);
     }
     return std::exchange(FRecoveredFile, std::string());
+}
+
+void TKIVForm::RecoverLeftForDocument(const std::string &document)
+{
+    if (!FRecoverOnTaking)
+        return;
+    const std::vector<std::string> folders =
+        DocumentLeftFiles::Folders(document, {Settings.FTempFolderCustom, FDefaultFolder}, GetSystemTempFolder());
+    DocumentLeftFiles::Recover(document, folders, Doc().FTempFolderLock.Folder(),
+                               [this](const WorkingFiles::FolderLock &lock) { return RecoverLeftIn(lock); });
 }

@@ -12,6 +12,9 @@
 #include "app/StartUp.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "app/SettingsKeys.h"
+#include "platform/Registry.h"
+#include "recorder/WorkingFiles.h"
 
 namespace {
 
@@ -139,6 +142,40 @@ TEST_F(CommandLineDocument, StartUpRemovesStalePartialFilesInTheLastDocumentsFol
     EXPECT_TRUE(FileExists(kept)) << "a partial file that holds working audio stays";
     started->Doc().CloseCassetteStream();
     delete started;
+    form = std::make_unique<TKIVForm>();
+    OpenInTestFolders(*form, docs.path(), work.path());
+}
+
+// The desktop starts the program with the document on its command line. When the settings keep
+// the working files in the current folder, that is the document's folder, as for a document
+// opened from the menu; the folder of the system choice stays where it is.
+TEST_F(CommandLineDocument, TheStartDocumentsFolderIsTheCurrentFolder)
+{
+    TempDir elsewhere;
+    const std::string saved = SavedDocument("Lecture.kiv");
+    const std::string path = elsewhere.path() + "/Lecture.kiv";
+    ASSERT_EQ(std::rename(saved.c_str(), path.c_str()), 0);
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    const std::string cache = WorkingFiles::SystemTempFolder();
+    const std::pair<const char *, std::string> cases[] = {{"CUR", elsewhere.path() + "/"}, {"SYS", cache}};
+    for (const auto &[selection, folder] : cases) {
+        SCOPED_TRACE(selection);
+        const std::string key = SettingsKeyPath(AppVersion);
+        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", selection);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
+        boxes->shown.clear();
+        TKIVForm *started = OpenMainWindow(DocumentArgument({path}), true);
+        ASSERT_NE(started, nullptr);
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+        EXPECT_EQ(started->Doc().CurrentKIVFile, path);
+        EXPECT_EQ(started->Notes.edClass->text(), QStringLiteral("Optics"));
+        EXPECT_EQ(started->Doc().FTempFolder, folder);
+        EXPECT_TRUE(FileExists(folder + WorkingFiles::LockName));
+        EXPECT_FALSE(FileExists(docs.path() + "/" + WorkingFiles::LockName));
+        started->Doc().CloseCassetteStream();
+        delete started;
+    }
     form = std::make_unique<TKIVForm>();
     OpenInTestFolders(*form, docs.path(), work.path());
 }

@@ -132,6 +132,44 @@ void SavesThenWorksOn()
 }
 [[maybe_unused]] const bool worksOnRegistered = RegisterChildProcess("SavesThenWorksOn", SavesThenWorksOn);
 
+// A session started with a document on its command line, as the desktop starts it: one user's,
+// so its cache folder is QUORVEL_CHILD_CACHE's; its documents folder is QUORVEL_CHILD_DOCS and its
+// working folder the one QUORVEL_CHILD_WORK chooses ("CUR": the current folder, "SYS": the cache
+// folder, else that folder as the custom one). It opens QUORVEL_CHILD_DOCUMENT, records
+// QUORVEL_CHILD_SECONDS seconds without stopping, writes the folder its working files are in to
+// <docs>/A-working and waits to be killed.
+void StartsWithDocumentAndRecords()
+{
+    qputenv("XDG_CACHE_HOME", qgetenv("QUORVEL_CHILD_CACHE"));
+    const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+    const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
+    const std::string document = qEnvironmentVariable("QUORVEL_CHILD_DOCUMENT").toStdString();
+    const int seconds = qEnvironmentVariable("QUORVEL_CHILD_SECONDS").toInt();
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedScriptedDialogs boxes;
+    auto form = sessionWindow(docs);
+    if (work == "SYS") {
+        form->Settings.FTempFolderSelection = tfmSystem;
+    } else if (work != "CUR") {
+        form->Settings.FTempFolderSelection = tfmCustom;
+        form->Settings.FTempFolderCustom = work;
+    }
+    form->SetTempFolder(docs + "/");
+    form->OpenStartDocument(document);
+    ASSERT_EQ(form->Doc().CurrentKIVFile, document);
+    ASSERT_EQ(form->Doc().FSectionCount, 1);
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(seconds * 1000);
+    for (const auto &box : boxes->shown)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    fixture::write(docs + "/A-working", form->Doc().FTempFolder);
+    for (;;)
+        QThread::sleep(1);
+}
+[[maybe_unused]] const bool commandLineRegistered =
+    RegisterChildProcess("StartsWithDocumentAndRecords", StartsWithDocumentAndRecords);
+
 double oggSeconds(const std::string &oggFile)
 {
     TMvOggVorbis reader;
@@ -159,10 +197,12 @@ protected:
             }
     }
     QProcess &Start(const char *name, int seconds, const char *end = "save", const char *child = "SessionInSharedFolder",
-                    bool ogg = false)
+                    bool ogg = false, const std::vector<std::pair<QString, QString>> &more = {})
     {
         auto session = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[key, value] : more)
+            env.insert(key, value);
         env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_NAME", name);
         env.insert("QUORVEL_CHILD_SECONDS", QString::number(seconds));
@@ -390,5 +430,89 @@ TEST_F(SharedFolderSessions, TheNextStartTellsASavedSessionFromAChangedOneByWhat
         form->Doc().CloseCassetteStream();
         form.reset();
         DeleteFile(docs.file("A (recovered).kiv"));
+    }
+}
+
+// A session died while it recorded into a document it had been started with, its working files
+// wherever its settings and the other sessions put them; another session that runs meanwhile then
+// opens that document. Whichever folder the dead session worked in, the opening finds its lock
+// file naming the document, recovers the recording into a lecture file of its own, says where,
+// and opens the document as it was saved.
+TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItInAnyFolder)
+{
+    TempDir elsewhere, own;
+    const std::string document = elsewhere.path() + "/lecture.kiv";
+    const std::string recovered = elsewhere.path() + "/lecture (recovered).kiv";
+    const std::string cache = WorkingFiles::SystemTempFolder();
+    ASSERT_FALSE(cache.empty());
+    struct Case {
+        const char *what;
+        bool bHoldsDocuments; // else B works in a custom folder of its own
+        std::string aWorks;   // A's working folder setting
+        bool cacheHeld;       // a living session holds the cache folder
+    };
+    const Case cases[] = {
+        {"B holds the documents folder, A chose the current folder", true, "CUR", false},
+        {"A in the cache folder", false, "SYS", false},
+        {"A in a session folder of the cache folder", false, "SYS", true},
+        {"A in the documents folder", false, docs.path(), false},
+        {"A beside the document, B elsewhere", false, elsewhere.path(), false},
+    };
+    // Each case on its own: one that fails ends there, and the next still runs.
+    const auto run = [&](const Case &c) {
+        fixture::write(document, lectureBytes());
+        DeleteFile(docs.file("A-working"));
+        WorkingFiles::FolderLock cacheLock;
+        if (c.cacheHeld)
+            ASSERT_TRUE(cacheLock.Take(cache));
+        ScopedScriptedDialogs boxes;
+        auto b = sessionWindow(docs.path());
+        if (!c.bHoldsDocuments) {
+            b->Settings.FTempFolderSelection = tfmCustom;
+            b->Settings.FTempFolderCustom = own.path();
+        }
+        b->SetTempFolder(docs.path() + "/");
+        b->OpenStartDocument(std::string());
+        ASSERT_EQ(b->Doc().FTempFolder, (c.bHoldsDocuments ? docs.path() : own.path()) + "/");
+
+        QProcess &a = Start("A", 3, "", "StartsWithDocumentAndRecords", false,
+                            {{"QUORVEL_CHILD_CACHE", qEnvironmentVariable("XDG_CACHE_HOME")},
+                             {"QUORVEL_CHILD_WORK", QString::fromStdString(c.aWorks)},
+                             {"QUORVEL_CHILD_DOCUMENT", QString::fromStdString(document)}});
+        ASSERT_TRUE(waitFor(docs.file("A-working"), 60000)) << "session A never recorded";
+        a.kill();
+        ASSERT_TRUE(a.waitForFinished(30000));
+        const std::string aFolder = fixture::read(docs.file("A-working"));
+        SCOPED_TRACE("A worked in " + aFolder);
+        for (const char *name : {WorkingFiles::CassetteName, WorkingFiles::JournalName, WorkingFiles::LockName})
+            ASSERT_TRUE(FileExists(aFolder + name)) << name;
+        if (c.cacheHeld)
+            EXPECT_EQ(aFolder.rfind(cache + "session-", 0), 0u);
+        ASSERT_TRUE(boxes->shown.empty());
+
+        b->OpenCheckedDocument(document);
+        ASSERT_EQ(boxes->shown.size(), 1u) << "no box: A's recording stays in " << aFolder;
+        EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Recovered Lecture file");
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos)
+            << boxes->shown[0].text.toStdString();
+        EXPECT_EQ(b->Doc().CurrentKIVFile, document);
+        EXPECT_EQ(b->Doc().FSectionCount, 1) << "the document opens as it was saved";
+        // A's recording is out of its working files (B may work in that folder now).
+        EXPECT_FALSE(FileExists(aFolder + WorkingFiles::JournalName));
+        if (aFolder != b->Doc().FTempFolder)
+            EXPECT_FALSE(FileExists(aFolder + WorkingFiles::CassetteName));
+
+        const auto seconds = SectionSeconds(*b, recovered);
+        ASSERT_EQ(seconds.size(), 2u);
+        EXPECT_NEAR(seconds[0], 1.0, 0.05);
+        EXPECT_NEAR(seconds[1], 3.0, 0.05);
+        EXPECT_EQ(boxes->shown.size(), 1u);
+        b->Doc().CloseCassetteStream();
+        b.reset();
+        DeleteFile(recovered);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
     }
 }

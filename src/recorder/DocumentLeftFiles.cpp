@@ -1,0 +1,92 @@
+#include "recorder/DocumentLeftFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+#include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
+
+namespace DocumentLeftFiles {
+
+std::vector<std::string> Folders(const std::string &document, const std::vector<std::string> &others,
+                                 const std::string &cacheFolder)
+{
+    std::vector<std::string> folders;
+    const auto add = [&folders](const std::string &folder) {
+        if (folder.empty())
+            return;
+        const std::string named = IncludeTrailingPathDelimiter(folder);
+        if (std::find(folders.begin(), folders.end(), named) == folders.end())
+            folders.push_back(named);
+    };
+    add(ExtractFilePath(document));
+    for (const std::string &folder : others)
+        add(folder);
+    add(cacheFolder);
+    if (!cacheFolder.empty())
+        for (const std::string &folder : WorkingFiles::SessionFolders(cacheFolder))
+            add(folder);
+    return folders;
+}
+
+bool NamesDocument(const std::string &noted, const std::string &document)
+{
+    if (noted.empty() || document.empty())
+        return false;
+    if (noted == document)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(noted, document, error) && !error;
+}
+
+namespace {
+
+// The folder's device and inode: one folder under two names is looked at once.
+std::pair<dev_t, ino_t> identity(const std::string &folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+} // namespace
+
+std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, const std::vector<std::string> &folders,
+                                                const std::string &held, const TRecover &recover)
+{
+    std::vector<LeftWorkingFiles::TOutcome> outcomes;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    const auto heldIdentity = held.empty() ? std::pair<dev_t, ino_t>{0, 0} : identity(held);
+    for (const std::string &folder : folders) {
+        const auto id = identity(folder);
+        if (id == std::pair<dev_t, ino_t>{0, 0} || id == heldIdentity || !seen.insert(id).second)
+            continue;
+        // Only working files a session left: without a lock file of this user's own there, no
+        // session of this user worked there, and taking the lock would leave a new lock file.
+        if (!OwnFiles::IsOwn(folder + WorkingFiles::LockName) || WorkingFiles::HoldsForeignFiles(folder))
+            continue;
+        WorkingFiles::FolderLock lock;
+        if (!lock.Take(folder))
+            continue; // a living session holds them
+        if (!lock.LeftNamedDocument() || !NamesDocument(lock.LeftDocument(), document)) {
+            lock.Leave();
+            continue;
+        }
+        const LeftWorkingFiles::TOutcome outcome = recover(lock);
+        outcomes.push_back(outcome);
+        // Files that stay keep the lock file that says whose they are.
+        if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left) {
+            lock.Leave();
+            continue;
+        }
+        lock.Release();
+        WorkingFiles::RemoveSessionFolder(folder);
+    }
+    return outcomes;
+}
+
+} // namespace DocumentLeftFiles

@@ -1,0 +1,115 @@
+// Opening a document looks for what dead sessions left for it in every folder a session may have
+// worked in: only working files whose free lock file names that document are handed on to be
+// recovered, and nothing is left behind in a folder that held none.
+#include "recorder/DocumentLeftFiles.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DocumentFixtures.h"
+#include "base/SysUtils.h"
+#include "fakes/TempDir.h"
+
+namespace {
+
+// A folder as a session killed while it held it leaves it: a cassette and a lock file naming
+// document (none when document is empty).
+void LeaveSession(const std::string &folder, const std::string &document)
+{
+    WorkingFiles::FolderLock lock;
+    ASSERT_TRUE(lock.Take(folder));
+    if (!document.empty())
+        lock.SetDocument(document);
+    fixture::write(WorkingFiles::Cassette(folder), "audio");
+    lock.Leave();
+}
+
+} // namespace
+
+TEST(DocumentLeftFiles, TheFoldersAreTheDocumentsTheOthersAndTheCacheWithItsSessionFolders)
+{
+    TempDir cache;
+    for (const char *name : {"session-b", "session-a", "other"})
+        ASSERT_TRUE(QDir().mkdir(QString::fromStdString(cache.file(name))));
+    const std::string c = cache.path() + "/";
+    EXPECT_EQ(DocumentLeftFiles::Folders("/lectures/x.kiv", {"", "/custom", "/lectures/", "/docs/"}, cache.path()),
+              (std::vector<std::string>{"/lectures/", "/custom/", "/docs/", c, c + "session-a/", c + "session-b/"}));
+}
+
+TEST(DocumentLeftFiles, OnlyAFreeLockFileThatNamesTheDocumentIsRecovered)
+{
+    TempDir lectures, dirs;
+    const std::string document = lectures.file("lecture.kiv");
+    fixture::write(document, "saved");
+    const auto folder = [&](const std::string &name) {
+        const std::string path = dirs.file(name) + "/";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+        return path;
+    };
+    const std::string named = folder("named"), byLink = folder("by-link"), other = folder("other"),
+                      unnamed = folder("unnamed"), living = folder("living"), held = folder("held"),
+                      planted = folder("planted"), empty = folder("empty"), saved = folder("session-saved");
+    LeaveSession(named, document);
+    // The note names the document through a link to its folder: the same file.
+    ASSERT_EQ(::symlink(lectures.path().c_str(), dirs.file("link").c_str()), 0);
+    LeaveSession(byLink, dirs.file("link") + "/lecture.kiv");
+    LeaveSession(other, lectures.file("other.kiv"));
+    LeaveSession(unnamed, "");
+    LeaveSession(living, document);
+    WorkingFiles::FolderLock alive; // a session that lives
+    ASSERT_TRUE(alive.Take(living));
+    LeaveSession(held, document);
+    LeaveSession(planted, document);
+    ASSERT_EQ(::symlink("/etc/passwd", (planted + "~$mvkiv.rtf").c_str()), 0);
+    LeaveSession(saved, document);
+    // One folder under a second name is looked at once.
+    ASSERT_EQ(::symlink(named.c_str(), dirs.file("named-again").c_str()), 0);
+
+    std::vector<std::string> asked;
+    const auto recover = [&](const WorkingFiles::FolderLock &lock) {
+        asked.push_back(lock.Folder());
+        EXPECT_TRUE(lock.Holds());
+        // What the folder's session said stays readable to whoever recovers it.
+        EXPECT_TRUE(DocumentLeftFiles::NamesDocument(lock.LeftDocument(), document));
+        if (lock.Folder() == saved)
+            return LeftWorkingFiles::TOutcome::Saved;
+        WorkingFiles::DeleteAll(lock.Folder());
+        return LeftWorkingFiles::TOutcome::Recovered;
+    };
+    const std::vector<std::string> folders = {named,  byLink, other, unnamed, living, held,
+                                              planted, empty, saved, dirs.file("named-again") + "/"};
+    const auto outcomes = DocumentLeftFiles::Recover(document, folders, held, recover);
+    EXPECT_EQ(asked, (std::vector<std::string>{named, byLink, saved}));
+    EXPECT_EQ(outcomes.size(), 3u);
+
+    // Recovered: the lock file went with the working files; a session folder went too.
+    for (const std::string &f : {named, byLink})
+        EXPECT_FALSE(FileExists(f + WorkingFiles::LockName)) << f;
+    // Saved, and the folders not taken: the lock file stays as its session left it.
+    for (const std::string &f : {other, unnamed, living, held, planted, saved}) {
+        EXPECT_TRUE(FileExists(f + WorkingFiles::LockName)) << f;
+        EXPECT_TRUE(FileExists(WorkingFiles::Cassette(f))) << f;
+    }
+    EXPECT_EQ(fixture::read(other + WorkingFiles::LockName), WorkingFiles::LockNote(lectures.file("other.kiv")));
+    // A folder no session worked in gets no lock file.
+    EXPECT_FALSE(FileExists(empty + WorkingFiles::LockName));
+    EXPECT_TRUE(DirectoryExists(saved));
+}
+
+TEST(DocumentLeftFiles, ARecoveredSessionFolderIsRemoved)
+{
+    TempDir cache;
+    const std::string document = cache.file("lecture.kiv");
+    const std::string session = cache.file("session-x1") + "/";
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(session)));
+    LeaveSession(session, document);
+    const auto outcomes = DocumentLeftFiles::Recover(document, DocumentLeftFiles::Folders(document, {}, cache.path()), "",
+                                                     [](const WorkingFiles::FolderLock &lock) {
+                                                         WorkingFiles::DeleteAll(lock.Folder());
+                                                         return LeftWorkingFiles::TOutcome::Recovered;
+                                                     });
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(DirectoryExists(session));
+}
