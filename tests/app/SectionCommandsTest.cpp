@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
+#include "app/MessageNameForm.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
 #include "app/TempFolderUnit.h"
@@ -174,6 +175,47 @@ TEST_F(SectionCommands, RenameStoresTheCleanedName)
     EXPECT_EQ(stored[0].title, "1%01.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Intro one");
     EXPECT_EQ(stored[1].title, "1%02.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Second");
     EXPECT_EQ(stored[0].samples, audio[0]);
+}
+
+// "Edit Section Name ..." opens with the current section's own name (empty for an unnamed one),
+// whichever way that section became current, never with a name typed for another section.
+TEST_F(SectionCommands, TheNameDialogOpensWithTheCurrentSectionsOwnName)
+{
+    sections(3);
+    // Opens the rename, notes what the field held and types `typed` (nothing: Cancel).
+    const auto rename = [this](const QString &typed) {
+        QString shown = QStringLiteral("<not opened>");
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TMessageNameForm *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            shown = dialog->msgN->text();
+            if (typed.isEmpty()) {
+                dialog->Button2Click();
+                return;
+            }
+            dialog->msgN->setText(typed);
+            dialog->Button1Click();
+        });
+        form->EnterNote1Click();
+        return shown;
+    };
+    EXPECT_EQ(rename("Intro"), "");
+    const std::vector<std::pair<const char *, std::function<void()>>> moves = {
+        {"next section", [this] { form->NextSection(); }},
+        {"go to section 3", [this] { form->GoToSection(3); }},
+        {"previous section", [this] { form->PreviousSection(); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        EXPECT_EQ(rename(""), form->Doc().FMessageNumber == 1 ? "Intro" : "");
+    }
+    EXPECT_EQ(rename("Second"), "");
+    form->GoToSection(1);
+    EXPECT_EQ(rename(""), "Intro");
+    form->GoToSection(2);
+    EXPECT_EQ(rename(""), "Second");
+    EXPECT_EQ(form->Doc().FSectionName, "Second");
 }
 
 TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
