@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -216,6 +217,53 @@ TEST_F(SectionCommands, TheNameDialogOpensWithTheCurrentSectionsOwnName)
     form->GoToSection(2);
     EXPECT_EQ(rename(""), "Second");
     EXPECT_EQ(form->Doc().FSectionName, "Second");
+}
+
+// The ticker's section menu driven with the keyboard: Down to the item, then Enter. Enter goes
+// down in the menu, which runs the item and opens its dialog at once; the window system brings
+// the key's release to that dialog's focused field. The dialog stays open for the person to use,
+// as it does when the item is clicked.
+TEST_F(SectionCommands, TheTickerMenuChosenWithTheKeyboardOpensItsDialogs)
+{
+    sections(3);
+    form->GoToSection(2);
+    form->SetSectionName(2, "Second");
+    for (const char *item : {"ListNotations1", "EnterNote1"}) {
+        SCOPED_TRACE(item);
+        bool menuShown = false, openAfterRelease = false;
+        QString dialogClass;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            menuShown = menu == form->FMenus.PopupMenu3;
+            QAction *wanted = menu->findChild<QAction *>(QString::fromLatin1(item));
+            ASSERT_TRUE(wanted);
+            for (int i = 0; i < 10 && menu->activeAction() != wanted; ++i)
+                QTest::keyPress(menu, Qt::Key_Down);
+            ASSERT_EQ(menu->activeAction(), wanted);
+            QTimer::singleShot(0, [&] {
+                QDialog *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(dialog);
+                dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && focus->window() == dialog);
+                QTest::keyRelease(focus, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                openAfterRelease = dialog->isVisible();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QTest::keyPress(menu, Qt::Key_Return);
+        });
+        form->mnameMouseDown(Qt::RightButton);
+        EXPECT_TRUE(menuShown);
+        EXPECT_EQ(dialogClass, std::string(item) == "EnterNote1" ? "TMessageNameForm" : "TNoteMessage");
+        EXPECT_TRUE(openAfterRelease) << "the Enter that chose the item closed its dialog";
+        // Nothing was picked or renamed.
+        EXPECT_EQ(form->Doc().FMessageNumber, 2);
+        EXPECT_EQ(form->Doc().FSectionName, "Second");
+    }
 }
 
 TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
