@@ -550,19 +550,13 @@ void TAudioEditForm::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         Moved();
         return;
     case Qt::Key_Shift:
-        if (!FKeyboardSelecting) {
-            FKeyboardSelecting = true;
-            FModel.SetUserStartPos(FModel.CurPos());
-        }
+        StartKeyboardSelection();
         return;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         const int sign = key == Qt::Key_Up ? -1 : 1;
         if (shift) {
-            if (!FKeyboardSelecting) {
-                FKeyboardSelecting = true;
-                FModel.SetUserStartPos(FModel.CurPos());
-            }
+            StartKeyboardSelection();
             FModel.SetUserEndPos(FModel.UserEndPos() + sign);
             Moved();
         } else if (ctrl && alt) {
@@ -579,10 +573,7 @@ void TAudioEditForm::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         if (shift) {
-            if (!FKeyboardSelecting) {
-                FKeyboardSelecting = true;
-                FModel.SetUserStartPos(FModel.CurPos());
-            }
+            StartKeyboardSelection();
             FModel.SetUserEndPos(key == Qt::Key_PageUp ? 0 : AudioEditModel::FRulerWidth);
             Moved();
         } else {
@@ -596,6 +587,24 @@ void TAudioEditForm::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+// A selection begins at a pixel: the position mark stops blinking and stays shown until the
+// selection is finished, with the mouse or with the keys.
+void TAudioEditForm::StartSelection(int pixel)
+{
+    FModel.SetUserStartPos(pixel);
+    AudioPosTimer->stop();
+    FMarkVisible = true;
+}
+
+// Shift, or Shift with an arrow or Page Up/Down, begins a selection at the position.
+void TAudioEditForm::StartKeyboardSelection()
+{
+    if (FKeyboardSelecting)
+        return;
+    FKeyboardSelecting = true;
+    StartSelection(FModel.CurPos());
+}
+
 void TAudioEditForm::FinishKeyboardSelection()
 {
     if (!FKeyboardSelecting)
@@ -605,6 +614,7 @@ void TAudioEditForm::FinishKeyboardSelection()
         return;
     FModel.FinishSelection();
     SetMainPosition(FModel.CurTime());
+    AudioPosTimer->start();
     Moved();
 }
 
@@ -706,9 +716,7 @@ void TAudioEditForm::mousePressEvent(QMouseEvent *event)
         FPlaySelection = false;
         if (left) {
             FSelecting = true;
-            FModel.SetUserStartPos(p.x() - AudioEditModel::FRulerLeft);
-            AudioPosTimer->stop();
-            FMarkVisible = true;
+            StartSelection(p.x() - AudioEditModel::FRulerLeft);
             Moved();
         } else if (event->button() == Qt::RightButton) {
             PopupMenu1->popup(event->globalPosition().toPoint());
