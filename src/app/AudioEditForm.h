@@ -99,6 +99,8 @@ private:
     void RewindMainFromEnd();
     bool OggRateUnknown();
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void StartSelection(int pixel);
+    void StartKeyboardSelection();
     void FinishKeyboardSelection();
     void Step(int pixels, double seconds);
     void EditKeyUp(int key);

@@ -60,12 +60,14 @@ void TMessageNameForm::FormShow() { msgN->setFocus(); }
 
 void TMessageNameForm::showEvent(QShowEvent *event)
 {
+    FOwnKeys.Clear();
     QDialog::showEvent(event);
     FormShow();
 }
 
 void TMessageNameForm::keyPressEvent(QKeyEvent *event)
 {
+    FOwnKeys.Pressed(*event);
     // Esc and Enter are handled on release; the dialog's own press handling would close it.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
@@ -74,9 +76,14 @@ void TMessageNameForm::keyPressEvent(QKeyEvent *event)
 
 bool TMessageNameForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress)
+        FOwnKeys.Pressed(*static_cast<QKeyEvent *>(event));
     if (event->type() != QEvent::KeyRelease)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // The release of a key pressed elsewhere (the Enter that chose the menu item) does nothing.
+    if (!FOwnKeys.Released(*key))
+        return true;
     if (watched == msgN) {
         // msgNKeyUp: Enter acts as Ok; Esc in the field does nothing.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

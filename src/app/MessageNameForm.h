@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <string>
 
+#include "OwnKeyPresses.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,6 +34,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    OwnKeyPresses FOwnKeys;
 };
 
 extern TMessageNameForm *MessageNameForm;

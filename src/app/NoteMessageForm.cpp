@@ -127,24 +127,37 @@ bool TNoteMessage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Keys act on their release: Enter in the list picks its line (MessagesBoxKeyUp); every other
+    // release goes on to the dialog's own handler, where Esc closes the dialog without a pick and
+    // the help keys open the help, as in every dialog of the program. The presses of Enter and
+    // Esc do nothing, in the list or in the dialog.
     if (watched == MessagesBox && event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            gotomessageClick();
+            if (FOwnKeys.Released(*key))
+                gotomessageClick();
             return true;
         }
     }
-    // While the list has the focus only Enter acts.
     if (watched == MessagesBox && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(event)->key();
+        auto *key = static_cast<QKeyEvent *>(event);
+        FOwnKeys.Pressed(*key);
+        const int k = key->key();
         if (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter)
             return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
+void TNoteMessage::showEvent(QShowEvent *event)
+{
+    FOwnKeys.Clear();
+    QDialog::showEvent(event);
+}
+
 void TNoteMessage::keyPressEvent(QKeyEvent *event)
 {
+    FOwnKeys.Pressed(*event);
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(event);
@@ -152,6 +165,9 @@ void TNoteMessage::keyPressEvent(QKeyEvent *event)
 
 void TNoteMessage::keyReleaseEvent(QKeyEvent *event)
 {
+    // The release of a key pressed elsewhere (the Enter that chose the menu item) does nothing.
+    if (!FOwnKeys.Released(*event))
+        return;
     if (OpenHelpOnKey(event, ProgramFolder))
         return;
     if (event->key() == Qt::Key_Escape) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnKeyPresses.h"
 #include "recorder/SectionEditing.h"
 
 class QListWidget;
@@ -49,10 +50,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    OwnKeyPresses FOwnKeys;
     std::vector<SectionEditing::TSectionListItem> FItems;
 };
 

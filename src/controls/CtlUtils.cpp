@@ -85,17 +85,25 @@ QImage withTransparency(const QImage &bitmap, TColor transparentColor)
     return out;
 }
 
+// The drawing routines' rule: a monochrome bitmap is drawn with white as its transparent colour,
+// whatever colour is asked for (none still draws it opaque).
+QImage drawnWithTransparency(const QImage &bitmap, TColor transparentColor)
+{
+    const bool monochrome = bitmap.format() == QImage::Format_Mono || bitmap.format() == QImage::Format_MonoLSB;
+    return withTransparency(bitmap, monochrome && transparentColor != clNone ? clWhite : transparentColor);
+}
+
 } // namespace
 
 void DrawBitmapTransparent(QPainter &painter, int x, int y, const QImage &bitmap, TColor transparentColor)
 {
-    painter.drawImage(QPoint(x, y), withTransparency(bitmap, transparentColor));
+    painter.drawImage(QPoint(x, y), drawnWithTransparency(bitmap, transparentColor));
 }
 
 void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &rect, const QImage &bitmap,
                                TColor transparentColor)
 {
-    painter.drawImage(QPoint(x, y), withTransparency(bitmap, transparentColor), rect);
+    painter.drawImage(QPoint(x, y), drawnWithTransparency(bitmap, transparentColor), rect);
 }
 
 void StretchBitmapRectTransparent(QPainter &painter, int x, int y, int w, int h, const QRect &rect,
@@ -106,12 +114,12 @@ void StretchBitmapRectTransparent(QPainter &painter, int x, int y, int w, int h,
         source = bitmap.rect();
     if (w < 1) w = bitmap.width();
     if (h < 1) h = bitmap.height();
-    painter.drawImage(QRect(x, y, w, h), withTransparency(bitmap, transparentColor), source);
+    painter.drawImage(QRect(x, y, w, h), drawnWithTransparency(bitmap, transparentColor), source);
 }
 
 QImage TransparentBitmap(const QImage &bitmap, TColor transparentColor)
 {
-    return withTransparency(bitmap, transparentColor);
+    return drawnWithTransparency(bitmap, transparentColor);
 }
 
 QImage ChangeBitmapColor(const QImage &bitmap, TColor color, TColor newColor)
@@ -187,6 +195,17 @@ QImage AssignBitmapCell(const QImage &source, int columns, int rows, int index)
     return source.copy((index % columns) * w, (index / columns) * h, w, h);
 }
 
+namespace {
+
+// A graphic control: a widget drawn on its parent that takes no focus and holds no widgets (a
+// label, an image, a shape), as opposed to a windowed control such as an edit or a list.
+bool isGraphicControl(const QWidget &widget)
+{
+    return widget.focusPolicy() == Qt::NoFocus && widget.findChildren<QWidget *>().isEmpty();
+}
+
+} // namespace
+
 void CopyParentImage(QWidget *control, QPainter &painter)
 {
     if (!control || !control->parentWidget())
@@ -195,12 +214,25 @@ void CopyParentImage(QWidget *control, QPainter &painter)
     const QRect area = control->geometry().intersected(parent->rect());
     if (area.isEmpty())
         return;
-    // Render the parent without its children into an image, then copy the part under the control.
+    // Render the parent without its children into an image, then the graphic controls beneath
+    // the control on it, and copy the part under the control.
     QImage image(parent->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(parent->palette().color(QPalette::Window));
-    parent->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+    // A rendered region lands with its top left corner at the offset given.
+    parent->render(&image, area.topLeft(), QRegion(area), QWidget::DrawWindowBackground);
+    for (QObject *child : parent->children()) {
+        if (child == control)
+            break;
+        auto *sibling = qobject_cast<QWidget *>(child);
+        if (!sibling || sibling->isWindow() || !sibling->isVisibleTo(parent) || !isGraphicControl(*sibling))
+            continue;
+        const QRect under = sibling->geometry().intersected(area);
+        if (!under.isEmpty())
+            sibling->render(&image, under.topLeft(), QRegion(under.translated(-sibling->pos())), {});
+    }
     painter.drawImage(QPoint(area.left() - control->x(), area.top() - control->y()), image, area);
 }
+
 
 // ----- geometry and colours --------------------------------------------------------------------
 

@@ -37,7 +37,8 @@ QImage MakeModuleBitmap(const std::string &resourceName);
 QIcon MakeIcon(const std::string &resourceName);
 
 // ----- bitmaps ---------------------------------------------------------------------------------
-// Transparent colour clDefault takes the bitmap's bottom-left pixel; clNone draws opaque.
+// Transparent colour clDefault takes the bitmap's bottom-left pixel; clNone draws opaque; a
+// monochrome bitmap always takes white.
 void DrawBitmapTransparent(QPainter &painter, int x, int y, const QImage &bitmap, TColor transparentColor);
 void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &rect, const QImage &bitmap,
                                TColor transparentColor);
@@ -55,7 +56,9 @@ QImage CreateBitmapFromIcon(const QIcon &icon, QSize size, TColor backColor);
 QIcon CreateIconFromBitmap(const QImage &bitmap, TColor transparentColor);
 // The cell "index" of a picture split into columns x rows cells.
 QImage AssignBitmapCell(const QImage &source, int columns, int rows, int index);
-// Paints what lies under a control (its parent's painting) onto a painter.
+// Paints what lies under a control onto a painter: its parent's own background, then, in their
+// stacking order, the parent's visible graphic controls (no focus, no child widgets: labels,
+// images, shapes) below the control that meet it.
 void CopyParentImage(QWidget *control, QPainter &painter);
 
 // ----- geometry and colours --------------------------------------------------------------------

@@ -206,6 +206,18 @@ void TLrCustomRichEdit::focusOutEvent(QFocusEvent *event)
     UpdateSelectionPalette();
 }
 
+void TLrCustomRichEdit::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() != QEvent::LayoutDirectionChange)
+        return;
+    // Paragraph alignments count left, right, centre, as TAlignment does. The reading order is
+    // the control's look, not an edit of the text: the modified flag stays as it was.
+    const bool modified = GetModified();
+    Paragraph.SetAlignment(TParaAlignment(int(Alignment)));
+    SetModified(modified);
+}
+
 void TLrCustomRichEdit::SetPlainText(bool value)
 {
     if (value == FPlainText)

@@ -370,6 +370,9 @@ public:
     void SetSelectionBar(bool value);
     bool GetAllowObjects() const { return FAllowObjects; }
     void SetAllowObjects(bool value);
+    // The control's own alignment; a change of reading order applies it to the paragraphs of the
+    // selection again, left and right swapped under right-to-left (as every paragraph write is).
+    TAlignment Alignment = taLeftJustify;
     bool AutoVerbMenu = true;
     bool AllowInPlace = true;
     QString Title;
@@ -448,6 +451,7 @@ protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void RecreateContent();

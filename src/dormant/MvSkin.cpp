@@ -42,11 +42,19 @@ TMvSkin::TMvSkin(QWidget *form, const QString &name)
                                                const std::string &value) { DoChangeProperty(ctrl, prop, value); };
     setGeometry(form->rect());
     lower();
+    form->installEventFilter(this);
 }
 
 TMvSkin::~TMvSkin()
 {
     FSkinDefinition->OnChangeProperty = nullptr;
+}
+
+bool TMvSkin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == form() && event->type() == QEvent::Resize)
+        setGeometry(form()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMvSkin::useFile(const std::string &fileName)

@@ -154,6 +154,8 @@ public:
     bool HitTestAt(QWidget *control, QPoint posInForm);
 
 protected:
+    // The image fills its window: a later resize of the window resizes it too.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;

@@ -708,6 +708,7 @@ bool Transport::GoToSection(int32_t n)
     SetCurrentPos(Doc.FMessageStart);
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
+    Doc.FSectionName = name;
     FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
                            SectionTickerText(Doc.FTickerDocText, Colour3, n, title));
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));

@@ -3,6 +3,7 @@
 #include "Components/Uc/UcForms.h"
 #include "Components/Uc/UcStdCtrls.h"
 #include "Components/Uc/Ucwindows.h"
+#include "RightToLeftCaption.h"
 #include "UcWindowTestSupport.h"
 
 #include <QImage>
@@ -258,4 +259,21 @@ TEST(UcCaptionedControls, DisabledLabelIsDrawnTwiceOffsetByOnePixel)
     // The highlight copy lies one pixel down and right: its lower right edge shows past the shadow.
     EXPECT_EQ(red.right(), blue.right() + 1);
     EXPECT_EQ(red.bottom(), blue.bottom() + 1);
+}
+
+// A right-to-left label mirrors its alignment and reads its text right to left.
+TEST(UcCaptionedControls, RightToLeftLabelMirrorsItsAlignmentAndReadsRightToLeft)
+{
+    ExpectRightToLeftCaptionRules([](const WideString &caption, Qt::Alignment alignment, Qt::LayoutDirection direction) {
+        TUcLabel label;
+        label.resize(200, 30);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.setAlignment(alignment);
+        label.setLayoutDirection(direction);
+        label.SetCaption(caption);
+        return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
 }

@@ -1,6 +1,7 @@
 #include "Components/Uc/UcExtCtrls.h"
 #include "Components/Uc/UcFiler.h"
 #include "Components/Uc/UcForms.h"
+#include "RightToLeftCaption.h"
 
 #include <QFontMetrics>
 #include <QApplication>
@@ -319,8 +320,7 @@ TEST(UcPanel, PaintsBevelsFillAndCaption)
 
 TEST(UcPanel, RightToLeftMirrorsTheCaptionAlignmentAndReadsRightToLeft)
 {
-    // The columns of the panel where the caption left ink, as (first, last).
-    const auto paint = [](const WideString &caption, Qt::Alignment alignment, Qt::LayoutDirection direction) {
+    ExpectRightToLeftCaptionRules([](const WideString &caption, Qt::Alignment alignment, Qt::LayoutDirection direction) {
         TUcPanel panel;
         panel.resize(200, 30);
         panel.BevelOuter = bvNone;
@@ -329,38 +329,7 @@ TEST(UcPanel, RightToLeftMirrorsTheCaptionAlignmentAndReadsRightToLeft)
         panel.setLayoutDirection(direction);
         panel.SetCaption(caption);
         return panel.grab().toImage();
-    };
-    const auto ink = [](const QImage &image) {
-        int first = image.width(), last = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-        return std::pair(first, last);
-    };
-    const struct {
-        const char *what;
-        Qt::Alignment alignment;
-        Qt::LayoutDirection direction;
-        bool leftHalf, rightHalf;
-    } cases[] = {
-        {"left", Qt::AlignLeft, Qt::LeftToRight, true, false},
-        {"left, right to left", Qt::AlignLeft, Qt::RightToLeft, false, true},
-        {"right", Qt::AlignRight, Qt::LeftToRight, false, true},
-        {"right, right to left", Qt::AlignRight, Qt::RightToLeft, true, false},
-        {"centred, right to left", Qt::AlignHCenter, Qt::RightToLeft, true, true},
-    };
-    for (const auto &c : cases) {
-        const auto [first, last] = ink(paint(u"W", c.alignment, c.direction));
-        ASSERT_LE(first, last) << c.what;
-        EXPECT_EQ(first < 100, c.leftHalf) << c.what;
-        EXPECT_EQ(last >= 100, c.rightHalf) << c.what;
-    }
-    // Read right to left, a full stop after a Latin word stands on the word's left.
-    EXPECT_EQ(paint(u"Ab.", Qt::AlignHCenter, Qt::RightToLeft), paint(u".Ab", Qt::AlignHCenter, Qt::LeftToRight));
-    EXPECT_NE(paint(u"Ab.", Qt::AlignHCenter, Qt::LeftToRight), paint(u".Ab", Qt::AlignHCenter, Qt::LeftToRight));
+    });
 }
 
 TEST(UcBevel, ShapesAndStylesDrawTheirEdges)

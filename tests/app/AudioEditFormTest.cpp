@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -343,6 +344,66 @@ TEST(AudioEditForm, KeysMoveThePositionAndTheSelection)
     QTest::keyClicks(editor.mskEdPosition, "99999999");
     EXPECT_EQ(editor.mskEdPosition->text().toStdString(), "00:00:20.0");
     EXPECT_DOUBLE_EQ(m.CurTime(), 20);
+}
+
+// While a selection is being made the position mark stops blinking and stays shown, whether the
+// selection began with the mouse, with Shift, or with Shift and an arrow or Page Up/Down (in the
+// window or in the position field); once it is finished the mark blinks again.
+TEST(AudioEditForm, TheMarkStandsShownWhileASelectionIsMade)
+{
+    ScopedScriptedDialogs boxes;
+    PcmDocument doc;
+    TAudioEditForm editor(doc.host);
+    editor.SetTotalTime(38.7); // 10 pixels a second
+    editor.show();
+    // Mouse events on the ruler, x pixels from its start.
+    const auto mouse = [&editor](QEvent::Type type, int x) {
+        sendMouse(editor, type, QPoint(16 + x, 100), type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+    };
+    const auto shiftKey = [&editor](QWidget *target, int key) {
+        return [&editor, target, key] {
+            QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            QApplication::sendEvent(target ? target : &editor, &shift);
+            if (key != Qt::Key_Shift) {
+                QKeyEvent step(QEvent::KeyPress, key, Qt::ShiftModifier);
+                QApplication::sendEvent(target ? target : &editor, &step);
+            }
+        };
+    };
+    const auto releaseShift = [&editor](QWidget *target) {
+        return [&editor, target] {
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            QApplication::sendEvent(target ? target : &editor, &up);
+        };
+    };
+    const struct {
+        const char *what;
+        std::function<void()> start, finish;
+    } cases[] = {
+        {"the mouse", [&] { mouse(QEvent::MouseButtonPress, 100); }, [&] { mouse(QEvent::MouseButtonRelease, 150); }},
+        {"Shift", shiftKey(nullptr, Qt::Key_Shift), releaseShift(nullptr)},
+        {"Shift with Down", shiftKey(nullptr, Qt::Key_Down), releaseShift(nullptr)},
+        {"Shift with Up", shiftKey(nullptr, Qt::Key_Up), releaseShift(nullptr)},
+        {"Shift with Page Down", shiftKey(nullptr, Qt::Key_PageDown), releaseShift(nullptr)},
+        {"Shift with Page Up", shiftKey(nullptr, Qt::Key_PageUp), releaseShift(nullptr)},
+        {"Shift with Down in the position field", shiftKey(editor.mskEdPosition, Qt::Key_Down),
+         releaseShift(editor.mskEdPosition)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.Model().GoToTime(20);
+        // A blink has hidden the mark.
+        if (editor.PositionMarkVisible())
+            editor.AudioPosTimerTimer();
+        ASSERT_FALSE(editor.PositionMarkVisible());
+        ASSERT_TRUE(editor.AudioPosTimer->isActive());
+        c.start();
+        EXPECT_TRUE(editor.PositionMarkVisible());
+        EXPECT_FALSE(editor.AudioPosTimer->isActive()) << "the mark still blinks";
+        c.finish();
+        EXPECT_TRUE(editor.AudioPosTimer->isActive()) << "the mark does not blink again";
+        EXPECT_EQ(editor.AudioPosTimer->interval(), 500);
+    }
 }
 
 TEST(AudioEditForm, PlayingFromThePositionAndPlayingTheSelection)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/KIVMainForm.h"
+#include "app/MessageNameForm.h"
 #include "app/NoteMessageForm.h"
 #include "app/RearrangeForm.h"
 #include "app/TempFolderUnit.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -174,6 +176,94 @@ TEST_F(SectionCommands, RenameStoresTheCleanedName)
     EXPECT_EQ(stored[0].title, "1%01.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Intro one");
     EXPECT_EQ(stored[1].title, "1%02.01.2026|2%10:00:00|" + form->Settings.mnameTextColor1 + "Second");
     EXPECT_EQ(stored[0].samples, audio[0]);
+}
+
+// "Edit Section Name ..." opens with the current section's own name (empty for an unnamed one),
+// whichever way that section became current, never with a name typed for another section.
+TEST_F(SectionCommands, TheNameDialogOpensWithTheCurrentSectionsOwnName)
+{
+    sections(3);
+    // Opens the rename, notes what the field held and types `typed` (nothing: Cancel).
+    const auto rename = [this](const QString &typed) {
+        QString shown = QStringLiteral("<not opened>");
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TMessageNameForm *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            shown = dialog->msgN->text();
+            if (typed.isEmpty()) {
+                dialog->Button2Click();
+                return;
+            }
+            dialog->msgN->setText(typed);
+            dialog->Button1Click();
+        });
+        form->EnterNote1Click();
+        return shown;
+    };
+    EXPECT_EQ(rename("Intro"), "");
+    const std::vector<std::pair<const char *, std::function<void()>>> moves = {
+        {"next section", [this] { form->NextSection(); }},
+        {"go to section 3", [this] { form->GoToSection(3); }},
+        {"previous section", [this] { form->PreviousSection(); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        EXPECT_EQ(rename(""), form->Doc().FMessageNumber == 1 ? "Intro" : "");
+    }
+    EXPECT_EQ(rename("Second"), "");
+    form->GoToSection(1);
+    EXPECT_EQ(rename(""), "Intro");
+    form->GoToSection(2);
+    EXPECT_EQ(rename(""), "Second");
+    EXPECT_EQ(form->Doc().FSectionName, "Second");
+}
+
+// The ticker's section menu driven with the keyboard: Down to the item, then Enter. Enter goes
+// down in the menu, which runs the item and opens its dialog at once; the window system brings
+// the key's release to that dialog's focused field. The dialog stays open for the person to use,
+// as it does when the item is clicked.
+TEST_F(SectionCommands, TheTickerMenuChosenWithTheKeyboardOpensItsDialogs)
+{
+    sections(3);
+    form->GoToSection(2);
+    form->SetSectionName(2, "Second");
+    for (const char *item : {"ListNotations1", "EnterNote1"}) {
+        SCOPED_TRACE(item);
+        bool menuShown = false, openAfterRelease = false;
+        QString dialogClass;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            menuShown = menu == form->FMenus.PopupMenu3;
+            QAction *wanted = menu->findChild<QAction *>(QString::fromLatin1(item));
+            ASSERT_TRUE(wanted);
+            for (int i = 0; i < 10 && menu->activeAction() != wanted; ++i)
+                QTest::keyPress(menu, Qt::Key_Down);
+            ASSERT_EQ(menu->activeAction(), wanted);
+            QTimer::singleShot(0, [&] {
+                QDialog *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(dialog);
+                dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && focus->window() == dialog);
+                QTest::keyRelease(focus, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                openAfterRelease = dialog->isVisible();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QTest::keyPress(menu, Qt::Key_Return);
+        });
+        form->mnameMouseDown(Qt::RightButton);
+        EXPECT_TRUE(menuShown);
+        EXPECT_EQ(dialogClass, std::string(item) == "EnterNote1" ? "TMessageNameForm" : "TNoteMessage");
+        EXPECT_TRUE(openAfterRelease) << "the Enter that chose the item closed its dialog";
+        // Nothing was picked or renamed.
+        EXPECT_EQ(form->Doc().FMessageNumber, 2);
+        EXPECT_EQ(form->Doc().FSectionName, "Second");
+    }
 }
 
 TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)

@@ -131,6 +131,61 @@ TEST(NoteMessage, SizeRuleAndDeletingTheLastSectionCloses)
     EXPECT_EQ(list.Choose(1), -1);
 }
 
+// Keys in the Sections list act on their release, and only when they went down in the dialog:
+// Enter picks the selected line, Esc closes without a pick; a release whose press went elsewhere
+// (the Enter that chose the menu item opening the list) leaves the list open. The name dialog
+// takes the same rule: Enter in its field is Ok, Esc on a button closes.
+TEST(NoteMessage, KeysActOnTheReleaseOfTheirOwnPress)
+{
+    TNoteMessage list;
+    list.ReadSections = [] {
+        std::vector<SectionEditing::TSectionListItem> items(3);
+        for (int i = 0; i < 3; ++i) {
+            items[static_cast<size_t>(i)].Number = i + 1;
+            items[static_cast<size_t>(i)].Line = std::to_string(i + 1) + ") 01.01.2026 10:00:00 (00:10)";
+        }
+        return items;
+    };
+    ASSERT_TRUE(list.FillSectionList());
+    TMessageNameForm name;
+    const struct {
+        const char *what;
+        int key;
+        bool pressed;
+        bool open;
+        int chosen;
+    } cases[] = {
+        {"Enter", Qt::Key_Return, true, false, 1},
+        {"Enter on the keypad", Qt::Key_Enter, true, false, 1},
+        {"Esc", Qt::Key_Escape, true, false, -1},
+        {"the release of an Enter pressed elsewhere", Qt::Key_Return, false, true, -1},
+        {"the release of an Esc pressed elsewhere", Qt::Key_Escape, false, true, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.FChosenSection = -1;
+        list.show();
+        list.MessagesBox->setCurrentRow(1);
+        if (c.pressed)
+            key(list.MessagesBox, QEvent::KeyPress, c.key);
+        EXPECT_TRUE(list.isVisible()) << "nothing acts on the press";
+        key(list.MessagesBox, QEvent::KeyRelease, c.key);
+        EXPECT_EQ(list.isVisible(), c.open);
+        EXPECT_EQ(list.FChosenSection, c.chosen);
+        list.hide();
+
+        QWidget *target = c.key == Qt::Key_Escape ? static_cast<QWidget *>(name.Button1) : name.msgN;
+        name.show();
+        name.msgN->setText("kept");
+        if (c.pressed)
+            key(target, QEvent::KeyPress, c.key);
+        key(target, QEvent::KeyRelease, c.key);
+        EXPECT_EQ(name.isVisible(), c.open);
+        EXPECT_EQ(name.msgN->text(), "kept");
+        name.hide();
+    }
+}
+
 TEST(RearrangeForm, RefusalsNoticeAndSave)
 {
     TempDir work;

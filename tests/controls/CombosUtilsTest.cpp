@@ -257,6 +257,113 @@ TEST(CtlUtils, GeometryGradientsTextAndCursors)
     EXPECT_EQ(WaitCount(), 0);
 }
 
+// A monochrome bitmap is drawn with white as its transparent colour, whatever colour the caller
+// names; none still draws it opaque. Each drawing routine keeps that rule.
+TEST(CtlUtils, AMonochromeBitmapDrawsWithWhiteAsItsTransparentColour)
+{
+    // White above black on the left, black above white on the right: the bottom-left pixel is
+    // black.
+    QImage mono(2, 2, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.setPixel(0, 0, 1);
+    mono.setPixel(1, 0, 0);
+    mono.setPixel(0, 1, 0);
+    mono.setPixel(1, 1, 1);
+    using Draw = void (*)(QPainter &, const QImage &, TColor);
+    const std::pair<const char *, Draw> routines[] = {
+        {"DrawBitmapTransparent", [](QPainter &p, const QImage &b, TColor c) { DrawBitmapTransparent(p, 0, 0, b, c); }},
+        {"DrawBitmapRectTransparent",
+         [](QPainter &p, const QImage &b, TColor c) { DrawBitmapRectTransparent(p, 0, 0, b.rect(), b, c); }},
+        {"StretchBitmapRectTransparent",
+         [](QPainter &p, const QImage &b, TColor c) { StretchBitmapRectTransparent(p, 0, 0, 0, 0, QRect(), b, c); }},
+        {"TransparentBitmap", [](QPainter &p, const QImage &b, TColor c) { p.drawImage(0, 0, TransparentBitmap(b, c)); }},
+    };
+    const struct {
+        const char *what;
+        TColor colour;
+        bool whiteShown;
+    } colours[] = {
+        {"the bottom-left pixel's colour", clDefault, false},
+        {"black named", clBlack, false},
+        {"red named", clRed, false},
+        {"none", clNone, true},
+    };
+    for (const auto &[routine, draw] : routines)
+        for (const auto &c : colours) {
+            SCOPED_TRACE(std::string(routine) + ", " + c.what);
+            QImage target(2, 2, QImage::Format_RGB32);
+            target.fill(Qt::green);
+            {
+                QPainter p(&target);
+                draw(p, mono, c.colour);
+            }
+            EXPECT_EQ(target.pixelColor(0, 0), c.whiteShown ? QColor(Qt::white) : QColor(Qt::green));
+            EXPECT_EQ(target.pixelColor(1, 1), c.whiteShown ? QColor(Qt::white) : QColor(Qt::green));
+            EXPECT_EQ(target.pixelColor(1, 0), QColor(Qt::black));
+            EXPECT_EQ(target.pixelColor(0, 1), QColor(Qt::black));
+        }
+}
+
+namespace {
+
+// A graphic control: takes no focus, holds no widgets, paints itself in one colour.
+class Swatch : public QWidget {
+public:
+    Swatch(QWidget *parent, QColor colour, QRect at) : QWidget(parent), FColour(colour) { setGeometry(at); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), FColour); }
+
+private:
+    QColor FColour;
+};
+
+// A window painted blue left of column 50 and magenta from there on.
+class TwoColours : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, 50, height(), Qt::blue);
+        p.fillRect(50, 0, width() - 50, height(), Qt::magenta);
+    }
+};
+
+} // namespace
+
+// What lies under a control: the parent's own background, then the visible graphic controls
+// stacked below the control that meet it; not windowed controls, hidden ones or those above it.
+TEST(CtlUtils, CopyParentImagePaintsTheGraphicControlsBeneathTheControl)
+{
+    TwoColours parent;
+    parent.resize(120, 20);
+    new Swatch(&parent, Qt::green, QRect(0, 0, 30, 20)); // beneath: parent columns 10..29 shown
+    auto *edit = new QLineEdit(&parent);                  // windowed: not painted
+    edit->setGeometry(30, 0, 10, 20);
+    auto *hidden = new Swatch(&parent, Qt::red, QRect(40, 0, 10, 20));
+    hidden->hide();
+    new Swatch(&parent, Qt::cyan, QRect(50, 0, 10, 20));  // beneath, over the control's middle
+    new Swatch(&parent, Qt::darkGray, QRect(100, 0, 20, 20)); // beneath but away from the control
+    QWidget control(&parent);
+    control.setGeometry(10, 0, 80, 20);
+    new Swatch(&parent, Qt::yellow, QRect(70, 0, 20, 20)); // above the control: not painted
+
+    QImage image(80, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        CopyParentImage(&control, p);
+    }
+    const struct {
+        int x;
+        QColor colour;
+    } columns[] = {{0, Qt::green}, {19, Qt::green}, {20, Qt::blue},    {29, Qt::blue},   {30, Qt::blue},
+                   {39, Qt::blue},  {40, Qt::cyan},  {49, Qt::cyan},    {50, Qt::magenta}, {60, Qt::magenta},
+                   {79, Qt::magenta}};
+    for (const auto &c : columns)
+        EXPECT_EQ(image.pixelColor(c.x, 10), c.colour) << "column " << c.x;
+}
+
 // A rotated font keeps the font's size, styles and pitch, names the default font for "Default"
 // and a name cut to 31 characters otherwise, and turns by tenths of a degree.
 TEST(CtlUtils, RotatedFontsKeepTheFontAndTurnByTheAngle)

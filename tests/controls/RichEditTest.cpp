@@ -369,6 +369,42 @@ TEST(RichEditAttributes, ParagraphAttributes)
     EXPECT_EQ(edit.Paragraph.GetAlignment(), paRightJustify);
 }
 
+// A change of reading order applies the control's alignment to the paragraphs of the selection
+// again, left and right swapped under right-to-left; other paragraphs and the modified flag stay.
+TEST(RichEditAttributes, AChangeOfReadingOrderAppliesTheAlignmentAgain)
+{
+    const struct {
+        TAlignment alignment;
+        Qt::LayoutDirection direction;
+        TParaAlignment read;
+    } cases[] = {
+        {taLeftJustify, Qt::RightToLeft, paRightJustify},
+        {taLeftJustify, Qt::LeftToRight, paLeftJustify},
+        {taRightJustify, Qt::RightToLeft, paLeftJustify},
+        {taRightJustify, Qt::LeftToRight, paRightJustify},
+        {taCenter, Qt::RightToLeft, paCenter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.alignment) * 10 + int(c.direction));
+        TLrRichEdit edit;
+        edit.SetText("one\rtwo\rthree");
+        edit.SetSelection(0, 13, false);
+        edit.Paragraph.SetAlignment(paJustify);
+        edit.SetModified(false);
+        edit.Alignment = c.alignment;
+        edit.SetSelection(0, 5, false); // the first two paragraphs
+        if (c.direction == Qt::LeftToRight)
+            edit.setLayoutDirection(Qt::RightToLeft);
+        edit.setLayoutDirection(c.direction);
+        EXPECT_EQ(edit.Paragraph.GetAlignment(), c.read);
+        edit.SetSelection(4, 4, false);
+        EXPECT_EQ(edit.Paragraph.GetAlignment(), c.read);
+        edit.SetSelection(9, 9, false);
+        EXPECT_EQ(edit.Paragraph.GetAlignment(), paJustify);
+        EXPECT_FALSE(edit.GetModified());
+    }
+}
+
 // A paragraph with no stored numbering style reads the plain style; a numbered one reads the
 // style its numbers show ("1."); a style set reads back, and other paragraph changes store none.
 TEST(RichEditAttributes, NumberingStyleWithoutAStoredOne)

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 constexpr QRgb Magenta = 0xFFFF00FFu;
@@ -147,6 +148,28 @@ TEST(MvSkin, PictureSizesTheWindowAndCutsItsMask)
     skin->SetPicture(QImage());
     EXPECT_EQ(form.size(), img.size());
     EXPECT_EQ(form.mask(), skin->Region());
+}
+
+// The image fills its window, also when the window is resized after it was placed or after a
+// picture sized the window.
+TEST(MvSkin, TheImageKeepsFillingItsWindowWhenTheWindowIsResized)
+{
+    QWidget form;
+    form.resize(200, 100);
+    auto *skin = new TMvSkin(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(skin->geometry(), form.rect());
+    const auto resized = [&](QSize size) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        return skin->geometry();
+    };
+    EXPECT_EQ(resized(QSize(260, 140)), QRect(0, 0, 260, 140));
+    skin->SetPicture(shapePicture());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(skin->geometry(), QRect(QPoint(0, 0), shapePicture().size()));
+    EXPECT_EQ(resized(QSize(310, 90)), QRect(0, 0, 310, 90));
 }
 
 TEST(MvSkin, OneSkinImagePerWindow)

@@ -49,6 +49,8 @@ bool UcLabel_DoDrawText(const TUcCustomLabel &label, QPainter &painter, QRect &r
         text += u' ';
     if (!label.ShowAccelChar())
         flags |= DT_NOPREFIX;
+    // A right-to-left label mirrors its alignment and reads right to left.
+    flags = DrawTextBiDiModeFlags(label, flags);
     painter.setFont(label.font());
     const QPalette &palette = label.palette();
     if (label.isEnabled()) {
