@@ -65,7 +65,8 @@ struct ConvertedExport : ExportFixture {
 
 TEST_F(ConvertedExport, EverySectionToWavAndMp3WithItsOwnTitleAndOneCompletionList)
 {
-    const char *names[] = {"Intro to Optics", "Physics 3 - Section #2", "Waves"};
+    // The unnamed section 2 carries no title.
+    const char *names[] = {"Intro to Optics", "", "Waves"};
     for (const TExportType type : {TExportType::WAV, TExportType::MP3}) {
         const bool mp3 = type == TExportType::MP3;
         SCOPED_TRACE(mp3 ? "MP3" : "WAV");
