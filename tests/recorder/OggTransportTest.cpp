@@ -175,6 +175,19 @@ protected:
         m.LoadFromFile(WorkingFiles::Footer(workFolder));
         return *SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
     }
+    // Plays section 1 from its start, its file opened anew (after a visit to section 2).
+    void PlayFirstSectionAnew()
+    {
+        ASSERT_TRUE(t.GoToSection(2));
+        ASSERT_TRUE(t.GoToSection(1));
+        card.Output.clear();
+        host.messages.clear();
+        t.SetCurrentPos(0);
+        t.playButtonClick();
+        ASSERT_TRUE(t.Playing());
+    }
+    static constexpr const char *FirstSectionDamaged =
+        "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left out, the rest plays.";
     static int64_t Frames(const std::string &file)
     {
         TMvOggVorbis reader;
@@ -709,16 +722,8 @@ TEST_F(OggTransportTest, ASectionFollowedByTheStartOfAnotherStreamPlaysWhole)
             s.WriteBuffer(next.Data().data(), cut);
         }
         EXPECT_EQ(OggFileSamples(first), kRate);
-        ASSERT_TRUE(t.GoToSection(2));
-        ASSERT_TRUE(t.GoToSection(1));
-        card.Output.clear();
-        host.messages.clear();
-        t.SetCurrentPos(0);
-        t.playButtonClick();
-        ASSERT_TRUE(t.Playing());
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0], "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left "
-                                    "out, the rest plays.");
+        ASSERT_NO_FATAL_FAILURE(PlayFirstSectionAnew());
+        EXPECT_EQ(host.messages, std::vector<std::string> {FirstSectionDamaged});
         Run(1500);
         Audio::DeliverPending();
         EXPECT_FALSE(t.Playing());
@@ -751,15 +756,8 @@ TEST_F(OggTransportTest, ASectionWithAnotherStreamsPagesPlaysItsOwnOnly)
         const std::vector<int16_t> decoded = Decoded(dir.file("own.ogg"));
         ASSERT_GT(decoded.size(), static_cast<size_t>(kRate));
         oggtest::WritePages(first, pages);
-        ASSERT_TRUE(t.GoToSection(2));
-        ASSERT_TRUE(t.GoToSection(1));
-        card.Output.clear();
-        host.messages.clear();
-        t.SetCurrentPos(0);
-        t.playButtonClick();
-        ASSERT_TRUE(t.Playing());
-        EXPECT_EQ(host.messages, std::vector<std::string> {"KIV (decoding error): Section 1 of Physics.kiv is damaged: "
-                                                            "the damaged part is left out, the rest plays."});
+        ASSERT_NO_FATAL_FAILURE(PlayFirstSectionAnew());
+        EXPECT_EQ(host.messages, std::vector<std::string> {FirstSectionDamaged});
         Run(3000);
         Audio::DeliverPending();
         EXPECT_FALSE(t.Playing());
