@@ -31,9 +31,11 @@ fi
 
 mkdir -p "$dir/artifacts" "$dir/logs"
 export QT_QPA_PLATFORM=offscreen
-# Leaks are not checked: the Qt entries keep caches for the life of the process. Runaway memory
-# is caught by the RSS limit.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Leaks are checked after every input that allocated more than it freed (what the Qt entries keep
+# for the life of the process stays reachable and is no leak); scripts/lsan-suppressions.txt names
+# the leaks of the system's libraries. Runaway memory is caught by the RSS limit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run_one() {

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <cstring>
 
 TACMConvertor::TACMConvertor()
 {
@@ -125,16 +124,6 @@ uint32_t TACMConvertor::Convert(uint32_t count)
     if (!StreamReady())
         return 0;
     count = std::min<uint32_t>(count, static_cast<uint32_t>(FInBuffer.size()));
-    // Silent 16-bit samples are passed as 1, never as 0.
-    if (FFormatIn.IsPcm() && FFormatIn.wBitsPerSample == 16) {
-        uint8_t *p = FInBuffer.data();
-        for (uint32_t i = 0; i + 1 < count; i += 2) { // branch-free, so that it vectorises
-            uint16_t sample;
-            std::memcpy(&sample, p + i, 2);
-            sample = static_cast<uint16_t>(sample | (sample == 0));
-            std::memcpy(p + i, &sample, 2);
-        }
-    }
     if (FFirstBlock)
         FStream->Reset();
     return Delivered(FStream->Convert(FInBuffer.data(), count, FOutBuffer), false);

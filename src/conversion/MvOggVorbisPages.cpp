@@ -26,10 +26,17 @@ bool OggPageWalk::Take(const ogg_page &page)
     const int serial = ogg_page_serialno(&page);
     const bool continued = ogg_page_continued(&page) != 0;
     auto found = FStreams.find(serial);
-    if (ogg_page_bos(&page)) {
-        // A first page begins a stream, or begins it again after its end (a chained file).
-        if (continued || (found != FStreams.end() && !found->second.Ended))
+    const bool bos = ogg_page_bos(&page) != 0;
+    if (bos) {
+        // A first page begins a stream, or begins it again after its end (a chained file). The
+        // streams a link carries at once all begin before any other page of it: a first page among
+        // the audio pages of a stream still open is a foreign stream's.
+        int open = 0;
+        const bool linkOpen = OpenStreams(open) > 0;
+        if (continued || (found != FStreams.end() && !found->second.Ended) || (linkOpen && FLinkHasPages))
             return false;
+        if (!linkOpen)
+            FLinkHasPages = false;
         found = FStreams.insert_or_assign(serial, LogicalStream {ogg_page_pageno(&page), -1, false, false}).first;
     } else if (found == FStreams.end() || found->second.Ended) {
         return false;
@@ -53,6 +60,7 @@ bool OggPageWalk::Take(const ogg_page &page)
         s.Unfinished = page.header[27 + segments - 1] == 255;
     ++s.NextPage;
     s.Ended = ogg_page_eos(&page) != 0;
+    FLinkHasPages = FLinkHasPages || !bos;
     return true;
 }
 
@@ -193,6 +201,7 @@ struct MapState {
     OggPageWalk Walk;
     std::map<int, Numbering> Numbers;
     int64_t ViewSize = 0;
+    int64_t LastPage = -1; // where the last page taken starts in the view
 };
 
 void PutLE32(unsigned char *p, uint32_t v)
@@ -246,6 +255,7 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
         const bool bos = ogg_page_bos(&page) != 0;
         // Takes the page (its header changed to header when given) with its body from bodySkip on.
         const auto take = [&](bool ownHeader, long bodySkip) {
+            const int64_t pageStart = view->FSize;
             ogg_page candidate = page;
             if (ownHeader) {
                 candidate.header = header.data();
@@ -274,6 +284,7 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
                 view->Add(at, page.header_len + page.body_len);
             }
             now.ViewSize = view->FSize;
+            now.LastPage = pageStart;
             Numbering &numbering = now.Numbers[serial];
             numbering.Shift = number - ogg_page_pageno(&candidate);
             numbering.LastTaken = number;
@@ -297,6 +308,10 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
                 continue; // after the end of every stream: left out
             if (streams > 1)
                 return nullptr;
+            if (serial != open)
+                continue; // a foreign stream's page among those of the one open: left out
+            if (bos)
+                break; // the open stream's serial number begun anew: the rest is a foreign stream's
             // The pages since the last packet end go with the damage: the packet they begin
             // cannot be finished.
             lostSerial = open;
@@ -308,7 +323,11 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
         // A page of the stream that lost some, past the pages seen of it: taken from the first
         // packet that starts on it (the end of a packet begun on a page lost is left out), under
         // the number that follows the last page kept.
-        if (serial != lostSerial || bos || number <= lostAfter)
+        if (serial != lostSerial)
+            continue;
+        if (bos)
+            break; // a foreign stream of the same serial number: nothing after it goes on with this one
+        if (number <= lostAfter)
             continue;
         const int segments = page.header[26];
         int skip = 0;
@@ -336,6 +355,8 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
     // The start of a foreign stream after whole ones is left out, as CheckOggPages has it.
     if (linkEnd > 0 && now.Walk.OpenStreams(someOpen) > 0)
         view->Truncate(linkEnd);
+    else if (now.Walk.OpenStreams(someOpen) == 1 && now.LastPage >= 0)
+        view->EndStreamAt(now.LastPage);
     if (view->FPieces.empty())
         return nullptr;
     return view;
@@ -367,6 +388,41 @@ void TOggPageView::Truncate(int64_t size)
     while (!FRenumbered.empty() && FRenumbered.back().ViewStart >= size)
         FRenumbered.pop_back();
     FSize = std::min(FSize, size);
+}
+
+void TOggPageView::EndStreamAt(int64_t viewStart)
+{
+    constexpr int HeaderSize = 27;
+    std::vector<unsigned char> header(HeaderSize + 255);
+    if (Seek(viewStart, soBeginning) != viewStart || Read(header.data(), HeaderSize) != HeaderSize)
+        return;
+    const int segments = header[26];
+    if (Read(header.data() + HeaderSize, segments) != segments)
+        return;
+    int keep = segments;
+    while (keep > 0 && header[static_cast<size_t>(HeaderSize + keep - 1)] == 255)
+        --keep;
+    if (keep == 0)
+        return;
+    int64_t bodyLength = 0;
+    for (int i = 0; i < keep; ++i)
+        bodyLength += header[static_cast<size_t>(HeaderSize + i)];
+    const int64_t bodyView = viewStart + HeaderSize + segments;
+    std::vector<unsigned char> body(static_cast<size_t>(bodyLength));
+    if (Seek(bodyView, soBeginning) != bodyView || Read(body.data(), bodyLength) != bodyLength)
+        return;
+    const int64_t headerFile = FileOffset(viewStart), bodyFile = FileOffset(bodyView);
+    header.resize(static_cast<size_t>(HeaderSize + keep));
+    header[5] |= 4;
+    header[26] = static_cast<unsigned char>(keep);
+    ogg_page page {header.data(), static_cast<long>(header.size()), body.data(), static_cast<long>(bodyLength)};
+    ogg_page_checksum_set(&page);
+    Truncate(viewStart);
+    FHeaders.push_back(header);
+    FPieces.push_back({FSize, headerFile, static_cast<int64_t>(header.size()), int(FHeaders.size()) - 1});
+    FSize += static_cast<int64_t>(header.size());
+    Add(bodyFile, bodyLength);
+    FPosition = 0;
 }
 
 int64_t TOggPageView::Read(void *buffer, int64_t count)

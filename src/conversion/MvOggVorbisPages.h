@@ -8,6 +8,9 @@
 // - every page is of version 0 and belongs to a logical stream begun by a first page of that
 //   serial number, which no page follows once the stream ended (a new first page may start it
 //   again, as in a chained file),
+// - the first pages of the streams carried at once come before any other page of theirs: a stream
+//   begun while another has passed its first page is a foreign one (the pages of another section
+//   in a stream left unended, or interleaved with its own),
 // - the pages of each stream are numbered one after the other,
 // - a page continues a packet exactly when the stream's previous page left one unfinished,
 // - every page on which a packet ends carries a granule position, no page carries a negative one
@@ -49,6 +52,7 @@ private:
         bool Ended = false;
     };
     std::map<int, LogicalStream> FStreams;
+    bool FLinkHasPages = false; // a page other than a first one was taken since the streams last all ended
 };
 
 enum class TOggPages {
@@ -73,8 +77,10 @@ inline bool OggPagesSound(const std::string &file) { return CheckOggPages(file) 
 // each damaged stretch, then the pages of the same stream after it, from the first packet that
 // starts on one of them, numbered on from the last page kept (their checksums set again). Bytes
 // that are no page, pages that do not fit, and the pieces of packets cut by the damage are left
-// out, so that the pages the readers are handed fit together as those of a sound file do; so is
-// the start of a stream after whole ones that is never ended.
+// out, so that the pages the readers are handed fit together as those of a sound file do; so are
+// the start of a stream after whole ones that is never ended, and the pages of a foreign stream
+// among those of the one stream open. A stream the damage leaves unended ends with its last whole
+// packet: that page is marked as its last, as a file that ends there has it.
 // Offsets of the view map to offsets of the file (stretches left out have none of their own).
 class TOggPageView : public TStream {
 public:
@@ -109,6 +115,9 @@ private:
     TOggPageView(TStream &file, int64_t fileSize);
     void Add(int64_t fileStart, int64_t length);
     void Truncate(int64_t size);
+    // Makes the page at viewStart, the view's last, the end of its stream: the pieces of a packet
+    // it leaves unfinished are left out. Nothing when no packet ends on it.
+    void EndStreamAt(int64_t viewStart);
 
     TStream &FFile;
     std::vector<Piece> FPieces;

@@ -59,21 +59,25 @@ float ReadSample(const uint8_t *p, const PcmSpec &spec)
     }
 }
 
+// A sample scaled to the output's steps, rounded to the nearest one with halves going up, as sox
+// rounds (without dither): a stereo pair of 0 and -1 mixes to 0, a 16-bit -128 narrows to 8-bit 0.
+long RoundHalfUp(double scaled) { return static_cast<long>(std::floor(scaled + 0.5)); }
+
 void WriteSample(float f, const PcmSpec &spec, uint8_t *p)
 {
     const double v = std::clamp(static_cast<double>(f), -1.0, 1.0);
     switch (spec.Bits) {
     case 8:
-        p[0] = static_cast<uint8_t>(std::clamp(std::lround(v * 128.0), -128L, 127L) + 128);
+        p[0] = static_cast<uint8_t>(std::clamp(RoundHalfUp(v * 128.0), -128L, 127L) + 128);
         return;
     case 16: {
-        const auto s = static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
+        const auto s = static_cast<int16_t>(std::clamp(RoundHalfUp(v * 32768.0), -32768L, 32767L));
         p[0] = static_cast<uint8_t>(s & 0xFF);
         p[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
         return;
     }
     case 24: {
-        const auto s = static_cast<int32_t>(std::clamp(std::lround(v * 8388608.0), -8388608L, 8388607L));
+        const auto s = static_cast<int32_t>(std::clamp(RoundHalfUp(v * 8388608.0), -8388608L, 8388607L));
         p[0] = static_cast<uint8_t>(s & 0xFF);
         p[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
         p[2] = static_cast<uint8_t>((s >> 16) & 0xFF);
@@ -85,7 +89,8 @@ void WriteSample(float f, const PcmSpec &spec, uint8_t *p)
             const float g = static_cast<float>(v);
             std::memcpy(&u, &g, sizeof u);
         } else {
-            const long long s = std::clamp(std::llround(v * 2147483648.0), -2147483648LL, 2147483647LL);
+            const long long s =
+                std::clamp(static_cast<long long>(std::floor(v * 2147483648.0 + 0.5)), -2147483648LL, 2147483647LL);
             u = static_cast<uint32_t>(static_cast<int32_t>(s));
         }
         for (int i = 0; i < 4; ++i)

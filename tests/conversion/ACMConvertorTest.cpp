@@ -96,13 +96,8 @@ TEST(ACMConvertor, RangeOf2500BytesConvertsInThreeBlocksWithNothingLost)
     std::vector<uint32_t> blocks;
     Bytes out = ConvertBlocks(acm, pcm, blocks);
     EXPECT_EQ(blocks, (std::vector<uint32_t>{1024, 1024, 452}));
-    // Identical except that silent 16-bit samples are passed as 1.
-    Bytes expected = pcm;
-    for (size_t i = 0; i < expected.size(); i += 2)
-        if (expected[i] == 0 && expected[i + 1] == 0)
-            expected[i] = 1;
-    EXPECT_EQ(expected[100], 1);
-    EXPECT_EQ(out, expected);
+    // Identical, the silent sample too.
+    EXPECT_EQ(out, pcm);
     EXPECT_TRUE(dialogs->shown.empty());
 
     // With a rate change the blocks' frames all arrive too: the tail comes with the flush.

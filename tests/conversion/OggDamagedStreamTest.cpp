@@ -18,68 +18,6 @@ using namespace oggtest;
 
 namespace {
 
-// One page as owned bytes, with its checksum set again after a change.
-struct RawPage {
-    std::vector<unsigned char> Header, Body;
-    void Seal()
-    {
-        ogg_page page {Header.data(), static_cast<long>(Header.size()), Body.data(), static_cast<long>(Body.size())};
-        ogg_page_checksum_set(&page);
-    }
-    void SetPageNo(uint32_t n)
-    {
-        for (int i = 0; i < 4; ++i)
-            Header[18 + i] = static_cast<unsigned char>(n >> (8 * i));
-        Seal();
-    }
-    void SetGranule(int64_t g)
-    {
-        for (int i = 0; i < 8; ++i)
-            Header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(g) >> (8 * i));
-        Seal();
-    }
-    void SetSerial(uint32_t s)
-    {
-        for (int i = 0; i < 4; ++i)
-            Header[14 + i] = static_cast<unsigned char>(s >> (8 * i));
-        Seal();
-    }
-    int64_t Granule() const
-    {
-        uint64_t g = 0;
-        for (int i = 7; i >= 0; --i)
-            g = g << 8 | Header[6 + i];
-        return static_cast<int64_t>(g);
-    }
-};
-
-std::vector<RawPage> ReadPages(const std::string &file)
-{
-    const std::vector<uint8_t> bytes = ReadAll(file);
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), buffer);
-    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
-    std::vector<RawPage> pages;
-    ogg_page page;
-    while (ogg_sync_pageout(&sync, &page) == 1)
-        pages.push_back({{page.header, page.header + page.header_len}, {page.body, page.body + page.body_len}});
-    ogg_sync_clear(&sync);
-    return pages;
-}
-
-void WritePages(const std::string &file, const std::vector<RawPage> &pages, const std::vector<uint8_t> &tail = {})
-{
-    std::vector<uint8_t> bytes;
-    for (const RawPage &p : pages) {
-        bytes.insert(bytes.end(), p.Header.begin(), p.Header.end());
-        bytes.insert(bytes.end(), p.Body.begin(), p.Body.end());
-    }
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
-    WriteAll(file, bytes);
-}
-
 struct Damage {
     const char *Name;
     std::function<void(std::vector<RawPage> &, const std::vector<RawPage> &other)> Apply;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -225,6 +226,100 @@ inline void WriteAll(const std::string &name, const std::vector<uint8_t> &bytes)
 {
     std::ofstream(name, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One page as owned bytes, with its checksum set again after a change.
+struct RawPage {
+    std::vector<unsigned char> Header, Body;
+    void Seal()
+    {
+        ogg_page page {Header.data(), static_cast<long>(Header.size()), Body.data(), static_cast<long>(Body.size())};
+        ogg_page_checksum_set(&page);
+    }
+    void SetPageNo(uint32_t n)
+    {
+        for (int i = 0; i < 4; ++i)
+            Header[18 + i] = static_cast<unsigned char>(n >> (8 * i));
+        Seal();
+    }
+    void SetGranule(int64_t g)
+    {
+        for (int i = 0; i < 8; ++i)
+            Header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(g) >> (8 * i));
+        Seal();
+    }
+    void SetSerial(uint32_t s)
+    {
+        for (int i = 0; i < 4; ++i)
+            Header[14 + i] = static_cast<unsigned char>(s >> (8 * i));
+        Seal();
+    }
+    int64_t Granule() const
+    {
+        uint64_t g = 0;
+        for (int i = 7; i >= 0; --i)
+            g = g << 8 | Header[6 + i];
+        return static_cast<int64_t>(g);
+    }
+};
+
+inline std::vector<RawPage> ReadPages(const std::string &file)
+{
+    const std::vector<uint8_t> bytes = ReadAll(file);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    std::vector<RawPage> pages;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1)
+        pages.push_back({{page.header, page.header + page.header_len}, {page.body, page.body + page.body_len}});
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+inline void WritePages(const std::string &file, const std::vector<RawPage> &pages, const std::vector<uint8_t> &tail = {})
+{
+    std::vector<uint8_t> bytes;
+    for (const RawPage &p : pages) {
+        bytes.insert(bytes.end(), p.Header.begin(), p.Header.end());
+        bytes.insert(bytes.end(), p.Body.begin(), p.Body.end());
+    }
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    WriteAll(file, bytes);
+}
+
+// How another stream's pages get into a section's file.
+enum class TForeignPages {
+    RunOnSameSerial,  // the section's stream, its last page missing (never ended), then the other whole
+    RunOnOtherSerial, // the same with the other stream under a serial number of its own
+    Interleaved,      // the section's stream whole, a page of the other (own serial) after each audio page
+};
+
+// own with other's pages put in as how says; kept: the section's own pages in the result.
+inline std::vector<RawPage> WithForeignPages(const std::vector<RawPage> &own, std::vector<RawPage> other,
+                                             TForeignPages how, std::vector<RawPage> &kept)
+{
+    const uint32_t serial = own[0].Header[14] | own[0].Header[15] << 8 | own[0].Header[16] << 16 |
+                            static_cast<uint32_t>(own[0].Header[17]) << 24;
+    for (RawPage &p : other)
+        p.SetSerial(how == TForeignPages::RunOnSameSerial ? serial : serial + 1);
+    std::vector<RawPage> pages;
+    if (how == TForeignPages::Interleaved) {
+        kept = own;
+        size_t next = 0;
+        for (size_t i = 0; i < own.size(); ++i) {
+            pages.push_back(own[i]);
+            if (i >= 2 && i + 1 < own.size() && next < other.size())
+                pages.push_back(other[next++]);
+        }
+        return pages;
+    }
+    kept.assign(own.begin(), own.end() - 1);
+    pages = kept;
+    pages.insert(pages.end(), other.begin(), other.end());
+    return pages;
 }
 
 } // namespace oggtest

@@ -8,6 +8,8 @@
 #include "fakes/SmallDisk.h"
 #include "pipelines/ExportFixture.h"
 
+#include <tuple>
+
 namespace {
 
 struct ConvertedExport : ExportFixture {
@@ -28,26 +30,24 @@ struct ConvertedExport : ExportFixture {
             return -1;
         return text.trimmed().toDouble();
     }
-    // The samples of a 16-bit WAV file are those of pcm, except that the conversion stream passes
-    // a silent sample (0) as 1; raised counts those.
-    static ::testing::AssertionResult SameSamples(const std::string &file, const std::vector<uint8_t> &pcm,
-                                                  size_t *raised = nullptr)
+    // The samples of a 16-bit WAV file are those of pcm, each as it is; the figures name how many
+    // differ and the first that does.
+    static ::testing::AssertionResult SameSamples(const std::string &file, const std::vector<uint8_t> &pcm)
     {
         const std::vector<uint8_t> data = conv::WavData(ReadAll(file));
         if (data.size() != pcm.size())
             return ::testing::AssertionFailure() << data.size() << " bytes, expected " << pcm.size();
-        size_t lifted = 0;
+        size_t differing = 0, first = 0;
+        int firstGot = 0, firstExpected = 0;
         for (size_t i = 0; i + 1 < data.size(); i += 2) {
             const int a = int16_t(data[i] | data[i + 1] << 8), b = int16_t(pcm[i] | pcm[i + 1] << 8);
-            if (a == b)
-                continue;
-            if (b != 0 || a != 1)
-                return ::testing::AssertionFailure() << "sample " << i / 2 << ": " << a << " for " << b;
-            ++lifted;
+            if (a != b && differing++ == 0)
+                std::tie(first, firstGot, firstExpected) = std::tuple(i / 2, a, b);
         }
-        if (raised)
-            *raised = lifted;
-        return ::testing::AssertionSuccess();
+        if (differing == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << differing << " of " << data.size() / 2 << " samples differ, the first "
+                                             << first << ": " << firstGot << " for " << firstExpected;
     }
     std::vector<uint8_t> SectionBytes(int n)
     {
@@ -65,7 +65,8 @@ struct ConvertedExport : ExportFixture {
 
 TEST_F(ConvertedExport, EverySectionToWavAndMp3WithItsOwnTitleAndOneCompletionList)
 {
-    const char *names[] = {"Intro to Optics", "Physics 3 - Section #2", "Waves"};
+    // The unnamed section 2 carries no title.
+    const char *names[] = {"Intro to Optics", "", "Waves"};
     for (const TExportType type : {TExportType::WAV, TExportType::MP3}) {
         const bool mp3 = type == TExportType::MP3;
         SCOPED_TRACE(mp3 ? "MP3" : "WAV");
@@ -128,9 +129,8 @@ TEST_F(ConvertedExport, CurrentSectionKeepsItsSamplesAndTheNoticeNamesTheTextFil
 }
 
 // An export in the document's own format ("no change in sound quality") of a stereo section of
-// noise with silent stretches: every sample is kept, except that each silent one (0) comes out as
-// 1, the conversion stream's rule for 16-bit input; nothing else differs.
-TEST_F(ConvertedExport, ExportInTheDocumentsFormatChangesOnlySilentSamples)
+// noise with silent stretches: every sample is kept as it is, the silent ones (0) too.
+TEST_F(ConvertedExport, ExportInTheDocumentsFormatKeepsSilentSamples)
 {
     WritePcmDocument(folder, {0.5, 1.0, 0.5}, Signal::Noise);
     std::vector<uint8_t> cassette = ReadAll(WorkingFiles::Cassette(folder));
@@ -151,9 +151,7 @@ TEST_F(ConvertedExport, ExportInTheDocumentsFormatChangesOnlySilentSamples)
         zeros += section[i] == 0 && section[i + 1] == 0;
     EXPECT_GT(zeros, section.size() / 8);
     ASSERT_TRUE(controller.Export({out("same.wav"), TExportScope::MSG, 44100, 2, 3.0, "", TExportType::WAV}));
-    size_t raised = 0;
-    EXPECT_TRUE(SameSamples(out("same.wav"), section, &raised));
-    EXPECT_EQ(raised, zeros);
+    EXPECT_TRUE(SameSamples(out("same.wav"), section));
 }
 
 // A WAV or MP3 export into a folder whose disk runs full: the box says that the disk is full and

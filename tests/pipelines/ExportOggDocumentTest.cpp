@@ -177,6 +177,39 @@ TEST_F(OggDocumentExport, ASectionRunningIntoAnotherStreamIsExportedWithoutIt)
     EXPECT_EQ(WavFrames(out("two.wav"), 44100).first, 44100 / 4);
 }
 
+// Another stream's pages in a section's file (after its own stream, which never ends, or between
+// its own pages): the Ogg copy holds the section's own pages only, ended, which the reference
+// tools accept; the WAV file holds its own audio only.
+TEST_F(OggDocumentExport, ASectionWithAnotherStreamsPagesIsExportedWithoutThem)
+{
+    EncodeFile(doc.SectionTempFileName(1), Generate(Signal::Noise, Stereo44, 3.0), Stereo44, 0.3f);
+    EncodeFile(doc.SectionTempFileName(2), Generate(Signal::Noise, Stereo44, 2.0), Stereo44, 0.3f);
+    const std::vector<RawPage> own = ReadPages(doc.SectionTempFileName(2)), other = ReadPages(doc.SectionTempFileName(1));
+    ASSERT_GE(own.size(), 6u);
+    for (const TForeignPages how : {TForeignPages::RunOnSameSerial, TForeignPages::RunOnOtherSerial, TForeignPages::Interleaved}) {
+        const std::string name = "two-" + std::to_string(static_cast<int>(how));
+        SCOPED_TRACE(name);
+        std::vector<RawPage> kept;
+        WritePages(doc.SectionTempFileName(2), WithForeignPages(own, other, how, kept));
+        WritePages(dir.file("own.ogg"), kept);
+        const Decoded alone = DecodeFile(dir.file("own.ogg"));
+        ASSERT_TRUE(alone.Ok);
+
+        ASSERT_TRUE(controller.Export({out(name + ".ogg"), TExportScope::MSG, 44100, 1, 3.0, "", TExportType::OGG}));
+        EXPECT_TRUE(ToolsAccept(out(name + ".ogg")));
+        const std::vector<PageInfo> pages = Pages(out(name + ".ogg"));
+        EXPECT_EQ(pages.size(), kept.size()) << "only the section's own pages";
+        for (const PageInfo &page : pages)
+            EXPECT_EQ(page.Serial, 1234567890);
+        EXPECT_TRUE(pages.back().Eos);
+        const Decoded copied = DecodeFile(out(name + ".ogg"));
+        EXPECT_EQ(copied.Pcm16, alone.Pcm16);
+
+        ASSERT_TRUE(controller.Export({out(name + ".wav"), TExportScope::MSG, 44100, 1, 3.0, "", TExportType::WAV}));
+        EXPECT_EQ(WavFrames(out(name + ".wav"), 44100).first, alone.Frames);
+    }
+}
+
 // Exports into a folder whose disk runs full: nothing is left there, and the box says that the
 // disk is full and which folder it holds.
 TEST_F(OggDocumentExport, FullDiskSaysWhichDiskIsFull)

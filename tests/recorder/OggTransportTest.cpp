@@ -175,6 +175,19 @@ protected:
         m.LoadFromFile(WorkingFiles::Footer(workFolder));
         return *SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
     }
+    // Plays section 1 from its start, its file opened anew (after a visit to section 2).
+    void PlayFirstSectionAnew()
+    {
+        ASSERT_TRUE(t.GoToSection(2));
+        ASSERT_TRUE(t.GoToSection(1));
+        card.Output.clear();
+        host.messages.clear();
+        t.SetCurrentPos(0);
+        t.playButtonClick();
+        ASSERT_TRUE(t.Playing());
+    }
+    static constexpr const char *FirstSectionDamaged =
+        "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left out, the rest plays.";
     static int64_t Frames(const std::string &file)
     {
         TMvOggVorbis reader;
@@ -709,20 +722,47 @@ TEST_F(OggTransportTest, ASectionFollowedByTheStartOfAnotherStreamPlaysWhole)
             s.WriteBuffer(next.Data().data(), cut);
         }
         EXPECT_EQ(OggFileSamples(first), kRate);
-        ASSERT_TRUE(t.GoToSection(2));
-        ASSERT_TRUE(t.GoToSection(1));
-        card.Output.clear();
-        host.messages.clear();
-        t.SetCurrentPos(0);
-        t.playButtonClick();
-        ASSERT_TRUE(t.Playing());
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0], "KIV (decoding error): Section 1 of Physics.kiv is damaged: the damaged part is left "
-                                    "out, the rest plays.");
+        ASSERT_NO_FATAL_FAILURE(PlayFirstSectionAnew());
+        EXPECT_EQ(host.messages, std::vector<std::string> {FirstSectionDamaged});
         Run(1500);
         Audio::DeliverPending();
         EXPECT_FALSE(t.Playing());
         ASSERT_EQ(card.Output.size(), decoded.size() * 2);
         EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+    }
+}
+
+// Another stream's pages in a section's file: after its own stream, which never ends, or between
+// its own pages. The section says that it is damaged and plays its own audio only, exactly as its
+// own pages alone decode.
+TEST_F(OggTransportTest, ASectionWithAnotherStreamsPagesPlaysItsOwnOnly)
+{
+    Record(2000);
+    Record(2000);
+    const std::string first = WorkingFiles::SectionFile(folder, 1), second = WorkingFiles::SectionFile(folder, 2);
+    const std::vector<oggtest::RawPage> own = oggtest::ReadPages(first), other = oggtest::ReadPages(second);
+    ASSERT_GE(own.size(), 6u);
+    const struct {
+        const char *name;
+        oggtest::TForeignPages how;
+    } cases[] = {{"run on, same serial", oggtest::TForeignPages::RunOnSameSerial},
+                 {"run on, other serial", oggtest::TForeignPages::RunOnOtherSerial},
+                 {"interleaved", oggtest::TForeignPages::Interleaved}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<oggtest::RawPage> kept;
+        const std::vector<oggtest::RawPage> pages = oggtest::WithForeignPages(own, other, c.how, kept);
+        oggtest::WritePages(dir.file("own.ogg"), kept);
+        const std::vector<int16_t> decoded = Decoded(dir.file("own.ogg"));
+        ASSERT_GT(decoded.size(), static_cast<size_t>(kRate));
+        oggtest::WritePages(first, pages);
+        ASSERT_NO_FATAL_FAILURE(PlayFirstSectionAnew());
+        EXPECT_EQ(host.messages, std::vector<std::string> {FirstSectionDamaged});
+        Run(3000);
+        Audio::DeliverPending();
+        EXPECT_FALSE(t.Playing());
+        EXPECT_EQ(card.Output.size(), decoded.size() * 2) << "bytes played";
+        if (card.Output.size() == decoded.size() * 2)
+            EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
     }
 }

@@ -92,9 +92,8 @@ bool ExportController::ExportConverted(const TExportOptions &options)
     conv.SetToChannels(options.Channels);
     conv.SetToBits(FDoc.CassBits);
 
-    auto titleOf = [&](const TSectionEntry &entry, int32_t n) {
-        return ExportJobs::SectionTitle(TitleText(entry.Title), FDoc.CurrentKIVFile, n);
-    };
+    // A WAV or MP3 file carries the section's name as its title, empty for an unnamed section.
+    auto titleOf = [](const TSectionEntry &entry) { return SectionNameOf(TitleText(entry.Title)); };
     auto entryOf = [&](int32_t n) -> const TSectionEntry * {
         const int index = directory->IndexOfNumber(n);
         return index < 0 ? nullptr : &directory->Entries[static_cast<size_t>(index)];
@@ -111,7 +110,7 @@ bool ExportController::ExportConverted(const TExportOptions &options)
         if (const TSectionEntry *entry = entryOf(n)) {
             const Range range = SectionRange(*entry);
             conv.DoChooseMP3Format = true;
-            ok = RunConverterJob(FFiles.front(), range.Start, range.End, titleOf(*entry, n), n);
+            ok = RunConverterJob(FFiles.front(), range.Start, range.End, titleOf(*entry), n);
         }
     } else {
         // The MP3 format is asked for once, before the first file.
@@ -124,7 +123,7 @@ bool ExportController::ExportConverted(const TExportOptions &options)
             const Range range = SectionRange(*entry);
             const std::string &file = FFiles[static_cast<size_t>(n - 1)];
             conv.DoChooseMP3Format = written.empty();
-            ok = RunConverterJob(file, range.Start, range.End, titleOf(*entry, n), n);
+            ok = RunConverterJob(file, range.Start, range.End, titleOf(*entry), n);
             if (ok)
                 written.push_back(file);
         }

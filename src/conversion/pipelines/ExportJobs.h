@@ -31,7 +31,7 @@ std::string OverwriteQuestion(const std::vector<std::string> &existing);
 // The document's name without folder and extension: the title of a whole-document export.
 std::string DocumentTitle(const std::string &documentFile);
 
-// The title of an exported section: the name the user gave it, else the document's name without
+// The TITLE comment of a section exported to Ogg: the name the user gave it, else the document's name without
 // folder and extension + " - Section #" + number.
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number);
 
