@@ -10,6 +10,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/StringList.h"
+#include "platform/BackgroundSync.h"
 
 #include <QObject>
 
@@ -113,6 +114,9 @@ public:
     // Ends a page with every packet the encoder has given so far, written and forced to the disk;
     // false when the disk refused it (the encoding then failed, as a failed Encode does).
     bool FlushPages();
+    // What forces the target's written pages to the disk after a page ended early: 0, or the
+    // errno of a sync that failed (tests put their own).
+    BackgroundSync::TSyncFunction SyncPages = BackgroundSync::DataSync;
     // True when a write into the target failed during the running or last encode.
     bool EncodeFailed() const { return FEncodeFailed; }
     // The errno of the write that made the encoding fail (ENOSPC for a short write), 0 when none

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -179,8 +178,8 @@ bool TMvOggVorbis::WriteFlushedPages()
     // Written bytes wait in the system's cache, which a power cut loses: they go to the disk now.
     // A disk that cannot take them (a network file system out of room) ends the encoding as a
     // refused write does.
-    if (::fdatasync(FEncodeFileStream->Handle()) != 0 && errno != EINVAL) {
-        FEncodeWriteError = errno;
+    if (const int error = SyncPages(FEncodeFileStream->Handle())) {
+        FEncodeWriteError = error;
         FEncodeFailed = true;
         FEncodeFileStream.reset();
         return false;

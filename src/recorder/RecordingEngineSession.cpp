@@ -31,12 +31,8 @@ void RecordingSession::WriteJournal()
 {
     // The audio goes to the disk before the journal that counts it. A journal that cannot be
     // written costs only the bookkeeping: the cassette's size still tells where the audio ends.
-    if (FStream) {
-        try {
-            FStream->Flush();
-        } catch (const Exception &) {
-        }
-    }
+    if (FStream)
+        (void)SyncAudio(FStream->Handle());
     FJournal.Recorded = FRecorded;
     RecordingJournal::Write(FJournalFile, FJournal);
     FJournalWritten = std::chrono::steady_clock::now();

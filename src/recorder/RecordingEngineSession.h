@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BackgroundSync.h"
 #include "recorder/RecordingJournal.h"
 
 class TFileStream;
@@ -69,6 +70,9 @@ public:
     int64_t SpliceChunk = 4 << 20;
     // How often the stored audio is forced to disk and the journal brought up to date.
     std::chrono::milliseconds JournalInterval{3000};
+    // What forces the stored audio to the disk: 0, or the errno of a sync that failed (tests put
+    // their own).
+    BackgroundSync::TSyncFunction SyncAudio = BackgroundSync::DataSync;
 
 private:
     void WriteJournal();
