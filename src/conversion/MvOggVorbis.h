@@ -3,13 +3,15 @@
 // does one job at a time: it encodes PCM into an Ogg Vorbis stream (streaming, written straight
 // into the target file at EncOffset), decodes an Ogg Vorbis file to PCM and answers position
 // queries, or splits and joins Ogg Vorbis files without re-encoding. Everything runs on the
-// caller's thread; events fire synchronously from inside the operations.
+// caller's thread, except the syncs that force a recording's pages to the disk (PageEverySamples);
+// events fire synchronously from inside the operations.
 //
 // Rate and channel conversion on the way in or out goes through PcmConverter, which keeps its
 // state between buffers and is flushed at the end of a job, so no sample is lost or invented.
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/StringList.h"
+#include "platform/BackgroundSync.h"
 
 #include <QObject>
 
@@ -106,13 +108,17 @@ public:
     void FileEncode(const std::string &source);
     bool WavEncode(const std::string &source, float quality);
     // A page is ended at least once in this many samples of the stream, also when it is not full,
-    // written and forced to the disk; 0 leaves the pages to fill. A recording sets it so that a
+    // written and forced to the disk (on a thread of its own: a sync that failed fails the next
+    // Encode, FlushPages or FinishEncode); 0 leaves the pages to fill. A recording sets it so that a
     // full disk, a kill or a power cut loses little of what was heard: a full page holds up to
     // about 4 s of audio at low qualities.
     int64_t PageEverySamples = 0;
     // Ends a page with every packet the encoder has given so far, written and forced to the disk;
     // false when the disk refused it (the encoding then failed, as a failed Encode does).
     bool FlushPages();
+    // What forces the target's written pages to the disk after a page ended early: 0, or the
+    // errno of a sync that failed (tests put their own).
+    BackgroundSync::TSyncFunction SyncPages = BackgroundSync::DataSync;
     // True when a write into the target failed during the running or last encode.
     bool EncodeFailed() const { return FEncodeFailed; }
     // The errno of the write that made the encoding fail (ENOSPC for a short write), 0 when none
@@ -189,6 +195,8 @@ private:
     bool DrainEncoder();
     bool WritePage(const void *header, long headerLen, const void *body, long bodyLen);
     bool WriteFlushedPages();
+    // True when a sync of the pages failed: the encoding then failed as at a refused write.
+    bool PageSyncFailed();
     void EncodeFailure();
     void EndEncode(bool fireEvent);
     int32_t FillDecoded(uint8_t *out, int32_t length);

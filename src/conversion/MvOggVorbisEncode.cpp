@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -176,15 +175,25 @@ bool TMvOggVorbis::WriteFlushedPages()
         FEndOfStream = FEndOfStream || ogg_page_eos(&page);
     }
     e.FlushedGranule = e.Stream.get()->granulepos;
-    // Written bytes wait in the system's cache, which a power cut loses: they go to the disk now.
-    // A disk that cannot take them (a network file system out of room) ends the encoding as a
-    // refused write does.
-    if (::fdatasync(FEncodeFileStream->Handle()) != 0 && errno != EINVAL) {
-        FEncodeWriteError = errno;
-        FEncodeFailed = true;
-        FEncodeFileStream.reset();
+    // Written bytes wait in the system's cache, which a power cut loses: they go to the disk now,
+    // on a thread of their own, so that the caller (the window, while recording) never waits for
+    // a busy disk.
+    if (!e.PageSync)
+        e.PageSync = std::make_unique<BackgroundSync>(FEncodeFileStream->Handle(), SyncPages);
+    e.PageSync->Request();
+    return !PageSyncFailed();
+}
+
+bool TMvOggVorbis::PageSyncFailed()
+{
+    // A disk that could not take the pages (a network file system out of room) ends the encoding
+    // as a refused write does, at the first write after the sync said so.
+    const int error = FEncoder && FEncoder->PageSync ? FEncoder->PageSync->Error() : 0;
+    if (error == 0 || !FEncodeFileStream)
         return false;
-    }
+    FEncodeWriteError = error;
+    FEncodeFailed = true;
+    FEncodeFileStream.reset();
     return true;
 }
 
@@ -205,7 +214,8 @@ void TMvOggVorbis::Encode(const void *buffer, int32_t length)
     Encoder &e = *FEncoder;
     const bool hadFile = FEncodeFileStream != nullptr;
     try {
-        EncodeBuffer(e, buffer, length);
+        if (!PageSyncFailed())
+            EncodeBuffer(e, buffer, length);
     } catch (const std::bad_alloc &) {
         // Out of memory: the stream on disk ends at the last page written.
         FEncodeFailed = true;
@@ -276,6 +286,15 @@ void TMvOggVorbis::EndEncode(bool fireEvent)
         return;
     Encoder &e = *FEncoder;
     const bool hadFile = FEncodeFileStream != nullptr;
+    // The syncs asked for have run before the file is ended and again before it is closed; one
+    // that failed counts as a failed write.
+    const auto syncsDone = [&] {
+        if (e.PageSync) {
+            e.PageSync->Wait();
+            PageSyncFailed();
+        }
+    };
+    syncsDone();
     if (FEncodeFileStream) {
         // The input is ended here when the caller did not: the encoder's last blocks and the
         // end-of-stream page are written, then every page left in the stream.
@@ -286,6 +305,7 @@ void TMvOggVorbis::EndEncode(bool fireEvent)
             WritePage(page.header, page.header_len, page.body, page.body_len);
             FEndOfStream = FEndOfStream || ogg_page_eos(&page);
         }
+        syncsDone();
         // Bytes of an older, longer stream beyond the last page are cut off.
         if (FEncodeFileStream) {
             try {
@@ -295,9 +315,9 @@ void TMvOggVorbis::EndEncode(bool fireEvent)
                 FEncodeFileStream.reset();
             }
         }
-        if (hadFile && !FEncodeFileStream && fireEvent)
-            EncodeFailure();
     }
+    if (hadFile && !FEncodeFileStream && fireEvent)
+        EncodeFailure();
     FEncOffsetSet = false;
     FEncoding = false;
     FEncodeFileStream.reset();

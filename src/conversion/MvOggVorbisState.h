@@ -20,6 +20,7 @@ struct TMvOggVorbis::Encoder {
     std::vector<uint8_t> Partial;              // bytes of a frame not complete yet
     bool InputEnded = false;
     int64_t FlushedGranule = 0;                // of the last packet ended on a page written
+    std::unique_ptr<BackgroundSync> PageSync;  // forces the pages ended early to the disk
 };
 
 struct TMvOggVorbis::Decoder {

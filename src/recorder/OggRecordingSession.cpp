@@ -83,6 +83,7 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     e.ConvertPCMOnEncode = false;
     // A page a second: a full disk, a kill or a power cut costs about a second of the recording.
     e.PageEverySamples = e.SampleRate;
+    e.SyncPages = SyncPages;
     DeleteFile(FTarget);
     try {
         if (!e.PrepareEncode(FTarget)) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/BackgroundSync.h"
+
 class TMvOggVorbis;
 
 class OggRecordingSession {
@@ -51,6 +53,10 @@ public:
     // Splices the insert file that a recording cut off before its stop left in folder into
     // section's file at insertPos (raw bytes), as the stop would have. The footer is not touched.
     TStop SpliceLeftInsert(const std::string &folder, int32_t section, int64_t insertPos);
+
+    // What forces the recording's pages to the disk, a second of audio apart and at a pause: 0,
+    // or the errno of a sync that failed (tests put their own).
+    BackgroundSync::TSyncFunction SyncPages = BackgroundSync::DataSync;
 
     // Called with the component that cuts and joins at the stop of an insert, before it starts, so
     // the window can follow its progress and errors.

@@ -25,21 +25,28 @@ constexpr int kEntrySize = SECTION_ENTRY_SIZE;
 RecordingSession::RecordingSession() = default;
 RecordingSession::~RecordingSession() = default;
 
-void RecordingSession::Close() { FStream.reset(); }
+void RecordingSession::Close()
+{
+    FSync.reset();
+    FStream.reset();
+}
 
 void RecordingSession::WriteJournal()
 {
-    // The audio goes to the disk before the journal that counts it. A journal that cannot be
-    // written costs only the bookkeeping: the cassette's size still tells where the audio ends.
-    if (FStream) {
-        try {
-            FStream->Flush();
-        } catch (const Exception &) {
-        }
-    }
     FJournal.Recorded = FRecorded;
-    RecordingJournal::Write(FJournalFile, FJournal);
     FJournalWritten = std::chrono::steady_clock::now();
+    if (!FSync) {
+        // At the start, before any audio: the journal is on the disk before the first audio
+        // overwrites the directory it holds.
+        RecordingJournal::Write(FJournalFile, FJournal);
+        FSync = std::make_unique<BackgroundSync>(FStream->Handle(), SyncAudio);
+        return;
+    }
+    // The audio goes to the disk before the journal that counts it, both on the sync's thread, so
+    // that the window never waits for a busy disk. A journal that cannot be written (or a sync
+    // that failed) costs only the bookkeeping: the cassette's size still tells where the audio
+    // ends.
+    FSync->Request([path = FJournalFile, journal = FJournal] { RecordingJournal::Write(path, journal); });
 }
 
 void RecordingSession::DropJournal() { DeleteFile(FJournalFile); }
@@ -48,6 +55,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
+    Close();
     FCassetteFile = cassetteFile;
     FInsertFile = insertFile;
     FJournalFile = ExtractFilePath(cassetteFile) + WorkingFiles::JournalName;
@@ -153,6 +161,8 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
 {
     if (!FStream)
         return TStop::IoError;
+    // The syncs asked for have run (and the journal they count written) before the filing.
+    FSync.reset();
     if (FRecorded == 0) {
         // Nothing was stored (all silence, or stopped at once): the document stays as it was.
         Abandon();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BackgroundSync.h"
 #include "recorder/RecordingJournal.h"
 
 class TFileStream;
@@ -67,8 +68,12 @@ public:
     IProgress *Progress = nullptr;
     // Bytes moved at a time by the splice.
     int64_t SpliceChunk = 4 << 20;
-    // How often the stored audio is forced to disk and the journal brought up to date.
+    // How often the stored audio is forced to disk and the journal brought up to date (on a
+    // thread of their own).
     std::chrono::milliseconds JournalInterval{3000};
+    // What forces the stored audio to the disk: 0, or the errno of a sync that failed (tests put
+    // their own).
+    BackgroundSync::TSyncFunction SyncAudio = BackgroundSync::DataSync;
 
 private:
     void WriteJournal();
@@ -80,6 +85,7 @@ private:
     TRecordingJournal FJournal;
     std::chrono::steady_clock::time_point FJournalWritten;
     std::unique_ptr<TFileStream> FStream;
+    std::unique_ptr<BackgroundSync> FSync; // forces FStream's audio to the disk, then the journal
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;

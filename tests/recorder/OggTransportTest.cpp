@@ -16,12 +16,14 @@
 #include "recorder/LectureContainer.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/SectionDirectory.h"
+#include "SyncProbe.h"
 #include "TransportDriving.h"
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -385,6 +387,66 @@ TEST(OggRecordingOnTheDisk, IsNeverMoreThanAboutASecondBehind)
         EXPECT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
         EXPECT_EQ(OggFileSamples(file), static_cast<int64_t>(80 * r.tenth.size() / 2));
     }
+}
+
+// The pages a recording ends every second and at a pause are forced to the disk on a thread of
+// their own: a sync that the disk holds up (here: until the test lets it go) holds up neither the
+// writes nor the pause, and what was written is in the file all the same.
+TEST(OggRecordingSync, WaitsForTheDiskBesideTheWritingThread)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    WriteEmptyFooter(folder, LowRateRecording::Rate);
+    SyncProbe probe;
+    probe.Hold();
+    LowRateRecording r(0);
+    r.setup.Folder = folder;
+    r.session.SyncPages = probe.Function();
+    ASSERT_EQ(r.session.Begin(r.setup), OggRecordingSession::TStart::Ok);
+    for (int tenth = 1; tenth <= 30; ++tenth)
+        ASSERT_TRUE(r.session.Write(r.tenth.data(), r.tenth.size()));
+    ASSERT_TRUE(r.session.Flush());
+    ASSERT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
+    EXPECT_TRUE(probe.WaitForCallsElsewhere(1));
+    const std::string file = WorkingFiles::SectionFile(folder, 1);
+    const std::vector<oggtest::PageInfo> pages = oggtest::Pages(file);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GE(static_cast<double>(pages.back().Granule) / LowRateRecording::Rate, 3.0 - 0.25);
+    probe.Release();
+    EXPECT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
+    EXPECT_EQ(probe.OnTestThread(), 0);
+    EXPECT_EQ(OggFileSamples(file), static_cast<int64_t>(30 * r.tenth.size() / 2));
+}
+
+// A sync the disk refused ends the recording as a refused write does: a later write fails, the
+// stop files what the file holds, ended at its last whole page, and tells the disk's error.
+TEST(OggRecordingSync, ASyncTheDiskRefusedEndsTheRecording)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    WriteEmptyFooter(folder, LowRateRecording::Rate);
+    SyncProbe probe(EIO);
+    LowRateRecording r(0);
+    r.setup.Folder = folder;
+    r.session.SyncPages = probe.Function();
+    ASSERT_EQ(r.session.Begin(r.setup), OggRecordingSession::TStart::Ok);
+    // The refusal comes from the sync's thread: the writes go on until it has been seen.
+    int tenths = 0;
+    while (tenths < 6000 && r.session.Write(r.tenth.data(), r.tenth.size())) {
+        ++tenths;
+        if (probe.Elsewhere() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_LT(tenths, 6000) << "the refused sync went unnoticed";
+    EXPECT_FALSE(r.session.Flush());
+    EXPECT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
+    EXPECT_EQ(r.session.WriteError, EIO);
+    const std::string file = WorkingFiles::SectionFile(folder, 1);
+    const std::vector<oggtest::PageInfo> pages = oggtest::Pages(file);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages.back().Eos);
+    EXPECT_GT(OggFileSamples(file), 0);
+    EXPECT_LE(OggFileSamples(file), static_cast<int64_t>(tenths * r.tenth.size() / 2));
 }
 
 // A disk too full to take the pieces of the join: the section's file and the footer stay as they

@@ -1,6 +1,9 @@
 #include "recorder/PlaybackEngine.h"
 #include "recorder/RecordingEngine.h"
 #include "recorder/RecordingEngineSession.h"
+#include "recorder/RecordingJournal.h"
+#include "recorder/WorkingFiles.h"
+#include "SyncProbe.h"
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -133,6 +136,34 @@ TEST_F(RecordingSessionTest, NormalRecordingBecomesTheNextSection)
     EXPECT_EQ(EntriesOf(file, 17000),
               (std::vector<Entry>{{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}, {4, 12000, 17000}}));
     EXPECT_EQ(session.SectionCount, 4);
+}
+
+// The stored audio is forced to the disk, and then the journal that counts it written, on a
+// thread of their own: a sync that the disk holds up (here: until the test lets it go) holds up
+// no write, and meanwhile the journal counts none of the audio it is forcing.
+TEST_F(RecordingSessionTest, WaitsForTheDiskBesideTheWritingThread)
+{
+    SyncProbe probe;
+    probe.Hold();
+    RecordingSession recording;
+    recording.SyncAudio = probe.Function();
+    recording.JournalInterval = std::chrono::milliseconds(0);
+    ASSERT_EQ(recording.Begin(cassette, insertFile, false, 0, 2, 4000, 10000, 4), RecordingSession::TStart::Ok);
+    const Bytes recorded = Pattern(8000, 7);
+    ASSERT_TRUE(recording.Write(recorded.data(), 4000));
+    ASSERT_TRUE(recording.Write(recorded.data() + 4000, 4000));
+    ASSERT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
+    EXPECT_TRUE(probe.WaitForCallsElsewhere(1));
+    const auto journal = RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/"));
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->Recorded, 0);
+    probe.Release();
+    ASSERT_EQ(recording.Finish(Title("new")), RecordingSession::TStop::Filed);
+    EXPECT_EQ(probe.OnTestThread(), 0);
+    const Bytes file = ReadAll(cassette);
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), file.begin() + 12000));
+    EXPECT_EQ(EntriesOf(file, 20000).back(), (Entry{4, 12000, 20000}));
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(dir.path() + "/")));
 }
 
 TEST_F(RecordingSessionTest, InsertsLandOnWholeFramesInsideTheCurrentSection)

@@ -1,0 +1,93 @@
+#include "platform/BackgroundSync.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+int BackgroundSync::DataSync(int handle)
+{
+    if (::fdatasync(handle) == 0 || errno == EINVAL)
+        return 0;
+    return errno;
+}
+
+BackgroundSync::BackgroundSync(int handle, TSyncFunction sync) : FSync(std::move(sync))
+{
+    FHandle = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    // Without a handle of its own (none left to the process) every sync runs at its ask, through
+    // the writer's handle, as it would without this object.
+    if (FHandle < 0)
+        FWriterHandle = handle;
+    else
+        FThread = std::thread([this] { Run(); });
+}
+
+BackgroundSync::~BackgroundSync()
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FEnding = true;
+    }
+    FWake.notify_one();
+    if (FThread.joinable())
+        FThread.join();
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+void BackgroundSync::Request(std::function<void()> then)
+{
+    if (FHandle < 0) {
+        const int error = FSync(FWriterHandle);
+        if (then)
+            then();
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (error != 0 && FError == 0)
+            FError = error;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FRequested = true;
+        FThen = std::move(then);
+    }
+    FWake.notify_one();
+}
+
+void BackgroundSync::Wait()
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    FIdle.wait(lock, [this] { return !FRequested && !FRunning; });
+}
+
+int BackgroundSync::Error() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FError;
+}
+
+void BackgroundSync::Run()
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+        FWake.wait(lock, [this] { return FRequested || FEnding; });
+        // The syncs asked for are run before the thread ends.
+        if (!FRequested)
+            return;
+        FRequested = false;
+        FRunning = true;
+        std::function<void()> then = std::move(FThen);
+        FThen = nullptr;
+        lock.unlock();
+        const int error = FSync(FHandle);
+        if (then)
+            then();
+        lock.lock();
+        if (error != 0 && FError == 0)
+            FError = error;
+        FRunning = false;
+        if (!FRequested)
+            FIdle.notify_all();
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Forces a file's written bytes to the disk on a thread of its own, so that the thread that writes
+// them (the window's, while recording) never waits for a busy disk. The writer asks for a sync
+// after a write and goes on at once; asks made while a sync runs are served by one more sync after
+// it, which takes in every byte written before them. A sync that failed is kept for the writer to
+// ask about at its next write. The object holds a handle of its own to the file, so closing the
+// writer's handle never pulls the file away from a sync that is still running; destroying it
+// waits for the syncs asked for and ends the thread.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class BackgroundSync {
+public:
+    // Forces the file's bytes to the disk; 0, or the errno of a sync that failed.
+    using TSyncFunction = std::function<int(int handle)>;
+    // fdatasync; a file that cannot be synced (EINVAL: a pipe, some special file systems) counts
+    // as synced.
+    static int DataSync(int handle);
+
+    BackgroundSync(int handle, TSyncFunction sync = DataSync);
+    ~BackgroundSync();
+    BackgroundSync(const BackgroundSync &) = delete;
+    BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+    // Asks for every byte written so far to go to the disk; returns at once. then, when given,
+    // runs on the sync's thread after a sync that covers this ask (also after one that failed);
+    // of several asks waiting together only the last one's then runs.
+    void Request(std::function<void()> then = nullptr);
+    // Waits until every sync asked for so far has run.
+    void Wait();
+    // The errno of the first sync that failed, 0 while none did.
+    int Error() const;
+
+private:
+    void Run();
+
+    int FHandle = -1;       // the object's own handle to the file
+    int FWriterHandle = -1; // the writer's, used only while no handle of its own could be had
+    TSyncFunction FSync;
+    mutable std::mutex FMutex;
+    std::condition_variable FWake, FIdle;
+    bool FRequested = false, FRunning = false, FEnding = false;
+    std::function<void()> FThen;
+    int FError = 0;
+    std::thread FThread;
+};
