@@ -10,6 +10,7 @@
 #include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
+#include "platform/FileVersion.h"
 #include "platform/Files.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/DocumentNames.h"
@@ -44,8 +45,7 @@ enum class TChangedFileChoice { Replace, OtherName, Cancel };
 TChangedFileChoice askReplacingChanged(TKIVForm &form, const std::string &path)
 {
     const LectureDocument &doc = form.Doc();
-    const std::optional<Files::Stamp> found = Files::StampOf(path);
-    if (!found || (doc.FKnownFile == path && doc.FKnownStamp == found))
+    if (!Files::StampOf(path) || (doc.FKnownFile == path && doc.FKnownStamp && doc.FKnownStamp->StillAt(path)))
         return TChangedFileChoice::Replace;
     form.Keys.FSkipNextKey = true;
     const int answer = box(&form,
@@ -283,7 +283,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().CurrentKIVFile = path;
     Doc().FCassType = ctUnknown;
     // Taken before the file is read: a change while it is read counts as a change.
-    const std::optional<Files::Stamp> stamp = Files::StampOf(path);
+    const std::optional<FileVersion> stamp = FileVersion::Of(path);
     // The working files are the file's from now on, for whoever finds them after a crash too.
     Doc().FTempFolderLock.SetDocument(path);
     const int result = ReadContainer(path);
@@ -377,7 +377,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
     const int result = WriteContainer(path, mode);
     if (result == wrCopied || result == wrMoved) {
         Doc().FKnownFile = path;
-        Doc().FKnownStamp = Files::StampOf(path);
+        Doc().FKnownStamp = FileVersion::Of(path);
     }
     switch (result) {
     case wrCopied:
@@ -506,7 +506,7 @@ bool TKIVForm::SaveAsDocument()
             return false;
         // The user chose to replace the file as it is now.
         Doc().FKnownFile = name;
-        Doc().FKnownStamp = Files::StampOf(name);
+        Doc().FKnownStamp = FileVersion::Of(name);
     }
     if (!SaveCassette(name, smFull))
         return false;
