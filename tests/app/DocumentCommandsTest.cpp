@@ -441,6 +441,17 @@ void SavesTheLectureFileToo()
 }
 [[maybe_unused]] const bool otherSessionRegistered = RegisterChildProcess("SavesTheLectureFileToo", SavesTheLectureFileToo);
 
+// The file at path is the same inode as before, with the same size and modification time.
+void ExpectSameInodeSizeAndModificationTime(const std::string &path, const struct stat &before)
+{
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 } // namespace
 
 // This session has a lecture file open when another session (a second process) saves it, or a
@@ -484,12 +495,7 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
                 const struct timespec times[2] = {before.st_atim, before.st_mtim};
                 ASSERT_EQ(::utimensat(AT_FDCWD, lecture.c_str(), times, 0), 0);
             }
-            struct stat after {};
-            ASSERT_EQ(::stat(lecture.c_str(), &after), 0);
-            ASSERT_EQ(after.st_ino, before.st_ino);
-            ASSERT_EQ(after.st_size, before.st_size);
-            ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameInodeSizeAndModificationTime(lecture, before));
         } else {
             QProcess other;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -565,12 +571,9 @@ TEST_F(DocumentCommands, ASaveOverAFileWhoseStatusAloneChangedAsksNothing)
         if (made != 0 && std::string(c.change) == "an extended attribute" && (errno == ENOTSUP || errno == EPERM))
             GTEST_SKIP() << "no user extended attributes on this file system";
         ASSERT_EQ(made, 0) << std::strerror(errno);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameInodeSizeAndModificationTime(lecture, before));
         struct stat after {};
         ASSERT_EQ(::stat(lecture.c_str(), &after), 0);
-        ASSERT_EQ(after.st_ino, before.st_ino);
-        ASSERT_EQ(after.st_size, before.st_size);
-        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         ASSERT_NE(std::pair(after.st_ctim.tv_sec, after.st_ctim.tv_nsec), std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
         const QString course = QStringLiteral("Course %1").arg(++n);
         form->Notes.edClass->setText(course);
