@@ -158,6 +158,8 @@ public:
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
     // Container
+    // Writes the lecture file from the working files as they are: the notes must be in their
+    // part files already (SaveCassette writes them first).
     int WriteContainer(const std::string &path, TSaveMode mode);
     // The working files a lecture file is written from, as they now are.
     TContainerSource ContainerSource();
@@ -251,7 +253,9 @@ public:
     // ---- notes (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ----
     void CreateNotesFields();
     void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
-    void SaveNotes();
+    // Writes the notes to their working part files. False when a part could not be written, the
+    // reason in *error; the part keeps its last good copy.
+    bool SaveNotes(std::string *error = nullptr);
     void LoadNotes();
     void ClearNotes();
     void DeleteNotesFiles();

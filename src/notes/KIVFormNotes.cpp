@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
@@ -27,11 +29,17 @@ QString shortDate(int32_t dayNumber)
 
 TNotePartNames partNames(const std::string &base) { return NotePartNames(base, 0); }
 
-// True when the part file was written. The autosave ticks every 30 seconds while a field is
-// active, mostly with nothing changed: a part that already holds these bytes is left as it is.
+// Writes the part file unless it already holds these bytes: the autosave ticks every 30
+// seconds while a field is active, mostly with nothing changed. False (errno set) when it could
+// not be written.
 bool writeChangedPart(const std::string &path, const std::string &bytes)
 {
-    return ReadPartFile(path) != bytes && Files::WriteFileAtomically(path, bytes);
+    if (ReadPartFile(path) == bytes)
+        return true;
+    if (!Files::WriteFileAtomically(path, bytes))
+        return false;
+    WorkingFiles::HideFile(path);
+    return true;
 }
 
 } // namespace
@@ -98,27 +106,37 @@ void TKIVForm::LoadNotes()
     Notes.FLoadingTexts = false;
 }
 
-void TKIVForm::SaveNotes()
+bool TKIVForm::SaveNotes(std::string *error)
 {
     // Each part is written to a temporary file and renamed into place, so a failed write (a
-    // full disk, a locked folder) keeps the last good copy; failures stay silent and the next
-    // tick tries again.
+    // full disk, a locked folder) keeps the last good copy. The autosave ignores a failure and
+    // tries again at the next tick; a save hears it, as a lecture file written now would carry
+    // the older part.
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
+    std::string failed;
+    const auto note = [&failed](const std::string &path, const std::string &reason) {
+        if (failed.empty())
+            failed = "The notes could not be written to the working file " + path + ": " + reason + ".";
+    };
     const std::string strings =
         StringsPartBytes(AnsiFromQString(Notes.edClass->text()), Notes.FLectureDate, AnsiFromQString(Notes.edSubject->text()),
                          AnsiFromQString(Notes.edProfessor->text()));
-    if (writeChangedPart(names.Strings, strings))
-        HideFile(names.Strings);
+    if (!writeChangedPart(names.Strings, strings))
+        note(names.Strings, std::strerror(errno));
     for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
         try {
             TMemoryStream rtf;
             edit->Lines.SaveToStream(rtf);
             const auto &data = rtf.Data();
-            if (writeChangedPart(path, std::string(data.begin(), data.end())))
-                HideFile(path);
-        } catch (const std::exception &) {
+            if (!writeChangedPart(path, std::string(data.begin(), data.end())))
+                note(path, std::strerror(errno));
+        } catch (const std::exception &e) {
+            note(path, e.what());
         }
     }
+    if (error)
+        *error = failed;
+    return failed.empty();
 }
 
 void TKIVForm::DeleteNotesFiles()

@@ -1,5 +1,7 @@
 #include "Files.h"
 
+#include "platform/OwnFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -93,11 +95,11 @@ bool MayReplace(const std::string &path)
 
 bool WriteFileAtomically(const std::string &path, const std::string &data)
 {
-    const std::string temp = path + ".tmp~" + std::to_string(::getpid());
-    // The temporary name is fixed: whatever is there (a file left by a crash, or a link someone
-    // planted) goes, and only a new file of our own is written.
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The temporary is made as every other of the program's own: under a free name beside path,
+    // as a file of this user's own. Something else under the first choice of name (a link, a
+    // folder, another user's file) is left alone and stops nothing.
+    const std::string temp = OwnFiles::FreeName(path + ".tmp~" + std::to_string(::getpid()));
+    const int fd = OwnFiles::Create(temp, 0600);
     if (fd < 0)
         return false;
     size_t done = 0;

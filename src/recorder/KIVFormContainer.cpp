@@ -56,7 +56,6 @@ TContainerSource TKIVForm::ContainerSource()
 int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
 {
     TBusyScope busy(Doc().FBusy);
-    SaveNotes();
     Doc().CloseCassetteStream();
     const TContainerSource source = ContainerSource();
     const auto progress = UserInterface::Current()->MakeProgress(this);

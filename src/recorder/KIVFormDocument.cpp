@@ -10,6 +10,7 @@
 #include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
+#include "platform/FileVersion.h"
 #include "platform/Files.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/DocumentNames.h"
@@ -44,8 +45,7 @@ enum class TChangedFileChoice { Replace, OtherName, Cancel };
 TChangedFileChoice askReplacingChanged(TKIVForm &form, const std::string &path)
 {
     const LectureDocument &doc = form.Doc();
-    const std::optional<Files::Stamp> found = Files::StampOf(path);
-    if (!found || (doc.FKnownFile == path && doc.FKnownStamp == found))
+    if (!Files::StampOf(path) || (doc.FKnownFile == path && doc.FKnownStamp && doc.FKnownStamp->StillAt(path)))
         return TChangedFileChoice::Replace;
     form.Keys.FSkipNextKey = true;
     const int answer = box(&form,
@@ -285,7 +285,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().CurrentKIVFile = path;
     Doc().FCassType = ctUnknown;
     // Taken before the file is read: a change while it is read counts as a change.
-    const std::optional<Files::Stamp> stamp = Files::StampOf(path);
+    const std::optional<FileVersion> stamp = FileVersion::Of(path);
     // The working files are the file's from now on, for whoever finds them after a crash too.
     Doc().FTempFolderLock.SetDocument(path);
     const int result = ReadContainer(path);
@@ -372,10 +372,18 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             TMsgDlgType::mtError);
         return false;
     }
+    // The lecture file takes the notes from their working part files: with a part that cannot be
+    // written it would carry older notes, so then nothing is saved and the document stays changed.
+    std::string notesError;
+    if (!SaveNotes(&notesError)) {
+        Keys.FSkipNextKey = true;
+        box(this, notesError + "\r\nNo Lecture file was saved.", "Cannot save Lecture file!", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     const int result = WriteContainer(path, mode);
     if (result == wrCopied || result == wrMoved) {
         Doc().FKnownFile = path;
-        Doc().FKnownStamp = Files::StampOf(path);
+        Doc().FKnownStamp = FileVersion::Of(path);
     }
     switch (result) {
     case wrCopied:
@@ -504,7 +512,7 @@ bool TKIVForm::SaveAsDocument()
             return false;
         // The user chose to replace the file as it is now.
         Doc().FKnownFile = name;
-        Doc().FKnownStamp = Files::StampOf(name);
+        Doc().FKnownStamp = FileVersion::Of(name);
     }
     if (!SaveCassette(name, smFull))
         return false;

@@ -6,7 +6,7 @@
 // work on it by reference, so no class keeps a copy of this state. Changes made through the
 // methods below are announced with Changed().
 #include "platform/AudioFormat.h"
-#include "platform/Files.h"
+#include "platform/FileVersion.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 
@@ -73,10 +73,10 @@ public:
     bool FModified = false;
     bool FBusy = false; // a long file operation runs; transport commands wait
     std::string CurrentKIVFile;
-    // The lecture file as this session last opened or saved it, with its stamp then: a save that
-    // would replace a file changed since by another program asks first.
+    // The lecture file as this session last opened or saved it, with its stamp and checksum then:
+    // a save that would replace a file changed since by another program asks first.
     std::string FKnownFile;
-    std::optional<Files::Stamp> FKnownStamp;
+    std::optional<FileVersion> FKnownStamp;
     std::string FTickerDocText;
     void SetModified(bool value);
 

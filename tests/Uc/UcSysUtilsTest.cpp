@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +225,43 @@ TEST(UcStrings, NullTerminatedText)
     EXPECT_EQ(ExtractStringsFromStringArray(block), (TWideStringDynArray{u"one", u"two"}));
     const WideChar *list = u"a;b;c";
     EXPECT_EQ(ExtractStringsFromStringArray(list, u';'), (TWideStringDynArray{u"a", u"b", u"c"}));
+}
+
+// Each text sits in a heap block of exactly its length and terminator, so that a comparison
+// reaching past the end is a heap-buffer-overflow under AddressSanitizer.
+TEST(UcStrings, StrPosWFindsTheFirstPlaceAndReadsOnlyTheText)
+{
+    struct Case {
+        const char16_t *text, *sub;
+        int at; // -1: not found
+    };
+    const Case cases[] = {
+        {u"abcdef", u"def", 3},   // at the very end
+        {u"abcdef", u"abc", 0},   // at the start
+        {u"abcabc", u"bc", 1},    // the first of two
+        {u"abc", u"abc", 0},      // the whole text
+        {u"ab", u"abc", -1},      // longer than the whole text
+        {u"xxab", u"abc", -1},    // its start is the end of the text, its rest would be past it
+        {u"abcdef", u"efg", -1},  // longer than the rest of the text
+        {u"aaaa", u"aaaaa", -1},  // every place matches up to the end
+        {u"abcdef", u"", -1},     // empty needle
+        {u"", u"a", -1},          // empty text
+        {u"", u"", -1},
+        {u"a", u"a", 0},
+        {u"ba", u"a", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(UTF8Encode(WideString(c.text)) + " / " + UTF8Encode(WideString(c.sub)));
+        const size_t n = std::char_traits<char16_t>::length(c.text) + 1;
+        const size_t m = std::char_traits<char16_t>::length(c.sub) + 1;
+        const std::unique_ptr<WideChar[]> text(new WideChar[n]), sub(new WideChar[m]);
+        std::copy_n(c.text, n, text.get());
+        std::copy_n(c.sub, m, sub.get());
+        const WideChar *found = StrPosW(text.get(), sub.get());
+        EXPECT_EQ(found ? int(found - text.get()) : -1, c.at);
+    }
+    EXPECT_EQ(StrPosW(nullptr, u"a"), nullptr);
+    EXPECT_EQ(StrPosW(u"a", nullptr), nullptr);
 }
 
 TEST(UcStrings, DatesAndCurrency)

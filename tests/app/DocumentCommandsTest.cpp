@@ -7,6 +7,11 @@
 #include <deque>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <fcntl.h>
 #include <ctime>
 #include <QThread>
@@ -20,6 +25,7 @@
 #include "app/QtUserInterface.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
+#include "fakes/FileClock.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "base/Classes.h"
@@ -435,17 +441,15 @@ void SavesTheLectureFileToo()
 }
 [[maybe_unused]] const bool otherSessionRegistered = RegisterChildProcess("SavesTheLectureFileToo", SavesTheLectureFileToo);
 
-// The system stamps files from a clock that moves in steps of a few milliseconds: returns once it
-// is past t, so that a change made now gets a later status change time.
-void WaitForTheFileClockAfter(const struct timespec &t)
+// The file at path is the same inode as before, with the same size and modification time.
+void ExpectSameInodeSizeAndModificationTime(const std::string &path, const struct stat &before)
 {
-    for (;;) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec > t.tv_nsec))
-            return;
-        QThread::msleep(1);
-    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -476,7 +480,9 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
             ASSERT_EQ(::stat(lecture.c_str(), &before), 0);
             WaitForTheFileClockAfter(before.st_ctim);
             std::string changed = fixture::read(lecture);
-            changed[changed.size() / 2] ^= 0x20;
+            // Each such change flips a byte of its own: flipping the one the row before flipped
+            // would give back the bytes this session saved, which is no change at all.
+            changed[changed.size() / 2 + (std::string(c.change) == "cp -p" ? 1 : 0)] ^= 0x20;
             if (std::string(c.change) == "cp -p") {
                 const std::string copy = docs.file("copy.kiv");
                 fixture::write(copy, changed);
@@ -489,12 +495,7 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
                 const struct timespec times[2] = {before.st_atim, before.st_mtim};
                 ASSERT_EQ(::utimensat(AT_FDCWD, lecture.c_str(), times, 0), 0);
             }
-            struct stat after {};
-            ASSERT_EQ(::stat(lecture.c_str(), &after), 0);
-            ASSERT_EQ(after.st_ino, before.st_ino);
-            ASSERT_EQ(after.st_size, before.st_size);
-            ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameInodeSizeAndModificationTime(lecture, before));
         } else {
             QProcess other;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -539,6 +540,52 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
         if (std::string(c.change) == "other session")
             EXPECT_NE(theirs.find("Chemistry"), std::string::npos);
     }
+}
+
+// What changes only a lecture file's status moves its status change time and nothing else: a
+// chmod, a new hard link, an extended attribute (as backup tools and indexers write). Its bytes
+// are what this session opened or saved, so the save replaces it without asking.
+TEST_F(DocumentCommands, ASaveOverAFileWhoseStatusAloneChangedAsksNothing)
+{
+    recordSections();
+    const std::string lecture = docs.file("lecture.kiv");
+    files->names = {lecture};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const std::string link = docs.file("second name.kiv");
+    const struct {
+        const char *change;
+        std::function<int()> make;
+    } cases[] = {
+        {"chmod", [&] { return ::chmod(lecture.c_str(), 0640); }},
+        {"a new hard link", [&] { return ::link(lecture.c_str(), link.c_str()); }},
+        {"an extended attribute",
+         [&] { return ::setxattr(lecture.c_str(), "user.backup.done", "2026-12-14", 10, 0); }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        struct stat before {};
+        ASSERT_EQ(::stat(lecture.c_str(), &before), 0);
+        WaitForTheFileClockAfter(before.st_ctim);
+        const int made = c.make();
+        if (made != 0 && std::string(c.change) == "an extended attribute" && (errno == ENOTSUP || errno == EPERM))
+            GTEST_SKIP() << "no user extended attributes on this file system";
+        ASSERT_EQ(made, 0) << std::strerror(errno);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameInodeSizeAndModificationTime(lecture, before));
+        struct stat after {};
+        ASSERT_EQ(::stat(lecture.c_str(), &after), 0);
+        ASSERT_NE(std::pair(after.st_ctim.tv_sec, after.st_ctim.tv_nsec), std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+        const QString course = QStringLiteral("Course %1").arg(++n);
+        form->Notes.edClass->setText(course);
+        form->Doc().FModified = true;
+        boxes->shown.clear();
+        form->Save1Click();
+        EXPECT_TRUE(boxes->shown.empty()) << (boxes->shown.empty() ? "" : boxes->shown[0].text.toStdString());
+        EXPECT_FALSE(form->Doc().FModified);
+        EXPECT_EQ(form->Doc().CurrentKIVFile, lecture);
+        EXPECT_NE(fixture::read(lecture).find(course.toStdString()), std::string::npos);
+    }
+    std::filesystem::remove(link);
 }
 
 TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)

@@ -21,7 +21,15 @@
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -197,6 +205,136 @@ TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
     form->SaveNotes();
     EXPECT_EQ(ReadPartFile(parts().Strings), goodStrings);
     EXPECT_EQ(ReadPartFile(parts().Digest), goodDigest);
+}
+
+// Every part's first choice of temporary name is taken (by a folder, which nobody removes): the
+// save goes around it, and the lecture file carries the notes typed last.
+TEST_F(Notes, ASaveCarriesTheNotesPastTakenTemporaryNames)
+{
+    type();
+    const std::string path = docs.file("lecture.kiv");
+    files->names = {path};
+    ASSERT_TRUE(form->SaveAsDocument());
+    const TNotePartNames names = parts();
+    std::vector<std::string> taken;
+    for (const std::string *part : {&names.Strings, &names.Digest, &names.Notes}) {
+        taken.push_back(*part + ".tmp~" + std::to_string(::getpid()));
+        ASSERT_EQ(::mkdir(taken.back().c_str(), 0700), 0);
+    }
+    form->Notes.edSubject->setText(QStringLiteral("Interference"));
+    form->Notes.reNotes->setPlainText(QStringLiteral("Read chapter 4"));
+    form->Doc().FModified = true;
+    ui->shown.clear();
+    EXPECT_TRUE(form->SaveDocument());
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_FALSE(form->Doc().FModified);
+    const std::string saved = ReadPartFile(path).value_or("");
+    EXPECT_NE(saved.find("Interference"), std::string::npos);
+    EXPECT_NE(saved.find("Read chapter 4"), std::string::npos);
+    for (const std::string &folder : taken) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        ::rmdir(folder.c_str());
+    }
+}
+
+namespace {
+
+// Makes a folder refuse new files, even to root: the immutable attribute where the file system
+// and the process allow it, otherwise no write permission. Undone when it goes.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string &folder) : FFolder(folder)
+    {
+        FImmutable = setImmutable(true);
+        if (!FImmutable)
+            ::chmod(folder.c_str(), 0500);
+    }
+    ~UnwritableFolder()
+    {
+        if (FImmutable)
+            setImmutable(false);
+        else
+            ::chmod(FFolder.c_str(), 0700);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+    bool Unwritable() const { return FImmutable || ::access(FFolder.c_str(), W_OK) != 0; }
+    // What making a file there fails with.
+    int Error() const { return FImmutable ? EPERM : EACCES; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::string FFolder;
+    bool FImmutable = false;
+};
+
+} // namespace
+
+// The working folder cannot take the notes (no new file may be made in it, or its disk is full)
+// while the document's folder can take the lecture file. The save writes nothing, says why, and
+// the document stays changed; once the folder takes files again, the save carries the notes.
+TEST_F(Notes, ASaveThatCannotWriteTheNotesSavesNothingAndSaysWhy)
+{
+    SmallDisk disk;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full disk" : "a folder that takes no new file");
+        if (full) {
+            if (!disk.Mounted())
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+            useWorkingFolder(disk.path());
+        }
+        type();
+        const std::string path = docs.file(full ? "full.kiv" : "unwritable.kiv");
+        files->names = {path};
+        ASSERT_TRUE(form->SaveAsDocument());
+        const std::string before = ReadPartFile(path).value_or("");
+        ASSERT_NE(before.find("Waves"), std::string::npos);
+        std::vector<std::string> fillers;
+        std::unique_ptr<UnwritableFolder> locked;
+        if (full) {
+            for (int i = 0;; ++i) {
+                fillers.push_back(disk.file("fill" + std::to_string(i)));
+                if (!Files::WriteFileAtomically(fillers.back(), std::string(4096, 'x')))
+                    break;
+            }
+        } else {
+            locked = std::make_unique<UnwritableFolder>(work.path());
+            ASSERT_TRUE(locked->Unwritable());
+        }
+        form->Notes.edSubject->setText(QStringLiteral("Interference"));
+        form->Doc().FModified = true;
+        ui->shown.clear();
+        EXPECT_FALSE(form->SaveDocument());
+        ASSERT_EQ(ui->shown.size(), 1u);
+        const std::string reason = std::strerror(full ? ENOSPC : locked->Error());
+        EXPECT_EQ(ui->shown[0].text.toStdString(), "The notes could not be written to the working file " + parts().Strings +
+                                                       ": " + reason + ".\r\nNo Lecture file was saved.");
+        EXPECT_EQ(ui->shown[0].caption, "Cannot save Lecture file!");
+        EXPECT_TRUE(form->Doc().FModified);
+        EXPECT_EQ(ReadPartFile(path).value_or(""), before);
+
+        locked.reset();
+        for (const std::string &filler : fillers)
+            ::unlink(filler.c_str());
+        ui->shown.clear();
+        EXPECT_TRUE(form->SaveDocument());
+        EXPECT_TRUE(ui->shown.empty());
+        EXPECT_FALSE(form->Doc().FModified);
+        EXPECT_NE(ReadPartFile(path).value_or("").find("Interference"), std::string::npos);
+    }
 }
 
 TEST_F(Notes, EditCommandsActOnTheActiveField)

@@ -1,11 +1,13 @@
 // The real file-system backend and the atomic write, on real (small) disks.
 #include "platform/Files.h"
+#include "fakes/PlantedNames.h"
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -38,6 +40,29 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesTheOldFileAndNoLeftovers)
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(contents(kept), "the last good copy");
     EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files), QStringList{"settings"});
+}
+
+// Whatever lies under the temporary's first choice of name in a folder others may write (a
+// neighbour's link, FIFO or file, or a folder) neither stops the write nor is touched by it.
+TEST(Files, AtomicWriteGoesAroundWhatLiesUnderItsTemporaryName)
+{
+    planted::SharedFolder shared;
+    const std::string path = shared.path() + "notes.rtf";
+    const std::string temp = path + ".tmp~" + std::to_string(::getpid());
+    int writes = 0;
+    planted::ForEach(shared.path(), {"notes.rtf.tmp~" + std::to_string(::getpid())}, [&] {
+        const std::string text = "version " + std::to_string(++writes);
+        EXPECT_TRUE(Files::WriteFileAtomically(path, text)) << std::strerror(errno);
+        EXPECT_EQ(contents(path), text);
+    });
+    EXPECT_GE(writes, 3);
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    EXPECT_TRUE(Files::WriteFileAtomically(path, "beside a folder")) << std::strerror(errno);
+    EXPECT_EQ(contents(path), "beside a folder");
+    ::rmdir(temp.c_str());
+    // Only the file itself is left: no temporary stays behind.
+    EXPECT_EQ(QDir(QString::fromStdString(shared.path())).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{"notes.rtf"});
 }
 
 TEST(Files, FreeSpaceAndReadOnlyAnswerForPathsThatDoNotExistYet)

@@ -597,10 +597,12 @@ WideChar *StrPosW(const WideChar *s, const WideChar *sub)
 {
     if (!s || !sub || !*s || !*sub)
         return nullptr;
+    // Compared only where at least the needle's length of text is left, so that no comparison
+    // reads past the terminator.
     const size_t n = StrLenW(sub);
-    for (const WideChar *p = s; *p; ++p)
-        if (std::memcmp(p, sub, n * sizeof(WideChar)) == 0 && StrLenW(p) >= n)
-            return const_cast<WideChar *>(p);
+    for (size_t left = StrLenW(s); left >= n; --left, ++s)
+        if (std::memcmp(s, sub, n * sizeof(WideChar)) == 0)
+            return const_cast<WideChar *>(s);
     return nullptr;
 }
 
