@@ -298,10 +298,11 @@ void TKIVForm::CountClick()
         Transport &t = TheTransport();
         t.SetCurrentPos(position);
         if (t.Playing()) {
-            // The output reopens at the new position, at normal speed and running.
+            // The output reopens at the new position, at normal speed and running; a pause ends
+            // after the jump, so that nothing of the audio after the pause is heard first.
+            t.Player.Jump(position, true);
             if (t.Player.PlayPaused)
                 t.pauseButtonClick();
-            t.Player.Jump(position, true);
         }
         t.ShowCounter(true);
     };
