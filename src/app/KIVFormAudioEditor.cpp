@@ -26,3 +26,10 @@ bool TKIVForm::AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers)
 {
     return FAudioEditForm && FAudioEditForm->ShortCut(key, modifiers);
 }
+
+QWidget *TKIVForm::TransportBoxOwner()
+{
+    if (FAudioEditForm)
+        return FAudioEditForm;
+    return this;
+}

@@ -144,7 +144,10 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
+    // The level display at rest: the skin's background with the line at half height in the
+    // playback colour, or (ClearRecScope, a recording pause) in the recording colour.
     void ClearScope();
+    void ClearRecScope();
     // ---- working files, directory, container, life cycle (recorder/KIVForm*.cpp) ----
     // Section directory
     bool ReadCassetteFooter();
@@ -273,6 +276,9 @@ public:
     // "Audio Editor ..." (app/KIVFormAudioEditor.cpp); while it is open its keys go to it.
     void AudioEditor1Click();
     bool AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers);
+    // The owner of the transport's message boxes: the audio editor while it is open (it plays
+    // through the transport), else the main window.
+    QWidget *TransportBoxOwner();
     QPointer<TAudioEditForm> FAudioEditForm;
     void RichEditMenuPopup();
     void Undo1Click();

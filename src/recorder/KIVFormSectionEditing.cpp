@@ -149,7 +149,8 @@ void TKIVForm::DeleteSection(QWidget *owner)
 
 void TKIVForm::delMsgClick()
 {
-    if (!SectionCommandsAllowed(*this))
+    // With no section there is nothing to delete: no question either.
+    if (!SectionCommandsAllowed(*this) || Doc().FSectionCount == 0)
         return;
     DeleteSection(this);
 }
@@ -263,9 +264,13 @@ void TKIVForm::RearrangeCassette1Click()
         Settings.FMoveTempFiles = true;
         SetTempFolder(folder);
     };
+    // Only a saved rearrangement changes the document; a dialog closed without saving leaves it
+    // as it was.
     form.Rearranged = [this] {
         ReadCassetteFooter();
         TheTransport().DocumentChanged();
+        FDocument.SetModified(true);
+        Doc().FVorbisRawBytesStale = true;
         Doc().CloseCassetteStream();
     };
     // The rearranged save writes the lecture file from the working files and then reads the
@@ -273,8 +278,6 @@ void TKIVForm::RearrangeCassette1Click()
     SaveNotes();
     Keys.FSkipNextKey = true;
     form.exec();
-    FDocument.SetModified(true);
-    Doc().FVorbisRawBytesStale = true;
     Doc().CloseCassetteStream();
 }
 
@@ -295,10 +298,11 @@ void TKIVForm::CountClick()
         Transport &t = TheTransport();
         t.SetCurrentPos(position);
         if (t.Playing()) {
-            // The output reopens at the new position, at normal speed and running.
+            // The output reopens at the new position, at normal speed and running; a pause ends
+            // after the jump, so that nothing of the audio after the pause is heard first.
+            t.Player.Jump(position, true);
             if (t.Player.PlayPaused)
                 t.pauseButtonClick();
-            t.Player.Jump(position, true);
         }
         t.ShowCounter(true);
     };

@@ -62,11 +62,13 @@ void TKIVForm::TranscriptionTimerTimer()
     // the next segment from zero.
     const int64_t at = View.FTransCycle.ResumePosition(t.Player.CurrentPos());
     View.FTranscriptionPausing = false;
-    t.pauseButtonClick();
+    // The step back is taken while the output is still paused, so that nothing of the audio
+    // after the pause is heard before it.
     if (t.Playing()) {
         t.SetCurrentPos(at);
         t.Player.Jump(at, false);
     }
+    t.pauseButtonClick();
     t.ShowCounter(true);
 }
 
@@ -88,14 +90,17 @@ void TKIVForm::TranscriptionStepBack()
     ApplyTransportSettings();
     Transport &t = TheTransport();
     prepareCycle(View.FTransCycle, FDocument, Settings.FTranscriptionLength, Settings.FTranscriptionPause, Settings.FTranscriptionRewind);
-    if (View.FTranscriptionPausing) {
+    const bool pausing = View.FTranscriptionPausing;
+    if (pausing) {
         if (View.TranscriptionTimer)
             View.TranscriptionTimer->stop();
         View.FTranscriptionPausing = false;
         View.FTransCycle.CancelPause();
-        t.pauseButtonClick();
     }
+    // The automatic pause ends after the step back, taken while the output is still paused.
     moveTo(t, View.FTransCycle.StepBack(t.Player.CurrentPos()));
+    if (pausing)
+        t.pauseButtonClick();
 }
 
 void TKIVForm::TranscriptionStepForward()

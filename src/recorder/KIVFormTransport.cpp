@@ -32,7 +32,7 @@ public:
 
     void ShowMessage(const std::string &caption, const std::string &text, bool error) override
     {
-        Dialogs::MessageBox(FForm, QString::fromStdString(text), QString::fromStdString(caption), mbOK,
+        Dialogs::MessageBox(FForm->TransportBoxOwner(), QString::fromStdString(text), QString::fromStdString(caption), mbOK,
                             error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
     }
     void SetCounterText(const std::string &text) override
@@ -53,12 +53,18 @@ public:
         auto *display = Display();
         if (!display)
             return;
+        if (!data || size == 0) {
+            FPacer.Rested();
+            if (recording)
+                FForm->ClearRecScope();
+            else
+                FForm->ClearScope();
+            return;
+        }
         const TColor background = FForm->Panel.FGraphicAnalyserBGColor;
         const TColor pen =
             recording ? FForm->Panel.FGraphicAnalyserRecFGColor : FForm->Panel.FGraphicAnalyserPlFGColor;
-        if (!data || size == 0)
-            FPacer.Rested();
-        else if (FPacer.LevelsCame(FForm->View.FFrameClock(), TickerTimeToNextStep()) == LevelFramePacer::TLevelFrame::Keep) {
+        if (FPacer.LevelsCame(FForm->View.FFrameClock(), TickerTimeToNextStep()) == LevelFramePacer::TLevelFrame::Keep) {
             display->KeepLevels(data, size, bits, recording, background, pen);
             return;
         }
@@ -185,7 +191,14 @@ void TKIVForm::ApplyTransportSettings()
 }
 
 namespace {
-bool PlaybackPaused(Transport &t) { return t.Playing() && t.Player.PlayPaused; }
+// A paused playback resumes a little before where it stopped (the instant rewind). The step back
+// is taken while the output is still paused, so that the device drops the audio after the pause
+// it still holds: what is heard next begins at the new place, with nothing of the old before it.
+void RewindBeforeResume(TKIVForm &form, Transport &t)
+{
+    if (t.Playing() && t.Player.PlayPaused && !form.Doc().FBusy && form.Doc().Buttons.PauseButtonState == sbsEnabled)
+        form.PreRewind();
+}
 } // namespace
 
 void TKIVForm::playButtonClick()
@@ -197,11 +210,8 @@ void TKIVForm::playButtonClick()
         RunHoldingStill(*this, [this] { ListNotations1Click(); });
     ApplyTransportSettings();
     Transport &t = TheTransport();
-    const bool paused = PlaybackPaused(t);
+    RewindBeforeResume(*this, t);
     t.playButtonClick();
-    // A paused playback resumes a little before where it stopped (the instant rewind).
-    if (paused && t.Playing() && !t.Player.PlayPaused)
-        PreRewind();
 }
 
 void TKIVForm::pauseButtonClick()
@@ -210,10 +220,8 @@ void TKIVForm::pauseButtonClick()
         return;
     ApplyTransportSettings();
     Transport &t = TheTransport();
-    const bool paused = PlaybackPaused(t);
+    RewindBeforeResume(*this, t);
     t.pauseButtonClick();
-    if (paused && t.Playing() && !t.Player.PlayPaused)
-        PreRewind();
 }
 
 void TKIVForm::stopButtonClick()

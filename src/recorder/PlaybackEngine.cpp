@@ -274,6 +274,7 @@ void PlaybackEngine::PauseResume()
         TimerEnabled = false;
         PlayPaused = true;
         FDevice->Pause();
+        LevelsAtRest();
     } else {
         PlayPaused = false;
         FDevice->Restart();
@@ -292,6 +293,13 @@ void PlaybackEngine::Jump(int64_t position, bool normalSpeed)
     TimerEnabled = false;
     isChangedCassPos = true;
     ResetWaveOut();
+    // What was shown belongs to the old place; the new one shows once it plays.
+    LevelsAtRest();
+}
+
+void PlaybackEngine::LevelsAtRest()
+{
+    FHost.ShowPlaybackLevel(nullptr, 0, Format.Bits);
 }
 
 bool PlaybackEngine::PlayFaster()

@@ -25,7 +25,7 @@ public:
     virtual void ShowPlaybackCounter(int64_t lengthSeconds, int64_t positionSeconds) = 0;
     // Playback has ended (ranOut: it reached the section end by itself).
     virtual void PlaybackEnded(bool ranOut) = 0;
-    // The bytes played since the last position tick, for the level display.
+    // The bytes played since the last position tick, for the level display; none: at rest.
     virtual void ShowPlaybackLevel(const uint8_t *, size_t, int /*bits*/) {}
 };
 
@@ -101,6 +101,8 @@ private:
     // A speed step while playing: the device is reset and reopened at the rate.
     void StepRate(int rate);
     void ResetWaveOut();
+    // The level display back at rest (a pause, a jump).
+    void LevelsAtRest();
     void EndPlayback();
     int Rate() const { return PlayRate ? PlayRate : Format.SampleRate; }
     int64_t Align(int64_t position) const;

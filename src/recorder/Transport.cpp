@@ -249,6 +249,8 @@ void Transport::PauseResume()
     } else {
         Recorder.RecordPaused = true;
         Recorder.PauseWaveIn();
+        // The display rests in the recording colour while the recording is paused.
+        FHost.ShowLevel(nullptr, 0, Doc.Format().Bits, true);
         // What was recorded before the pause goes to the disk now, not when the recording goes on.
         if (FOggRecording && !OggSession.Flush())
             RecordingMustStop(TRecordAbort::WriteError);
@@ -629,8 +631,6 @@ void Transport::MouseWheel(int delta, bool fine)
 {
     if (Recording())
         return;
-    if (Playing() && Player.PlayPaused)
-        playButtonClick();
     const int64_t length = Doc.FMessageEnd - Doc.FMessageStart;
     const int64_t step = length * (fine ? 1 : MouseWheelStep) / 100;
     if (Playing())
@@ -641,6 +641,10 @@ void Transport::MouseWheel(int delta, bool fine)
         Player.Jump(Doc.FMessageStart + offset, true);
     else
         SetCurrentPos(Doc.FMessageStart + offset);
+    // A paused playback goes on at the new place: the jump was taken while the output was still
+    // paused, so nothing of the audio after the pause is heard first.
+    if (Playing() && Player.PlayPaused)
+        playButtonClick();
     StorePosition();
     ShowCounter(true);
 }

@@ -150,11 +150,17 @@ bool TKIVForm::LoadStartSkin()
     return loaded;
 }
 
-void TKIVForm::ClearScope()
+namespace {
+void clearLevels(const QWidget &form, TColor background, TColor pen)
 {
-    if (auto *levels = dynamic_cast<LevelDisplay *>(findChild<QWidget *>(QStringLiteral("PaintBox1"))))
-        levels->Clear(Panel.FGraphicAnalyserBGColor, Panel.FGraphicAnalyserPlFGColor);
+    if (auto *levels = dynamic_cast<LevelDisplay *>(form.findChild<QWidget *>(QStringLiteral("PaintBox1"))))
+        levels->Clear(background, pen);
 }
+} // namespace
+
+void TKIVForm::ClearScope() { clearLevels(*this, Panel.FGraphicAnalyserBGColor, Panel.FGraphicAnalyserPlFGColor); }
+
+void TKIVForm::ClearRecScope() { clearLevels(*this, Panel.FGraphicAnalyserBGColor, Panel.FGraphicAnalyserRecFGColor); }
 
 // The current skin folder's files, listed once per skin (again when the skin changes).
 const SkinPictureFiles &TKIVForm::SkinPictures() const

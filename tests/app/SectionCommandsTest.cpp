@@ -155,12 +155,51 @@ TEST_F(SectionCommands, DeletingTheOnlySectionEmptiesTheDocument)
     EXPECT_EQ(form->View.FMessageCaption, "0/0");
     EXPECT_TRUE(form->Panel.mname->Text().contains("(empty)"));
     EXPECT_EQ(fixture::read(cassette()), fixture::header(fixture::pcmWord()));
-    // Nothing left to delete: no question.
+    // Nothing left to delete: the command is ignored, with no question, and the document is
+    // not marked changed by it.
+    form->Doc().FModified = false;
     const size_t asked = boxes->shown.size();
     boxes->answers = {mrYes};
     form->delMsgClick();
     EXPECT_EQ(form->Doc().FSectionCount, 0);
-    EXPECT_LE(boxes->shown.size(), asked + 1);
+    EXPECT_EQ(boxes->shown.size(), asked) << "no \"Delete Section?\" with no section";
+    EXPECT_FALSE(form->Doc().FModified);
+}
+
+// The Rearrange dialog closed without saving (Cancel, Esc or the window's close button) leaves
+// the document unchanged, so closing it asks nothing; only a saved rearrangement marks it changed.
+TEST_F(SectionCommands, OnlyASavedRearrangementMarksTheDocumentChanged)
+{
+    const std::vector<std::pair<const char *, std::function<void(TRearrangeForm &)>>> closes = {
+        {"Cancel", [](TRearrangeForm &d) { d.btnCancelClick(); }},
+        {"Esc", [](TRearrangeForm &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close button", [](TRearrangeForm &d) { d.close(); }},
+        {"moved, then Cancel", [](TRearrangeForm &d) {
+             d.MessagesBox->item(2)->setSelected(true);
+             d.btnMoveUpClick();
+             d.btnCancelClick();
+         }},
+    };
+    for (const auto &[name, closeDialog] : closes) {
+        SCOPED_TRACE(name);
+        const std::function<void(TRearrangeForm &)> &close = closeDialog;
+        sections(3);
+        const std::string before = fixture::read(cassette());
+        form->Doc().FModified = false;
+        QTimer::singleShot(0, [&close] {
+            auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            close(*dialog);
+        });
+        form->RearrangeCassette1Click();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(form->Doc().FModified);
+        EXPECT_EQ(fixture::read(cassette()), before);
+        const size_t asked = boxes->shown.size();
+        form->Close1Click();
+        EXPECT_EQ(boxes->shown.size(), asked) << "closing an unchanged document asks nothing";
+    }
+    // The saved rearrangement: ListAndRearrangeDialogsWorkOnTheDocument.
 }
 
 TEST_F(SectionCommands, RenameStoresTheCleanedName)
@@ -281,7 +320,8 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
     form->ListNotations1Click();
     EXPECT_EQ(form->Doc().FMessageNumber, 3);
 
-    // Rearrange: the third section first, saved.
+    // Rearrange: the third section first, saved; the document is changed.
+    form->Doc().FModified = false;
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
@@ -292,6 +332,7 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
     });
     form->RearrangeCassette1Click();
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
+    EXPECT_TRUE(form->Doc().FModified);
     EXPECT_EQ(form->Doc().FSectionCount, 3);
     EXPECT_EQ(form->Doc().FMessageNumber, 1);
     EXPECT_EQ(form->Doc().GetMessageEnd(), 3000); // the former third section

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "FormFolders.h"
+#include "app/AudioEditForm.h"
+#include "app/AudioEditMainHost.h"
+#include "skins/LevelDisplay.h"
+#include "skins/Marquee.h"
 #include "app/KIVMainForm.h"
 #include "app/TransSettingsUnit.h"
 #include "controls/LrSpinEdit.h"
@@ -32,6 +36,8 @@ protected:
     void SetUp() override
     {
         card.Reset();
+        if (signal)
+            card.SetInput(signal);
         WindowInTestFolders::SetUp();
         form->Settings.FAutoRewindOnStop = false;
         // A 20-second section of a tone.
@@ -71,6 +77,7 @@ protected:
     int64_t Position() { return form->Doc().GetCurrentPos(); }
 
     VirtualSoundCard &card = VirtualSoundCard::Instance();
+    VirtualSoundCard::InputSource signal; // what the section is recorded from; unset: the card's sine
     ScopedFakeDisk disk;
     int64_t second = 0, frame = 1;
 };
@@ -374,4 +381,178 @@ TEST_F(PausedPlayback, ResumingStepsBackByTheInstantRewind)
             ASSERT_FALSE(form->FPlaying);
         }
     }
+}
+
+namespace {
+// Noise recorded instead of the sine, whose stretches repeat every millisecond: no stretch of
+// noise is found anywhere else in the section, so what is heard shows where it came from.
+class ResumedPlayback : public PausedPlayback {
+protected:
+    ResumedPlayback()
+    {
+        signal = [](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *out) {
+            const int64_t align = format.BlockAlign();
+            for (int64_t i = 0; i < count * align; ++i) {
+                uint64_t x = static_cast<uint64_t>(first * align + i) + 0x9E3779B97F4A7C15ull;
+                x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+                x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+                out[i] = static_cast<uint8_t>(x >> 56);
+            }
+        };
+    }
+    std::vector<uint8_t> Section()
+    {
+        TMemoryStream cassette;
+        cassette.LoadFromFile(WorkingFiles::Cassette(work.path() + "/"));
+        return cassette.Data();
+    }
+    // What is heard from index from on is the section from position at on, for half a second;
+    // otherwise fails, telling how much of the audio after from was heard first.
+    ::testing::AssertionResult HeardFrom(const std::vector<uint8_t> &audio, size_t from, int64_t at)
+    {
+        const auto half = static_cast<size_t>(second / 2);
+        if (card.Output.size() < from + half)
+            return ::testing::AssertionFailure() << "too little heard";
+        if (std::equal(card.Output.begin() + static_cast<std::ptrdiff_t>(from), card.Output.begin() + static_cast<std::ptrdiff_t>(from + half),
+                       audio.begin() + at))
+            return ::testing::AssertionSuccess();
+        size_t old = 0;
+        while (from + old < card.Output.size() && card.Output[from + old] == audio[from + old])
+            ++old;
+        return ::testing::AssertionFailure() << old * 1000 / static_cast<size_t>(second)
+                                             << " ms of the audio after the pause heard first";
+    }
+};
+} // namespace
+
+// After a pause, what is heard first is the audio from where playback resumes (the pause position
+// less the instant rewind, or where the command moved it), also where the card still plays the
+// audio it was handed (an output latency): nothing of the audio after the pause comes before it.
+TEST_F(ResumedPlayback, WhatIsHeardAfterAPauseBeginsWhereItResumes)
+{
+    const int64_t rewind = 3 * second / 10 / frame * frame;
+    struct Resume {
+        const char *name;
+        std::function<void(TKIVForm &)> run;
+        int64_t back; // from the end of what was heard before the pause
+    };
+    const std::vector<Resume> resumes = {
+        {"Pause", [](TKIVForm &f) { f.pauseButtonClick(); }, rewind},
+        {"Play", [](TKIVForm &f) { f.playButtonClick(); }, rewind},
+        {"pre-rewind hot key", [](TKIVForm &f) { f.HKPreRewHotKey(); }, rewind},
+        {"wheel back", [](TKIVForm &f) { f.TheTransport().MouseWheel(-120, false); }, 2 * second}, // a tenth of 20 s
+    };
+    const std::vector<uint8_t> audio = Section();
+    ASSERT_GE(audio.size(), static_cast<size_t>(20 * second)); // the audio, then the directory
+    for (const int latency : {0, 300}) {
+        card.OutputLatencyMs = latency;
+        for (const Resume &resume : resumes) {
+            SCOPED_TRACE(std::string(resume.name) + ", " + std::to_string(latency) + " ms latency");
+            form->GoToSection(1);
+            card.Output.clear();
+            form->playButtonClick();
+            PlayFor(2000);
+            form->pauseButtonClick();
+            PlayFor(1000); // the card plays out what it was handed, then nothing
+            const size_t heard = card.Output.size();
+            ASSERT_TRUE(std::equal(card.Output.begin(), card.Output.end(), audio.begin()));
+            resume.run(*form);
+            EXPECT_FALSE(form->TheTransport().Player.PlayPaused);
+            EXPECT_EQ(Position(), static_cast<int64_t>(heard) - resume.back);
+            PlayFor(1000);
+            EXPECT_TRUE(HeardFrom(audio, heard, static_cast<int64_t>(heard) - resume.back));
+            form->stopButtonClick();
+            Audio::DeliverPending();
+            ASSERT_FALSE(form->FPlaying);
+        }
+    }
+
+    // The end of an automatic pause of transcription mode steps back by its own rewind.
+    form->SetTranscription(true);
+    form->GoToSection(1);
+    card.Output.clear();
+    form->playButtonClick();
+    while (!form->View.FTranscriptionPausing && card.Output.size() < audio.size())
+        PlayFor(50);
+    PlayFor(1000);
+    const size_t heard = card.Output.size();
+    form->TranscriptionTimerTimer();
+    const int64_t at = Position();
+    EXPECT_LT(at, static_cast<int64_t>(heard) - second / 2);
+    PlayFor(1000);
+    EXPECT_TRUE(HeardFrom(audio, heard, at)) << "transcription";
+    form->stopButtonClick();
+}
+
+// The level display goes back to rest at a pause and at a jump, instead of keeping the last
+// picture of the audio: in the playback colour, and in the recording colour at a recording pause.
+TEST_F(PausedPlayback, APauseOrAJumpLeavesTheLevelDisplayAtRest)
+{
+    int64_t now = 1000;
+    form->View.FFrameClock = [&now] { return now; };
+    form->show();
+    auto *levels = dynamic_cast<LevelDisplay *>(form->findChild<QWidget *>(QStringLiteral("PaintBox1")));
+    ASSERT_NE(levels, nullptr);
+    levels->setVisible(true);
+    levels->setGeometry(10, 10, 120, 40);
+    form->Panel.mname->SetActive(false); // no ticker step for a picture to wait for
+    LevelDisplay recordingRest;
+    recordingRest.resize(levels->size());
+    recordingRest.Clear(form->Panel.FGraphicAnalyserBGColor, form->Panel.FGraphicAnalyserRecFGColor);
+    const QImage atRest = levels->grab().toImage(), recordingAtRest = recordingRest.grab().toImage();
+    ASSERT_NE(atRest, recordingAtRest);
+    const auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 50) {
+            now += 100; // a new picture may come at every tick
+            card.RunFor(50);
+            if (form->View.Timer2->isActive())
+                form->Timer2Timer();
+        }
+    };
+
+    form->GoToSection(1);
+    form->playButtonClick();
+    run(500);
+    ASSERT_NE(levels->grab().toImage(), atRest) << "playing shows the levels";
+    form->pauseButtonClick();
+    EXPECT_EQ(levels->grab().toImage(), atRest) << "paused";
+    form->pauseButtonClick();
+    run(500);
+    ASSERT_NE(levels->grab().toImage(), atRest);
+    form->TheTransport().MouseWheel(120, false);
+    EXPECT_EQ(levels->grab().toImage(), atRest) << "a jump";
+    run(500);
+    ASSERT_NE(levels->grab().toImage(), atRest);
+    form->stopButtonClick();
+    Audio::DeliverPending();
+
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    now += 100;
+    card.RunFor(300, 5);
+    ASSERT_NE(levels->grab().toImage(), recordingAtRest) << "recording shows the levels";
+    form->pauseButtonClick();
+    EXPECT_EQ(levels->grab().toImage(), recordingAtRest) << "a recording pause";
+    form->stopButtonClick();
+}
+
+// The transport's error boxes belong to the audio editor while it is open (it plays through
+// the transport), else to the main window.
+TEST_F(PausedPlayback, ThePlaybackErrorBoxBelongsToTheAudioEditorWhileItIsOpen)
+{
+    card.OutputOpenError = WaveResult::Allocated;
+    {
+        TAudioEditMainHost host(*form);
+        TAudioEditForm editor(host, form.get());
+        form->FAudioEditForm = &editor;
+        host.Play();
+        form->FAudioEditForm = nullptr;
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_EQ(boxes->shown.back().caption, "Quorvel - Error #01");
+        EXPECT_EQ(boxes->owners.back(), &editor);
+    }
+    form->playButtonClick();
+    EXPECT_EQ(boxes->shown.back().caption, "Quorvel - Error #01");
+    EXPECT_EQ(boxes->owners.back(), form.get());
+    EXPECT_FALSE(form->FPlaying);
 }

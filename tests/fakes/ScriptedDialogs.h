@@ -12,9 +12,10 @@
 
 class ScriptedDialogs : public UserInterfaceServices {
 public:
-    int ShowMessage(const MessageRequest &request, QWidget *) override
+    int ShowMessage(const MessageRequest &request, QWidget *owner) override
     {
         shown.push_back(request);
+        owners.push_back(owner);
         if (answers.empty())
             return defaultAnswer;
         const int answer = answers.front();
@@ -48,6 +49,7 @@ public:
     }
 
     std::vector<MessageRequest> shown;
+    std::vector<QWidget *> owners; // the owner of each box shown
     // The windows that asked to be run, by caption; where runModal is set it runs them (it may
     // call run, which shows the window modally), else they are not shown.
     std::vector<std::string> modals;

@@ -11,7 +11,6 @@
 #include "fakes/TempDir.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <cmath>
 #include <iostream>
@@ -65,8 +64,7 @@ using PulseSpeedStep = OnPulseServer;
 
 TEST_P(PulseSpeedStep, TheToneGoesOnAtTheNewPitchWithinTheOutputLatency)
 {
-    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "speakers", "100%"}), 0);
-    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-mute", "speakers", "0"}), 0);
+    ASSERT_TRUE(SpeakersFullVolume());
     TempDir dir;
     SilentHost host;
     LectureDocument doc;
@@ -115,13 +113,9 @@ TEST_P(PulseSpeedStep, TheToneGoesOnAtTheNewPitchWithinTheOutputLatency)
 
 TEST_P(PulseSpeedStep, EachStepGoesOnFromWhatWasHeard)
 {
-    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "speakers", "100%"}), 0);
-    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-mute", "speakers", "0"}), 0);
+    ASSERT_TRUE(SpeakersFullVolume());
     constexpr double kSweepSeconds = 14.0;
-    const std::vector<int16_t> sweep = Sweep(kDocumentRate, kSweepSeconds);
-    std::vector<uint8_t> bytes(sweep.size() * 2);
-    for (size_t i = 0; i < sweep.size(); ++i)
-        WritePcmSample(sweep[i], false, bytes.data() + 2 * i);
+    const std::vector<uint8_t> bytes = SweepSection(kDocumentRate, kSweepSeconds);
     TempDir dir;
     SilentHost host;
     LectureDocument doc;

@@ -1,10 +1,13 @@
 #include "TransportHarness.h"
 
+#include "SignalMeasure.h"
+
 #include "base/Classes.h"
 #include "recorder/SectionDirectory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <cstring>
 
@@ -66,4 +69,19 @@ bool RunWhile(Transport &t, const std::function<bool()> &keepGoing, int timeoutM
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the position timer wakes it at the latest
     }
     return true;
+}
+
+std::vector<uint8_t> SweepSection(int rate, double seconds)
+{
+    const std::vector<int16_t> sweep = Sweep(rate, seconds);
+    std::vector<uint8_t> bytes(sweep.size() * 2);
+    for (size_t i = 0; i < sweep.size(); ++i)
+        WritePcmSample(sweep[i], false, bytes.data() + 2 * i);
+    return bytes;
+}
+
+bool SpeakersFullVolume()
+{
+    return QProcess::execute("pactl", {"set-sink-volume", "speakers", "100%"}) == 0 &&
+           QProcess::execute("pactl", {"set-sink-mute", "speakers", "0"}) == 0;
 }

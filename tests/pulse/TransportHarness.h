@@ -33,3 +33,9 @@ std::vector<uint8_t> CurrentSectionBytes(const Transport &t);
 
 // Runs the event loop until keepGoing() turns false or timeoutMs pass; false on the timeout.
 bool RunWhile(Transport &t, const std::function<bool()> &keepGoing, int timeoutMs);
+
+// The bytes of a mono 16-bit section holding Sweep(rate, seconds) (SignalMeasure.h).
+std::vector<uint8_t> SweepSection(int rate, double seconds);
+
+// Sets the sound server's speakers to full volume, not muted; false when pactl fails.
+bool SpeakersFullVolume();
