@@ -3,20 +3,20 @@
 #include <mutex>
 
 namespace {
-std::mutex currentLock;
-std::shared_ptr<GlobalHotKeys> current;
+std::mutex hotKeysLock;
+std::shared_ptr<GlobalHotKeys> currentHotKeys;
 } // namespace
 
 std::shared_ptr<GlobalHotKeys> GlobalHotKeys::Current()
 {
-    std::lock_guard lock(currentLock);
-    if (!current)
-        current = CreateX11GlobalHotKeys();
-    return current;
+    std::lock_guard lock(hotKeysLock);
+    if (!currentHotKeys)
+        currentHotKeys = CreateX11GlobalHotKeys();
+    return currentHotKeys;
 }
 
 void GlobalHotKeys::SetCurrent(std::shared_ptr<GlobalHotKeys> backend)
 {
-    std::lock_guard lock(currentLock);
-    current = std::move(backend);
+    std::lock_guard lock(hotKeysLock);
+    currentHotKeys = std::move(backend);
 }
