@@ -371,7 +371,7 @@ TEST(PlantedNames, OnlyAFolderNoOtherUserMayWriteKeepsWorkingFiles)
                  {0770, planted::OtherUser, false}, {0750, planted::OtherUser, true}};
     for (const Case &c : cases) {
         TempDir folder;
-        SCOPED_TRACE(std::to_string(c.mode) + " group " + std::to_string(c.group));
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + " group " + std::to_string(c.group));
         if (c.group != 0 && ::chown(folder.path().c_str(), static_cast<uid_t>(-1), c.group) != 0)
             continue;
         ASSERT_EQ(::chmod(folder.path().c_str(), c.mode), 0);
