@@ -135,7 +135,7 @@ int OpenFileByMode(const std::string &fileName, uint16_t mode)
     const bool working = OwnFiles::IsOwnName(fileName);
     if (mode == fmCreate)
         return working ? OpenOwnFile(fileName, O_RDWR | O_CLOEXEC, true)
-                       : ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                       : OwnFiles::OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC, 0644);
     int flags = O_CLOEXEC;
     switch (mode & 0x3) {
     case fmOpenWrite: flags |= O_WRONLY; break;
@@ -144,16 +144,8 @@ int OpenFileByMode(const std::string &fileName, uint16_t mode)
     }
     if (working)
         return OpenOwnFile(fileName, flags, false);
-    const int fd = ::open(fileName.c_str(), flags);
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            errno = EISDIR;
-            return -1;
-        }
-    }
-    return fd;
+    // A file the user chose or a note names: a FIFO there is never waited on.
+    return OwnFiles::OpenRegular(fileName, flags);
 }
 
 TFileStream::TFileStream(const std::string &fileName, uint16_t mode)
@@ -161,9 +153,11 @@ TFileStream::TFileStream(const std::string &fileName, uint16_t mode)
 {
     FHandle = OpenFileByMode(fileName, mode);
     if (FHandle < 0) {
+        // Said of a FIFO, a socket or a device, which is never opened as a file.
+        const std::string reason = errno == ENXIO ? ". It is not a regular file." : "";
         if (mode == fmCreate)
-            throw EFCreateError(FormatMessageText(SFCreateError, fileName));
-        throw EFOpenError(FormatMessageText(SFOpenError, fileName));
+            throw EFCreateError(FormatMessageText(SFCreateError, fileName) + reason);
+        throw EFOpenError(FormatMessageText(SFOpenError, fileName) + reason);
     }
 }
 

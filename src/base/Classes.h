@@ -75,7 +75,8 @@ private:
 // Opens a file by the class library's mode word; returns the descriptor or -1 (errno set). One
 // of the program's own files (a "~$..." working file, a partial file) is opened, for reading
 // too, through platform/OwnFiles: only when it is a regular file of this user reached without a
-// symbolic link.
+// symbolic link. Any other file (one the user chose, one a note names) is opened only when it is a
+// regular file, and a FIFO is never waited on (errno ENXIO for what is not a file).
 int OpenFileByMode(const std::string &fileName, uint16_t mode);
 
 class TMemoryStream : public TStream {

@@ -3,6 +3,8 @@
 #include "platform/PartialFiles.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,14 +21,35 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A file this user may take as its own: a regular file of this user.
-bool isTakeable(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
+// A file this user may read as its own: a regular file of this user.
+bool isOwn(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
+// A file this user may take, write or empty as its own: one with no other name, so that a hard
+// link someone made to another of this user's files (a lecture file) is never written through.
+bool isTakeable(const struct stat &st) { return isOwn(st) && st.st_nlink == 1; }
 
 int fail(int fd, int error)
 {
     ::close(fd);
     errno = error;
     return -1;
+}
+
+// fd, opened with O_NONBLOCK so that a FIFO is never waited on, when it is no folder (EISDIR) and
+// accept takes it (refusal otherwise); its reads and writes then wait as usual.
+template <typename Accept> int keepIf(int fd, int refusal, Accept accept)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(fd, errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(fd, EISDIR);
+    if (!accept(st))
+        return fail(fd, refusal);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(fd, errno);
+    return fd;
 }
 
 } // namespace
@@ -40,19 +63,10 @@ bool IsOwnName(const std::string &path)
 int Open(const std::string &path, int flags)
 {
     const bool truncate = (flags & O_TRUNC) != 0;
-    const int fd = ::open(path.c_str(), (flags & ~(O_TRUNC | O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(fd, errno);
-    if (S_ISDIR(st.st_mode))
-        return fail(fd, EISDIR);
-    if (!isTakeable(st))
-        return fail(fd, EACCES);
-    if (truncate && ::ftruncate(fd, 0) != 0)
-        return fail(fd, errno);
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    const bool writing = truncate || (flags & O_ACCMODE) != O_RDONLY;
+    const int fd = keepIf(::open(path.c_str(), (flags & ~(O_TRUNC | O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                          EACCES, [&](const struct stat &st) { return writing ? isTakeable(st) : isOwn(st); });
+    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0)
         return fail(fd, errno);
     return fd;
 }
@@ -79,7 +93,7 @@ int Create(const std::string &path, mode_t mode)
 bool IsOwn(const std::string &path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && isTakeable(st);
+    return ::lstat(path.c_str(), &st) == 0 && isOwn(st);
 }
 
 bool IsFree(const std::string &path)
@@ -96,7 +110,10 @@ std::string FreeName(const std::string &path)
         return path;
     const std::string name = baseName(path);
     const std::string folder = path.substr(0, path.size() - name.size());
-    const size_t lead = name.rfind("~$", 0) == 0 || name.rfind(".~", 0) == 0 ? 2 : name.rfind('.', 0) == 0 ? 1 : 0;
+    const size_t lead = name.rfind(WorkingNamePrefix, 0) == 0                     ? std::strlen(WorkingNamePrefix)
+                        : name.rfind("~$", 0) == 0 || name.rfind(".~", 0) == 0 ? 2
+                        : name.rfind('.', 0) == 0                              ? 1
+                                                                               : 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + name.substr(0, lead) + std::to_string(QRandomGenerator::global()->generate())
                                       + "." + name.substr(lead);
@@ -105,6 +122,17 @@ std::string FreeName(const std::string &path)
             return candidate;
     }
     return path;
+}
+
+bool IsFreeWorkingName(const std::string &name)
+{
+    const size_t lead = std::strlen(WorkingNamePrefix);
+    if (name.compare(0, lead, WorkingNamePrefix) != 0)
+        return false;
+    const size_t dot = name.find('.', lead);
+    return dot != std::string::npos && dot > lead && dot - lead <= 10 && dot + 1 < name.size()
+           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(lead), name.begin() + static_cast<std::ptrdiff_t>(dot),
+                          [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 int CreateError(const std::string &folder, const std::string &name)
@@ -118,15 +146,19 @@ int CreateError(const std::string &folder, const std::string &name)
     return 0;
 }
 
+int OpenRegular(const std::string &path, int flags, mode_t mode)
+{
+    return keepIf(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode), ENXIO,
+                  [](const struct stat &st) { return S_ISREG(st.st_mode); });
+}
+
 FILE *OpenStream(const std::string &path, const char *mode)
 {
-    if (!IsOwnName(path))
-        return std::fopen(path.c_str(), mode);
     const bool plus = std::strchr(mode, '+') != nullptr;
     int fd = -1;
     switch (mode[0]) {
-    case 'r': fd = Open(path, plus ? O_RDWR : O_RDONLY); break;
-    case 'w': fd = Create(path, 0600); break;
+    case 'r': fd = IsOwnName(path) ? Open(path, plus ? O_RDWR : O_RDONLY) : OpenRegular(path, plus ? O_RDWR : O_RDONLY); break;
+    case 'w': fd = IsOwnName(path) ? Create(path, 0600) : OpenRegular(path, (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC); break;
     default: errno = EINVAL; return nullptr;
     }
     if (fd < 0)
@@ -143,10 +175,17 @@ FILE *OpenStream(const std::string &path, const char *mode)
 bool OpenQFile(QFile &file, QIODevice::OpenMode mode)
 {
     const std::string path = QFile::encodeName(file.fileName()).toStdString();
-    if (!IsOwnName(path))
-        return file.open(mode);
     const bool write = (mode & QIODevice::WriteOnly) != 0;
-    const int fd = !write ? Open(path, O_RDONLY) : (mode & QIODevice::Truncate) != 0 ? Create(path, 0600) : Take(path, 0600);
+    int fd = -1;
+    if (IsOwnName(path)) {
+        fd = !write ? Open(path, O_RDONLY) : (mode & QIODevice::Truncate) != 0 ? Create(path, 0600) : Take(path, 0600);
+    } else {
+        // As QFile opens it: written alone, a file is emptied unless appended to.
+        const bool read = (mode & QIODevice::ReadOnly) != 0, append = (mode & QIODevice::Append) != 0;
+        const bool truncate = (mode & QIODevice::Truncate) != 0 || (write && !read && !append && !(mode & QIODevice::NewOnly));
+        fd = OpenRegular(path, (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | (write && !(mode & QIODevice::ExistingOnly) ? O_CREAT : 0)
+                                   | (truncate ? O_TRUNC : 0) | (append ? O_APPEND : 0) | (mode & QIODevice::NewOnly ? O_EXCL : 0));
+    }
     if (fd < 0)
         return false;
     if (file.open(fd, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle))

@@ -11,14 +11,17 @@
 
 namespace OwnFiles {
 
+// The start of every name the program gives a file in a working folder ("~$mvkiv.cas").
+inline constexpr const char *WorkingNamePrefix = "~$mv";
+
 // True for the names of files the program makes for itself: names beginning with "~$" and the
 // partial files of exports and conversions (".~<name>.part", ".<name>.<number>.part").
 bool IsOwnName(const std::string &path);
 
 // Opens an existing file (flags: O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND or O_TRUNC when
 // wanted): only a regular file of this user, reached without a symbolic link at its last
-// component; a pipe is never waited on. Returns the descriptor (close on exec)
-// or -1 with errno set.
+// component, and to be written or emptied only when it has no other name (a hard link); a pipe
+// is never waited on. Returns the descriptor (close on exec) or -1 with errno set.
 int Open(const std::string &path, int flags);
 
 // Takes the file at path for reading and writing: a new file with the given mode, or the file of
@@ -31,25 +34,34 @@ int Create(const std::string &path, mode_t mode);
 // True when a regular file of this user lies at path itself (not behind a link): a file Open
 // would take.
 bool IsOwn(const std::string &path);
-// True when Take may use the name: nothing lies there, or a file Open would take.
+// True when Take may use the name: nothing lies there, or a file Open would take for writing.
 bool IsFree(const std::string &path);
 
 // path itself when it is free, otherwise a name beside it that is free, made by putting a random
-// number after the name's leading "~$", ".~" or "." ("~$a.kiv.tmp" -> "~$1234.a.kiv.tmp"), so
-// that a name planted in advance can neither redirect a write nor block it. The program's
-// temporaries take their names through it.
+// number after the name's leading WorkingNamePrefix, "~$", ".~" or "." ("~$mvopen.cas" ->
+// "~$mv1234.open.cas", "~$a.kiv.tmp" -> "~$1234.a.kiv.tmp"), so that a name planted in advance
+// can neither redirect a write nor block it. The program's temporaries take their names through it.
 std::string FreeName(const std::string &path);
+// True for a name FreeName makes from a working folder's name: WorkingNamePrefix, a number, a
+// dot and the rest of the name ("~$mv1234.open.cas").
+bool IsFreeWorkingName(const std::string &name);
 
 // 0 when a file of this user's own can be created in folder (tried under a free name made from
 // `name`, removed again), otherwise the errno of the failure.
 int CreateError(const std::string &folder, const std::string &name);
 
+// Opens a file the user chose or a note names (flags as for open(2); links followed): only a
+// regular file, and a FIFO is never waited on. A folder fails with EISDIR, a FIFO, socket or
+// device with ENXIO. Returns the descriptor (close on exec) or -1 with errno set.
+int OpenRegular(const std::string &path, int flags, mode_t mode = 0644);
+
 // A stdio stream on a file (modes "rb", "r+b", "wb", "w+b"): a file of IsOwnName's names
-// through Open or Create, any other file (one the user chose) as fopen opens it. nullptr with
+// through Open or Create, any other file (one the user chose) through OpenRegular. nullptr with
 // errno on failure.
 FILE *OpenStream(const std::string &path, const char *mode);
 // Opens file (its name set) in mode the same way: a file of IsOwnName's names through Open, or
-// Take when written (emptied with QIODevice::Truncate).
+// Take when written (emptied with QIODevice::Truncate); any other through OpenRegular, as
+// QFile would open it.
 bool OpenQFile(QFile &file, QIODevice::OpenMode mode);
 
 } // namespace OwnFiles

@@ -62,7 +62,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
     // The working files of a folder belong to the session that holds its lock. When another
     // session (another login, another machine on the same folder) holds them, or something that
     // is not this user's own file lies under their names, this session works in its own
-    // private folder instead and never touches them.
+    // private folder instead and never touches them. So it does in a folder others may write
+    // (a shared folder, /tmp), where anyone could put a file under a working file's name.
     WorkingFiles::FolderLock taken;
     std::string folder;
     for (const std::string &candidate : {choice.Folder, GetSystemTempFolder()}) {
@@ -72,10 +73,23 @@ void TKIVForm::SetTempFolder(const std::string &value)
             folder = candidate;
             break;
         }
+        const bool shared = !WorkingFiles::IsOwnedAlone(candidate);
+        if (shared && !FRecoverOnTaking)
+            continue;
         if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
+            if (shared) {
+                // What a session that died there left is recovered all the same.
+                const auto outcome = RecoverLeftIn(taken);
+                if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left)
+                    taken.Leave();
+                else
+                    taken.Release();
+                continue;
+            }
             // What a session that died here left is recovered before anything writes over it.
             if (RecoverBeforeTaking(taken)) {
                 folder = candidate;
+                WorkingFiles::RemoveLeftTemporaries(taken);
                 break;
             }
             taken.Leave();

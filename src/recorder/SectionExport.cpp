@@ -7,6 +7,8 @@
 #include "base/SysUtils.h"
 #include "recorder/ByteOrder.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
+#include "platform/PartialFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
@@ -59,17 +61,26 @@ std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, con
             const std::string file = ExportedSectionFile(folder, entry.Number, count, ".wav");
             const int64_t end = std::min<int64_t>(entry.End, directoryPos);
             const int64_t start = std::min<int64_t>(entry.Start, end);
+            // Written as a partial file of a free name, which then takes the file's name as an
+            // export's does: whatever lay under that name (a link too) is replaced, never written
+            // through.
+            const std::string part = OwnFiles::FreeName(folder + ".~" + ExtractFileName(file) + ".part");
             try {
-                TFileStream out(file, fmCreate);
-                const std::string header = wavHeader(format, static_cast<uint32_t>(end - start));
-                DocumentIO::WriteChecked(out, header.data(), static_cast<int64_t>(header.size()));
-                source.Seek(start, soBeginning);
-                if (DocumentIO::CopyStream(source, out, end - start, nullptr) != end - start)
-                    throw EReadError(SReadError);
-                out.Flush();
+                const PartialFiles::Lock writing(part);
+                {
+                    TFileStream out(part, fmCreate);
+                    const std::string header = wavHeader(format, static_cast<uint32_t>(end - start));
+                    DocumentIO::WriteChecked(out, header.data(), static_cast<int64_t>(header.size()));
+                    source.Seek(start, soBeginning);
+                    if (DocumentIO::CopyStream(source, out, end - start, nullptr) != end - start)
+                        throw EReadError(SReadError);
+                    out.Flush();
+                }
+                if (!RenameFile(part, file))
+                    throw EWriteError(SWriteError);
                 written.push_back(file);
             } catch (const std::exception &) {
-                DeleteFile(file);
+                DeleteFile(part);
                 complete = false;
             }
         }

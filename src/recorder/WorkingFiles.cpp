@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <memory>
 #include <utility>
@@ -70,11 +72,33 @@ std::vector<int> SectionFileNumbers(const std::string &folder)
 
 bool IsOwnFile(const std::string &path) { return OwnFiles::IsOwn(path); }
 
+namespace {
+
+// True when gid is this user's private group: the user's own primary group, named as the user,
+// that lists no other member.
+bool isPrivateGroup(gid_t gid)
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != gid)
+        return false;
+    const std::string name = user->pw_name;
+    const group *own = ::getgrgid(gid);
+    if (!own || name != own->gr_name)
+        return false;
+    for (char **member = own->gr_mem; *member; ++member)
+        if (name != *member)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool IsOwnedAlone(const std::string &folder)
 {
     struct stat st {};
     return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+           st.st_uid == ::geteuid() && (st.st_mode & S_IWOTH) == 0 &&
+           ((st.st_mode & S_IWGRP) == 0 || isPrivateGroup(st.st_gid));
 }
 
 FolderLock::~FolderLock() { Release(); }
@@ -172,6 +196,26 @@ bool FolderLock::Take(const std::string &folder)
         ::close(fd);
     }
     return false;
+}
+
+int RemoveLeftTemporaries(const FolderLock &lock)
+{
+    if (!lock.Holds())
+        return 0;
+    const std::string &folder = lock.Folder();
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        // A save's partial file beside its document is its writer's, and goes its own way.
+        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::IsOwn(folder + name) &&
+            ::unlink((folder + name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void FolderLock::Release()

@@ -50,7 +50,9 @@ bool IsOwnFile(const std::string &path);
 // in the folder (a name beginning with NamePrefix: a link, a pipe or another user's file planted
 // there): the folder cannot take this session's working files.
 bool HoldsForeignFiles(const std::string &folder);
-// True when the folder is this user's and nobody else may write in it.
+// True when the folder is this user's and nobody else may write in it: not writable by others,
+// nor by its group unless that is this user's private group (named as the user, no other member).
+// The only kind of folder that keeps working files.
 bool IsOwnedAlone(const std::string &folder);
 
 // The working files of a folder belong to one session at a time: it holds an advisory lock
@@ -94,6 +96,10 @@ private:
     bool FNamed = false;
     std::string FDocument;
 };
+// Removes what runs that were killed left under free names (OwnFiles::FreeName) in the folder
+// whose lock is held: only this user's own regular files, only under such names. Nothing while
+// the lock is not held. Returns how many went.
+int RemoveLeftTemporaries(const FolderLock &lock);
 // The lock file's text that names a document, and its reading (nullopt: a lock file that names
 // none, as those of earlier versions, or one whose writing stopped half-way).
 std::string LockNote(const std::string &document);

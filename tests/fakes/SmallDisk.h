@@ -1,6 +1,7 @@
 #pragma once
 // A real, small file system that runs full: a tmpfs of the given size mounted on a temporary
-// folder for the life of the object. Mounting needs the right to do so; Mounted() tells.
+// folder for the life of the object, private to the user as the temporary folder is (a tmpfs is
+// open to all by default). Mounting needs the right to do so; Mounted() tells.
 #include <string>
 #include <sys/mount.h>
 
@@ -10,7 +11,7 @@ class SmallDisk {
 public:
     explicit SmallDisk(const char *size = "64k")
     {
-        FMounted = ::mount("tmpfs", FMountPoint.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+        FMounted = ::mount("tmpfs", FMountPoint.path().c_str(), "tmpfs", 0, (std::string("mode=0700,size=") + size).c_str()) == 0;
     }
     ~SmallDisk()
     {

@@ -16,9 +16,15 @@
 #include "recorder/LectureContainer.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RearrangeSave.h"
+#include "recorder/RecordingRecovery.h"
+#include "recorder/SectionExport.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -276,6 +282,142 @@ TEST(PlantedNames, AFolderWithAPlantedWorkingNameIsNotTaken)
     fixture::write(shared.path() + "~$mvx.kiv.tmp", "a save under way");
     ::lchown((shared.path() + "~$mvx.kiv.tmp").c_str(), planted::OtherUser, planted::OtherUser);
     EXPECT_FALSE(WorkingFiles::HoldsForeignFiles(shared.path()));
+}
+
+// The save-error box's export of a PCM document: each section file is written under a name of
+// its own and then takes the section file's name, as every export's file does. Whatever was
+// planted under that name is replaced, never written through; whatever lies under the partial
+// file's name leaves it a free one.
+TEST(PlantedNames, TheSaveErrorExportReplacesWhatIsPlantedUnderASectionsName)
+{
+    SharedFolder shared;
+    const std::string folder = shared.path();
+    WritePcmDocument(folder, {0.2, 0.1});
+    const auto directory = importtest::PcmDirectory(WorkingFiles::Cassette(folder));
+    ASSERT_TRUE(directory);
+    const std::string cassette = fixture::read(WorkingFiles::Cassette(folder));
+    const auto exportSections = [&] {
+        bool complete = false;
+        const auto files = ExportPcmSectionsAsWav(WorkingFiles::Cassette(folder), folder, complete);
+        EXPECT_TRUE(complete);
+        ASSERT_EQ(files.size(), 2u);
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i], ExportedSectionFile(folder, static_cast<int>(i + 1), 2, ".wav"));
+            struct stat st {};
+            ASSERT_EQ(::lstat(files[i].c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << files[i];
+            const TSectionEntry &entry = directory->Entries[i];
+            EXPECT_EQ(fixture::read(files[i]).substr(44), cassette.substr(entry.Start, entry.End - entry.Start)) << files[i];
+            ::unlink(files[i].c_str());
+        }
+    };
+    ForEach(folder, {".~Section_1.wav.part"}, exportSections);
+    const std::string first = ExportedSectionFile(folder, 1, 2, ".wav");
+    for (planted::Kind kind : planted::Kinds) {
+        SCOPED_TRACE(planted::KindName(kind));
+        planted::Outside outside;
+        {
+            planted::Planted thing(first, kind, outside);
+            if (!thing.Made())
+                continue;
+            exportSections();
+        }
+        outside.ExpectUntouched();
+    }
+}
+
+// A FIFO under the name of the document a lock note names (a group's folder, or the document
+// moved away after a crash): the recovery's look at the document, and every open of it, returns
+// at once and says why.
+TEST(PlantedNames, AFifoUnderTheDocumentsNameIsNeverWaitedOn)
+{
+    SharedFolder shared;
+    TempDir work;
+    const std::string folder = work.path() + "/";
+    WritePcmDocument(folder, {0.1});
+    const std::string document = shared.path() + "lecture.kiv";
+    FifoWatchdog fifo(document);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(RecordingRecovery::SavedIn(WorkingFiles::Cassette(folder), document));
+    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyNone), uint16_t(fmOpenReadWrite), uint16_t(fmCreate)}) {
+        errno = 0;
+        EXPECT_EQ(OpenFileByMode(document, mode), -1) << mode;
+        EXPECT_EQ(errno, ENXIO) << mode;
+        try {
+            TFileStream stream(document, mode);
+            ADD_FAILURE() << "the FIFO opened as a file, mode " << mode;
+        } catch (const std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), (mode == fmCreate ? "Cannot create file " : "Cannot open file ") + document +
+                                                 ". It is not a regular file.");
+        }
+    }
+    EXPECT_FALSE(fifo.Fired()) << "an open waited on the FIFO";
+}
+
+// Working files are kept only in a folder no other user may write: this user's own, writable by
+// neither others nor a group, unless that group is this user's private one (named as the user,
+// no other member).
+TEST(PlantedNames, OnlyAFolderNoOtherUserMayWriteKeepsWorkingFiles)
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    const group *own = user ? ::getgrgid(user->pw_gid) : nullptr;
+    const bool privateGroup = own && std::string(own->gr_name) == user->pw_name && !own->gr_mem[0];
+    struct Case {
+        mode_t mode;
+        gid_t group; // the user's own group when 0
+        bool alone;
+    } cases[] = {{0700, 0, true},    {0755, 0, true},           {0770, 0, privateGroup}, {02770, 0, privateGroup},
+                 {0775, 0, privateGroup}, {0777, 0, false},       {01777, 0, false},       {0757, 0, false},
+                 {0770, planted::OtherUser, false}, {0750, planted::OtherUser, true}};
+    for (const Case &c : cases) {
+        TempDir folder;
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + " group " + std::to_string(c.group));
+        if (c.group != 0 && ::chown(folder.path().c_str(), static_cast<uid_t>(-1), c.group) != 0)
+            continue;
+        ASSERT_EQ(::chmod(folder.path().c_str(), c.mode), 0);
+        EXPECT_EQ(WorkingFiles::IsOwnedAlone(folder.path() + "/"), c.alone);
+    }
+}
+
+// Taking a working folder removes what a killed run left there under free names: this user's own
+// regular files under names OwnFiles::FreeName makes, nothing else, and only with the folder's
+// lock held.
+TEST(PlantedNames, TakingAFolderRemovesWhatKilledRunsLeftUnderFreeNames)
+{
+    TempDir work;
+    const std::string folder = work.path() + "/";
+    const std::vector<std::string> left{"~$mv1234.open.cas", "~$mv7.kiv.ct0", "~$mv4294967295.rearr_2.mrg"};
+    const std::vector<std::string> kept{"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mv55.x.kiv.tmp", "~$1234.mvopen.cas",
+                                        "~$mv12", "other.wav"};
+    for (const auto &name : left)
+        fixture::write(folder + name, "left");
+    for (const auto &name : kept)
+        fixture::write(folder + name, "kept");
+    planted::Outside outside;
+    ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + "~$mv99.open.xf").c_str()), 0);
+    fixture::write(folder + "~$mv98.open.xf", "another user's");
+    ASSERT_EQ(::lchown((folder + "~$mv98.open.xf").c_str(), planted::OtherUser, planted::OtherUser), 0);
+    const auto names = [&] {
+        std::set<std::string> found;
+        DIR *dir = ::opendir(folder.c_str());
+        while (const dirent *e = dir ? ::readdir(dir) : nullptr)
+            if (e->d_name[0] != '.')
+                found.insert(e->d_name);
+        if (dir)
+            ::closedir(dir);
+        return found;
+    };
+    const std::set<std::string> before = names();
+
+    WorkingFiles::FolderLock lock;
+    EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 0) << "no lock held, nothing goes";
+    EXPECT_EQ(names(), before);
+    ASSERT_TRUE(lock.Take(folder));
+    EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 3);
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"~$mv99.open.xf", "~$mv98.open.xf", WorkingFiles::LockName});
+    EXPECT_EQ(names(), expected);
+    outside.ExpectUntouched();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,88 @@ TEST(OwnFiles, OwnFilesAreTakenAndTheUsersOwnFilesOpenAsBefore)
     stream = OwnFiles::OpenStream(link, "rb");
     ASSERT_NE(stream, nullptr) << "a file the user chose may be reached through a link";
     std::fclose(stream);
+}
+
+// A free name made from a working file's name keeps the start every working file's name has, so
+// that the check of a folder before it is taken, and the clean-up of what a killed run left,
+// still know it for one of the program's own.
+TEST(OwnFiles, AFreeNameKeepsTheStartOfAWorkingFilesName)
+{
+    planted::SharedFolder shared;
+    struct Case {
+        const char *name, *pattern;
+    } cases[] = {{"~$mvopen.cas", R"(~\$mv[0-9]+\.open\.cas)"},
+                 {"~$mvkiv.ct0", R"(~\$mv[0-9]+\.kiv\.ct0)"},
+                 {"~$lecture.kiv.tmp", R"(~\$[0-9]+\.lecture\.kiv\.tmp)"}};
+    for (const Case &c : cases) {
+        planted::ForEach(shared.path(), {c.name}, [&] {
+            const std::string free = OwnFiles::FreeName(shared.path() + c.name);
+            const std::string name = free.substr(shared.path().size());
+            EXPECT_TRUE(std::regex_match(name, std::regex(c.pattern))) << name;
+            EXPECT_EQ(OwnFiles::IsFreeWorkingName(name), std::string(c.name).rfind("~$mv", 0) == 0) << name;
+        });
+    }
+    for (const char *name : {"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mvopen_2.cas", "~$mv.cas", "~$mv12", "~$mv12.", "~$12.mvopen.cas"})
+        EXPECT_FALSE(OwnFiles::IsFreeWorkingName(name)) << name;
+}
+
+// A hard link to another of this user's files (with fs.protected_hardlinks=0 anyone may make one
+// to any file) under a name the program takes, writes or empties is refused like a symbolic link:
+// the file it shares its contents with is never written through it.
+TEST(OwnFiles, AFileWithASecondNameIsNeitherTakenWrittenNorEmptied)
+{
+    planted::SharedFolder shared;
+    planted::Outside outside;
+    const std::string name = shared.path() + "~$mvkiv.lck";
+    ASSERT_EQ(::link(outside.Private.c_str(), name.c_str()), 0);
+    EXPECT_FALSE(OwnFiles::IsFree(name));
+    EXPECT_NE(OwnFiles::FreeName(name), name);
+    for (int flags : {O_WRONLY, O_RDWR, O_RDONLY | O_TRUNC, O_WRONLY | O_APPEND})
+        EXPECT_EQ(OwnFiles::Open(name, flags), -1) << flags;
+    EXPECT_EQ(OwnFiles::Take(name, 0600), -1);
+    EXPECT_EQ(OwnFiles::Create(name, 0600), -1);
+    for (const char *mode : {"r+b", "wb", "w+b"})
+        EXPECT_EQ(OwnFiles::OpenStream(name, mode), nullptr) << mode;
+    for (QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::ReadWrite), QIODevice::WriteOnly | QIODevice::Truncate}) {
+        QFile file(QString::fromStdString(name));
+        EXPECT_FALSE(OwnFiles::OpenQFile(file, mode));
+    }
+    outside.ExpectUntouched();
+    // Read, it is what it holds: nothing is written.
+    const int fd = OwnFiles::Open(name, O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(name.c_str());
+}
+
+// A FIFO under the name of a file the user chose (or one a note names) is never waited on: every
+// open returns at once and says that it is no regular file.
+TEST(OwnFiles, AFifoUnderAChosenFilesNameIsNeverWaitedOn)
+{
+    planted::SharedFolder shared;
+    const std::string name = shared.path() + "lecture.kiv";
+    FifoWatchdog fifo(name);
+    ASSERT_TRUE(fifo.Made());
+    for (int flags : {O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT | O_TRUNC}) {
+        errno = 0;
+        EXPECT_EQ(OwnFiles::OpenRegular(name, flags), -1) << flags;
+        EXPECT_EQ(errno, ENXIO) << flags;
+    }
+    // (Opened for writing alone, a FIFO would wait for a reader that no watchdog gives.)
+    for (const char *mode : {"rb", "r+b", "w+b"}) {
+        FILE *stream = OwnFiles::OpenStream(name, mode);
+        EXPECT_EQ(stream, nullptr) << mode;
+        if (stream)
+            std::fclose(stream);
+    }
+    for (QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::ReadOnly), QIODevice::ReadWrite | QIODevice::Truncate}) {
+        QFile file(QString::fromStdString(name));
+        EXPECT_FALSE(OwnFiles::OpenQFile(file, mode));
+    }
+    EXPECT_FALSE(fifo.Fired()) << "an open waited on the FIFO";
+    EXPECT_EQ(OwnFiles::OpenRegular(shared.path(), O_RDONLY), -1);
+    EXPECT_EQ(errno, EISDIR);
 }
 
 } // namespace
