@@ -38,10 +38,7 @@ std::string ownOrNone(const std::string &path) { return WorkingFiles::IsOwnFile(
 // While it lives, files this process makes get no permission bit outside allowed.
 class FileModeLimit {
 public:
-    explicit FileModeLimit(mode_t allowed) : FMask(::umask(0))
-    {
-        ::umask(FMask | (~allowed & 0777));
-    }
+    explicit FileModeLimit(mode_t allowed) : FMask(::umask(077)) { ::umask(FMask | (~allowed & 0777)); }
     ~FileModeLimit() { ::umask(FMask); }
     FileModeLimit(const FileModeLimit &) = delete;
     FileModeLimit &operator=(const FileModeLimit &) = delete;
@@ -248,8 +245,8 @@ TResult Recover(const std::string &folder, const TContext &context)
     // Only a lecture file that reads back whole lets the working files go.
     LectureContainer::TReadInfo info;
     const bool written = (result == wrCopied || result == wrMoved) && LectureContainer::Validate(target, &info, &error);
-    if ((result == wrCopied || result == wrMoved) && !written && result == wrCopied)
-        DeleteFile(target);
+    if (result == wrCopied && !written)
+        DeleteFile(target); // the working files still hold all of it
     // What became of the recording that was running: an insert went into its section and that
     // section kept its title; a new recording is a section titled with the time it ended.
     std::string running;

@@ -34,6 +34,8 @@
 #include "recorder/WorkingFiles.h"
 #include "recorder/Transport.h"
 #include "app/CompressDialogUnit.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/OggPlaySource.h"
 #include "conversion/MvOggVorbis.h"
 #include <QApplication>
 #include <QListWidget>
@@ -665,10 +667,17 @@ TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
     const std::string folder = workPath + "/";
     DeleteFile(folder + "ready");
     ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder)));
-    std::map<std::string, std::string> before;
-    for (const QString &name : QDir(QString::fromStdString(workPath)).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name != QString::fromLatin1(WorkingFiles::LockName))
-            before[name.toStdString()] = fixture::read(folder + name.toStdString());
+    // The files of the folder: the samples of each stream, the bytes of every other file.
+    const auto state = [&] {
+        std::map<std::string, std::string> files;
+        for (const QString &entry : QDir(QString::fromStdString(workPath)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const std::string name = entry.toStdString(), path = folder + name;
+            if (name != WorkingFiles::LockName && name.rfind(WorkingFiles::NamePrefix, 0) == 0)
+                files[name] = name.rfind("~$mvkiv_", 0) == 0 ? std::to_string(OggFileSamples(path)) : fixture::read(path);
+        }
+        return files;
+    };
+    const auto before = state();
     {
         TFileStream filler(disk.file("filler"), fmCreate);
         std::vector<uint8_t> chunk(4096, 0x5A);
@@ -687,17 +696,21 @@ TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
     EXPECT_NE(form->Doc().FTempFolder, folder) << "the folder was taken";
     form->Doc().CloseCassetteStream();
     form.reset();
-    for (const auto &[name, bytes] : before)
-        EXPECT_EQ(fixture::read(folder + name), bytes) << name;
+    EXPECT_EQ(state(), before) << "every working file with all its audio";
 
     DeleteFile(disk.file("filler"));
     boxes->shown.clear();
     const std::string recovered = NextStart();
     ASSERT_TRUE(FileExists(recovered));
     ASSERT_EQ(boxes->shown.size(), 1u);
-    form->OpenStartDocument(recovered);
-    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
-    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos);
     form->Doc().CloseCassetteStream();
     form.reset();
+    TempDir read;
+    LectureContainer::TReadInfo info;
+    const std::string parts = read.path() + "/";
+    ASSERT_EQ(LectureContainer::Read(recovered, parts, {parts + "s", parts + "d", parts + "n"}, nullptr, &info), rrDone);
+    EXPECT_TRUE(info.Ogg);
+    EXPECT_EQ(info.SectionsExtracted, 1);
+    EXPECT_NEAR(secondsOf(WorkingFiles::SectionFile(parts, 1)), kSeconds, 1.2);
 }
