@@ -78,6 +78,25 @@ protected:
             QThread::msleep(50);
         ASSERT_TRUE(FileExists(workPath + "/ready")) << "the recording process never recorded";
     }
+    // Starts the session that opens Lecture.kiv and does what says (OpensAndEndsOnASignal), and
+    // waits until it is ready.
+    void StartOpeningSession(const char *what)
+    {
+        DeleteFile(work.file("ready"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
+        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
+        env.insert("QUORVEL_CHILD_DO", what);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
+            QThread::msleep(50);
+        ASSERT_TRUE(FileExists(work.file("ready")));
+    }
     // The next start: the same folders, and the recovery the start runs before the document opens.
     std::string NextStart()
     {
@@ -515,20 +534,7 @@ TEST_F(Recovery, TerminateRemovesTheWorkingFilesOfAnUnchangedDocumentAndKeepsUns
         fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
                                                      fixture::entry(1, 0, 44100),
                                                  "Physics\r\n0\r\n\r\n\r\n", "", ""));
-        DeleteFile(work.file("ready"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
-        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
-        env.insert("QUORVEL_CHILD_DO", c.what);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
-            QThread::msleep(50);
-        ASSERT_TRUE(FileExists(work.file("ready")));
+        StartOpeningSession(c.what);
         ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
         ASSERT_TRUE(child.waitForFinished(30000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -591,19 +597,7 @@ TEST_F(Recovery, NotesTypedAfterTheSaveSurviveAKill)
     const std::string lecture = docs.file("Lecture.kiv");
     WriteSavedLecture(lecture);
     const std::string saved = fixture::read(lecture);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
-    env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
-    env.insert("QUORVEL_CHILD_DO", "typed");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
-    ASSERT_TRUE(child.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
-        QThread::msleep(50);
-    ASSERT_TRUE(FileExists(work.file("ready")));
+    StartOpeningSession("typed");
     child.kill();
     child.waitForFinished();
 

@@ -58,6 +58,16 @@ std::unique_ptr<TKIVForm> sessionWindow(const std::string &docs)
     return form;
 }
 
+// A session says it is ready in the file ready, fails on any box it was shown, and waits to be killed.
+[[noreturn]] void readyUntilKilled(const std::string &ready, const std::vector<MessageRequest> &shown)
+{
+    TMemoryStream().SaveToFile(ready);
+    for (const auto &box : shown)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    for (;;)
+        QThread::sleep(1);
+}
+
 // A session: opens QUORVEL_CHILD_DOCS/<name>.kiv with the working files in the document's
 // folder, records QUORVEL_CHILD_SECONDS seconds as a new section and says so in <name>-recorded;
 // then either saves when <name>-save appears and ends ("save"), or runs until a signal ends it
@@ -124,11 +134,7 @@ void SavesThenWorksOn()
     ASSERT_TRUE(form->SaveCassette(document, smFull));
     if (end != "saved")
         record(3000, end == "changed");
-    TMemoryStream().SaveToFile(docs + "/" + name + "-ready");
-    for (const auto &box : boxes->shown)
-        ADD_FAILURE() << "box: " << box.text.toStdString();
-    for (;;)
-        QThread::sleep(1);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
 }
 [[maybe_unused]] const bool worksOnRegistered = RegisterChildProcess("SavesThenWorksOn", SavesThenWorksOn);
 
@@ -143,11 +149,7 @@ void OpensAndChangesNothing()
     form->OpenCheckedDocument(docs + "/" + name + ".kiv");
     ASSERT_EQ(form->Doc().FTempFolder, docs + "/");
     ASSERT_FALSE(form->Doc().FModified);
-    TMemoryStream().SaveToFile(docs + "/" + name + "-ready");
-    for (const auto &box : boxes->shown)
-        ADD_FAILURE() << "box: " << box.text.toStdString();
-    for (;;)
-        QThread::sleep(1);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
 }
 [[maybe_unused]] const bool opensRegistered = RegisterChildProcess("OpensAndChangesNothing", OpensAndChangesNothing);
 
@@ -185,11 +187,7 @@ void SavesCompressedAsThenRecords()
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
     card.RunFor(seconds * 1000);
-    TMemoryStream().SaveToFile(docs + "/" + name + "-ready");
-    for (const auto &box : boxes->shown)
-        ADD_FAILURE() << "box: " << box.text.toStdString();
-    for (;;)
-        QThread::sleep(1);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
 }
 [[maybe_unused]] const bool savesAsRegistered =
     RegisterChildProcess("SavesCompressedAsThenRecords", SavesCompressedAsThenRecords);
