@@ -42,10 +42,6 @@ bool SavedIn(const std::string &cassette, const std::string &lectureFile);
 // goes into a footer made again. Nothing that holds audio is removed.
 TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality);
 
-// True when the folder holds working files of a compressed document (a footer, a section file
-// or an insert file without a PCM cassette).
-bool HoldsOggWorkingFiles(const std::string &folder);
-
 // True when the section files of folder hold exactly the streams of the lecture file, section
 // by section, and the footer gives them the titles the lecture file gives them (the document was
 // saved after its last change).

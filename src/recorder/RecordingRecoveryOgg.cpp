@@ -190,14 +190,6 @@ int64_t CompleteOggPagesEnd(const std::string &file)
 
 bool KeepCompleteOggPages(const std::string &file) { return keepCompletePages(file); }
 
-bool HoldsOggWorkingFiles(const std::string &folder)
-{
-    if (FileExists(WorkingFiles::Cassette(folder)))
-        return false;
-    return FileExists(WorkingFiles::Footer(folder)) || !WorkingFiles::SectionFileNumbers(folder).empty()
-           || FileExists(WorkingFiles::Insert(folder));
-}
-
 TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality)
 {
     TRecoveryResult result;

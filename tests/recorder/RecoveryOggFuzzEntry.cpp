@@ -69,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool spliced = journal && journal->Kind == TRecordingJournal::jkInsert &&
                          sizeOf(WorkingFiles::SectionFile(folder, journal->CurrentSection)) > journal->CassetteSize;
     const int64_t before = samplesIn(folder, !spliced);
-    (void)RecordingRecovery::HoldsOggWorkingFiles(folder);
     (void)RecordingRecovery::CompleteOggPagesEnd(files[2]);
     const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%01.01.2026|2%00:00:00", 3);
     if (result.RecordingFiled && (result.SectionNumber <= 0 || result.SectionNumber > result.SectionCount))
