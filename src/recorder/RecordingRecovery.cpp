@@ -101,9 +101,10 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     const int64_t size = cassette.GetSize();
     inserted = false;
     if (j.Kind == TRecordingJournal::jkNormal) {
-        // A directory behind the new audio means the stop had already filed it.
+        // A directory behind the new audio means the stop had already filed it; a start past the
+        // cassette's end is no recording of this cassette.
         const int64_t marker = FindDirectoryMagic(cassette, size);
-        if (marker > j.RecordStartPos)
+        if (marker > j.RecordStartPos || j.RecordStartPos < 0 || j.RecordStartPos > size)
             return 0;
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than
         // the old directory (which it overwrote) ends where the journal last counted it.

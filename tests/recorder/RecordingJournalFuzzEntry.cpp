@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -40,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TRecoveryResult result =
         RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));
     std::ifstream after(WorkingFiles::Cassette(folder), std::ios::binary);
-    const std::string now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
-    if (!result.Failed && now.compare(0, kept, cassette, 0, kept) != 0)
+    std::string now(kept, '\0');
+    after.read(now.data(), static_cast<std::streamsize>(kept));
+    if (!result.Failed && (after.gcount() != static_cast<std::streamsize>(kept) || now != cassette.substr(0, kept)))
         __builtin_trap(); // audio that was there is gone or changed
     WorkingFiles::DeleteAll(folder);
     return 0;
