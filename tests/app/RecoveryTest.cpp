@@ -65,37 +65,32 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUORVEL_CHILD_OGG", ogg);
-        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(workPath));
-        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_END", end);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("RecordsUntilItEnds")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!FileExists(workPath + "/ready") && t.elapsed() < 30000 && child.state() == QProcess::Running)
-            QThread::msleep(50);
-        ASSERT_TRUE(FileExists(workPath + "/ready")) << "the recording process never recorded";
+        StartChild("RecordsUntilItEnds", env, QProcess::ForwardedErrorChannel);
     }
     // Starts the session that opens Lecture.kiv and does what says (OpensAndEndsOnASignal), and
     // waits until it is ready.
     void StartOpeningSession(const char *what)
     {
-        DeleteFile(work.file("ready"));
+        DeleteFile(workPath + "/ready");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
-        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_DO", what);
+        StartChild("OpensAndEndsOnASignal", env, QProcess::ForwardedChannels);
+    }
+    // Starts the child process name in the test's folders and waits until it says it is ready.
+    void StartChild(const char *name, QProcessEnvironment env, QProcess::ProcessChannelMode channels)
+    {
+        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(workPath));
+        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
+        child.setProcessChannelMode(channels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(name)});
         ASSERT_TRUE(child.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
+        while (!FileExists(workPath + "/ready") && t.elapsed() < 30000 && child.state() == QProcess::Running)
             QThread::msleep(50);
-        ASSERT_TRUE(FileExists(work.file("ready")));
+        ASSERT_TRUE(FileExists(workPath + "/ready")) << name << " never got ready";
     }
     // The next start: the same folders, and the recovery the start runs before the document opens.
     std::string NextStart()
