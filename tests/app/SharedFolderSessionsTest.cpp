@@ -248,6 +248,18 @@ protected:
         ASSERT_TRUE(a.waitForFinished(30000));
         ASSERT_TRUE(FileExists(docs.file(WorkingFiles::LockName)));
     }
+    // The next start, with the settings naming the documents folder as the working folder and
+    // lastDocument as the last document.
+    std::unique_ptr<TKIVForm> NextStartInTheFolder(const std::string &lastDocument)
+    {
+        const std::string key = SettingsKeyPath(AppVersion);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", lastDocument);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
+        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
+        auto form = std::make_unique<TKIVForm>();
+        form->FDefaultFolder = docs.path() + "/";
+        return form;
+    }
     // The seconds of each section of a lecture file, opened in form.
     std::vector<double> SectionSeconds(TKIVForm &form, const std::string &file)
     {
@@ -426,13 +438,8 @@ TEST_F(SharedFolderSessions, TheNextStartTellsASavedSessionFromAChangedOneByWhat
             fixture::write(docs.file(WorkingFiles::LockName), "");
 
         // The next start works in the folder the settings name, and recovers what it holds.
-        const std::string key = SettingsKeyPath(AppVersion);
-        Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", docs.file(c.lastDocument));
-        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
-        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
         ScopedScriptedDialogs boxes;
-        auto form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
+        auto form = NextStartInTheFolder(docs.file(c.lastDocument));
         ASSERT_EQ(form->Doc().FTempFolder, docs.path() + "/");
         const std::string recovered = form->RecoverLeftWorkingFiles();
         if (!c.recovered) {
@@ -478,13 +485,8 @@ TEST_F(SharedFolderSessions, UnchangedFilesOfADeadSessionNeverMixWithADocumentSa
     ASSERT_TRUE(two.waitForFinished(30000));
     EXPECT_FALSE(FileExists(docs.file(WorkingFiles::CassetteName))) << "x's unchanged cassette was left in b's folder";
 
-    const std::string key = SettingsKeyPath(AppVersion);
-    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", x);
-    Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
-    Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
     ScopedScriptedDialogs boxes;
-    auto form = std::make_unique<TKIVForm>();
-    form->FDefaultFolder = docs.path() + "/";
+    auto form = NextStartInTheFolder(x);
     ASSERT_EQ(form->Doc().FTempFolder, docs.path() + "/");
     const std::string recovered = form->RecoverLeftWorkingFiles();
     EXPECT_EQ(recovered, docs.file("b (recovered).kiv"));
