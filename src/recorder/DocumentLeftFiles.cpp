@@ -79,7 +79,7 @@ std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, con
         const LeftWorkingFiles::TOutcome outcome = recover(lock);
         outcomes.push_back(outcome);
         // Files that stay keep the lock file that says whose they are.
-        if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left) {
+        if (outcome == LeftWorkingFiles::TOutcome::Left) {
             lock.Leave();
             continue;
         }

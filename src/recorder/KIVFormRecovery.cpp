@@ -74,7 +74,7 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
             continue;
         const LeftWorkingFiles::TOutcome outcome = RecoverLeftIn(lock);
         // Files that stay keep the lock file that says whose they are.
-        if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left) {
+        if (outcome == LeftWorkingFiles::TOutcome::Left) {
             lock.Leave();
             continue;
         }

@@ -3,13 +3,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 #include "recorder/DocumentNames.h"
+#include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
+#include "recorder/LectureFile.h"
+#include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -29,22 +35,76 @@ TDateTime toDateTime(const QDateTime &t)
 // working file's name is left out rather than read.
 std::string ownOrNone(const std::string &path) { return WorkingFiles::IsOwnFile(path) ? path : std::string(); }
 
-// While it lives, files this process makes are readable by their user only (when asked).
-class PrivateFileMode {
+// While it lives, files this process makes get no permission bit outside allowed.
+class FileModeLimit {
 public:
-    explicit PrivateFileMode(bool narrow) : FNarrow(narrow), FMask(narrow ? ::umask(077) : 0) {}
-    ~PrivateFileMode()
-    {
-        if (FNarrow)
-            ::umask(FMask);
-    }
-    PrivateFileMode(const PrivateFileMode &) = delete;
-    PrivateFileMode &operator=(const PrivateFileMode &) = delete;
+    explicit FileModeLimit(mode_t allowed) : FMask(::umask(077)) { ::umask(FMask | (~allowed & 0777)); }
+    ~FileModeLimit() { ::umask(FMask); }
+    FileModeLimit(const FileModeLimit &) = delete;
+    FileModeLimit &operator=(const FileModeLimit &) = delete;
 
 private:
-    bool FNarrow;
     mode_t FMask;
 };
+
+// The permission bits a lecture file recovered into folder for document may have: never more
+// users than may read the document (its group only when the new file gets the same group), and
+// only this user in a folder others may write.
+mode_t recoveredFileMode(const std::string &folder, const std::string &document)
+{
+    mode_t allowed = 0666;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & 022) != 0)
+        return 0600;
+    struct stat doc {};
+    if (!document.empty() && ::stat(document.c_str(), &doc) == 0 && S_ISREG(doc.st_mode)) {
+        allowed &= doc.st_mode & 0666;
+        const gid_t group = (dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid();
+        if (group != doc.st_gid)
+            allowed &= ~static_cast<mode_t>(0070);
+    }
+    return allowed | 0600;
+}
+
+// The kind of the working files a session left. A recording that was running says it in its
+// journal; else the files there say it when they are of one kind; when both kinds lie there, the
+// document the session named says which are its own.
+bool leftOgg(const std::string &folder, const std::string &document)
+{
+    if (const auto journal = RecordingJournal::Read(WorkingFiles::Journal(folder));
+        journal && journal->Directory.size() >= DIRECTORY_HEADER_SIZE)
+        return DecodeFormatWord(GetLE32(journal->Directory.data() + 4), 3).Ogg;
+    const bool pcm = FileExists(WorkingFiles::Cassette(folder));
+    const bool ogg = FileExists(WorkingFiles::Footer(folder)) || !WorkingFiles::SectionFileNumbers(folder).empty() ||
+                     (!pcm && FileExists(WorkingFiles::Insert(folder)));
+    if (pcm != ogg)
+        return ogg;
+    if (!pcm || document.empty() || !LectureContainer::IsRegularFile(document))
+        return false;
+    try {
+        TFileStream file(document, fmOpenRead | fmShareDenyNone);
+        uint8_t head[8] = {};
+        const int64_t got = file.Read(head, sizeof head);
+        return IsOggDocumentHead(head, got);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The audio files of the other kind than the one recovered: another session's, left beside these.
+std::vector<std::string> otherKindFiles(const std::string &folder, bool ogg)
+{
+    std::vector<std::string> files;
+    if (ogg) {
+        if (WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder)))
+            files.push_back(WorkingFiles::Cassette(folder));
+    } else {
+        for (int n : WorkingFiles::SectionFileNumbers(folder))
+            if (WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)))
+                files.push_back(WorkingFiles::SectionFile(folder, n));
+    }
+    return files;
+}
 
 // True when the folder holds audio working files of this user's own to look at.
 bool holdsOwnAudio(const std::string &folder, bool ogg)
@@ -78,26 +138,81 @@ QDateTime lastWritten(const std::string &folder, bool ogg)
     return ended.isValid() ? ended : QDateTime::currentDateTime();
 }
 
+// Moves each file to the name kept gives it in the same folder, where no new document deletes it;
+// says where each one is in text, and returns false when any stayed under its working name.
+bool keepAside(const std::vector<std::pair<std::string, std::string>> &files, std::string &text)
+{
+    bool all = true;
+    for (const auto &[from, kept] : files) {
+        const std::string to = RecordingRecovery::RecoveredFileName(kept);
+        const bool moved = WorkingFiles::MoveFileVerified(from, to);
+        all = all && moved;
+        text += "\r\n\t" + (moved ? to : from);
+    }
+    return all;
+}
+
+// The notes parts of a folder that hold something, with the names they are kept under beside
+// kept audio.
+std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<std::string, 3> &parts,
+                                                             const std::string &stem)
+{
+    static const char *const names[] = {" notes header.txt", " digest.rtf", " notes.rtf"};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty() && FileSizeOf(parts[i]) > 0)
+            files.emplace_back(parts[i], stem + names[i]);
+    return files;
+}
+
 } // namespace
 
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
     const std::string cassette = WorkingFiles::Cassette(folder);
-    const bool ogg = RecordingRecovery::HoldsOggWorkingFiles(folder);
-    if (!holdsOwnAudio(folder, ogg))
+    const std::string &document = context.Document;
+    const bool ogg = leftOgg(folder, document);
+    std::array<std::string, 3> notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    for (std::string &part : notes)
+        part = ownOrNone(part);
+    const bool documentThere = !document.empty() && LectureContainer::IsRegularFile(document);
+    const bool audioThere = holdsOwnAudio(folder, ogg);
+    // Notes typed since the document was saved are as much unsaved work as audio recorded since.
+    // (A session that left no notes part at all has written none since it opened the document.)
+    const bool notesThere = std::any_of(notes.begin(), notes.end(), [](const std::string &p) { return FileExists(p); });
+    const bool notesUnsaved = documentThere && notesThere && !RecordingRecovery::NotesSavedIn(notes, document);
+    // Audio files another session left beside these are never mixed with them: they are kept.
+    const std::vector<std::string> others = otherKindFiles(folder, ogg);
+    if (!audioThere && others.empty() && !notesUnsaved) {
+        // Nothing unsaved: what is left goes before anything else comes into the folder.
+        WorkingFiles::DeleteAll(folder);
         return out;
+    }
     const QDateTime ended = lastWritten(folder, ogg);
     const std::string titleText = DefaultTitleText(context.TitleColour1, context.TitleColour2, toDateTime(ended));
-    const TRecoveryResult recovered = ogg ? RecordingRecovery::RecoverOgg(folder, titleText, context.OggQuality)
-                                          : RecordingRecovery::Recover(folder, titleText, context.PcmFormatWord);
-    if (!recovered.HoldsAudio)
+    const std::string opening = "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n";
+    TRecoveryResult recovered;
+    if (audioThere)
+        recovered = ogg ? RecordingRecovery::RecoverOgg(folder, titleText, context.OggQuality)
+                        : RecordingRecovery::Recover(folder, titleText, context.PcmFormatWord);
+    if (recovered.Failed) {
+        // Nothing could be put in order: everything stays where it is, and the folder unused.
+        out.Outcome = TOutcome::Left;
+        out.Text = opening + "What it recorded could not be recovered now (" + recovered.Error +
+                   "). It waits, as it was left, in the folder:\r\n\t" + folder;
         return out;
-    // Audio that is exactly what the document holds as saved is no loss.
-    const std::string &document = context.Document;
-    if (!recovered.RecordingFiled &&
-        (ogg ? RecordingRecovery::SavedInOgg(folder, document) : RecordingRecovery::SavedIn(cassette, document))) {
-        out.Outcome = TOutcome::Saved;
+    }
+    std::vector<std::string> unfiled = recovered.Unfiled;
+    unfiled.insert(unfiled.end(), others.begin(), others.end());
+    // Audio and notes that are exactly what the document holds as saved are no loss.
+    const bool audioUnsaved =
+        recovered.HoldsAudio &&
+        (recovered.RecordingFiled ||
+         !(ogg ? RecordingRecovery::SavedInOgg(folder, document) : RecordingRecovery::SavedIn(cassette, document)));
+    if (!audioUnsaved && !notesUnsaved && unfiled.empty()) {
+        WorkingFiles::DeleteAll(folder);
+        out.Outcome = recovered.HoldsAudio ? TOutcome::Saved : TOutcome::Nothing;
         return out;
     }
 
@@ -115,16 +230,23 @@ TResult Recover(const std::string &folder, const TContext &context)
     source.Footer = ownOrNone(WorkingFiles::Footer(folder));
     source.FormatWord = recovered.FormatWord;
     source.NewEntryTitle = titleText;
-    source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
-    for (std::string &part : source.TextParts)
-        part = ownOrNone(part);
+    source.TextParts = notes;
     std::string error;
     int result = wrFailed;
     {
-        // Recovered from a folder others may write, the lecture file is readable by this user only.
-        const PrivateFileMode narrow(!WorkingFiles::IsOwnedAlone(folder));
+        // Readable by no more users than the document, and by this user only where others may
+        // write (the folder written to, or the folder the files came from).
+        mode_t allowed = recoveredFileMode(ExtractFilePath(target), document);
+        if (!WorkingFiles::IsOwnedAlone(folder))
+            allowed &= 0600;
+        const FileModeLimit limit(allowed);
         result = LectureContainer::Write(source, target, smFull, nullptr, &error);
     }
+    // Only a lecture file that reads back whole lets the working files go.
+    LectureContainer::TReadInfo info;
+    const bool written = (result == wrCopied || result == wrMoved) && LectureContainer::Validate(target, &info, &error);
+    if (result == wrCopied && !written)
+        DeleteFile(target); // the working files still hold all of it
     // What became of the recording that was running: an insert went into its section and that
     // section kept its title; a new recording is a section titled with the time it ended.
     std::string running;
@@ -134,35 +256,43 @@ TResult Recover(const std::string &folder, const TContext &context)
     else if (recovered.RecordingFiled)
         running = "The recording that was running then is its section " + std::to_string(recovered.SectionNumber) +
                   ", titled " + ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n";
-    const std::string opening = "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n";
-    if (result == wrCopied || result == wrMoved) {
-        // Everything is in the lecture file now; the working files would only be found again.
-        WorkingFiles::DeleteAll(folder);
-        out.Outcome = TOutcome::Recovered;
+    const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
+    const std::string keptStem = folder + "Quorvel recovered " + stamp;
+    // Audio no section could be made of is kept as it is, under a name of its own.
+    std::vector<std::pair<std::string, std::string>> unreadable;
+    for (size_t i = 0; i < unfiled.size(); ++i)
+        unreadable.emplace_back(unfiled[i], keptStem + " unread " + std::to_string(i + 1) + ExtractFileExt(unfiled[i]));
+    if (written) {
         out.Target = target;
         out.Text = opening + running + "The recovered Lecture file is saved as:\r\n\t" + target;
+        std::string keptText;
+        const bool allKept = keepAside(unreadable, keptText);
+        if (!unreadable.empty())
+            out.Text += "\r\nAudio that could not be read as a section is kept as it was in:" + keptText;
+        // Everything is in the lecture file or kept now; the working files would only be found again.
+        if (allKept)
+            WorkingFiles::DeleteAll(folder);
+        out.Outcome = allKept ? TOutcome::Recovered : TOutcome::Left;
         return out;
     }
-    // The lecture file cannot be written: the audio is put where no new document will delete it.
-    const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
-    std::string keptText;
-    bool allKept = true;
-    const auto keep = [&](const std::string &from, const std::string &kept) {
-        const bool moved = WorkingFiles::MoveFileVerified(from, kept);
-        allKept = allKept && moved;
-        keptText += "\r\n\t" + (moved ? kept : from);
-    };
+    // The lecture file cannot be written: the audio is put where no new document will delete it,
+    // and the notes beside it.
+    std::vector<std::pair<std::string, std::string>> keep;
     if (ogg) {
         // Each section is a playable Ogg Vorbis file of its own.
         for (int n = 1; n <= recovered.SectionCount; ++n)
-            keep(WorkingFiles::SectionFile(folder, n),
-                 folder + "Quorvel recovered " + stamp + " section " + std::to_string(n) + ".ogg");
-    } else {
-        keep(cassette, folder + "Quorvel recovered " + stamp + ".cas");
+            keep.emplace_back(WorkingFiles::SectionFile(folder, n), keptStem + " section " + std::to_string(n) + ".ogg");
+    } else if (recovered.HoldsAudio) {
+        keep.emplace_back(cassette, keptStem + ".cas");
     }
+    keep.insert(keep.end(), unreadable.begin(), unreadable.end());
+    const auto notesKept = notesToKeep(notes, keptStem);
+    keep.insert(keep.end(), notesKept.begin(), notesKept.end());
+    std::string keptText;
+    const bool allKept = keepAside(keep, keptText);
     out.Outcome = allKept ? TOutcome::Kept : TOutcome::Left;
     out.Text = opening + running + "The recovered Lecture file could not be saved as " + target + " (" + error + ").\r\n" +
-               "The recorded audio is kept in:" + keptText;
+               "The recorded audio and the notes are kept in:" + (keptText.empty() ? "\r\n\t" + folder : keptText);
     return out;
 }
 

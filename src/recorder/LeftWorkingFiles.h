@@ -21,11 +21,11 @@ struct TContext {
 };
 
 enum class TOutcome {
-    Nothing,   // no audio there: the folder is free
-    Saved,     // only what the document holds as saved: the folder is free, nothing was written
+    Nothing,   // nothing unsaved there: what was left is gone, the folder is free
+    Saved,     // only what the document holds as saved: the working files are gone, nothing was written
     Recovered, // a lecture file holds it now (Target); the working files are gone
-    Kept,      // no lecture file could be written: the audio was moved to files of its own
-    Left,      // the audio could not be put anywhere else: the folder must not be used
+    Kept,      // no lecture file could be written: the audio and notes were moved to files of their own
+    Left,      // the files could not be put in order or anywhere else: they stay, and the folder must not be used
 };
 
 struct TResult {
@@ -34,9 +34,13 @@ struct TResult {
     std::string Text;   // what the user is told
 };
 
-// Recovers what folder holds. The caller holds the folder's lock; parts that are not this user's
-// own regular files are never read. A lecture file written in a folder others may write is
-// readable by this user only.
+// Recovers what folder holds: audio recorded and notes typed since the document was last saved
+// (for a compressed document, section names too). The kind of the files comes from what their
+// session left (its journal, its document), and audio files of the other kind are kept apart.
+// No working file is removed before its audio is in a lecture file that reads back whole, or
+// kept under a name of its own. The caller holds the folder's lock; parts that are not this
+// user's own regular files are never read. A lecture file written is readable by no more users
+// than the document, and by this user only in a folder others may write.
 TResult Recover(const std::string &folder, const TContext &context);
 
 } // namespace LeftWorkingFiles

@@ -5,6 +5,7 @@
 #include "base/SysUtils.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/ByteOrder.h"
+#include "recorder/LectureContainer.h"
 #include "recorder/LectureFile.h"
 #include "recorder/PcmSplice.h"
 #include "recorder/RecordingJournal.h"
@@ -12,8 +13,11 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -97,9 +101,10 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     const int64_t size = cassette.GetSize();
     inserted = false;
     if (j.Kind == TRecordingJournal::jkNormal) {
-        // A directory behind the new audio means the stop had already filed it.
+        // A directory behind the new audio means the stop had already filed it; a start past the
+        // cassette's end is no recording of this cassette.
         const int64_t marker = FindDirectoryMagic(cassette, size);
-        if (marker > j.RecordStartPos)
+        if (marker > j.RecordStartPos || j.RecordStartPos < 0 || j.RecordStartPos > size)
             return 0;
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than
         // the old directory (which it overwrote) ends where the journal last counted it.
@@ -141,10 +146,11 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     const std::string journalFile = WorkingFiles::Journal(folder);
     if (!FileExists(cassetteFile))
         return result;
-    // A cut or undo of the audio editor that was under way is finished first.
-    AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
-    const auto journal = RecordingJournal::Read(journalFile);
+    std::optional<TRecordingJournal> journal;
     try {
+        // A cut or undo of the audio editor that was under way is finished first.
+        AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
+        journal = RecordingJournal::Read(journalFile);
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         if (journal) {
             result.SectionNumber =
@@ -167,10 +173,13 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
             result.FormatWord = directory->FormatWord;
             result.HoldsAudio = result.SectionCount > 0;
         }
-    } catch (const Exception &) {
+    } catch (const std::exception &e) {
         // The journal stays for the next attempt; what the cassette holds stays too.
-        result.HoldsAudio = FileSizeOf(cassetteFile) > DIRECTORY_HEADER_SIZE;
-        return result;
+        TRecoveryResult failed;
+        failed.Failed = true;
+        failed.Error = e.what();
+        failed.HoldsAudio = FileSizeOf(cassetteFile) > 0;
+        return failed;
     }
     if (journal) {
         if (journal->Kind != TRecordingJournal::jkNormal)
@@ -207,17 +216,59 @@ bool SavedIn(const std::string &cassetteFile, const std::string &lectureFile)
     }
 }
 
+bool NotesSavedIn(const std::array<std::string, 3> &parts, const std::string &lectureFile)
+{
+    if (lectureFile.empty() || !LectureContainer::IsRegularFile(lectureFile))
+        return false;
+    try {
+        TFileStream lecture(lectureFile, fmOpenRead | fmShareDenyNone);
+        const auto layout = FindTrailer(lecture);
+        if (!layout)
+            return false;
+        const int64_t bounds[4] = {layout->Trailer.StringsOffset, layout->Trailer.DigestOffset,
+                                   layout->Trailer.NotesOffset, layout->TrailerStart};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            std::string working;
+            if (!parts[i].empty() && FileExists(parts[i])) {
+                TMemoryStream m;
+                m.LoadFromFile(parts[i]);
+                working.assign(m.Data().begin(), m.Data().end());
+            }
+            const int64_t size = bounds[i + 1] - bounds[i];
+            if (size != static_cast<int64_t>(working.size()))
+                return false;
+            std::string saved(static_cast<size_t>(size), '\0');
+            lecture.SetPosition(bounds[i]);
+            lecture.ReadBuffer(saved.data(), size);
+            if (saved != working)
+                return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+namespace {
+// Nothing at all under the name: no file, and no link either, whether it leads anywhere or not.
+bool nameFree(const std::string &name)
+{
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+}
+} // namespace
+
 std::string RecoveredFileName(const std::string &name)
 {
-    if (!FileExists(name))
+    if (nameFree(name))
         return name;
     const std::string ext = ExtractFileExt(name);
-    const std::string base = name.substr(0, name.size() - ext.size()) + " (recovered)";
-    if (!FileExists(base + ext))
-        return base + ext;
+    const std::string base = name.substr(0, name.size() - ext.size()) + " (recovered";
+    if (nameFree(base + ")" + ext))
+        return base + ")" + ext;
     for (int n = 2;; ++n)
-        if (!FileExists(base + "(" + std::to_string(n) + ")" + ext))
-            return base + "(" + std::to_string(n) + ")" + ext;
+        if (nameFree(base + " " + std::to_string(n) + ")" + ext))
+            return base + " " + std::to_string(n) + ")" + ext;
 }
 
 } // namespace RecordingRecovery

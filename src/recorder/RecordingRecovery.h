@@ -3,8 +3,10 @@
 // lost) back into a document: the recording that was running when it ended becomes a section,
 // from the journal that the recording kept beside the cassette (an insert goes into its section
 // where it was made); audio without any directory becomes one section. Nothing of the audio is removed.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TRecoveryResult {
     bool HoldsAudio = false;     // the cassette now holds at least one live section
@@ -13,6 +15,13 @@ struct TRecoveryResult {
     int32_t SectionNumber = 0;   // that section's number
     int32_t SectionCount = 0;
     uint32_t FormatWord = 0;
+    // The files could not be put in order (a write failed, the disk is full): nothing of them is
+    // filed, and they must stay where they are until a later attempt succeeds.
+    bool Failed = false;
+    std::string Error; // why, when it failed
+    // Files of the folder that hold bytes recovery could make no section of (a stream the Ogg
+    // library cannot read): they stay where they are, under their names.
+    std::vector<std::string> Unfiled;
 };
 
 namespace RecordingRecovery {
@@ -33,12 +42,9 @@ bool SavedIn(const std::string &cassette, const std::string &lectureFile);
 // goes into a footer made again. Nothing that holds audio is removed.
 TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality);
 
-// True when the folder holds working files of a compressed document (a footer, a section file
-// or an insert file without a PCM cassette).
-bool HoldsOggWorkingFiles(const std::string &folder);
-
 // True when the section files of folder hold exactly the streams of the lecture file, section
-// by section (the document was saved after its last change).
+// by section, and the footer gives them the titles the lecture file gives them (the document was
+// saved after its last change).
 bool SavedInOgg(const std::string &folder, const std::string &lectureFile);
 
 // Bytes of an Ogg file up to the end of its last complete page (pages whose checksums hold);
@@ -48,8 +54,13 @@ int64_t CompleteOggPagesEnd(const std::string &file);
 // on the last page where a packet ends; true when what is left holds audio.
 bool KeepCompleteOggPages(const std::string &file);
 
-// A free name for the recovered document: the name itself when no file has it, else the name
-// with " (recovered)" before its extension, numbered "(2)", "(3)", ... when that is taken too.
+// True when the notes part files (Strings, Digest, Notes; one that is missing counts as empty)
+// hold exactly the notes of the lecture file.
+bool NotesSavedIn(const std::array<std::string, 3> &parts, const std::string &lectureFile);
+
+// A free name for the recovered document: the name itself when nothing is there under it (not
+// even a link that leads nowhere), else the name with " (recovered)" before its extension,
+// " (recovered 2)", " (recovered 3)", ... when that is taken too.
 std::string RecoveredFileName(const std::string &name);
 
 } // namespace RecordingRecovery

@@ -102,12 +102,29 @@ bool endStream(const std::string &file)
 
 // Cuts a file cut off by a crash after its last complete page and ends its stream there; true
 // when what is left holds audio.
+// True when a whole page lies in the file at or after offset.
+bool pageFrom(const std::string &file, int64_t offset)
+{
+    const int fd = OpenFileByMode(file, fmOpenRead);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    forEachPage(fd, [&](const ogg_page *page, int64_t at, long) {
+        found = page && at >= offset;
+        return !found;
+    });
+    ::close(fd);
+    return found;
+}
+
 bool keepCompletePages(const std::string &file)
 {
     const int64_t end = RecordingRecovery::CompleteOggPagesEnd(file);
     if (end < 0)
         return false;
-    if (end < sizeOrZero(file) && ::truncate(file.c_str(), end) != 0)
+    // Only what a crash cut short is cut: bytes that are no page, with no whole page after them.
+    // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
+    if (end < sizeOrZero(file) && !pageFrom(file, end) && ::truncate(file.c_str(), end) != 0)
         return false;
     if (OggFileSamples(file) <= 0)
         return false;
@@ -173,14 +190,6 @@ int64_t CompleteOggPagesEnd(const std::string &file)
 
 bool KeepCompleteOggPages(const std::string &file) { return keepCompletePages(file); }
 
-bool HoldsOggWorkingFiles(const std::string &folder)
-{
-    if (FileExists(WorkingFiles::Cassette(folder)))
-        return false;
-    return FileExists(WorkingFiles::Footer(folder)) || !WorkingFiles::SectionFileNumbers(folder).empty()
-           || FileExists(WorkingFiles::Insert(folder));
-}
-
 TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality)
 {
     TRecoveryResult result;
@@ -216,16 +225,17 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
             const int32_t n = journal->CurrentSection;
             const std::string section = WorkingFiles::SectionFile(folder, n);
             const int index = directory->IndexOfNumber(n);
-            if (index >= 0 && FileExists(section) && FileExists(insert)) {
-                if (sizeOrZero(section) == journal->CassetteSize) {
+            // A section the decoder cannot read is never joined with it: the join would keep
+            // only what it can read. The insert then becomes a section of its own below.
+            const int64_t size = sizeOrZero(section);
+            if (index >= 0 && FileExists(section) && FileExists(insert) && (size == 0 || OggFileSamples(section) > 0)) {
+                if (size == journal->CassetteSize) {
                     if (keepCompletePages(insert)) {
                         OggRecordingSession splice;
                         if (splice.SpliceLeftInsert(folder, n, journal->RecordStartPos) == OggRecordingSession::TStop::Filed)
                             result.SectionNumber = n;
-                    } else {
-                        DeleteFile(insert);
                     }
-                } else {
+                } else if (size > journal->CassetteSize) {
                     // The stop had spliced it already; only its entry may be behind.
                     DeleteFile(insert);
                     result.SectionNumber = n;
@@ -253,12 +263,16 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
             if (!keepCompletePages(file)) {
                 if (sizeOrZero(file) == 0 || OggFileSamples(file) == 0)
                     DeleteFile(file); // headers at most: no audio in it
+                else
+                    result.Unfiled.push_back(file); // bytes the decoder cannot read: kept as they are
                 continue;
             }
             const int32_t number = directory->SectionCount() + 1;
             const std::string target = WorkingFiles::SectionFile(folder, number);
-            if (file != target && (FileExists(target) || !RenameFile(file, target)))
+            if (file != target && (FileExists(target) || !RenameFile(file, target))) {
+                result.Unfiled.push_back(file);
                 continue;
+            }
             TSectionEntry entry;
             entry.Number = number;
             entry.End = static_cast<uint32_t>(sizeOrZero(target));
@@ -277,13 +291,17 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
                 out.Flush();
             }
             if (!RenameFile(fresh, footer))
-                throw EWriteError("footer");
+                throw EWriteError("The sections' footer " + footer + " could not be written.");
         }
-    } catch (const Exception &) {
+    } catch (const std::exception &e) {
         // The journal stays for the next attempt; every file that holds audio stays too.
-        result.HoldsAudio = true;
-        result.FormatWord = word;
-        return result;
+        DeleteFile(footer + ".new");
+        TRecoveryResult failed;
+        failed.Failed = true;
+        failed.Error = e.what();
+        failed.HoldsAudio = true;
+        failed.FormatWord = word;
+        return failed;
     }
     for (const char *name : {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"})
         DeleteFile(folder + name);
@@ -311,8 +329,13 @@ bool SavedInOgg(const std::string &folder, const std::string &lectureFile)
     if (LectureContainer::Read(lectureFile, other, parts, nullptr, &info) != rrDone || !info.Ogg)
         return false;
     const auto saved = readFooter(WorkingFiles::Footer(other));
-    if (!saved || saved->SectionCount() != working->SectionCount())
+    if (!saved || saved->SectionCount() != working->SectionCount() || saved->Entries.size() != working->Entries.size())
         return false;
+    // A section named anew since the save is a change as much as new audio is.
+    for (size_t i = 0; i < working->Entries.size(); ++i)
+        if (working->Entries[i].Number != saved->Entries[i].Number ||
+            std::memcmp(working->Entries[i].Title, saved->Entries[i].Title, SECTION_TITLE_SIZE) != 0)
+            return false;
     for (int n = 1; n <= working->SectionCount(); ++n)
         if (!sameBytes(WorkingFiles::SectionFile(folder, n), WorkingFiles::SectionFile(other, n)))
             return false;

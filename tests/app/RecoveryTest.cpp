@@ -8,11 +8,13 @@
 #include <QDir>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "../recorder/DocumentFixtures.h"
+#include "controls/LrRichEdit.h"
 #include "ChildProcess.h"
 #include "FormFolders.h"
 #include "app/SettingsKeys.h"
@@ -23,6 +25,7 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "fakes/ScriptedDialogs.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -31,6 +34,8 @@
 #include "recorder/WorkingFiles.h"
 #include "recorder/Transport.h"
 #include "app/CompressDialogUnit.h"
+#include "recorder/LectureContainer.h"
+#include "recorder/OggPlaySource.h"
 #include "conversion/MvOggVorbis.h"
 #include <QApplication>
 #include <QListWidget>
@@ -60,18 +65,32 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUORVEL_CHILD_OGG", ogg);
-        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
-        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_END", end);
+        StartChild("RecordsUntilItEnds", env, QProcess::ForwardedErrorChannel);
+    }
+    // Starts the session that opens Lecture.kiv and does what says (OpensAndEndsOnASignal), and
+    // waits until it is ready.
+    void StartOpeningSession(const char *what)
+    {
+        DeleteFile(workPath + "/ready");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_DO", what);
+        StartChild("OpensAndEndsOnASignal", env, QProcess::ForwardedChannels);
+    }
+    // Starts the child process name in the test's folders and waits until it says it is ready.
+    void StartChild(const char *name, QProcessEnvironment env, QProcess::ProcessChannelMode channels)
+    {
+        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(workPath));
+        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("RecordsUntilItEnds")});
+        child.setProcessChannelMode(channels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(name)});
         ASSERT_TRUE(child.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
+        while (!FileExists(workPath + "/ready") && t.elapsed() < 30000 && child.state() == QProcess::Running)
             QThread::msleep(50);
-        ASSERT_TRUE(FileExists(work.file("ready"))) << "the recording process never recorded";
+        ASSERT_TRUE(FileExists(workPath + "/ready")) << name << " never got ready";
     }
     // The next start: the same folders, and the recovery the start runs before the document opens.
     std::string NextStart()
@@ -80,7 +99,7 @@ protected:
         form->WriteSetting("CurrentKIVFile", "");
         form->FDefaultFolder = docs.path() + "/";
         form->Settings.FTempFolderSelection = tfmCustom;
-        form->Settings.FTempFolderCustom = work.path();
+        form->Settings.FTempFolderCustom = workPath;
         form->SetTempFolder(docs.path());
         return form->RecoverLeftWorkingFiles();
     }
@@ -96,6 +115,7 @@ protected:
     }
 
     TempDir work, docs;
+    std::string workPath = work.path(); // the recording process's working folder
     QProcess child;
     ScopedScriptedDialogs boxes;
     std::unique_ptr<TKIVForm> form;
@@ -436,8 +456,9 @@ namespace {
 
 // A session that opens QUORVEL_CHILD_DOCS/Lecture.kiv with its working files in
 // QUORVEL_CHILD_WORK, then, as QUORVEL_CHILD_DO says, plays a little of it ("played"), is still
-// playing ("playing") or records a new section ("recorded"), says so in the file "ready" and
-// runs until a signal ends it.
+// playing ("playing"), records a new section ("recorded") or types a line into the notes and
+// waits for their autosave, made quicker here ("typed"); says so in the file "ready" and runs
+// until a signal ends it.
 void OpensAndEndsOnASignal()
 {
     const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
@@ -457,6 +478,17 @@ void OpensAndEndsOnASignal()
         form->recButtonClick();
         card.RunFor(1000);
         form->stopButtonClick();
+    } else if (what == "typed") {
+        form->Notes.reNotes->setPlainText(QStringLiteral("A line typed after the save"));
+        form->SetrtfStat(TKIVForm::arNotes);
+        form->Notes.WriteRTFTimer->setInterval(100);
+        form->Notes.WriteRTFTimer->start();
+        const std::string part = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(work + "/"))[2];
+        QElapsedTimer t;
+        t.start();
+        while (fixture::read(part).find("A line typed after the save") == std::string::npos && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_NE(fixture::read(part).find("A line typed after the save"), std::string::npos) << "no autosave";
     } else {
         form->playButtonClick();
         ASSERT_TRUE(form->FPlaying);
@@ -497,20 +529,7 @@ TEST_F(Recovery, TerminateRemovesTheWorkingFilesOfAnUnchangedDocumentAndKeepsUns
         fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
                                                      fixture::entry(1, 0, 44100),
                                                  "Physics\r\n0\r\n\r\n\r\n", "", ""));
-        DeleteFile(work.file("ready"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(work.path()));
-        env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
-        env.insert("QUORVEL_CHILD_DO", c.what);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("OpensAndEndsOnASignal")});
-        ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!FileExists(work.file("ready")) && t.elapsed() < 30000 && child.state() == QProcess::Running)
-            QThread::msleep(50);
-        ASSERT_TRUE(FileExists(work.file("ready")));
+        StartOpeningSession(c.what);
         ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
         ASSERT_TRUE(child.waitForFinished(30000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -552,4 +571,135 @@ TEST_F(Recovery, WhatARunLeftInTheCacheFolderIsRecoveredWhenTheNextStartWorksEls
     WorkingFiles::DeleteAll(cache);
     WorkingFiles::DeleteAll(own);
     ::rmdir(own.c_str());
+}
+
+namespace {
+
+// The saved lecture file the sessions of the tests below open: a second of audio and a course.
+void WriteSavedLecture(const std::string &lecture)
+{
+    const std::string audio = fixture::audio(44100);
+    fixture::write(lecture, fixture::lecture(audio + fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100),
+                                             "Physics\r\n0\r\n\r\n\r\n", "", ""));
+}
+
+} // namespace
+
+// Notes typed into a saved document and autosaved, then kill -9: the next start recovers them into
+// a lecture file named after the document, and the box says where. The audio did not change.
+TEST_F(Recovery, NotesTypedAfterTheSaveSurviveAKill)
+{
+    const std::string lecture = docs.file("Lecture.kiv");
+    WriteSavedLecture(lecture);
+    const std::string saved = fixture::read(lecture);
+    StartOpeningSession("typed");
+    child.kill();
+    child.waitForFinished();
+
+    const std::string recovered = NextStart();
+    EXPECT_EQ(recovered, docs.file("Lecture (recovered).kiv"));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Recovered Lecture file");
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos)
+        << boxes->shown[0].text.toStdString();
+    EXPECT_EQ(fixture::read(lecture), saved) << "the document itself is left as saved";
+    form->OpenStartDocument(recovered);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, recovered);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Notes.reNotes->toPlainText(), QStringLiteral("A line typed after the save"));
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    for (const std::string &folder : {work.path(), docs.path()})
+        EXPECT_FALSE(FileExists(folder + "/" + WorkingFiles::LockName)) << folder;
+}
+
+// A session that left its files in the cache folder holding nothing unsaved (its document as
+// saved) and was killed: the next start removes them, and no lock file stays in any folder.
+TEST_F(Recovery, UnchangedFilesLeftInTheCacheFolderGoWithTheirLock)
+{
+    const std::string cache = WorkingFiles::SystemTempFolder();
+    ASSERT_FALSE(cache.empty());
+    const std::string lecture = docs.file("Lecture.kiv");
+    WriteSavedLecture(lecture);
+    const std::string audio = fixture::lectureAudio(fixture::read(lecture));
+    fixture::write(WorkingFiles::Cassette(cache), audio);
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(cache))[0], "Physics\r\n0\r\n\r\n\r\n");
+    {
+        WorkingFiles::FolderLock dead;
+        ASSERT_TRUE(dead.Take(cache));
+        dead.SetDocument(lecture);
+        dead.Leave(); // as a killed process leaves it
+    }
+    EXPECT_TRUE(NextStart().empty());
+    EXPECT_TRUE(boxes->shown.empty());
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    EXPECT_FALSE(FileExists(WorkingFiles::Cassette(cache)));
+    for (const std::string &folder : {cache, work.path() + "/", docs.path() + "/"})
+        EXPECT_FALSE(FileExists(folder + WorkingFiles::LockName)) << folder;
+    WorkingFiles::DeleteAll(cache);
+    DeleteFile(cache + WorkingFiles::LockName);
+}
+
+// A compressed recording killed while it ran, on a disk that is full at the next start: the
+// recovery cannot put the files in order, so it leaves them all as they were, takes another
+// folder, and the box says where the audio waits. With room again, the next start recovers it.
+TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
+{
+    SmallDisk disk("2m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    workPath = disk.path();
+    StartRecorder("kill", "ogg");
+    child.kill();
+    child.waitForFinished();
+    const std::string folder = workPath + "/";
+    DeleteFile(folder + "ready");
+    ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder)));
+    // The files of the folder: the samples of each stream, the bytes of every other file.
+    const auto state = [&] {
+        std::map<std::string, std::string> files;
+        for (const QString &entry : QDir(QString::fromStdString(workPath)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const std::string name = entry.toStdString(), path = folder + name;
+            if (name != WorkingFiles::LockName && name.rfind(WorkingFiles::NamePrefix, 0) == 0)
+                files[name] = name.rfind("~$mvkiv_", 0) == 0 ? std::to_string(OggFileSamples(path)) : fixture::read(path);
+        }
+        return files;
+    };
+    const auto before = state();
+    {
+        TFileStream filler(disk.file("filler"), fmCreate);
+        std::vector<uint8_t> chunk(4096, 0x5A);
+        try {
+            while (filler.Write(chunk.data(), 4096) == 4096) {
+            }
+            filler.Flush();
+        } catch (const Exception &) {
+        }
+    }
+
+    EXPECT_TRUE(NextStart().empty());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    const std::string text = boxes->shown[0].text.toStdString();
+    EXPECT_NE(text.find("\t" + folder), std::string::npos) << text;
+    EXPECT_NE(form->Doc().FTempFolder, folder) << "the folder was taken";
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    EXPECT_EQ(state(), before) << "every working file with all its audio";
+
+    DeleteFile(disk.file("filler"));
+    boxes->shown.clear();
+    const std::string recovered = NextStart();
+    ASSERT_TRUE(FileExists(recovered));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos);
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    TempDir read;
+    LectureContainer::TReadInfo info;
+    const std::string parts = read.path() + "/";
+    ASSERT_EQ(LectureContainer::Read(recovered, parts, {parts + "s", parts + "d", parts + "n"}, nullptr, &info), rrDone);
+    EXPECT_TRUE(info.Ogg);
+    EXPECT_EQ(info.SectionsExtracted, 1);
+    EXPECT_NEAR(secondsOf(WorkingFiles::SectionFile(parts, 1)), kSeconds, 1.2);
 }

@@ -58,6 +58,16 @@ std::unique_ptr<TKIVForm> sessionWindow(const std::string &docs)
     return form;
 }
 
+// A session says it is ready in the file ready, fails on any box it was shown, and waits to be killed.
+[[noreturn]] void readyUntilKilled(const std::string &ready, const std::vector<MessageRequest> &shown)
+{
+    TMemoryStream().SaveToFile(ready);
+    for (const auto &box : shown)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    for (;;)
+        QThread::sleep(1);
+}
+
 // A session: opens QUORVEL_CHILD_DOCS/<name>.kiv with the working files in the document's
 // folder, records QUORVEL_CHILD_SECONDS seconds as a new section and says so in <name>-recorded;
 // then either saves when <name>-save appears and ends ("save"), or runs until a signal ends it
@@ -124,11 +134,7 @@ void SavesThenWorksOn()
     ASSERT_TRUE(form->SaveCassette(document, smFull));
     if (end != "saved")
         record(3000, end == "changed");
-    TMemoryStream().SaveToFile(docs + "/" + name + "-ready");
-    for (const auto &box : boxes->shown)
-        ADD_FAILURE() << "box: " << box.text.toStdString();
-    for (;;)
-        QThread::sleep(1);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
 }
 [[maybe_unused]] const bool worksOnRegistered = RegisterChildProcess("SavesThenWorksOn", SavesThenWorksOn);
 
@@ -170,6 +176,60 @@ void StartsWithDocumentAndRecords()
 [[maybe_unused]] const bool commandLineRegistered =
     RegisterChildProcess("StartsWithDocumentAndRecords", StartsWithDocumentAndRecords);
 
+// A session that opens QUORVEL_CHILD_DOCS/<name>.kiv with its working files beside it, changes
+// nothing, says "<name>-ready" and waits to be killed.
+void OpensAndChangesNothing()
+{
+    const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+    const std::string name = qEnvironmentVariable("QUORVEL_CHILD_NAME").toStdString();
+    ScopedScriptedDialogs boxes;
+    auto form = sessionWindow(docs);
+    form->OpenCheckedDocument(docs + "/" + name + ".kiv");
+    ASSERT_EQ(form->Doc().FTempFolder, docs + "/");
+    ASSERT_FALSE(form->Doc().FModified);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
+}
+[[maybe_unused]] const bool opensRegistered = RegisterChildProcess("OpensAndChangesNothing", OpensAndChangesNothing);
+
+// A session that works in QUORVEL_CHILD_WORK on a new compressed document, records a second into
+// it, saves it As QUORVEL_CHILD_DOCS/<name>.kiv (its working files follow it there), records on
+// for QUORVEL_CHILD_SECONDS seconds, says "<name>-ready" and waits to be killed, still recording.
+void SavesCompressedAsThenRecords()
+{
+    const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+    const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
+    const std::string name = qEnvironmentVariable("QUORVEL_CHILD_NAME").toStdString();
+    const int seconds = qEnvironmentVariable("QUORVEL_CHILD_SECONDS").toInt();
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedScriptedDialogs boxes;
+    auto form = sessionWindow(work);
+    form->Settings.FNewFileTypeOgg = true;
+    const TWaveFormat format{2, 44100, 16};
+    form->Doc().SetFormat(format);
+    form->SetCurrentFolder(work + "/");
+    ASSERT_EQ(form->Doc().FTempFolder, work + "/");
+    form->Doc().SetFormat(format);
+    form->NewCassette(work + "/" + name + ".kiv");
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(1000);
+    form->stopButtonClick();
+    const std::string document = docs + "/" + name + ".kiv";
+    boxes->saveFile = [&](std::string &chosen) {
+        chosen = document;
+        return true;
+    };
+    ASSERT_TRUE(form->SaveAsDocument());
+    ASSERT_EQ(form->Doc().FTempFolder, docs + "/");
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(seconds * 1000);
+    readyUntilKilled(docs + "/" + name + "-ready", boxes->shown);
+}
+[[maybe_unused]] const bool savesAsRegistered =
+    RegisterChildProcess("SavesCompressedAsThenRecords", SavesCompressedAsThenRecords);
+
 double oggSeconds(const std::string &oggFile)
 {
     TMvOggVorbis reader;
@@ -208,6 +268,7 @@ protected:
         env.insert("QUORVEL_CHILD_SECONDS", QString::number(seconds));
         env.insert("QUORVEL_CHILD_END", end);
         env.insert("QUORVEL_CHILD_OGG", ogg ? "1" : "");
+        env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(other.path()));
         session->setProcessEnvironment(env);
         session->setProcessChannelMode(QProcess::ForwardedChannels);
         session->start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(child)});
@@ -226,6 +287,18 @@ protected:
         a.kill();
         ASSERT_TRUE(a.waitForFinished(30000));
         ASSERT_TRUE(FileExists(docs.file(WorkingFiles::LockName)));
+    }
+    // The next start, with the settings naming the documents folder as the working folder and
+    // lastDocument as the last document.
+    std::unique_ptr<TKIVForm> NextStartInTheFolder(const std::string &lastDocument)
+    {
+        const std::string key = SettingsKeyPath(AppVersion);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", lastDocument);
+        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
+        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
+        auto form = std::make_unique<TKIVForm>();
+        form->FDefaultFolder = docs.path() + "/";
+        return form;
     }
     // The seconds of each section of a lecture file, opened in form.
     std::vector<double> SectionSeconds(TKIVForm &form, const std::string &file)
@@ -254,7 +327,7 @@ protected:
         return lengths;
     }
 
-    TempDir docs;
+    TempDir docs, other;
     std::vector<std::unique_ptr<QProcess>> sessions;
 };
 
@@ -405,13 +478,8 @@ TEST_F(SharedFolderSessions, TheNextStartTellsASavedSessionFromAChangedOneByWhat
             fixture::write(docs.file(WorkingFiles::LockName), "");
 
         // The next start works in the folder the settings name, and recovers what it holds.
-        const std::string key = SettingsKeyPath(AppVersion);
-        Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", docs.file(c.lastDocument));
-        Registry::WriteString(Hive::CurrentUser, key, "CurrentFolder", docs.path() + "/");
-        Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "CUR");
         ScopedScriptedDialogs boxes;
-        auto form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
+        auto form = NextStartInTheFolder(docs.file(c.lastDocument));
         ASSERT_EQ(form->Doc().FTempFolder, docs.path() + "/");
         const std::string recovered = form->RecoverLeftWorkingFiles();
         if (!c.recovered) {
@@ -515,4 +583,49 @@ TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItIn
         SCOPED_TRACE(c.what);
         run(c);
     }
+
+// Session 1 opens x.kiv (PCM) in the shared folder, changes nothing, and is killed. Session 2
+// saves a compressed b.kiv As into that folder, records on, and is killed while recording. The
+// next start recovers b whole, as the compressed document it is: x's unchanged working files
+// went before b's came into the folder, and nothing of b's recording is lost or mixed with x.
+TEST_F(SharedFolderSessions, UnchangedFilesOfADeadSessionNeverMixWithADocumentSavedIntoTheirFolder)
+{
+    const std::string x = docs.file("x.kiv");
+    const std::string audio = fixture::audio(5 * kRate, 9);
+    const std::string saved = fixture::lecture(audio + fixture::header(MakePcmFormatWord(1, 8, kRate)) +
+                                                   fixture::entry(1, 0, 5 * kRate),
+                                               "Course\r\n0\r\n\r\n\r\n", "", "");
+    fixture::write(x, saved);
+    QProcess &one = Start("x", 0, "hold", "OpensAndChangesNothing");
+    ASSERT_TRUE(waitFor(docs.file("x-ready"), 60000)) << "session 1 never opened x.kiv";
+    one.kill();
+    ASSERT_TRUE(one.waitForFinished(30000));
+    ASSERT_TRUE(FileExists(docs.file(WorkingFiles::CassetteName)));
+
+    QProcess &two = Start("b", 4, "hold", "SavesCompressedAsThenRecords");
+    ASSERT_TRUE(waitFor(docs.file("b-ready"), 60000)) << "session 2 never recorded";
+    two.kill();
+    ASSERT_TRUE(two.waitForFinished(30000));
+    EXPECT_FALSE(FileExists(docs.file(WorkingFiles::CassetteName))) << "x's unchanged cassette was left in b's folder";
+
+    ScopedScriptedDialogs boxes;
+    auto form = NextStartInTheFolder(x);
+    ASSERT_EQ(form->Doc().FTempFolder, docs.path() + "/");
+    const std::string recovered = form->RecoverLeftWorkingFiles();
+    EXPECT_EQ(recovered, docs.file("b (recovered).kiv"));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos);
+    const auto seconds = SectionSeconds(*form, recovered);
+    EXPECT_TRUE(form->Doc().CassTypeIsVorbis()) << "b is a compressed document";
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_NEAR(seconds[0], 1.0, 0.1);
+    EXPECT_NEAR(seconds[1], 4.0, 1.2);
+    EXPECT_EQ(fixture::read(x), saved);
+    EXPECT_FALSE(FileExists(docs.file("x (recovered).kiv")));
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    // Nothing of either session stays behind, no lock file either.
+    for (const char *name : {WorkingFiles::CassetteName, WorkingFiles::LockName, WorkingFiles::JournalName,
+                             WorkingFiles::FooterName})
+        EXPECT_FALSE(FileExists(docs.file(name))) << name;
 }

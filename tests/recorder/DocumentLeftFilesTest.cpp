@@ -42,7 +42,7 @@ TEST(DocumentLeftFiles, OnlyAFreeLockFileThatNamesTheDocumentIsRecovered)
 {
     TempDir lectures, dirs;
     const std::string document = lectures.file("lecture.kiv");
-    fixture::write(document, "saved");
+    fixture::write(document, "left");
     const auto folder = [&](const std::string &name) {
         const std::string path = dirs.file(name) + "/";
         EXPECT_TRUE(QDir().mkpath(QString::fromStdString(path)));
@@ -50,7 +50,7 @@ TEST(DocumentLeftFiles, OnlyAFreeLockFileThatNamesTheDocumentIsRecovered)
     };
     const std::string named = folder("named"), byLink = folder("by-link"), other = folder("other"),
                       unnamed = folder("unnamed"), living = folder("living"), held = folder("held"),
-                      planted = folder("planted"), empty = folder("empty"), saved = folder("session-saved");
+                      planted = folder("planted"), empty = folder("empty"), left = folder("session-left");
     LeaveSession(named, document);
     // The note names the document through a link to its folder: the same file.
     ASSERT_EQ(::symlink(lectures.path().c_str(), dirs.file("link").c_str()), 0);
@@ -63,7 +63,7 @@ TEST(DocumentLeftFiles, OnlyAFreeLockFileThatNamesTheDocumentIsRecovered)
     LeaveSession(held, document);
     LeaveSession(planted, document);
     ASSERT_EQ(::symlink("/etc/passwd", (planted + "~$mvkiv.rtf").c_str()), 0);
-    LeaveSession(saved, document);
+    LeaveSession(left, document);
     // One folder under a second name is looked at once.
     ASSERT_EQ(::symlink(named.c_str(), dirs.file("named-again").c_str()), 0);
 
@@ -73,29 +73,29 @@ TEST(DocumentLeftFiles, OnlyAFreeLockFileThatNamesTheDocumentIsRecovered)
         EXPECT_TRUE(lock.Holds());
         // What the folder's session said stays readable to whoever recovers it.
         EXPECT_TRUE(DocumentLeftFiles::NamesDocument(lock.LeftDocument(), document));
-        if (lock.Folder() == saved)
-            return LeftWorkingFiles::TOutcome::Saved;
+        if (lock.Folder() == left)
+            return LeftWorkingFiles::TOutcome::Left;
         WorkingFiles::DeleteAll(lock.Folder());
         return LeftWorkingFiles::TOutcome::Recovered;
     };
     const std::vector<std::string> folders = {named,  byLink, other, unnamed, living, held,
-                                              planted, empty, saved, dirs.file("named-again") + "/"};
+                                              planted, empty, left, dirs.file("named-again") + "/"};
     const auto outcomes = DocumentLeftFiles::Recover(document, folders, held, recover);
-    EXPECT_EQ(asked, (std::vector<std::string>{named, byLink, saved}));
+    EXPECT_EQ(asked, (std::vector<std::string>{named, byLink, left}));
     EXPECT_EQ(outcomes.size(), 3u);
 
     // Recovered: the lock file went with the working files; a session folder went too.
     for (const std::string &f : {named, byLink})
         EXPECT_FALSE(FileExists(f + WorkingFiles::LockName)) << f;
-    // Saved, and the folders not taken: the lock file stays as its session left it.
-    for (const std::string &f : {other, unnamed, living, held, planted, saved}) {
+    // Left, and the folders not taken: the lock file stays as its session left it.
+    for (const std::string &f : {other, unnamed, living, held, planted, left}) {
         EXPECT_TRUE(FileExists(f + WorkingFiles::LockName)) << f;
         EXPECT_TRUE(FileExists(WorkingFiles::Cassette(f))) << f;
     }
     EXPECT_EQ(fixture::read(other + WorkingFiles::LockName), WorkingFiles::LockNote(lectures.file("other.kiv")));
     // A folder no session worked in gets no lock file.
     EXPECT_FALSE(FileExists(empty + WorkingFiles::LockName));
-    EXPECT_TRUE(DirectoryExists(saved));
+    EXPECT_TRUE(DirectoryExists(left));
 }
 
 TEST(DocumentLeftFiles, ARecoveredSessionFolderIsRemoved)

@@ -1,7 +1,9 @@
 // Fuzz entry point of the recording journal and the recovery it drives, and of the note a session
 // leaves in the working files' lock file. Built only with -DQUORVEL_FUZZ, as the lecture-file entry
 // is. The input is split into a journal and a cassette; recovery must never crash, hang or write
-// outside the working folder, however they disagree. The whole input is read as a lock note too.
+// outside the working folder, however they disagree, and no audio the cassette held before the
+// recording the journal names vanishes: those bytes are all there afterwards, as they were. The
+// whole input is read as a lock note too.
 #ifdef QUORVEL_FUZZ
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -9,6 +11,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -23,11 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         .write(bytes, static_cast<std::streamsize>(split));
     std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
         .write(bytes + split, static_cast<std::streamsize>(size - split));
-    TRecordingJournal::Parse(std::string(bytes, split));
+    const auto journal = TRecordingJournal::Parse(std::string(bytes, split));
+    // The cassette's bytes before the running recording began; without a journal, all of them
+    // but the part of a frame at the end (where a missing directory is put).
+    const std::string cassette(bytes + split, size - split);
+    size_t kept = journal ? cassette.size() : cassette.size() / 4 * 4;
+    if (journal && journal->Kind == TRecordingJournal::jkNormal)
+        kept = static_cast<size_t>(std::clamp<int64_t>(journal->RecordStartPos, 0, static_cast<int64_t>(kept)));
     if (const auto document = WorkingFiles::ParseLockNote(std::string(bytes, size)))
         if (WorkingFiles::LockNote(*document) != std::string(bytes, size))
             __builtin_trap(); // a note that reads must be exactly the one written for its document
-    RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));
+    const TRecoveryResult result =
+        RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));
+    std::ifstream after(WorkingFiles::Cassette(folder), std::ios::binary);
+    std::string now(kept, '\0');
+    after.read(now.data(), static_cast<std::streamsize>(kept));
+    if (!result.Failed && (after.gcount() != static_cast<std::streamsize>(kept) || now != cassette.substr(0, kept)))
+        __builtin_trap(); // audio that was there is gone or changed
     WorkingFiles::DeleteAll(folder);
     return 0;
 }

@@ -1,6 +1,7 @@
 // A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
 // next start from the journal it kept; leftover working audio is never thrown away.
 #include "recorder/DocumentIO.h"
+#include "recorder/LeftWorkingFiles.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/OggRecordingSession.h"
@@ -12,12 +13,18 @@
 
 #include "DocumentFixtures.h"
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <cstring>
+#include <map>
 #include <ogg/ogg.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,7 +252,7 @@ TEST_F(LostRecording, SavedAudioIsRecognisedAndRecoveredNamesNeverOverwrite)
     EXPECT_EQ(RecordingRecovery::RecoveredFileName(dir.file("New.kiv")), dir.file("New.kiv"));
     EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered).kiv"));
     fixture::write(dir.file("Physics (recovered).kiv"), "x");
-    EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered)(2).kiv"));
+    EXPECT_EQ(RecordingRecovery::RecoveredFileName(lecture), dir.file("Physics (recovered 2).kiv"));
 }
 
 namespace {
@@ -471,4 +478,304 @@ TEST(WorkingFilesLockNote, TheNextHolderReadsWhatTheLastOneLeft)
     for (const std::string &unnamed : {std::string(), note.substr(0, note.size() - 1), note + "x",
                                        note.substr(0, 10), std::string("\n") + note})
         EXPECT_FALSE(WorkingFiles::ParseLockNote(unnamed).has_value()) << unnamed;
+}
+
+namespace {
+
+// The working files a killed session left, and the recovery the next start runs over them.
+class LeftFiles : public ::testing::Test {
+protected:
+    LeftWorkingFiles::TResult Recover(const std::string &document = std::string())
+    {
+        LeftWorkingFiles::TContext context;
+        context.TitleColour1 = "1";
+        context.TitleColour2 = "2";
+        context.Document = document;
+        context.DefaultName = "Lecture";
+        context.DefaultFolder = docsFolder;
+        return LeftWorkingFiles::Recover(folder, context);
+    }
+    // Records section after section of the compressed working files (mono, 22050 Hz), each
+    // filed in the footer, of the given seconds.
+    void RecordOggSections(std::initializer_list<int> seconds)
+    {
+        if (!FileExists(WorkingFiles::Footer(folder)))
+            fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 22050)));
+        for (int length : seconds) {
+            OggRecordingSession session;
+            OggRecordingSession::TSetup setup;
+            setup.Folder = folder;
+            setup.SampleRate = 22050;
+            setup.Channels = 1;
+            setup.Bits = 16;
+            ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
+            std::vector<uint8_t> audio(static_cast<size_t>(22050 * 2 * length));
+            for (size_t i = 0; i < audio.size(); ++i)
+                audio[i] = static_cast<uint8_t>((i * 29) & 0xFF);
+            ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+            ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
+        }
+    }
+    // Makes the last section the recording that never stopped: the footer forgets it, the
+    // journal names it.
+    void ForgetLastSection()
+    {
+        const std::string footerFile = WorkingFiles::Footer(folder);
+        TMemoryStream m;
+        m.LoadFromFile(footerFile);
+        auto footer = SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+        ASSERT_TRUE(footer);
+        TRecordingJournal journal;
+        journal.CurrentSection = footer->Entries.back().Number;
+        footer->Entries.pop_back();
+        fixture::write(footerFile, footer->Bytes());
+        const std::string bytes = footer->Bytes();
+        journal.Directory.assign(bytes.begin(), bytes.end());
+        ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
+    }
+    // Every file of a folder with its bytes.
+    static std::map<std::string, std::string> FilesIn(const std::string &path)
+    {
+        std::map<std::string, std::string> files;
+        for (const QString &name : QDir(QString::fromStdString(path)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            files[name.toStdString()] = fixture::read(path + "/" + name.toStdString());
+        return files;
+    }
+    // The file of folder that holds exactly bytes, else empty.
+    static std::string FileHolding(const std::string &path, const std::string &bytes)
+    {
+        for (const auto &[name, held] : FilesIn(path))
+            if (held == bytes)
+                return path + "/" + name;
+        return {};
+    }
+
+    TempDir dir, docs;
+    std::string folder = dir.path() + "/";
+    std::string docsFolder = docs.path() + "/";
+};
+
+// A PCM document saved with notes, and the working files its open made of it.
+struct SavedPcm {
+    std::string audio = fixture::audio(44100, 3) + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
+                        fixture::entry(1, 0, 44100);
+    std::string strings = "Physics\r\n36526\r\nWaves\r\nDr. Lee\r\n", digest = "{\\rtf1 digest}", notes = "{\\rtf1 notes}";
+    void Save(const std::string &lecture) const { fixture::write(lecture, fixture::lecture(audio, strings, digest, notes)); }
+    void Open(const std::string &folder) const
+    {
+        fixture::write(WorkingFiles::Cassette(folder), audio);
+        const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(parts[0], strings);
+        fixture::write(parts[1], digest);
+        fixture::write(parts[2], notes);
+    }
+};
+
+} // namespace
+
+// Notes typed since the save are unsaved work as much as audio is: a session killed with only
+// its notes changed is recovered into a lecture file that holds them. A session that changed
+// nothing leaves nothing behind.
+TEST_F(LeftFiles, NotesTypedSinceTheSaveAreRecoveredAndUnchangedFilesGo)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    const SavedPcm saved;
+    saved.Save(lecture);
+    saved.Open(folder);
+    const LeftWorkingFiles::TResult unchanged = Recover(lecture);
+    EXPECT_EQ(unchanged.Outcome, LeftWorkingFiles::TOutcome::Saved);
+    EXPECT_TRUE(unchanged.Text.empty());
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "nothing unsaved stays behind";
+
+    struct Case {
+        int part; // Strings, Digest or Notes
+        std::string typed;
+    };
+    for (const Case &c : {Case{2, "{\\rtf1 notes\\par a line typed since}"}, Case{1, "{\\rtf1 digest, longer}"},
+                          Case{0, "Physics\r\n36526\r\nSound\r\nDr. Lee\r\n"}}) {
+        SCOPED_TRACE(c.part);
+        saved.Open(folder);
+        fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[static_cast<size_t>(c.part)], c.typed);
+        const LeftWorkingFiles::TResult result = Recover(lecture);
+        ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        EXPECT_EQ(result.Target, docs.file("Physics (recovered).kiv"));
+        EXPECT_NE(result.Text.find("\t" + result.Target), std::string::npos) << result.Text;
+        EXPECT_NE(fixture::read(result.Target).find(c.typed), std::string::npos);
+        EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)), saved.audio);
+        EXPECT_EQ(fixture::read(lecture), fixture::lecture(saved.audio, saved.strings, saved.digest, saved.notes));
+        EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
+        DeleteFile(result.Target);
+    }
+}
+
+// A compressed document whose sections were only named anew since its save is recovered too.
+TEST_F(LeftFiles, ASectionNamedAnewInACompressedDocumentIsRecovered)
+{
+    RecordOggSections({1, 1});
+    const std::string lecture = docs.file("Waves.kiv");
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles = {WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2)};
+    source.Footer = WorkingFiles::Footer(folder);
+    ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+    const std::string footer = fixture::read(WorkingFiles::Footer(folder));
+    const auto sections = FilesIn(dir.path());
+    EXPECT_EQ(Recover(lecture).Outcome, LeftWorkingFiles::TOutcome::Saved);
+
+    for (const auto &[name, bytes] : sections)
+        fixture::write(folder + name, bytes);
+    auto named = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(footer.data()), footer.size());
+    ASSERT_TRUE(named);
+    std::memcpy(named->Entries[1].Title, MakeSectionTitle("1%Standing waves").data(), SECTION_TITLE_SIZE);
+    fixture::write(WorkingFiles::Footer(folder), named->Bytes());
+    ASSERT_NE(fixture::read(WorkingFiles::Footer(folder)), footer);
+    const LeftWorkingFiles::TResult result = Recover(lecture);
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+    EXPECT_NE(fixture::read(result.Target).find("Standing waves"), std::string::npos);
+}
+
+// The recording that never stopped lies in a file the Ogg library cannot open: a bit of its first
+// page changed on the disk. The section before it goes into the lecture file; that file is kept as
+// it was, under a name of its own the box gives, never deleted.
+TEST_F(LeftFiles, AStreamTheDecoderCannotOpenIsKeptAsItWas)
+{
+    RecordOggSections({1, 1});
+    const std::string first = fixture::read(WorkingFiles::SectionFile(folder, 1));
+    std::string damaged = fixture::read(WorkingFiles::SectionFile(folder, 2));
+    damaged[30] = static_cast<char>(damaged[30] ^ 1);
+    fixture::write(WorkingFiles::SectionFile(folder, 2), damaged);
+    ASSERT_LT(OggFileSamples(WorkingFiles::SectionFile(folder, 2)), 0) << "the library opens it after all";
+    ForgetLastSection();
+
+    const LeftWorkingFiles::TResult result = Recover();
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+    const std::string kept = FileHolding(dir.path(), damaged);
+    ASSERT_FALSE(kept.empty()) << "the stream's bytes are gone";
+    EXPECT_NE(result.Text.find("\t" + kept), std::string::npos) << result.Text;
+    EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).find(first), 0u);
+}
+
+namespace {
+// Fills the disk under path until it takes nothing more.
+void FillDisk(const std::string &filler)
+{
+    TFileStream f(filler, fmCreate);
+    std::vector<uint8_t> chunk(4096, 0x5A);
+    try {
+        while (f.Write(chunk.data(), static_cast<int64_t>(chunk.size())) == static_cast<int64_t>(chunk.size())) {
+        }
+        f.Flush();
+    } catch (const Exception &) {
+    }
+}
+} // namespace
+
+// A compressed recording killed while it ran, on a disk that is still full at the next start:
+// the recovery cannot write the footer, so it leaves every file as it was, the folder unused, and
+// says where the audio waits. Once the disk has room again, all of it is recovered.
+TEST_F(LeftFiles, OnAFullDiskEveryFileStaysAndTheBoxSaysWhere)
+{
+    SmallDisk disk("512k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    folder = disk.file("work") + "/";
+    docsFolder = disk.file("docs") + "/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(docsFolder.c_str(), 0700), 0);
+    RecordOggSections({2, 2});
+    ForgetLastSection();
+    const auto before = FilesIn(disk.file("work"));
+    FillDisk(disk.file("filler"));
+
+    const LeftWorkingFiles::TResult full = Recover();
+    EXPECT_EQ(full.Outcome, LeftWorkingFiles::TOutcome::Left) << full.Text;
+    EXPECT_NE(full.Text.find("\t" + folder), std::string::npos) << full.Text;
+    EXPECT_EQ(FilesIn(disk.file("work")), before) << "every working file as it was";
+    EXPECT_EQ(FilesIn(disk.file("docs")), (std::map<std::string, std::string>{}));
+
+    DeleteFile(disk.file("filler"));
+    const LeftWorkingFiles::TResult room = Recover();
+    ASSERT_EQ(room.Outcome, LeftWorkingFiles::TOutcome::Recovered) << room.Text;
+    EXPECT_EQ(room.Target, docsFolder + "Lecture.kiv");
+    const std::string audio = fixture::lectureAudio(fixture::read(room.Target));
+    EXPECT_NE(audio.find(before.at("~$mvkiv_1.cas")), std::string::npos);
+    EXPECT_NE(audio.find(before.at("~$mvkiv_2.cas")), std::string::npos);
+}
+
+// Where no lecture file can be written (its disk is full) the audio is kept aside, and the notes
+// typed since the save are kept beside it; the box names every file.
+TEST_F(LeftFiles, NotesAreKeptBesideAudioThatIsKeptAside)
+{
+    SmallDisk disk("256k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string lecture = disk.file("Physics.kiv");
+    SavedPcm saved;
+    saved.Save(lecture);
+    saved.Open(folder);
+    const std::string typed = "{\\rtf1 notes\\par a line typed since}";
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2], typed);
+    FillDisk(disk.file("filler"));
+    docsFolder = disk.path() + "/";
+
+    const LeftWorkingFiles::TResult result = Recover(lecture);
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Kept) << result.Text;
+    const std::string notes = FileHolding(dir.path(), typed);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.find(folder + "Quorvel recovered "), 0u) << notes;
+    EXPECT_NE(result.Text.find("\t" + notes), std::string::npos) << result.Text;
+    const std::string audio = FileHolding(dir.path(), saved.audio);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_NE(result.Text.find("\t" + audio), std::string::npos) << result.Text;
+}
+
+// Whatever lies under the recovered file's name (a link that leads nowhere, planted by another
+// user) is passed over for the next free name, and never written through.
+TEST_F(LeftFiles, ALinkUnderTheRecoveredNameIsPassedOver)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    SavedPcm saved;
+    saved.Save(lecture);
+    saved.audio = fixture::audio(44100, 4) + fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100);
+    saved.Open(folder);
+    const std::string planted = docs.file("Physics (recovered).kiv"), aim = docs.file("aim");
+    ASSERT_EQ(::symlink(aim.c_str(), planted.c_str()), 0);
+
+    const LeftWorkingFiles::TResult result = Recover(lecture);
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+    EXPECT_EQ(result.Target, docs.file("Physics (recovered 2).kiv"));
+    EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)), saved.audio);
+    struct stat st {};
+    EXPECT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(FileExists(aim)) << "written through the link";
+}
+
+// A recovered lecture file is readable by no more users than its document, and by this user only
+// in a folder others may write.
+TEST_F(LeftFiles, TheRecoveredFileIsReadableByNoMoreThanItsDocument)
+{
+    const mode_t mask = ::umask(022);
+    struct Case {
+        mode_t folderMode, documentMode, expected;
+    };
+    for (const Case &c : {Case{0700, 0600, 0600}, Case{0755, 0640, 0640}, Case{0755, 0644, 0644},
+                          Case{01777, 0644, 0600}, Case{0775, 0644, 0600}}) {
+        SCOPED_TRACE(std::to_string(c.folderMode) + " " + std::to_string(c.documentMode));
+        TempDir place;
+        const std::string lecture = place.file("Physics.kiv");
+        SavedPcm saved;
+        saved.Save(lecture);
+        ASSERT_EQ(::chmod(lecture.c_str(), c.documentMode), 0);
+        ASSERT_EQ(::chmod(place.path().c_str(), c.folderMode), 0);
+        saved.audio = fixture::audio(44100, 5) + fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100);
+        saved.Open(folder);
+        const LeftWorkingFiles::TResult result = Recover(lecture);
+        ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        EXPECT_EQ(ExtractFilePath(result.Target), place.path() + "/");
+        struct stat st {};
+        ASSERT_EQ(::stat(result.Target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+    ::umask(mask);
 }
