@@ -5,8 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
 if [ ! -x "$root/build/release/bin/quorvel" ]; then
-  echo "Building Quorvel for the first time (a release build): about 10-20 minutes on 2 cores," \
-       "3-5 minutes on 8; later starts rebuild only what changed."
+  echo "Building Quorvel for the first time (a release build): about 12 minutes on a quiet 2-core" \
+       "machine, up to an hour on a busy one; later starts rebuild only what changed."
 else
   echo "Building what changed since the last start..."
 fi
