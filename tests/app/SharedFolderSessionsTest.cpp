@@ -261,14 +261,15 @@ protected:
     {
         auto session = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto &[key, value] : more)
-            env.insert(key, value);
         env.insert("QUORVEL_CHILD_DOCS", QString::fromStdString(docs.path()));
         env.insert("QUORVEL_CHILD_NAME", name);
         env.insert("QUORVEL_CHILD_SECONDS", QString::number(seconds));
         env.insert("QUORVEL_CHILD_END", end);
         env.insert("QUORVEL_CHILD_OGG", ogg ? "1" : "");
         env.insert("QUORVEL_CHILD_WORK", QString::fromStdString(other.path()));
+        // A child's own settings come last: they stand over the defaults above.
+        for (const auto &[key, value] : more)
+            env.insert(key, value);
         session->setProcessEnvironment(env);
         session->setProcessChannelMode(QProcess::ForwardedChannels);
         session->start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(child)});
@@ -583,6 +584,7 @@ TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItIn
         SCOPED_TRACE(c.what);
         run(c);
     }
+}
 
 // Session 1 opens x.kiv (PCM) in the shared folder, changes nothing, and is killed. Session 2
 // saves a compressed b.kiv As into that folder, records on, and is killed while recording. The
