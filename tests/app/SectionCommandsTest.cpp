@@ -15,6 +15,7 @@
 #include "base/SysUtils.h"
 #include <QPushButton>
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QListWidget>
@@ -26,8 +27,10 @@
 #include <functional>
 #include "FormFolders.h"
 #include "NotesTyping.h"
+#include "UnwritableFolder.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "notes/NoteParts.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/Transport.h"
@@ -504,6 +507,74 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     };
     ASSERT_TRUE(form->SaveAsDocument());
     EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
+}
+
+// A notes part that cannot be replaced (an immutable file): every command that would load the
+// notes back from their working files stops before it changes anything and says why, so the
+// text typed in the window stays; hiding and showing the window keeps it too, without a box.
+TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlderOnes)
+{
+    struct Case {
+        const char *name;
+        SectionCommand run;
+        std::string undone, caption; // the box; none when empty
+    };
+    const std::vector<Case> cases = {
+        {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }, "The section was not deleted.", "Cannot delete Section!"},
+        {"the Sections list's Delete", DeleteFromTheSectionsList(0), "The section was not deleted.",
+         "Cannot delete Section!"},
+        {"the rearranged save",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 // Opened only where the notes were written.
+                 if (auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget())) {
+                     dialog->MessagesBox->item(1)->setSelected(true);
+                     dialog->btnMoveUpClick();
+                     dialog->btnSaveClick();
+                 }
+             });
+             f.RearrangeCassette1Click();
+             QCoreApplication::processEvents();
+         },
+         "The sections were not rearranged.", "Cannot rearrange Sections!"},
+        {"hiding and showing the window",
+         [](TKIVForm &f) {
+             f.FormHide();
+             f.FormShow();
+         },
+         "", ""},
+    };
+    for (const bool ogg : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ogg ? " (compressed)" : " (PCM)"));
+            if (ogg)
+                oggSections(3);
+            else
+                sections(3);
+            QTextEdit *notes = TypeNotesSinceAutosave(*form);
+            ASSERT_NE(notes, nullptr);
+            const std::string part = NotePartNames(form->Doc().FTmpRTFFileName, 0).Strings;
+            UnwritableFolder locked(part);
+            if (!locked.Unwritable())
+                GTEST_SKIP() << "no immutable files here";
+            boxes->shown.clear();
+            boxes->answers = {mrYes};
+            c.run(*form);
+            ExpectNotesSinceAutosaveKept(*form, *notes);
+            EXPECT_EQ(form->Doc().FSectionCount, 3);
+            std::vector<std::string> said;
+            for (const auto &shown : boxes->shown)
+                if (shown.text != "Delete Section?")
+                    said.push_back(shown.text.toStdString() + " / " + shown.caption.toStdString());
+            if (c.undone.empty()) {
+                EXPECT_TRUE(said.empty());
+                continue;
+            }
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0], "The notes could not be written to the working file " + part + ": " +
+                                   std::strerror(locked.Error()) + ".\r\n" + c.undone + " / " + c.caption);
+        }
+    }
 }
 
 // A paused compressed section resumes a little before where it paused and plays on.
