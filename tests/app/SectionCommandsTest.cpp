@@ -9,6 +9,7 @@
 #include "app/RearrangeForm.h"
 #include "app/TempFolderUnit.h"
 #include "conversion/OggTestSupport.h"
+#include "conversion/WavFixtures.h"
 #include "fakes/FakeDisk.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -25,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include "FormFolders.h"
 #include "NotesTyping.h"
 #include "UnwritableFolder.h"
@@ -509,9 +511,9 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
 }
 
-// A notes part that cannot be replaced (an immutable file): every command that would load the
+// Notes parts that cannot be replaced (immutable files): every command that would load the
 // notes back from their working files stops before it changes anything and says why, so the
-// text typed in the window stays; hiding and showing the window keeps it too, without a box.
+// text typed in the window stays (the import too, which adds a section first); hiding and showing the window keeps it too, without a box.
 TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlderOnes)
 {
     struct Case {
@@ -537,12 +539,19 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
              QCoreApplication::processEvents();
          },
          "The sections were not rearranged.", "Cannot rearrange Sections!"},
+        {"Import", [](TKIVForm &f) { f.Import1Click(); }, "Nothing was imported.", "Cannot import!"},
         {"hiding and showing the window",
          [](TKIVForm &f) {
              f.FormHide();
              f.FormShow();
          },
          "", ""},
+    };
+    const std::string wavFile = docs.file("tone.wav");
+    wav::WriteFile(wavFile, wav::PcmWav(wav::Sine16(22050, 1, 11025)));
+    boxes->importFile = [&](const std::string &, const std::string &, std::string &name) {
+        name = wavFile;
+        return true;
     };
     for (const bool ogg : {false, true}) {
         for (const Case &c : cases) {
@@ -553,10 +562,14 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
                 sections(3);
             QTextEdit *notes = TypeNotesSinceAutosave(*form);
             ASSERT_NE(notes, nullptr);
-            const std::string part = NotePartNames(form->Doc().FTmpRTFFileName, 0).Strings;
-            UnwritableFolder locked(part);
-            if (!locked.Unwritable())
-                GTEST_SKIP() << "no immutable files here";
+            const TNotePartNames parts = NotePartNames(form->Doc().FTmpRTFFileName, 0);
+            const std::string &part = parts.Strings; // the first written, the one the box names
+            std::vector<std::unique_ptr<UnwritableFolder>> locks;
+            for (const std::string *path : {&parts.Strings, &parts.Digest, &parts.Notes}) {
+                locks.push_back(std::make_unique<UnwritableFolder>(*path));
+                if (!locks.back()->Unwritable())
+                    GTEST_SKIP() << "no immutable files here";
+            }
             boxes->shown.clear();
             boxes->answers = {mrYes};
             c.run(*form);
@@ -570,9 +583,10 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
                 EXPECT_TRUE(said.empty());
                 continue;
             }
-            ASSERT_EQ(said.size(), 1u);
-            EXPECT_EQ(said[0], "The notes could not be written to the working file " + part + ": " +
-                                   std::strerror(locked.Error()) + ".\r\n" + c.undone + " / " + c.caption);
+            EXPECT_EQ(said.size(), 1u);
+            if (said.size() == 1)
+                EXPECT_EQ(said[0], "The notes could not be written to the working file " + part + ": " +
+                                       std::strerror(locks[0]->Error()) + ".\r\n" + c.undone + " / " + c.caption);
         }
     }
 }
