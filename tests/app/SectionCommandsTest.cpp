@@ -346,6 +346,15 @@ protected:
         form->Doc().CloseCassetteStream();
     }
     std::string file(int n) const { return fixture::read(WorkingFiles::SectionFile(work.path() + "/", n)); }
+    // Three sections, compressed or PCM, and notes typed since the last autosave.
+    QTextEdit *threeSectionsAndTypedNotes(bool ogg)
+    {
+        if (ogg)
+            oggSections(3);
+        else
+            sections(3);
+        return TypeNotesSinceAutosave(*form);
+    }
     std::vector<std::string> files;
 };
 
@@ -491,11 +500,7 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     for (const bool ogg : {false, true}) {
         for (const auto &[name, run] : commands) {
             SCOPED_TRACE(std::string(name) + (ogg ? " (compressed)" : " (PCM)"));
-            if (ogg)
-                oggSections(3);
-            else
-                sections(3);
-            QTextEdit *notes = TypeNotesSinceAutosave(*form);
+            QTextEdit *notes = threeSectionsAndTypedNotes(ogg);
             ASSERT_NE(notes, nullptr);
             boxes->answers = {mrYes};
             run(*form);
@@ -556,11 +561,7 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
     for (const bool ogg : {false, true}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (ogg ? " (compressed)" : " (PCM)"));
-            if (ogg)
-                oggSections(3);
-            else
-                sections(3);
-            QTextEdit *notes = TypeNotesSinceAutosave(*form);
+            QTextEdit *notes = threeSectionsAndTypedNotes(ogg);
             ASSERT_NE(notes, nullptr);
             const TNotePartNames parts = NotePartNames(form->Doc().FTmpRTFFileName, 0);
             const std::string &part = parts.Strings; // the first written, the one the box names
