@@ -12,14 +12,17 @@ void TKIVForm::FormShow()
     if (Panel.mname)
         Panel.mname->SetActive(true);
     ApplyTickerDirection();
-    LoadNotes();
+    // Notes that could not be written as the window went are only in the fields: they stay.
+    if (!Notes.FUnwrittenWhileHidden)
+        LoadNotes();
+    Notes.FUnwrittenWhileHidden = false;
 }
 
 void TKIVForm::FormHide()
 {
     if (Notes.WriteRTFTimer)
         Notes.WriteRTFTimer->stop();
-    SaveNotes();
+    Notes.FUnwrittenWhileHidden = !SaveNotes();
     if (Panel.mname)
         Panel.mname->SetActive(false);
     Window.KeepFocus(focusWidget());

@@ -259,6 +259,8 @@ public:
     // Writes the notes to their working part files. False when a part could not be written, the
     // reason in *error; the part keeps its last good copy.
     bool SaveNotes(std::string *error = nullptr);
+    // SaveNotes, or an error box over owner: the reason, then undone on its own line.
+    bool SaveNotesOrSay(QWidget *owner, const std::string &undone, const std::string &caption);
     void LoadNotes();
     void ClearNotes();
     void DeleteNotesFiles();

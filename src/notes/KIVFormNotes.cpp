@@ -15,6 +15,7 @@
 #include "controls/LrRichEdit.h"
 #include "notes/AnsiText.h"
 #include "notes/NoteParts.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "recorder/WorkingFiles.h"
 
@@ -137,6 +138,20 @@ bool TKIVForm::SaveNotes(std::string *error)
     if (error)
         *error = failed;
     return failed.empty();
+}
+
+bool TKIVForm::SaveNotesOrSay(QWidget *owner, const std::string &undone, const std::string &caption)
+{
+    // For a command that goes on from the working part files (a lecture file written from them, or
+    // the notes loaded back from them): with a part that cannot be written it would carry or show
+    // the older part, so the command stops here, leaving the window's text as typed.
+    std::string error;
+    if (SaveNotes(&error))
+        return true;
+    Keys.FSkipNextKey = true;
+    Dialogs::MessageBox(owner, QString::fromStdString(error + "\r\n" + undone), QString::fromStdString(caption), mbOK,
+                        TMsgDlgType::mtError);
+    return false;
 }
 
 void TKIVForm::DeleteNotesFiles()

@@ -44,5 +44,6 @@ public:
     TLrRichEdit *FRichEditMenuTarget = nullptr; // the field the context menu was opened on
     TActiveRTF FrtfStat = arNon;                // the field that has (or last had) the focus
     bool FLoadingTexts = false;                 // set while the texts are loaded, not typed
+    bool FUnwrittenWhileHidden = false;         // hidden with notes its working files could not take
     int32_t FLectureDate = 0;                   // the lecture day shown in the date field
 };

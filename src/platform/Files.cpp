@@ -61,7 +61,7 @@ std::shared_ptr<FilesBackend> &backend()
     return b;
 }
 
-std::shared_ptr<FilesBackend> current()
+std::shared_ptr<FilesBackend> currentBackend()
 {
     std::lock_guard lock(backendMutex);
     return backend();
@@ -79,9 +79,9 @@ std::shared_ptr<FilesBackend> SetBackend(std::shared_ptr<FilesBackend> b)
     return old;
 }
 
-int64_t FreeSpace(const std::string &path) { return current()->FreeSpace(path); }
-bool IsReadOnlyLocation(const std::string &path) { return current()->IsReadOnlyLocation(path); }
-void SetHighPriority(bool high) { current()->SetHighPriority(high); }
+int64_t FreeSpace(const std::string &path) { return currentBackend()->FreeSpace(path); }
+bool IsReadOnlyLocation(const std::string &path) { return currentBackend()->IsReadOnlyLocation(path); }
+void SetHighPriority(bool high) { currentBackend()->SetHighPriority(high); }
 
 bool MayReplace(const std::string &path)
 {

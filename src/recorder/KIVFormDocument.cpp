@@ -374,12 +374,8 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
     }
     // The lecture file takes the notes from their working part files: with a part that cannot be
     // written it would carry older notes, so then nothing is saved and the document stays changed.
-    std::string notesError;
-    if (!SaveNotes(&notesError)) {
-        Keys.FSkipNextKey = true;
-        box(this, notesError + "\r\nNo Lecture file was saved.", "Cannot save Lecture file!", mbOK, TMsgDlgType::mtError);
+    if (!SaveNotesOrSay(this, "No Lecture file was saved.", "Cannot save Lecture file!"))
         return false;
-    }
     const int result = WriteContainer(path, mode);
     if (result == wrCopied || result == wrMoved) {
         Doc().FKnownFile = path;

@@ -116,8 +116,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
     if (Doc().FSectionCount == 0)
         return;
     // Reading the directory again reloads the notes from their working files: the text typed
-    // since the last autosave goes there first.
-    SaveNotes();
+    // since the last autosave goes there first, and where it cannot, nothing is deleted.
+    if (!SaveNotesOrSay(owner, "The section was not deleted.", "Cannot delete Section!"))
+        return;
     Doc().CloseCassetteStream();
     SectionEditing::TDeleteResult result;
     if (Doc().CassTypeIsVorbis()) {
@@ -273,9 +274,10 @@ void TKIVForm::RearrangeCassette1Click()
         Doc().FVorbisRawBytesStale = true;
         Doc().CloseCassetteStream();
     };
-    // The rearranged save writes the lecture file from the working files and then reads the
-    // directory again, which reloads the notes from their working files: they are written first.
-    SaveNotes();
+    // The rearranged save reads the directory again, which reloads the notes from their working
+    // files: they are written first, and where they cannot be, nothing is rearranged.
+    if (!SaveNotesOrSay(this, "The sections were not rearranged.", "Cannot rearrange Sections!"))
+        return;
     Keys.FSkipNextKey = true;
     form.exec();
     Doc().CloseCassetteStream();

@@ -9,12 +9,14 @@
 #include "app/RearrangeForm.h"
 #include "app/TempFolderUnit.h"
 #include "conversion/OggTestSupport.h"
+#include "conversion/WavFixtures.h"
 #include "fakes/FakeDisk.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
 #include "base/SysUtils.h"
 #include <QPushButton>
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QListWidget>
@@ -24,10 +26,13 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include "FormFolders.h"
 #include "NotesTyping.h"
+#include "UnwritableFolder.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "notes/NoteParts.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/Transport.h"
@@ -382,6 +387,15 @@ protected:
         form->Doc().CloseCassetteStream();
     }
     std::string file(int n) const { return fixture::read(WorkingFiles::SectionFile(work.path() + "/", n)); }
+    // Three sections, compressed or PCM, and notes typed since the last autosave.
+    QTextEdit *threeSectionsAndTypedNotes(bool ogg)
+    {
+        if (ogg)
+            oggSections(3);
+        else
+            sections(3);
+        return TypeNotesSinceAutosave(*form);
+    }
     std::vector<std::string> files;
 };
 
@@ -527,11 +541,7 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     for (const bool ogg : {false, true}) {
         for (const auto &[name, run] : commands) {
             SCOPED_TRACE(std::string(name) + (ogg ? " (compressed)" : " (PCM)"));
-            if (ogg)
-                oggSections(3);
-            else
-                sections(3);
-            QTextEdit *notes = TypeNotesSinceAutosave(*form);
+            QTextEdit *notes = threeSectionsAndTypedNotes(ogg);
             ASSERT_NE(notes, nullptr);
             boxes->answers = {mrYes};
             run(*form);
@@ -545,6 +555,82 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
     };
     ASSERT_TRUE(form->SaveAsDocument());
     EXPECT_NE(fixture::read(path).find("saved typed"), std::string::npos);
+}
+
+// Notes parts that cannot be replaced (immutable files): every command that would load the
+// notes back from their working files stops before it changes anything and says why, so the
+// text typed in the window stays (the import too, which adds a section first); hiding and showing the window keeps it too, without a box.
+TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlderOnes)
+{
+    struct Case {
+        const char *name;
+        SectionCommand run;
+        std::string undone, caption; // the box; none when empty
+    };
+    const std::vector<Case> cases = {
+        {"Delete Section", [](TKIVForm &f) { f.delMsgClick(); }, "The section was not deleted.", "Cannot delete Section!"},
+        {"the Sections list's Delete", DeleteFromTheSectionsList(0), "The section was not deleted.",
+         "Cannot delete Section!"},
+        {"the rearranged save",
+         [](TKIVForm &f) {
+             QTimer::singleShot(0, [] {
+                 // Opened only where the notes were written.
+                 if (auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget())) {
+                     dialog->MessagesBox->item(1)->setSelected(true);
+                     dialog->btnMoveUpClick();
+                     dialog->btnSaveClick();
+                 }
+             });
+             f.RearrangeCassette1Click();
+             QCoreApplication::processEvents();
+         },
+         "The sections were not rearranged.", "Cannot rearrange Sections!"},
+        {"Import", [](TKIVForm &f) { f.Import1Click(); }, "Nothing was imported.", "Cannot import!"},
+        {"hiding and showing the window",
+         [](TKIVForm &f) {
+             f.FormHide();
+             f.FormShow();
+         },
+         "", ""},
+    };
+    const std::string wavFile = docs.file("tone.wav");
+    wav::WriteFile(wavFile, wav::PcmWav(wav::Sine16(22050, 1, 11025)));
+    boxes->importFile = [&](const std::string &, const std::string &, std::string &name) {
+        name = wavFile;
+        return true;
+    };
+    for (const bool ogg : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ogg ? " (compressed)" : " (PCM)"));
+            QTextEdit *notes = threeSectionsAndTypedNotes(ogg);
+            ASSERT_NE(notes, nullptr);
+            const TNotePartNames parts = NotePartNames(form->Doc().FTmpRTFFileName, 0);
+            const std::string &part = parts.Strings; // the first written, the one the box names
+            std::vector<std::unique_ptr<UnwritableFolder>> locks;
+            for (const std::string *path : {&parts.Strings, &parts.Digest, &parts.Notes}) {
+                locks.push_back(std::make_unique<UnwritableFolder>(*path));
+                if (!locks.back()->Unwritable())
+                    GTEST_SKIP() << "no immutable files here";
+            }
+            boxes->shown.clear();
+            boxes->answers = {mrYes};
+            c.run(*form);
+            ExpectNotesSinceAutosaveKept(*form, *notes);
+            EXPECT_EQ(form->Doc().FSectionCount, 3);
+            std::vector<std::string> said;
+            for (const auto &shown : boxes->shown)
+                if (shown.text != "Delete Section?")
+                    said.push_back(shown.text.toStdString() + " / " + shown.caption.toStdString());
+            if (c.undone.empty()) {
+                EXPECT_TRUE(said.empty());
+                continue;
+            }
+            EXPECT_EQ(said.size(), 1u);
+            if (said.size() == 1)
+                EXPECT_EQ(said[0], "The notes could not be written to the working file " + part + ": " +
+                                       std::strerror(locks[0]->Error()) + ".\r\n" + c.undone + " / " + c.caption);
+        }
+    }
 }
 
 // A paused compressed section resumes a little before where it paused and plays on.

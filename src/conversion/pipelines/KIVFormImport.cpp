@@ -46,6 +46,9 @@ void TKIVForm::Import1Click()
         || !FileExists(file))
         return;
     Conversion.FImportInitialDir = ExtractFilePath(file);
+    // The import ends by loading the notes back from their working files (ReloadDocument).
+    if (!SaveNotesOrSay(this, "Nothing was imported.", "Cannot import!"))
+        return;
     TMVAConv conv;
     WindowHost host(*this);
     if (ImportController(FDocument, conv, host).Import(file) == ImportController::TResult::Imported)
