@@ -169,7 +169,9 @@ void StartsWithDocumentAndRecords()
     card.RunFor(seconds * 1000);
     for (const auto &box : boxes->shown)
         ADD_FAILURE() << "box: " << box.text.toStdString();
-    fixture::write(docs + "/A-working", form->Doc().FTempFolder);
+    // Written under another name first, so that whoever sees A-working reads it whole.
+    fixture::write(docs + "/A-working.part", form->Doc().FTempFolder);
+    ASSERT_TRUE(RenameFile(docs + "/A-working.part", docs + "/A-working"));
     for (;;)
         QThread::sleep(1);
 }
