@@ -111,6 +111,7 @@ void TInfoRecForm::keyReleaseEvent(QKeyEvent *event) { FormKeyUp(event); }
 
 void TInfoRecForm::FormKeyDown(QKeyEvent *event)
 {
+    FOwnKeys.Pressed(*event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         infoOKButtonMouseEnter();
 }
@@ -119,6 +120,10 @@ void TInfoRecForm::FormKeyUp(QKeyEvent *event)
 {
     // A held key repeats as release and press pairs: only its real release counts.
     if (event->isAutoRepeat())
+        return;
+    const bool closing =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    if (closing && !FOwnKeys.Released(*event))
         return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         infoOKButtonMouseLeave();

@@ -2,6 +2,8 @@
 // The start-up information box: a frameless window cut to the main window's outline, lying
 // exactly over it, showing the skin's information picture with an OK button and a check box
 // "do not show this again" that writes ShowInfo at once. Made anew each time it is shown.
+#include "OwnKeyPresses.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -42,4 +44,7 @@ private:
     // Loads a picture of the current skin; a skin without it keeps the control as it is.
     void LoadSkinPicture(TPicture &picture, const char *file);
     TKIVForm &FMainForm;
+    // Enter and Esc close the box only when they went down in it: the Enter that chose "Show
+    // Startup Dialog" from a menu comes up in the box.
+    OwnKeyPresses FOwnKeys;
 };

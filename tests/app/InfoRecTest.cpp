@@ -162,11 +162,30 @@ TEST_F(InfoRec, CheckBoxWritesShowInfoAtOnceAndTheNextStartShowsNoBox)
     bool checked = false;
     RunBoxWith([&](TInfoRecForm &box) {
         checked = box.showagain->isChecked();
+        Key(&box, QEvent::KeyPress, Qt::Key_Escape);
         Key(&box, QEvent::KeyRelease, Qt::Key_Escape);
     });
     form->AvailableSpace1Click();
     EXPECT_EQ(boxes->modals, std::vector<std::string>{"Info"});
     EXPECT_TRUE(checked);
+}
+
+// "Show Startup Dialog" chosen with the keyboard: Enter goes down in the menu and comes up in the
+// box. Only Enter or Esc pressed in the box closes it.
+TEST_F(InfoRec, OnlyAKeyPressedInTheBoxClosesIt)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        bool openAfterStrayRelease = false;
+        RunBoxWith([&](TInfoRecForm &box) {
+            Key(box.showagain, QEvent::KeyRelease, key);
+            openAfterStrayRelease = box.isVisible();
+            Key(box.showagain, QEvent::KeyPress, key);
+            Key(box.showagain, QEvent::KeyRelease, key);
+        });
+        form->AvailableSpace1Click();
+        EXPECT_TRUE(openAfterStrayRelease);
+    }
 }
 
 TEST_F(InfoRec, HelpKeysOpenTheHelpPageAndBothMenuItemsOpenTheBox)
