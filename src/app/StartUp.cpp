@@ -83,6 +83,11 @@ int HandOverToRunningInstance(const std::vector<std::string> &arguments)
         const std::string handle = Registry::ReadString(Hive::CurrentUser, key, "KIVHandle").value_or("");
         if (!handle.empty() && PostWindowMessage(handle, message, document))
             return message;
+        // The settings may name a window of the user's other login: the copy running in this
+        // session, which holds the lock that sent this start here, listens in its runtime folder.
+        for (const std::string &own : SessionWindowHandles())
+            if (own != handle && PostWindowMessage(own, message, document))
+                return message;
         if (waited.elapsed() > 2000)
             return 0;
         QThread::msleep(100);

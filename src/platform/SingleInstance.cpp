@@ -2,6 +2,7 @@
 #include "PrivateFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -214,4 +215,23 @@ bool PostWindowMessage(const std::string &handleText, int message, const std::st
     }
     ::close(fd);
     return rc == 0 && written == line.size();
+}
+
+std::vector<std::string> SessionWindowHandles()
+{
+    std::vector<std::string> handles;
+    const QString folder = QString::fromStdString(RuntimeFolder());
+    if (folder.isEmpty())
+        return handles;
+    const QString prefix = QStringLiteral("quorvel-window-");
+    const QStringList names = QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files);
+    for (const QString &name : names) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        // Only sockets of this user's own: anything else under such a name is nobody's window.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        handles.push_back(name.mid(prefix.size()).toStdString());
+    }
+    return handles;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -67,3 +68,8 @@ private:
 // text. False when the text is not a decimal handle or no such window listens. Returns without
 // waiting for the window to act.
 bool PostWindowMessage(const std::string &handleText, int message, const std::string &text = {});
+
+// The handles, as decimal text, of the windows that listen in this session's runtime folder. The
+// settings name the window that started last in any session of the user; another login's window
+// listens in that login's runtime folder, out of this session's reach.
+std::vector<std::string> SessionWindowHandles();

@@ -123,10 +123,32 @@ TEST(HandOver, SecondStartPostsOpenOnlyForAnExistingDocumentAndShowOtherwise)
         EXPECT_EQ(received[i], std::make_pair(WM_SHOWMAINWINDOW, std::string()));
     EXPECT_EQ(received[3], std::make_pair(WM_OPENHANDEDOVERFILE, document));
 
-    // A handle that is no number reaches nobody and ends the second start quietly; the document
-    // is still left in the store for the running copy.
-    Registry::WriteString(Hive::CurrentUser, Key, "NewKIVCassette", "");
-    Registry::WriteString(Hive::CurrentUser, Key, "KIVHandle", "12ab");
+    // The settings name a window this session cannot reach: a handle that is no number, or the
+    // window of the user's other login (listening in that login's runtime folder). The copy that
+    // runs in this session still gets the document.
+    for (const char *handle : {"12ab", "987654321"}) {
+        SCOPED_TRACE(handle);
+        received.clear();
+        Registry::WriteString(Hive::CurrentUser, Key, "NewKIVCassette", "");
+        Registry::WriteString(Hive::CurrentUser, Key, "KIVHandle", handle);
+        EXPECT_EQ(HandOverToRunningInstance({document}), WM_OPENHANDEDOVERFILE);
+        EXPECT_EQ(setting("NewKIVCassette"), document);
+        t.restart();
+        while (received.empty() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(received, (std::vector<std::pair<int, std::string>>{{WM_OPENHANDEDOVERFILE, document}}));
+    }
+}
+
+// With no copy listening in this session (what a killed copy left is no window), a handle that
+// reaches nobody ends the second start quietly; the document is still left in the store.
+TEST(HandOver, ASecondStartWithNoWindowToReachEndsQuietly)
+{
+    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    TempDir dir;
+    const std::string document = dir.file("lecture.kiv");
+    writeLecture(document);
+    Registry::WriteString(Hive::CurrentUser, Key, "KIVHandle", "987654321");
     EXPECT_EQ(HandOverToRunningInstance({document}), 0);
     EXPECT_EQ(setting("NewKIVCassette"), document);
 }
