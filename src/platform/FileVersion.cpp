@@ -1,24 +1,23 @@
 #include "platform/FileVersion.h"
+#include "platform/OwnFiles.h"
 
 #include <QCryptographicHash>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The MD5 of a regular file's bytes; empty when it is no regular file or cannot be read. Opened
-// without waiting: a FIFO under the name is never read.
+// The MD5 of a regular file's bytes; empty when it is no regular file or cannot be read. A FIFO
+// under the name is never waited on.
 std::string checksumOfFile(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OwnFiles::OpenRegular(path, O_RDONLY);
     if (fd < 0)
         return {};
-    struct stat st {};
     QCryptographicHash hash(QCryptographicHash::Md5);
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool read = true;
     std::vector<char> block(1 << 20);
     while (read) {
         const ssize_t n = ::read(fd, block.data(), block.size());
