@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh DIR [extra cmake options...]
-# BUILD_TYPE picks the configuration (RelWithDebInfo by default), BUILD_TARGET one target (all by default).
+# BUILD_TYPE picks the configuration (RelWithDebInfo by default), BUILD_TARGET one target (all by default),
+# BUILD_JOBS the number of compile jobs (the number of processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 # One compiler cache for every clone and work tree: paths are hashed relative to the source root.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+cmake --build "$dir" --parallel "${BUILD_JOBS:-$(nproc)}" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
