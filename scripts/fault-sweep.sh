@@ -15,7 +15,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen QUORVEL_FAULT_SWEEP=full
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-export QUORVEL_FAULT_TABLE="$out/table"
+export QUORVEL_FAULT_TABLE="$out/table" TMPDIR="$out/tmp"
+mkdir -p "$TMPDIR"
 if [ $# -gt 0 ]; then
   paths=("$@")
 else

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <csignal>
@@ -61,17 +62,21 @@ std::string docs() { return root() + "/docs"; }
 std::string work() { return root() + "/work"; }
 std::string out(const std::string &name) { return root() + "/out/" + name; }
 
-// A signal whose every frame differs from its neighbours, so that audio moved to the wrong place
-// never matches what was recorded.
+// A signal whose every frame differs from its neighbours, and every recording from the ones before
+// it in the process, so that audio moved to the wrong place never matches what was recorded.
 void prepareCard()
 {
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     card.Reset();
     card.SetInput([](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *buffer) {
+        static int64_t recording = 0;
+        if (first == 0)
+            ++recording;
         const int bytes = format.Bits / 8 * format.Channels;
         for (int64_t f = 0; f < count; ++f)
             for (int b = 0; b < bytes; ++b)
-                buffer[f * bytes + b] = static_cast<uint8_t>(((first + f) * 7 + (first + f) / 251 + b * 13) & 0xFF);
+                buffer[f * bytes + b] =
+                    static_cast<uint8_t>(((first + f) * 7 + (first + f) / 251 + b * 13 + recording * 29) & 0xFF);
     });
 }
 
@@ -205,11 +210,14 @@ void cutInEditor(TKIVForm &form)
             return;
         editor->Model().GoToTime(0.3);
         editor->Model().MarkBegin();
+        editor->Model().DeselectMarkers(); // else the begin marker follows the position
         editor->Model().GoToTime(0.6);
         editor->Model().MarkEnd();
         editor->mRegCutClick();
         editor->mRegOkClick();
     });
+    ScriptedDialogs &ui = *std::static_pointer_cast<ScriptedDialogs>(UserInterface::Current());
+    ui.runModal = [](const std::function<int()> &run) { return run(); };
     form.AudioEditor1Click();
 }
 
@@ -277,7 +285,10 @@ void FaultSession()
             dialog->MessagesBox->item(2)->setSelected(true);
             dialog->btnMoveUpClick();
             dialog->btnMoveUpClick();
+            QPointer<TRearrangeForm> open(dialog);
             dialog->btnSaveClick();
+            if (open && open->isVisible())
+                open->close(); // a save that failed leaves the dialog open, as it would for a person
         });
         form->RearrangeCassette1Click();
     } else if (name == "import") {

@@ -115,7 +115,7 @@ protected:
         child.setProcessEnvironment(e);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(name)});
-        if (!child.waitForStarted() || !child.waitForFinished(300000)) {
+        if (!child.waitForStarted() || !child.waitForFinished(60000)) {
             child.kill();
             child.waitForFinished();
             *log = "timed out";
@@ -135,6 +135,20 @@ protected:
         fs::permissions(Run() / "work", fs::perms::owner_all, fs::perm_options::replace);
     }
 
+    // Copies the folders of a run but its processes' own homes (with their sockets).
+    static void CopyRun(const fs::path &from, const fs::path &to)
+    {
+        fs::create_directories(to);
+        for (const char *sub : {"docs", "work", "out", "source"}) {
+            fs::create_directories(to / sub);
+            fs::permissions(to / sub, fs::status(from / sub).permissions(), fs::perm_options::replace);
+            for (const auto &entry : fs::directory_iterator(from / sub))
+                if (entry.is_regular_file())
+                    fs::copy_file(entry.path(), to / sub / entry.path().filename());
+        }
+        fs::create_directories(to / "tmp");
+    }
+
     // The fixture's folders, made once per process and copied in for every run.
     static void Restore(Fixture fixture)
     {
@@ -148,15 +162,13 @@ protected:
             const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", kind}}, &log, &killed);
             ASSERT_TRUE(fixture == Fixture::Crashed ? killed : ok) << log;
             fs::remove_all(kept);
-            fs::copy(Run(), kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            CopyRun(Run(), kept);
             made[fixture] = true;
         }
         fs::remove_all(Run());
-        fs::copy(kept, Run(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        CopyRun(kept, Run());
         fs::remove_all(Run() / "out");
-        fs::remove_all(Run() / "tmp");
         fs::create_directories(Run() / "out");
-        fs::create_directories(Run() / "tmp");
     }
 
     static void ReadCheck(Outcome &o)

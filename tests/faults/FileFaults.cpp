@@ -2,6 +2,8 @@
 // dynamic linker's search: while armed, a call on a watched file is counted and, at the chosen
 // index, fails or ends the process (see FileFaults.h). The real call is found with
 // dlsym(RTLD_NEXT), which also reaches a sanitizer's own interceptor where one is linked.
+// The C library's inline checking wrappers would define open and openat themselves.
+#undef _FORTIFY_SOURCE
 #include "FileFaults.h"
 
 #include <atomic>
