@@ -150,6 +150,11 @@ protected:
     }
 
     // The fixture's folders, made once per process and copied in for every run.
+    static std::map<Fixture, Outcome> &Befores()
+    {
+        static std::map<Fixture, Outcome> befores;
+        return befores;
+    }
     static void Restore(Fixture fixture)
     {
         static std::map<Fixture, bool> made;
@@ -161,6 +166,8 @@ protected:
             bool killed = false;
             const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", kind}}, &log, &killed);
             ASSERT_TRUE(fixture == Fixture::Crashed ? killed : ok) << log;
+            if (fixture != Fixture::Crashed)
+                ReadCheck(Befores()[fixture]); // the fixture's own report of what it holds
             fs::remove_all(kept);
             CopyRun(Run(), kept);
             made[fixture] = true;
@@ -311,7 +318,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
             found = true;
             break;
         }
-        missing = why;
+        missing = missing == "no lecture file" ? why : missing + ", " + why;
     }
     std::vector<std::string> allBoxes = run.boxes;
     allBoxes.insert(allBoxes.end(), run.checkBoxes.begin(), run.checkBoxes.end());
@@ -434,8 +441,10 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     Restore(p->fixture);
     if (HasFatalFailure())
         return;
-    Outcome before;
-    Check(before);
+    // Before any path: the saved document, or what the start after the crash recovers.
+    Outcome before = Befores()[p->fixture];
+    if (p->fixture == Fixture::Crashed)
+        Check(before);
     ASSERT_TRUE(before.checked) << before.log;
 
     Restore(p->fixture);
