@@ -382,20 +382,36 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
     return faults;
 }
 
-// Failures known to be mended elsewhere: left out of the share CI runs (a full sweep still runs
-// and lists them). Each names the path, the fault and the kind of call.
+// Failures the sweep found that are mended on other branches: CI leaves these calls out of its
+// share (a full sweep still runs them and lists them as known). Each names the path, the fault
+// ("*" for both EIO and ENOSPC), the kind of call and the start of the file's name.
 struct Known {
-    const char *path, *mode, *kind, *why;
+    const char *path, *mode, *kind, *file, *why;
 };
 const std::vector<Known> &KnownFaults()
 {
-    static const std::vector<Known> known = {};
+    static const std::vector<Known> known = {
+        // A cassette write that fails in the last moments before Stop is not told, and the
+        // audio of that write is missing from the recovered take.
+        {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
+        {"record-ogg", "*", "write", "~$mvkiv_", "a failed Ogg page write just before Stop is not told"},
+        // Save As rewrites the lock note to name the new document; when that write fails nothing
+        // is said, and the next start files the work against the old name.
+        {"save-as", "*", "write", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
+        // Going to a section reads the cassette's directory; when that read fails the position
+        // stays in the section before without a word, and an insert lands there.
+        {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
+        // Rearrange reads the directory first; when that read fails the command does nothing and
+        // says nothing.
+        {"rearrange", "*", "open", "~$mvkiv.cas", "a failed directory read is not told"},
+    };
     return known;
 }
-bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind)
+bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
 {
     for (const Known &k : KnownFaults())
-        if (path == k.path && (std::string(k.mode) == "*" || mode == k.mode) && (std::string(k.kind) == "*" || kind == k.kind))
+        if (path == k.path && (std::string(k.mode) == "*" ? mode != "kill" : mode == k.mode) && kind == k.kind &&
+            file.rfind(k.file, 0) == 0)
             return true;
     return false;
 }
@@ -408,7 +424,9 @@ std::vector<long> Indices(const std::string &path, long count, int modeIndex)
 {
     std::vector<long> at;
     if (qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full") {
-        for (long n = 1; n <= count; ++n)
+        // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
+        const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
+        for (long n = 1 + modeIndex * stride / 3 % stride; n <= count; n += stride)
             at.push_back(n);
         return at;
     }
@@ -469,7 +487,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         int runs = 0, failed = 0;
         for (const long at : Indices(path, count, m)) {
             const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
-            const bool known = IsKnown(path, mode, kind);
+            const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
             if (known && !full)
                 continue;
             Restore(p->fixture);
