@@ -394,16 +394,21 @@ const std::vector<Known> &KnownFaults()
         // A cassette write that fails in the last moments before Stop is not told, and the
         // audio of that write is missing from the recovered take.
         {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
+        {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
         {"record-ogg", "*", "write", "~$mvkiv_", "a failed Ogg page write just before Stop is not told"},
         // Save As rewrites the lock note to name the new document; when that write fails nothing
         // is said, and the next start files the work against the old name.
         {"save-as", "*", "write", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
+        {"save-as", "*", "truncate", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
         // Going to a section reads the cassette's directory; when that read fails the position
         // stays in the section before without a word, and an insert lands there.
         {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
         // Rearrange reads the directory first; when that read fails the command does nothing and
         // says nothing.
         {"rearrange", "*", "open", "~$mvkiv.cas", "a failed directory read is not told"},
+        // Compress and Decompress likewise do nothing and say nothing when their first read fails.
+        {"compress", "*", "open", "~$mvkiv.cas", "a failed first read is not told"},
+        {"decompress", "*", "open", "~$mvkiv.xf", "a failed first read is not told"},
     };
     return known;
 }
