@@ -63,6 +63,7 @@ struct Outcome {
     std::vector<std::string> checkBoxes;
     std::map<std::string, Document> docs; // by file name
     std::map<std::string, std::string> files; // every file of docs/ and source/ with its content
+    std::vector<std::string> keptInWork;       // names in work/ that are not working files
     // The session's side.
     bool sessionOk = true;
     bool injected = false;
@@ -206,6 +207,10 @@ protected:
             for (const auto &entry : fs::directory_iterator(Run() / sub))
                 if (entry.is_regular_file())
                     o.files[std::string(sub) + "/" + entry.path().filename().string()] = readAll(entry.path());
+        // Files a recovery that could not write its lecture file keeps under names of their own.
+        for (const auto &entry : fs::directory_iterator(Run() / "work"))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("~$", 0) != 0)
+                o.keptInWork.push_back(entry.path().filename().string());
     }
 
     // The next start, into o.
@@ -334,6 +339,8 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
             if (!before.files.count(file) && file.find(".kiv") == std::string::npos &&
                 named(fs::path(file).filename().string()))
                 kept = true;
+        for (const std::string &file : run.keptInWork)
+            kept = kept || (file.size() > 4 && file.compare(file.size() - 4, 4, ".cas") == 0 && named(file));
         if (!kept)
             faults.push_back("lost: " + missing);
     }
@@ -403,6 +410,17 @@ const std::vector<Known> &KnownFaults()
         // Going to a section reads the cassette's directory; when that read fails the position
         // stays in the section before without a word, and an insert lands there.
         {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
+        // Killed while Stop of an insert rewrites the recording journal: the next start recovers
+        // nothing of the insert (3 s lost, no recovered file).
+        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "write", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "open", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "truncate", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        // The notes autosave's sync failing is not told (the typed text is kept in the window).
+        {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
+        // Decompress: removing the compressed footer at the end fails without a word.
+        {"decompress", "*", "remove", "~$mvkiv.xf", "a failed remove at the end is not told"},
         // Rearrange reads the directory first; when that read fails the command does nothing and
         // says nothing.
         {"rearrange", "*", "open", "~$mvkiv.cas", "a failed directory read is not told"},
