@@ -273,8 +273,12 @@ void BM_PcmMomentsOnABusyDisk(benchmark::State &state)
                     RecordingJournal::Write(WorkingFiles::Journal(folder) + ".reference", journal);
                 }
                 moment[0] = std::max(moment[0], ms(at));
+                // The recording, paced as the sound card delivers it.
                 const size_t bytes = BufferFrames * FrameBytes;
+                auto due = Clock::now();
                 for (size_t p = 0; p + bytes <= audio.size(); p += bytes) {
+                    std::this_thread::sleep_until(due);
+                    due += std::chrono::microseconds(1000000LL * BufferFrames / Rate);
                     session.Write(audio.data() + p, bytes);
                     disk.KeepBusy();
                 }

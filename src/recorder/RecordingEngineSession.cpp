@@ -85,6 +85,12 @@ void RecordingSession::Settle(bool dropJournal)
     FStream.reset();
 }
 
+void RecordingSession::WaitForTheJournal()
+{
+    if (FSync && FJournalDone && !FJournalDone->load())
+        FSync->Wait();
+}
+
 void RecordingSession::WaitForTheDisk()
 {
     for (const auto &sync : FSettling)

@@ -54,6 +54,9 @@ public:
     TStop Finish(const std::string &title);
     // Gives up a recording that did not start: nothing of the cassette has been changed.
     void Abandon();
+    // Waits until the journal of the start is written, so that what is stored from then on goes
+    // straight to the file (the window never waits for it: its audio waits in memory meanwhile).
+    void WaitForTheJournal();
     // Waits until the syncs of stopped recordings (and the journal removals after them) are done.
     void WaitForTheDisk();
 
