@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "conversion/DiskFull.h"
 #include "platform/AudioDevices.h"
 #include "platform/UserInterface.h"
@@ -726,7 +727,7 @@ bool Transport::GoToSection(int32_t n)
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
     Doc.FSectionName = name;
-    FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
+    FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : TitleCodePage::ToUtf8(name)),
                            SectionTickerText(Doc.FTickerDocText, Colour3, n, title));
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
     FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.FSectionCount));
