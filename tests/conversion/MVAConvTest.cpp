@@ -130,14 +130,16 @@ TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
     // within one frame.
     const int64_t frame = 1152;
     EXPECT_LE(std::abs(decoded - int64_t(60 * rate)), frame) << decoded - int64_t(60 * rate) << " samples over";
-    // The info frame is read for the length, and covers the MP3 data up to the ID3v1 tag.
+    // The info frame is read for the length, and covers the MP3 data between the ID3v2 tag before
+    // it and the ID3v1 tag after it.
     TAudioInfo info;
     info.LoadFromFile(dir.file("talk.mp3"));
     EXPECT_EQ(info.XingFound(), 1u);
     EXPECT_EQ(info.FrameHdr().GetKBitRate(), 64);
     EXPECT_NEAR(info.Duration(), 60000, 100);
     EXPECT_NEAR(info.BitRate(), 64000, 100);
-    EXPECT_EQ(int64_t(info.XingBytes()) + 128, int64_t(ReadFile(dir.file("talk.mp3")).size()));
+    ASSERT_TRUE(info.ID3v2().Ok());
+    EXPECT_EQ(info.ID3v2().GetSize() + int64_t(info.XingBytes()) + 128, int64_t(ReadFile(dir.file("talk.mp3")).size()));
     EXPECT_EQ(info.ID3v1().Title(), "Week 3");
     EXPECT_EQ(info.ID3v1().Artist(), "Quorvel Export");
     EXPECT_EQ(info.ID3v1().Track(), 4);
