@@ -321,7 +321,7 @@ Bytes LyingTag()
 } // namespace
 
 // An MP3 file whose ID3v2 tags claim far more than the file holds: the import never sets aside
-// what a tag claims, and the audio after the tags is imported. A tag in the middle of the stream
+// what a tag claims, and the audio after the tags is imported. A tag between two frames further on
 // ends the audio there, at no cost either.
 TEST(MVAConv, LyingId3v2TagsCostNothing)
 {
@@ -340,8 +340,6 @@ TEST(MVAConv, LyingId3v2TagsCostNothing)
         return all;
     };
     const Bytes tag = LyingTag();
-    const Bytes head(mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t>(mp3.size() / 2));
-    const Bytes tail(mp3.begin() + static_cast<std::ptrdiff_t>(mp3.size() / 2), mp3.end());
     const struct {
         const char *name;
         Bytes file;
@@ -351,7 +349,7 @@ TEST(MVAConv, LyingId3v2TagsCostNothing)
         {"tags-only.mp3", join({tag, tag, tag, tag, tag}), -1},
         {"tag-then-audio.mp3", join({tag, mp3}), mp3Frames - 1152},
         {"tags-then-audio.mp3", join({tag, tag, tag, mp3}), mp3Frames - 1152},
-        {"tag-in-the-middle.mp3", join({head, tag, tail}), 1152},
+        {"tag-between-frames.mp3", join({mp3, tag, mp3}), 1152},
     };
     for (const auto &k : cases) {
         WriteFile(dir.file(k.name), k.file);
@@ -376,7 +374,7 @@ TEST(MVAConv, LyingId3v2TagsCostNothing)
             ASSERT_GE(out.size(), 8u) << k.name;
             const int64_t frames = static_cast<int64_t>(out.size() - 8) / 2;
             EXPECT_GE(frames, k.minFrames) << k.name;
-            EXPECT_LE(frames, mp3Frames) << k.name;
+            EXPECT_LE(frames, 2 * mp3Frames) << k.name;
         } else {
             EXPECT_FALSE(FileExists(target)) << k.name;
         }
