@@ -59,19 +59,24 @@ std::pair<dev_t, ino_t> identity(const std::string &folder)
     return {st.st_dev, st.st_ino};
 }
 
-// True when a working file of this user's own lies in folder: something a session left.
+// True when a working file of this user's own with no other name lies in folder: something a
+// session left there, not a second name of some file planted under a working file's name.
 bool holdsWorkingFiles(const std::string &folder)
 {
     std::vector<std::string> files = {WorkingFiles::Cassette(folder), WorkingFiles::Footer(folder),
                                       WorkingFiles::Insert(folder), WorkingFiles::Journal(folder)};
     for (const std::string &part : WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder)))
         files.push_back(part);
-    return !WorkingFiles::SectionFileNumbers(folder).empty() ||
-           std::any_of(files.begin(), files.end(), [](const std::string &file) { return OwnFiles::IsOwn(file); });
+    for (int n : WorkingFiles::SectionFileNumbers(folder))
+        files.push_back(WorkingFiles::SectionFile(folder, n));
+    return std::any_of(files.begin(), files.end(), [](const std::string &file) {
+        struct stat st {};
+        return OwnFiles::IsOwn(file) && ::lstat(file.c_str(), &st) == 0 && st.st_nlink == 1;
+    });
 }
 
-// True when folder's lock file is this user's own, has a second name, and no living session
-// holds it.
+// True when folder's lock file is this user's own and a session's (it holds what a session writes
+// there), has a second name, and no living session holds it.
 bool untakeableLock(const std::string &folder)
 {
     const int fd = OwnFiles::Open(folder + WorkingFiles::LockName, O_RDONLY);
@@ -79,9 +84,12 @@ bool untakeableLock(const std::string &folder)
         return false;
     struct stat st {};
     bool free = false;
-    if (::fstat(fd, &st) == 0 && st.st_nlink > 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        free = true;
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 1 && st.st_size <= (1 << 20) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         ::flock(fd, LOCK_UN);
+        std::string note(static_cast<size_t>(st.st_size), '\0');
+        const ssize_t got = ::pread(fd, note.data(), note.size(), 0);
+        note.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        free = WorkingFiles::ParseLockNote(note).has_value();
     }
     ::close(fd);
     return free;

@@ -297,8 +297,8 @@ TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
     const std::string key = SettingsKeyPath("4.5");
     Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "USR");
     Registry::WriteString(Hive::CurrentUser, key, "TempFolderCustom", work.path() + "/");
-    const std::string lecture = docs.file("Lecture.kiv");
-    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", lecture);
+    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", docs.file("Lecture.kiv"));
+    const std::string lecture = docs.file("Lecture (recovered).kiv");
     const std::string folder = work.path() + "/";
     fixture::write(WorkingFiles::Cassette(folder), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     {
