@@ -212,6 +212,12 @@ void RecordsUntilItEnds()
         }
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
+        // A PCM recording's audio goes to the cassette once the journal of its start is on the
+        // disk, which the sync thread writes: on a busy machine that can take a moment, and the
+        // tests count every second recorded.
+        if (ogg.isEmpty())
+            for (int i = 0; i < 600 && !FileExists(WorkingFiles::Journal(work + "/")); ++i)
+                QThread::msleep(100);
         card.RunFor(kSeconds * 1000);
         if (ogg == "ogg-stopped")
             form->stopButtonClick();
