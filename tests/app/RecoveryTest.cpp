@@ -17,6 +17,7 @@
 #include "../recorder/DocumentFixtures.h"
 #include "controls/LrRichEdit.h"
 #include "ChildProcess.h"
+#include "StartJournal.h"
 #include "FormFolders.h"
 #include "app/SettingsKeys.h"
 #include "platform/Registry.h"
@@ -212,12 +213,8 @@ void RecordsUntilItEnds()
         }
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
-        // A PCM recording's audio goes to the cassette once the journal of its start is on the
-        // disk, which the sync thread writes: on a busy machine that can take a moment, and the
-        // tests count every second recorded.
         if (ogg.isEmpty())
-            for (int i = 0; i < 600 && !FileExists(WorkingFiles::Journal(work + "/")); ++i)
-                QThread::msleep(100);
+            ASSERT_TRUE(WaitForTheStartJournal(work + "/"));
         card.RunFor(kSeconds * 1000);
         if (ogg == "ogg-stopped")
             form->stopButtonClick();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StartJournal.h"
 #include "../recorder/DocumentFixtures.h"
 #include "app/KIVMainForm.h"
 #include "base/Classes.h"
@@ -61,7 +62,7 @@ protected:
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
         // The recording journal runs beside the working files.
-        EXPECT_TRUE(FileExists(WorkingFiles::Journal(form->Doc().FTempFolder)));
+        EXPECT_TRUE(WaitForTheStartJournal(form->Doc().FTempFolder));
         VirtualSoundCard::Instance().RunFor(ms);
         form->stopButtonClick();
         ASSERT_FALSE(form->FRecording);
