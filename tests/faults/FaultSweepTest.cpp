@@ -447,6 +447,18 @@ std::vector<long> Indices(const std::string &path, long count, int modeIndex)
 {
     std::vector<long> at;
     if (qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full") {
+        // QUORVEL_FAULT_ONLY="kill:57,eio:12,30": only these indices (a bare one for every fault).
+        if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
+            for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
+                const QStringList parts = item.split(':');
+                if (parts.size() == 2 && parts[0].trimmed().toStdString() != kModes[modeIndex])
+                    continue;
+                const long n = parts.back().trimmed().toLong();
+                if (n >= 1 && n <= count)
+                    at.push_back(n);
+            }
+            return at;
+        }
         // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
         const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
         for (long n = 1 + modeIndex * stride / 3 % stride; n <= count; n += stride)
