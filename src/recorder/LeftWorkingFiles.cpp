@@ -172,6 +172,7 @@ std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<st
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
+    RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
     const std::string document =

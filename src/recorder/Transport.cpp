@@ -473,6 +473,12 @@ void Transport::StopOggRecording()
                                                    : (Player.AutoRewindOnStop ? 0 : OggSession.MessageEnd);
         FileRecording(OggSession.SectionCount, OggSession.MessageNumber, 0, OggSession.MessageEnd,
                       OggSession.ReceivingTitle, position);
+        // Filed up to the last whole page the disk took: the user learns where and why.
+        if (OggSession.WriteError != 0) {
+            FStopFailureShown = true;
+            FHost.ShowMessage(kAppTitle,
+                              WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), OggSession.WriteError), true);
+        }
         return;
     }
     if (result != OggRecordingSession::TStop::NothingRecorded)

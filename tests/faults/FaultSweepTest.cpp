@@ -402,7 +402,6 @@ const std::vector<Known> &KnownFaults()
         // audio of that write is missing from the recovered take.
         {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
         {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
-        {"record-ogg", "*", "write", "~$mvkiv_", "a failed Ogg page write just before Stop is not told"},
         // Save As rewrites the lock note to name the new document; when that write fails nothing
         // is said, and the next start files the work against the old name.
         {"save-as", "*", "write", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
@@ -410,13 +409,10 @@ const std::vector<Known> &KnownFaults()
         // Going to a section reads the cassette's directory; when that read fails the position
         // stays in the section before without a word, and an insert lands there.
         {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
-        // Killed while Stop of an insert rewrites the recording journal: the next start recovers
-        // nothing of the insert (3 s lost, no recovered file).
-        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
-        {"insert", "kill", "write", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
-        {"insert", "kill", "open", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
-        {"insert", "kill", "truncate", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
-        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        // Killed while the journal of an insert's start is written: the audio held in memory
+        // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
+        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
+        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
         // The notes autosave's sync failing is not told (the typed text is kept in the window).
         {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
         // Decompress: removing the compressed footer at the end fails without a word.
@@ -447,6 +443,18 @@ std::vector<long> Indices(const std::string &path, long count, int modeIndex)
 {
     std::vector<long> at;
     if (qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full") {
+        // QUORVEL_FAULT_ONLY="kill:57,eio:12,30": only these indices (a bare one for every fault).
+        if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
+            for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
+                const QStringList parts = item.split(':');
+                if (parts.size() == 2 && parts[0].trimmed().toStdString() != kModes[modeIndex])
+                    continue;
+                const long n = parts.back().trimmed().toLong();
+                if (n >= 1 && n <= count)
+                    at.push_back(n);
+            }
+            return at;
+        }
         // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
         const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
         for (long n = 1 + modeIndex * stride / 3 % stride; n <= count; n += stride)
