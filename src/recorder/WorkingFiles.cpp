@@ -116,6 +116,7 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
         FLeftDocument = std::exchange(other.FLeftDocument, std::string());
         FNamed = std::exchange(other.FNamed, false);
         FDocument = std::exchange(other.FDocument, std::string());
+        FNoteError = std::exchange(other.FNoteError, 0);
     }
     return *this;
 }
@@ -149,19 +150,43 @@ std::optional<std::string> ParseLockNote(const std::string &text)
     return text.substr(lineEnd + 1, length);
 }
 
-void FolderLock::SetDocument(const std::string &document)
+std::string ReadFailureText(const std::string &path, int error, const std::string &what)
+{
+    return "The working file " + path + " could not be read: " + (error != 0 ? std::string(std::strerror(error)) : what) +
+           ".";
+}
+
+bool FolderLock::SetDocument(const std::string &document)
 {
     if (FFd < 0 || (FNamed && FDocument == document))
-        return;
+        return true;
     const std::string note = LockNote(document);
     if (note.size() > kLockNoteLimit)
-        return;
-    // A note that cannot be written leaves the old one, or a torn one that reads as none.
-    if (::pwrite(FFd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()) &&
-        ::ftruncate(FFd, static_cast<off_t>(note.size())) == 0) {
+        return true;
+    const ssize_t written = ::pwrite(FFd, note.data(), note.size(), 0);
+    int error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
+    if (error == 0 && ::ftruncate(FFd, static_cast<off_t>(note.size())) != 0) {
+        error = errno;
+        // A note that was no longer than the new one is already cut where the new one ends.
+        struct stat st {};
+        if (::fstat(FFd, &st) == 0 && st.st_size == static_cast<off_t>(note.size()))
+            error = 0;
+    }
+    if (error == 0) {
         FNamed = true;
         FDocument = document;
+        FNoteError = 0;
+        return true;
     }
+    FNoteError = error;
+    // The old note would file the working files under a name they no longer belong to: a note cut
+    // to nothing (or torn) names none, and whoever takes them after a crash asks the settings.
+    if (::ftruncate(FFd, 0) != 0) {
+        // What stays is the old note or a torn one; the caller says so.
+    }
+    FNamed = false;
+    FDocument.clear();
+    return false;
 }
 
 bool FolderLock::Take(const std::string &folder)
@@ -241,6 +266,7 @@ void FolderLock::Leave()
     FLeftNamed = FNamed = false;
     FLeftDocument.clear();
     FDocument.clear();
+    FNoteError = 0;
 }
 
 void HideFile(const std::string &) {}

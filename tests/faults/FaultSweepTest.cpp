@@ -402,27 +402,12 @@ const std::vector<Known> &KnownFaults()
         // audio of that write is missing from the recovered take.
         {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
         {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
-        // Save As rewrites the lock note to name the new document; when that write fails nothing
-        // is said, and the next start files the work against the old name.
-        {"save-as", "*", "write", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
-        {"save-as", "*", "truncate", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
-        // Going to a section reads the cassette's directory; when that read fails the position
-        // stays in the section before without a word, and an insert lands there.
-        {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
         // Killed while the journal of an insert's start is written: the audio held in memory
         // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
         {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
         {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
         // The notes autosave's sync failing is not told (the typed text is kept in the window).
         {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
-        // Decompress: removing the compressed footer at the end fails without a word.
-        {"decompress", "*", "remove", "~$mvkiv.xf", "a failed remove at the end is not told"},
-        // Rearrange reads the directory first; when that read fails the command does nothing and
-        // says nothing.
-        {"rearrange", "*", "open", "~$mvkiv.cas", "a failed directory read is not told"},
-        // Compress and Decompress likewise do nothing and say nothing when their first read fails.
-        {"compress", "*", "open", "~$mvkiv.cas", "a failed first read is not told"},
-        {"decompress", "*", "open", "~$mvkiv.xf", "a failed first read is not told"},
     };
     return known;
 }
@@ -521,6 +506,15 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
             if (known && !full)
                 continue;
+            // QUORVEL_FAULT_ONLY="kind file": only the calls of that kind on files whose names
+            // begin so (to see one fault before and after its mending).
+            if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
+                const QStringList parts = only.split(' ');
+                if (parts.size() != 2 || kind != parts[0].toStdString() ||
+                    clean.opFiles[static_cast<size_t>(at - 1)].rfind(parts[1].toStdString(), 0) != 0)
+                    continue;
+                std::cout << "[only] " << path << " " << mode << " at " << at << "\n";
+            }
             Restore(p->fixture);
             const Outcome run = Session(path, mode, at);
             ++runs;
