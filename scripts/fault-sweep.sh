@@ -7,6 +7,7 @@
 #   scripts/fault-sweep.sh save pack     only these paths
 # SWEEP_JOBS paths run at once (default 2); SWEEP_STRIDE=k tries every k-th index only;
 # SWEEP_ONLY="kill:57,eio:12,30" tries only these indices (a bare one with every fault).
+# SWEEP_CALLS="open ~$mvkiv.cas" tries only the calls of that kind on files whose names begin so.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_JOBS=${BUILD_JOBS:-3} "$root/scripts/sanitize-build.sh" test_faults >/dev/null
@@ -18,6 +19,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_STRIDE=${SWEEP_STRIDE:-1}
 export QUORVEL_FAULT_ONLY=${SWEEP_ONLY:-}
+export QUORVEL_FAULT_CALLS=${SWEEP_CALLS:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out" "$bin"' EXIT
 export QUORVEL_FAULT_TABLE="$out/table" TMPDIR="$out/tmp"

@@ -506,9 +506,9 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
             if (known && !full)
                 continue;
-            // QUORVEL_FAULT_ONLY="kind file": only the calls of that kind on files whose names
+            // QUORVEL_FAULT_CALLS="kind file": only the calls of that kind on files whose names
             // begin so (to see one fault before and after its mending).
-            if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
+            if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_CALLS"); !only.isEmpty()) {
                 const QStringList parts = only.split(' ');
                 if (parts.size() != 2 || kind != parts[0].toStdString() ||
                     clean.opFiles[static_cast<size_t>(at - 1)].rfind(parts[1].toStdString(), 0) != 0)
