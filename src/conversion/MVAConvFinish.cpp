@@ -4,6 +4,7 @@
 #include "conversion/MVAConvPass.h"
 
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,7 +97,7 @@ bool TMVAConvPass::BuildExecutable(const std::string &audioFile, const QByteArra
     if (!exe.Open())
         return Fail({10, C.FOutFile, openCode, "[ACMConvert]: Cannot Open File: " + C.FOutFile});
     QFile audio(QString::fromStdString(audioFile));
-    if (!audio.open(QIODevice::ReadOnly))
+    if (!OwnFiles::OpenQFile(audio, QIODevice::ReadOnly))
         return Fail({10, audioFile, audioCode, "[ACMConvert]: Cannot Open File: " + audioFile});
     QFile &file = exe.File();
     bool written = true;

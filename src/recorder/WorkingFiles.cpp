@@ -156,8 +156,8 @@ void FolderLock::SetDocument(const std::string &document)
     if (note.size() > kLockNoteLimit)
         return;
     // A note that cannot be written leaves the old one, or a torn one that reads as none.
-    if (::pwrite(FFd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()) &&
-        ::ftruncate(FFd, static_cast<off_t>(note.size())) == 0) {
+    if (OwnFiles::WriteAt(FFd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()) &&
+        OwnFiles::Resize(FFd, static_cast<off_t>(note.size())) == 0) {
         FNamed = true;
         FDocument = document;
     }
@@ -166,6 +166,10 @@ void FolderLock::SetDocument(const std::string &document)
 bool FolderLock::Take(const std::string &folder)
 {
     Release();
+    // Working files are kept, and what a session left is recovered, only where no other user may
+    // write: what lies in any other folder under their names is not this user's session's.
+    if (!IsOwnedAlone(folder))
+        return false;
     const std::string path = folder + LockName;
     // A session that ends removes its lock file while it holds it: a file locked here that is no
     // longer the one under the name was such a file, and the name is tried again.
@@ -210,8 +214,7 @@ int RemoveLeftTemporaries(const FolderLock &lock)
     while (const dirent *e = ::readdir(dir)) {
         const std::string name = e->d_name;
         // A save's partial file beside its document is its writer's, and goes its own way.
-        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::IsOwn(folder + name) &&
-            ::unlink((folder + name).c_str()) == 0)
+        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::Remove(folder + name))
             ++removed;
     }
     ::closedir(dir);
@@ -226,7 +229,7 @@ void FolderLock::Release()
     struct stat held {}, named {};
     if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
+        OwnFiles::Remove(path);
     Leave();
 }
 
@@ -248,7 +251,7 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
 {
     if (from == to)
         return FileExists(from);
-    if (std::rename(from.c_str(), to.c_str()) == 0)
+    if (OwnFiles::Rename(from, to))
         return true;
     if (errno != EXDEV)
         return false;
@@ -318,6 +321,22 @@ bool HoldsForeignFiles(const std::string &folder)
     }
     ::closedir(dir);
     return foreign;
+}
+
+std::vector<std::string> LeftFileNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(NamePrefix, 0) == 0 && !PartialFiles::IsPartialName(name) && IsOwnFile(folder + name))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void DeleteAll(const std::string &folder)
