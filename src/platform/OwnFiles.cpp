@@ -232,6 +232,22 @@ bool Rename(const std::string &from, const std::string &to)
     return sysRenameAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
 }
 
+bool Rename(int fd, const std::string &from, const std::string &to)
+{
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        return false;
+    const Folder source(from), target(to);
+    if (!source || !target)
+        return false;
+    const auto same = [&](const struct stat &st) {
+        return S_ISREG(st.st_mode) && st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+    };
+    if (!nameIs(source, same))
+        return false;
+    return sysRenameAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
+}
+
 bool Link(const std::string &from, const std::string &to)
 {
     const Folder source(from), target(to);

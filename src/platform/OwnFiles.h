@@ -86,6 +86,9 @@ bool Remove(const std::string &path);
 // Renames from to to (what lies at to is replaced, never written through). from, when one of
 // IsOwnName's names, is moved only when it is a file Open would take for writing.
 bool Rename(const std::string &from, const std::string &to);
+// Renames from to to only when from is still the file open as fd (a regular file): for a file
+// this process made and wrote, whose owner or mode it may have changed since.
+bool Rename(int fd, const std::string &from, const std::string &to);
 // Gives the file at from, a regular file of this user's own, the new name to (never replacing
 // what lies there).
 bool Link(const std::string &from, const std::string &to);

@@ -308,21 +308,31 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             progress->Advance(TRAILER_SIZE + std::max<int64_t>(0, estimate - out->GetPosition()));
         takeTargetRights(out->Handle(), target);
         out->Flush();
-        out.reset();
-        if (!OwnFiles::Rename(temp, target))
+        // The file written, whoever owns it now, takes the document's place.
+        if (!OwnFiles::Rename(out->Handle(), temp, target))
             throw EFCreateError(FormatMessageText(SFCreateError, target));
+        out.reset();
     } catch (const std::exception &e) {
         setError(error, e.what());
-        out.reset();
+        // The file written, still open: given back through its descriptor, whatever rights it
+        // was given already.
+        std::unique_ptr<TFileStream> written = std::move(out);
+        if (written) // this user's again, should it have been given the document's owner
+            (void)::fchown(written->Handle(), ::geteuid(), static_cast<gid_t>(-1));
+        if (!cassetteMoved)
+            written.reset();
         if (cassetteMoved) {
             // Give the cassette back exactly as it was.
+            bool back = false;
             try {
-                TFileStream back(temp, fmOpenReadWrite | fmShareExclusive);
-                back.SetSize(cassetteSize);
-                (void)::fchmod(back.Handle(), S_IRUSR | S_IWUSR);
+                if (!written)
+                    written = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareExclusive);
+                written->SetSize(cassetteSize);
+                (void)::fchmod(written->Handle(), S_IRUSR | S_IWUSR);
+                back = OwnFiles::Rename(written->Handle(), temp, source.Cassette);
             } catch (const std::exception &) {
             }
-            if (!OwnFiles::Rename(temp, source.Cassette))
+            if (!back)
                 setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
         } else if (!movedSections.empty()) {
             // Give the section files back from the new file, last first, shortening it as they
