@@ -214,6 +214,9 @@ public:
     // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
+    // A folder others may write that the settings chose while the window was built: what lies
+    // there is named by the start (NameLeftFilesIn), as it would have been then.
+    std::string FSharedFolderPending;
     void RecoverPendingLeftFiles();
     std::string FRecoveredFile; // the first lecture file recovered, until the start takes it
     // Recent files: rebuilds the recent items after the first twelve of the File menu.

@@ -67,6 +67,8 @@ void TKIVForm::RecoverPendingLeftFiles()
 {
     if (std::exchange(FLeftFilesPending, false) && Doc().FTempFolderLock.Holds())
         RecoverLeftIn(Doc().FTempFolderLock);
+    if (const std::string shared = std::exchange(FSharedFolderPending, std::string()); !shared.empty())
+        NameLeftFilesIn(shared);
 }
 
 // At start: recovers what runs that ended without closing their document left in the working

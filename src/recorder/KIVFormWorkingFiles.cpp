@@ -78,6 +78,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
             // names is only named to the user.
             if (FRecoverOnTaking)
                 NameLeftFilesIn(candidate);
+            else
+                FSharedFolderPending = candidate;
             continue;
         }
         if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
