@@ -209,10 +209,16 @@ public:
     // Before document is opened: recovers what sessions that died left for it in any folder
     // where a session may have kept its working files, not only in the one this session holds.
     void RecoverLeftForDocument(const std::string &document);
+    // Names, once in a run, what lies under working files' names in folder, a folder other users
+    // may write, where nothing is recovered.
+    void NameLeftFilesIn(const std::string &folder);
     // Off while the window is built (its settings and skin are not read yet): the folder taken
     // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
+    // A folder others may write that the settings chose while the window was built: what lies
+    // there is named by the start (NameLeftFilesIn), as it would have been then.
+    std::string FSharedFolderPending;
     void RecoverPendingLeftFiles();
     // The folders whose left working files could not be recovered: this session never takes them.
     DocumentLeftFiles::FolderSet FLeftFolders;

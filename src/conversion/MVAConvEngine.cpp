@@ -5,6 +5,7 @@
 
 #include "conversion/DiskFull.h"
 #include "conversion/riff/RawWavFile.h"
+#include "platform/OwnFiles.h"
 
 #include <cstring>
 #include <exception>
@@ -313,7 +314,7 @@ bool TMVAConvPass::Run()
         return FailSilently();
 
     Input.setFileName(QString::fromStdString(C.FInFile));
-    if (!Input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OwnFiles::OpenQFile(Input, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail({10, C.FInFile, "130", "[ACMConvert]: Cannot Open Input File: " + C.FInFile});
     if (!WavOut && !OpenOutput())
         return false;

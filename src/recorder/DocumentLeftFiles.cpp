@@ -134,6 +134,9 @@ std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, con
             continue;
         // Only working files a session left: without a lock file of this user's own there, no
         // session of this user worked there, and taking the lock would leave a new lock file.
+        // Nothing is recovered where other users may write (SharedFoldersWithLeftFiles names it).
+        if (!WorkingFiles::IsOwnedAlone(folder))
+            continue;
         if (!OwnFiles::IsOwn(folder + WorkingFiles::LockName) || WorkingFiles::HoldsForeignFiles(folder))
             continue;
         WorkingFiles::FolderLock lock;
@@ -154,6 +157,20 @@ std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, con
         WorkingFiles::RemoveSessionFolder(folder);
     }
     return outcomes;
+}
+
+std::vector<std::string> SharedFoldersWithLeftFiles(const std::vector<std::string> &folders)
+{
+    std::vector<std::string> shared;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string &folder : folders) {
+        const auto id = identity(folder);
+        if (id == std::pair<dev_t, ino_t>{0, 0} || !seen.insert(id).second || WorkingFiles::IsOwnedAlone(folder))
+            continue;
+        if (!WorkingFiles::LeftFileNames(folder).empty())
+            shared.push_back(folder);
+    }
+    return shared;
 }
 
 } // namespace DocumentLeftFiles

@@ -33,13 +33,18 @@ using TRecover = std::function<LeftWorkingFiles::TOutcome(const WorkingFiles::Fo
 
 // Looks in each of folders except held (the folder this session holds itself) and hands to recover
 // the working files of every one whose lock file is there, is held by no living session, and names
-// document; a folder where something else than this user's own file lies under a working file's
-// name is left alone, and so is one whose lock file names another document or none. Afterwards,
+// document; a folder other users may write, and one where something else than this user's own
+// file lies under a working file's name, is left alone, and so is one whose lock file names another document or none. Afterwards,
 // files that stay keep their lock file, with what their session said there; otherwise the lock
 // file goes, and a session folder with it once it is empty. Returns the outcome of each folder
 // recovered, in the order of folders.
 std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, const std::vector<std::string> &folders,
                                                 const std::string &held, const TRecover &recover);
+
+// The folders of folders that other users may write (WorkingFiles::IsOwnedAlone false) and that
+// hold files of this user under working files' names, each once: Recover never looks into them,
+// and what lies there is only named to the user.
+std::vector<std::string> SharedFoldersWithLeftFiles(const std::vector<std::string> &folders);
 
 // The folders among folders where a session that died left working files under a lock file that
 // has a second name (a hard link someone made to it): no session may take them, so they wait

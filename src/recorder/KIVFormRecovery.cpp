@@ -3,6 +3,7 @@
 // any session uses their folder, so that no recorded audio is ever thrown away unsaved.
 #include "app/KIVMainForm.h"
 
+#include <set>
 #include <utility>
 
 #include "platform/Dialogs.h"
@@ -10,6 +11,22 @@
 #include "recorder/LeftWorkingFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
+
+namespace {
+
+// Names to the user, once in a run, the files of this user's own under working files' names in
+// folder, a folder other users may write: nothing there is recovered or touched.
+void NameLeftInSharedFolder(QWidget *parent, const std::string &folder)
+{
+    static std::set<std::string> named;
+    const std::string text = LeftWorkingFiles::SharedFolderText(folder, WorkingFiles::LeftFileNames(folder));
+    if (text.empty() || !named.insert(folder).second)
+        return;
+    Dialogs::MessageBox(parent, QString::fromStdString(text), QStringLiteral("Quorvel - Left working files"), mbOK,
+                        TMsgDlgType::mtWarning);
+}
+
+} // namespace
 
 // Recovers what a session that held lock's folder before left there, says so, and returns the
 // outcome. Which document the files belong to is what that session said in the lock file; a lock
@@ -52,6 +69,8 @@ bool TKIVForm::RecoverBeforeTaking(const WorkingFiles::FolderLock &lock)
 // this session works in another folder.
 void TKIVForm::RecoverPendingLeftFiles()
 {
+    if (const std::string shared = std::exchange(FSharedFolderPending, std::string()); !shared.empty())
+        NameLeftFilesIn(shared);
     if (!std::exchange(FLeftFilesPending, false) || !Doc().FTempFolderLock.Holds() ||
         RecoverLeftIn(Doc().FTempFolderLock) != LeftWorkingFiles::TOutcome::Left)
         return;
@@ -122,12 +141,16 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     return std::exchange(FRecoveredFile, std::string());
 }
 
+void TKIVForm::NameLeftFilesIn(const std::string &folder) { NameLeftInSharedFolder(this, folder); }
+
 void TKIVForm::RecoverLeftForDocument(const std::string &document)
 {
     if (!FRecoverOnTaking)
         return;
     const std::vector<std::string> folders =
         DocumentLeftFiles::Folders(document, {Settings.FTempFolderCustom, FDefaultFolder}, GetSystemTempFolder());
+    for (const std::string &folder : DocumentLeftFiles::SharedFoldersWithLeftFiles(folders))
+        NameLeftInSharedFolder(this, folder);
     DocumentLeftFiles::Recover(document, folders, Doc().FTempFolderLock.Folder(),
                                [this](const WorkingFiles::FolderLock &lock) {
                                    // A folder left as it was once is not looked at again.

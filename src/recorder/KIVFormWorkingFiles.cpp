@@ -77,19 +77,16 @@ void TKIVForm::SetTempFolder(const std::string &value)
             folder = candidate;
             break;
         }
-        const bool shared = !WorkingFiles::IsOwnedAlone(candidate);
-        if (shared && !FRecoverOnTaking)
+        if (!WorkingFiles::IsOwnedAlone(candidate)) {
+            // Nothing there is read, recovered or removed: what lies under the working files'
+            // names is only named to the user.
+            if (FRecoverOnTaking)
+                NameLeftFilesIn(candidate);
+            else
+                FSharedFolderPending = candidate;
             continue;
+        }
         if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
-            if (shared) {
-                // What a session that died there left is recovered all the same.
-                const auto outcome = RecoverLeftIn(taken);
-                if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left)
-                    taken.Leave();
-                else
-                    taken.Release();
-                continue;
-            }
             // What a session that died here left is recovered before anything writes over it.
             if (RecoverBeforeTaking(taken)) {
                 folder = candidate;

@@ -169,9 +169,29 @@ std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<st
 
 } // namespace
 
+std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return {};
+    std::string text = "Quorvel may not have ended normally last time. Files under the names of its working files "
+                       "lie in a folder that other users may write:\r\n\t" + folder;
+    for (const std::string &name : names)
+        text += "\r\n\t\t" + name;
+    return text + "\r\nQuorvel never reads, changes or removes files in such a folder, so nothing of them is "
+                  "recovered. They are left as they are.";
+}
+
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
+    // Working files are kept only where no other user may write: what lies anywhere else under
+    // their names may have been put there by anyone (a second name of any of this user's files),
+    // so it is named, never touched.
+    if (!WorkingFiles::IsOwnedAlone(folder)) {
+        out.Outcome = TOutcome::Left;
+        out.Text = SharedFolderText(folder, WorkingFiles::LeftFileNames(folder));
+        return out;
+    }
     RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.

@@ -163,9 +163,9 @@ bool FolderLock::SetDocument(const std::string &document)
     const std::string note = LockNote(document);
     if (note.size() > kLockNoteLimit)
         return true;
-    const ssize_t written = ::pwrite(FFd, note.data(), note.size(), 0);
+    const ssize_t written = OwnFiles::WriteAt(FFd, note.data(), note.size(), 0);
     int error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
-    if (error == 0 && ::ftruncate(FFd, static_cast<off_t>(note.size())) != 0) {
+    if (error == 0 && OwnFiles::Resize(FFd, static_cast<off_t>(note.size())) != 0) {
         error = errno;
         // A note that was no longer than the new one is already cut where the new one ends.
         struct stat st {};
@@ -181,7 +181,7 @@ bool FolderLock::SetDocument(const std::string &document)
     FNoteError = error;
     // The old note would file the working files under a name they no longer belong to: a note cut
     // to nothing (or torn) names none, and whoever takes them after a crash asks the settings.
-    if (::ftruncate(FFd, 0) != 0) {
+    if (OwnFiles::Resize(FFd, 0) != 0) {
         // What stays is the old note or a torn one; the caller says so.
     }
     FNamed = false;
@@ -192,6 +192,10 @@ bool FolderLock::SetDocument(const std::string &document)
 bool FolderLock::Take(const std::string &folder)
 {
     Release();
+    // Working files are kept, and what a session left is recovered, only where no other user may
+    // write: what lies in any other folder under their names is not this user's session's.
+    if (!IsOwnedAlone(folder))
+        return false;
     const std::string path = folder + LockName;
     // A session that ends removes its lock file while it holds it: a file locked here that is no
     // longer the one under the name was such a file, and the name is tried again.
@@ -236,8 +240,7 @@ int RemoveLeftTemporaries(const FolderLock &lock)
     while (const dirent *e = ::readdir(dir)) {
         const std::string name = e->d_name;
         // A save's partial file beside its document is its writer's, and goes its own way.
-        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::IsOwn(folder + name) &&
-            ::unlink((folder + name).c_str()) == 0)
+        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::Remove(folder + name))
             ++removed;
     }
     ::closedir(dir);
@@ -252,7 +255,7 @@ void FolderLock::Release()
     struct stat held {}, named {};
     if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
+        OwnFiles::Remove(path);
     Leave();
 }
 
@@ -275,7 +278,7 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
 {
     if (from == to)
         return FileExists(from);
-    if (std::rename(from.c_str(), to.c_str()) == 0)
+    if (OwnFiles::Rename(from, to))
         return true;
     if (errno != EXDEV)
         return false;
@@ -347,6 +350,22 @@ bool HoldsForeignFiles(const std::string &folder)
     }
     ::closedir(dir);
     return foreign;
+}
+
+std::vector<std::string> LeftFileNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(NamePrefix, 0) == 0 && !PartialFiles::IsPartialName(name) && IsOwnFile(folder + name))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void DeleteAll(const std::string &folder)

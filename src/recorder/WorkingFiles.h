@@ -54,6 +54,10 @@ bool HoldsForeignFiles(const std::string &folder);
 // nor by its group unless that is this user's private group (named as the user, no other member).
 // The only kind of folder that keeps working files.
 bool IsOwnedAlone(const std::string &folder);
+// The names of this user's own regular files under the program's working-file names in folder
+// (NamePrefix, a save's partial file aside), sorted: what a session that died there may have left.
+// Only looked at, never opened: used for a folder others may write, where nothing is recovered.
+std::vector<std::string> LeftFileNames(const std::string &folder);
 
 // The working files of a folder belong to one session at a time: it holds an advisory lock
 // (flock) on the lock file beside them while its document is open. The lock ends with the

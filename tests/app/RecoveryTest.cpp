@@ -472,7 +472,7 @@ TEST_F(Recovery, APlantedWorkingFileIsNeitherFollowedNorRecovered)
     };
     for (size_t n = 0; n < plants.size(); ++n) {
         SCOPED_TRACE(n);
-        DeleteFile(cassette);
+        ::unlink(cassette.c_str()); // (the program's DeleteFile leaves another user's file alone)
         plants[n]();
         const mode_t planted = modeOf(cassette);
         boxes->shown.clear();
@@ -489,18 +489,27 @@ TEST_F(Recovery, APlantedWorkingFileIsNeitherFollowedNorRecovered)
     ::umask(mask);
 }
 
-// What this user's own session left in a working folder others may write is recovered into a
-// lecture file only this user may read.
-TEST_F(Recovery, RecoveredFromASharedFolderTheLectureFileIsPrivate)
+// What this user's own session seems to have left in a working folder others may write is never
+// recovered: anyone may have put it there (a second name of any of this user's files). The start
+// names it in a box and leaves it exactly as it is.
+TEST_F(Recovery, WhatLiesInAWorkingFolderOthersMayWriteIsNamedNeverRecovered)
 {
     const mode_t mask = ::umask(022);
     ::chmod(work.path().c_str(), 0777);
-    fixture::write(WorkingFiles::Cassette(work.path() + "/"), cassetteBytes());
+    const std::string cassette = WorkingFiles::Cassette(work.path() + "/");
+    fixture::write(cassette, cassetteBytes());
+    boxes->shown.clear();
     const std::string recovered = NextStart();
     ::umask(mask);
-    ASSERT_TRUE(FileExists(recovered));
-    EXPECT_EQ(modeOf(recovered) & 07777, 0600u);
-    EXPECT_EQ(ExtractFilePath(recovered), docs.path() + "/");
+    EXPECT_EQ(recovered, std::string());
+    EXPECT_EQ(fixture::read(cassette), cassetteBytes());
+    EXPECT_NE(form->Doc().FTempFolder, work.path() + "/");
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Left working files");
+    EXPECT_NE(boxes->shown[0].text.toStdString().find(std::string("\t\t") + WorkingFiles::CassetteName), std::string::npos)
+        << boxes->shown[0].text.toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(docs.path())).entryList(QDir::Files).size(), 0) << "nothing was filed";
+    form->Doc().CloseCassetteStream();
 }
 
 namespace {

@@ -116,6 +116,53 @@ TEST(DocumentLeftFiles, ARecoveredSessionFolderIsRemoved)
     EXPECT_FALSE(DirectoryExists(session));
 }
 
+// A folder other users may write (1777, as /tmp) is never recovered in, whatever its lock file
+// says: its lock is not taken, its files are not read, emptied, moved or removed, and they are
+// named to the user instead. The user's own file planted there under a section's name (a hard
+// link, which a neighbour makes where fs.protected_hardlinks=0) keeps every byte.
+TEST(DocumentLeftFiles, AFolderOthersMayWriteIsNeverRecoveredInOnlyNamed)
+{
+    TempDir shared, privateDir;
+    const std::string folder = shared.path() + "/";
+    const std::string document = shared.file("lecture.kiv");
+    fixture::write(document, "saved");
+    // The lock file of a session that died, and a working file of it.
+    LeaveSession(folder, document);
+    const std::string thesis = privateDir.file("thesis.txt");
+    fixture::write(thesis, std::string(50021, 't'));
+    ASSERT_EQ(::chmod(thesis.c_str(), 0600), 0);
+    ASSERT_EQ(::link(thesis.c_str(), WorkingFiles::SectionFile(folder, 1).c_str()), 0);
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string lockNote = fixture::read(folder + WorkingFiles::LockName);
+
+    std::vector<std::string> asked;
+    const auto outcomes = DocumentLeftFiles::Recover(document, {folder}, "", [&](const WorkingFiles::FolderLock &lock) {
+        asked.push_back(lock.Folder());
+        return LeftWorkingFiles::TOutcome::Recovered;
+    });
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(outcomes.empty());
+    WorkingFiles::FolderLock lock;
+    EXPECT_FALSE(lock.Take(folder)) << "a folder others may write is never held";
+    // Called on that folder all the same, the recovery only names what lies there.
+    LeftWorkingFiles::TContext context;
+    context.Document = document;
+    const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(folder, context);
+    EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Left);
+    for (const char *name : {"\t\t~$mvkiv.cas", "\t\t~$mvkiv.lck", "\t\t~$mvkiv_1.cas"})
+        EXPECT_NE(result.Text.find(name), std::string::npos) << name << " in " << result.Text;
+    EXPECT_NE(result.Text.find("\t" + folder), std::string::npos) << result.Text;
+
+    EXPECT_EQ(DocumentLeftFiles::SharedFoldersWithLeftFiles({folder, privateDir.path() + "/", folder}),
+              std::vector<std::string>{folder});
+    EXPECT_EQ(WorkingFiles::LeftFileNames(folder),
+              (std::vector<std::string>{"~$mvkiv.cas", "~$mvkiv.lck", "~$mvkiv_1.cas"}));
+    EXPECT_EQ(fixture::read(thesis), std::string(50021, 't'));
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "audio");
+    EXPECT_EQ(fixture::read(folder + WorkingFiles::LockName), lockNote);
+    EXPECT_EQ(fixture::read(document), "saved");
+}
+
 // A document opened through a symbolic link in another folder: the folder of the file itself is
 // looked in too, right after the link's, for a session that worked beside the real file.
 TEST(DocumentLeftFiles, TheFoldersOfADocumentReachedThroughALinkHoldTheRealFilesFolder)
