@@ -122,7 +122,7 @@ void RemoveLeftTemporaries(const std::string &path)
     }
     ::closedir(dir);
     for (const std::string &file : stale)
-        ::unlink(file.c_str());
+        OwnFiles::Remove(file);
 }
 
 void WriteMoved(TFileStream &journal, int64_t moved)
