@@ -62,8 +62,7 @@ public:
     TVolumeState Volume;    // the volume-control library
     TConversionState Conversion; // converter, Ogg Vorbis component, progress window
     TMainWindowState Window; // outline, start-up and shutdown flags, focus kept while hidden
-    // The process-launch component the window carries: stored with ChangeDir and Wait off and a
-    // normal window, never run by the program. Owned by the window.
+    // The process-launch component (ChangeDir and Wait off, a normal window), never run; owned.
     TAppExec *AppExec = nullptr;
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
@@ -144,8 +143,7 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
-    // The level display at rest: the skin's background with the line at half height in the
-    // playback colour, or (ClearRecScope, a recording pause) in the recording colour.
+    // The level display at rest: the line at half height in the playback or (a pause) recording colour.
     void ClearScope();
     void ClearRecScope();
     // ---- working files, directory, container, life cycle (recorder/KIVForm*.cpp) ----
@@ -161,8 +159,7 @@ public:
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
     // Container
-    // Writes the lecture file from the working files as they are: the notes must be in their
-    // part files already (SaveCassette writes them first).
+    // Writes the lecture file from the working files as they are (SaveCassette writes the notes first).
     int WriteContainer(const std::string &path, TSaveMode mode);
     // The working files a lecture file is written from, as they now are.
     TContainerSource ContainerSource();
@@ -179,8 +176,7 @@ public:
     void InitEmptyOggCassette();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
-    // Set by a save that had to move the audio into the lecture file: the file is saved, and the
-    // document was closed and replaced by a new empty one.
+    // Set by a save that moved the audio into the lecture file: saved, then replaced by a new document.
     bool FSaveClosedDocument = false;
     std::string DefaultFileName();
     void ExportWorkingFiles();
@@ -198,17 +194,13 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     void OpenCheckedDocument(const std::string &path);
     std::string RecoverLeftWorkingFiles();
-    // Recovers what a session that died holding lock's folder left there (the lock is this
-    // session's now), and tells the user where it went.
+    // Recovers what a dead session left in lock's folder (this session's now) and says where it went.
     LeftWorkingFiles::TOutcome RecoverLeftIn(const WorkingFiles::FolderLock &lock);
-    // Called with a folder's lock just taken, before its working files are used: false when what
-    // a dead session left there could not be put anywhere else, so that the folder stays unused.
+    // With a folder's lock just taken: false when what a dead session left there could not be moved.
     bool RecoverBeforeTaking(const WorkingFiles::FolderLock &lock);
-    // Before document is opened: recovers what sessions that died left for it in any folder
-    // where a session may have kept its working files, not only in the one this session holds.
+    // Before document opens: recovers what dead sessions left for it in any possible working folder.
     void RecoverLeftForDocument(const std::string &document);
-    // Off while the window is built (its settings and skin are not read yet): the folder taken
-    // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
+    // Off while the window is built: the folder taken then is looked at later (FLeftFilesPending).
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
     void RecoverPendingLeftFiles();
@@ -278,8 +270,7 @@ public:
     // "Audio Editor ..." (app/KIVFormAudioEditor.cpp); while it is open its keys go to it.
     void AudioEditor1Click();
     bool AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers);
-    // The owner of the transport's message boxes: the audio editor while it is open (it plays
-    // through the transport), else the main window.
+    // The owner of the transport's message boxes: the audio editor while it is open, else the window.
     QWidget *TransportBoxOwner();
     QPointer<TAudioEditForm> FAudioEditForm;
     void RichEditMenuPopup();
@@ -390,15 +381,13 @@ public:
     void HKTransRewHotKey() { TranscriptionStepBack(); }
     void HKTransFwdHotKey() { TranscriptionStepForward(); }
     void PlayLimitSound();
-    // The operating-system code the program's version checks read: none of the Windows codes
-    // ("W95", "W98", "WNT", ...) applies here, so it is empty.
+    // The Windows version code ("W95", "WNT", ...) the version checks read: none applies here.
     std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
     void ShowTransportHints(bool playing);
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();
-    void MinimizeToTray();
     void Exit1Click();
     void BindTransportControls();
     void ApplyTransportSettings();
@@ -452,6 +441,7 @@ public:
     void AppDeactivate();
     // ---- tray (app/KIVFormTray.cpp); without a visible icon the window is never hidden ----
     void HideMainForm();
+    void MinimizeToTray(); // the exit button and Esc: into the tray, or on the task bar without one
     TTrayIconEx &TrayIcon();
     void UpdateTrayIcon();
     // The window went into the tray or came back from it: the active picture set shows.
