@@ -165,6 +165,9 @@ void RecordsUntilItEnds()
         }
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
+        // The virtual card hands over its seconds at once: they would all wait in memory for the
+        // journal of the start, as only the first buffers of a real recording do.
+        form->TheTransport().Session.WaitForTheJournal();
         card.RunFor(kSeconds * 1000);
         if (ogg == "ogg-stopped")
             form->stopButtonClick();
