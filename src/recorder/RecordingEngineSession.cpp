@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -81,8 +82,31 @@ void RecordingSession::Settle(bool dropJournal)
         });
     }
     if (FSync)
-        FSettling.push_back(std::move(FSync));
+        FSettling.push_back({std::move(FSync), WriteError != 0});
     FStream.reset();
+}
+
+void RecordingSession::DropSettled()
+{
+    std::erase_if(FSettling, [this](const TSettling &settling) {
+        if (!settling.Sync->Idle())
+            return false;
+        if (!settling.Told && FUntoldSyncError == 0)
+            FUntoldSyncError = settling.Sync->Error();
+        return true;
+    });
+}
+
+bool RecordingSession::Settling() const
+{
+    return std::any_of(FSettling.begin(), FSettling.end(),
+                       [](const TSettling &settling) { return !settling.Sync->Idle(); });
+}
+
+int RecordingSession::FailedLastSync()
+{
+    DropSettled();
+    return std::exchange(FUntoldSyncError, 0);
 }
 
 void RecordingSession::WaitForTheJournal()
@@ -93,8 +117,8 @@ void RecordingSession::WaitForTheJournal()
 
 void RecordingSession::WaitForTheDisk()
 {
-    for (const auto &sync : FSettling)
-        sync->Wait();
+    for (const TSettling &settling : FSettling)
+        settling.Sync->Wait();
 }
 
 bool RecordingSession::Store(const uint8_t *data, size_t size)
@@ -127,8 +151,9 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     Close();
-    // Syncs of earlier recordings that have ended go; one still running goes on beside this one.
-    std::erase_if(FSettling, [](const std::unique_ptr<BackgroundSync> &sync) { return sync->Idle(); });
+    // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
+    // still running goes on beside this one.
+    DropSettled();
     ++FRecordingId;
     FJournalDone = std::make_shared<std::atomic<bool>>(false);
     FHeld.clear();
