@@ -227,20 +227,20 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // A sync that failed ends the recording as a refused write does: what is in the file stays.
+    // Until the journal of the start is written, the audio waits in memory: a normal recording
+    // overwrites the directory the journal keeps.
+    const bool journalDone = FJournalDone->load();
+    if (!journalDone)
+        FHeld.insert(FHeld.end(), data, data + size);
+    else if (!StoreHeld() || !Store(data, size))
+        return false;
+    // A sync that failed ends the recording as a refused write does: what is in the file stays,
+    // with the audio in hand (only its sync may fail: the stop files it all).
     if (const int error = FSync ? FSync->Error() : 0; error != 0) {
         WriteError = error;
         return false;
     }
-    // Until the journal of the start is written, the audio waits in memory: a normal recording
-    // overwrites the directory the journal keeps.
-    if (!FJournalDone->load()) {
-        FHeld.insert(FHeld.end(), data, data + size);
-        return true;
-    }
-    if (!StoreHeld() || !Store(data, size))
-        return false;
-    if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
+    if (journalDone && std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
         WriteJournal();
     return true;
 }
