@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ConversionState.h"
 #include "app/KIVMessages.h"
@@ -25,6 +26,7 @@
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
 #include "notes/NotesPanel.h"
+#include "recorder/DocumentLeftFiles.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LeftWorkingFiles.h"
 #include "recorder/LectureFile.h"
@@ -207,11 +209,23 @@ public:
     // Before document is opened: recovers what sessions that died left for it in any folder
     // where a session may have kept its working files, not only in the one this session holds.
     void RecoverLeftForDocument(const std::string &document);
+    // Names, once in a run, what lies under working files' names in folder, a folder other users
+    // may write, where nothing is recovered.
+    void NameLeftFilesIn(const std::string &folder);
     // Off while the window is built (its settings and skin are not read yet): the folder taken
     // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
+    // A folder others may write that the settings chose while the window was built: what lies
+    // there is named by the start (NameLeftFilesIn), as it would have been then.
+    std::string FSharedFolderPending;
     void RecoverPendingLeftFiles();
+    // The folders whose left working files could not be recovered: this session never takes them.
+    DocumentLeftFiles::FolderSet FLeftFolders;
+    // Names the folders where a dead session's files wait that no session may take; FToldAtStart
+    // holds those the start named, until the start document is open.
+    std::vector<std::string> TellUntakeableLeftFiles(const std::vector<std::string> &folders);
+    DocumentLeftFiles::FolderSet FToldAtStart;
     std::string FRecoveredFile; // the first lecture file recovered, until the start takes it
     // Recent files: rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);

@@ -11,6 +11,7 @@
 #include "base/Classes.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/SectionDirectory.h"
 
@@ -130,7 +131,7 @@ std::string reasonNotReadable(const std::string &path)
     if (st.st_size > MAX_LECTURE_FILE_SIZE)
         return "It is larger than 2 GiB, which the format of Lecture files cannot address.";
     // A regular file: opened without blocking, only to learn whether it may be read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OwnFiles::OpenRegular(path, O_RDONLY);
     if (fd < 0)
         return reasonOfError(errno);
     ::close(fd);

@@ -9,11 +9,13 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/WorkingFiles.h"
 
 namespace PcmCassette {
 
-std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette)
+std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why)
 {
+    errno = 0;
     try {
         TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
         TCassetteDirectory result;
@@ -22,7 +24,9 @@ std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette)
             return std::nullopt;
         result.Directory = std::move(*directory);
         return result;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(cassette, errno, e.what());
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "recorder/SectionFiles.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "base/Classes.h"
@@ -21,8 +22,9 @@ bool RemoveSectionFile(const std::string &folder, int n, int count)
     return true;
 }
 
-bool ReadFooter(const std::string &footer, SectionDirectory &directory)
+bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::string *why)
 {
+    errno = 0;
     try {
         std::vector<uint8_t> bytes;
         TFileStream in(footer, fmOpenRead | fmShareDenyNone);
@@ -33,7 +35,9 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory)
             return false;
         directory = std::move(*parsed);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(footer, errno, e.what());
         return false;
     }
 }
