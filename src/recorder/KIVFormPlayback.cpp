@@ -28,5 +28,8 @@ void TKIVForm::Timer2Timer()
     if (View.FTransport && View.FTransport->Player.TimerEnabled) {
         View.FTransport->Timer2Timer();
         TranscriptionTick(*this);
+    } else if (View.FTransport && !View.FTransport->Playing()) {
+        // The timer runs on while the last sync of a stopped recording does.
+        View.FTransport->DiskTimer();
     }
 }

@@ -104,7 +104,7 @@ public:
         FForm->FRecording = t.Recording();
         FForm->FPlaying = t.Playing();
         if (FForm->View.Timer2) {
-            if (t.Playing() && !t.Player.PlayPaused)
+            if ((t.Playing() && !t.Player.PlayPaused) || t.DiskSettling())
                 FForm->View.Timer2->start(PositionTickMs(FForm->Settings.FTranscription));
             else
                 FForm->View.Timer2->stop();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -82,8 +83,31 @@ void RecordingSession::Settle(bool dropJournal)
         });
     }
     if (FSync)
-        FSettling.push_back(std::move(FSync));
+        FSettling.push_back({std::move(FSync), WriteError != 0});
     FStream.reset();
+}
+
+void RecordingSession::DropSettled()
+{
+    std::erase_if(FSettling, [this](const TSettling &settling) {
+        if (!settling.Sync->Idle())
+            return false;
+        if (!settling.Told && FUntoldSyncError == 0)
+            FUntoldSyncError = settling.Sync->Error();
+        return true;
+    });
+}
+
+bool RecordingSession::Settling() const
+{
+    return std::any_of(FSettling.begin(), FSettling.end(),
+                       [](const TSettling &settling) { return !settling.Sync->Idle(); });
+}
+
+int RecordingSession::FailedLastSync()
+{
+    DropSettled();
+    return std::exchange(FUntoldSyncError, 0);
 }
 
 void RecordingSession::WaitForTheJournal()
@@ -94,8 +118,8 @@ void RecordingSession::WaitForTheJournal()
 
 void RecordingSession::WaitForTheDisk()
 {
-    for (const auto &sync : FSettling)
-        sync->Wait();
+    for (const TSettling &settling : FSettling)
+        settling.Sync->Wait();
 }
 
 bool RecordingSession::Store(const uint8_t *data, size_t size)
@@ -128,8 +152,9 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     Close();
-    // Syncs of earlier recordings that have ended go; one still running goes on beside this one.
-    std::erase_if(FSettling, [](const std::unique_ptr<BackgroundSync> &sync) { return sync->Idle(); });
+    // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
+    // still running goes on beside this one.
+    DropSettled();
     ++FRecordingId;
     FJournalDone = std::make_shared<std::atomic<bool>>(false);
     FHeld.clear();
@@ -203,20 +228,20 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // A sync that failed ends the recording as a refused write does: what is in the file stays.
+    // Until the journal of the start is written, the audio waits in memory: a normal recording
+    // overwrites the directory the journal keeps.
+    const bool journalDone = FJournalDone->load();
+    if (!journalDone)
+        FHeld.insert(FHeld.end(), data, data + size);
+    else if (!StoreHeld() || !Store(data, size))
+        return false;
+    // A sync that failed ends the recording as a refused write does: what is in the file stays,
+    // with the audio in hand (only its sync may fail: the stop files it all).
     if (const int error = FSync ? FSync->Error() : 0; error != 0) {
         WriteError = error;
         return false;
     }
-    // Until the journal of the start is written, the audio waits in memory: a normal recording
-    // overwrites the directory the journal keeps.
-    if (!FJournalDone->load()) {
-        FHeld.insert(FHeld.end(), data, data + size);
-        return true;
-    }
-    if (!StoreHeld() || !Store(data, size))
-        return false;
-    if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
+    if (journalDone && std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
         WriteJournal();
     return true;
 }

@@ -59,6 +59,12 @@ public:
     void WaitForTheJournal();
     // Waits until the syncs of stopped recordings (and the journal removals after them) are done.
     void WaitForTheDisk();
+    // True while the last sync of a stopped recording runs.
+    bool Settling() const;
+    // The errno of a last sync of a stopped recording that failed, told once (0: none, or its
+    // stop said already that the disk failed). The journal of that recording stays: its take is
+    // not known to be on the disk.
+    int FailedLastSync();
 
     // ---- results, for the window ----
     bool Insert = false;
@@ -119,7 +125,14 @@ private:
     std::chrono::steady_clock::time_point FJournalWritten;
     std::unique_ptr<TFileStream> FStream;
     std::unique_ptr<BackgroundSync> FSync; // forces FStream's audio to the disk, then the journal
-    std::vector<std::unique_ptr<BackgroundSync>> FSettling; // last syncs of stopped recordings
+    struct TSettling {
+        std::unique_ptr<BackgroundSync> Sync;
+        bool Told = false; // the stop said already that the disk failed
+    };
+    // Lets the last syncs that have ended go; the first failure no stop has told is kept.
+    void DropSettled();
+    std::vector<TSettling> FSettling; // last syncs of stopped recordings
+    int FUntoldSyncError = 0;
     std::shared_ptr<TJournalOwner> FJournalOwner = std::make_shared<TJournalOwner>();
     uint64_t FRecordingId = 0;
     // Set on the sync's thread once the journal of the start was written.

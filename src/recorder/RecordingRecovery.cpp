@@ -92,6 +92,29 @@ int32_t finishSplice(TFileStream &cassette, const TRecordingJournal &j, const st
     return j.CurrentSection;
 }
 
+// The stop of a normal recording filed it behind its audio, but the journal stayed: the filed
+// cassette is not known to be on the disk (the sync after the stop failed, or the program ended
+// before it was done). When what follows the audio is the journal's directory with the
+// recording's entry after it, the cassette is forced to the disk now (a failure leaves the journal
+// for a later attempt) and the recording counts as filed by this recovery; returns its number,
+// 0 when the directory there is another one.
+int32_t syncFiledByTheStop(TFileStream &cassette, const TRecordingJournal &j, int64_t marker)
+{
+    const int64_t size = cassette.GetSize();
+    if (size - marker != static_cast<int64_t>(j.Directory.size()) + SECTION_ENTRY_SIZE)
+        return 0;
+    std::vector<uint8_t> tail(static_cast<size_t>(size - marker));
+    cassette.SetPosition(marker);
+    cassette.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+    if (!std::equal(j.Directory.begin(), j.Directory.end(), tail.begin()))
+        return 0;
+    const TSectionEntry entry = DecodeSectionEntry(tail.data() + j.Directory.size());
+    if (!IsLiveSection(entry.Number) || entry.Start != j.RecordStartPos || entry.End != marker)
+        return 0;
+    cassette.Flush();
+    return entry.Number;
+}
+
 // Files the recording a journal describes; returns the section's number (0 when none). inserted
 // tells whether it went into the section it was made in.
 int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
@@ -104,6 +127,8 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         // A directory behind the new audio means the stop had already filed it; a start past the
         // cassette's end is no recording of this cassette.
         const int64_t marker = FindDirectoryMagic(cassette, size);
+        if (marker > j.RecordStartPos && j.RecordStartPos >= 0)
+            return syncFiledByTheStop(cassette, j, marker);
         if (marker > j.RecordStartPos || j.RecordStartPos < 0 || j.RecordStartPos > size)
             return 0;
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than

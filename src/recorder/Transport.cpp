@@ -126,6 +126,14 @@ void Transport::Changed()
     StorePosition();
     Doc.ButtonsChanged();
     FHost.TransportChanged();
+    // Every command ends here: a last sync that failed since is told now.
+    TellFailedLastSync();
+}
+
+void Transport::DiskTimer()
+{
+    if (!Session.Settling())
+        Changed();
 }
 
 bool Transport::OpenStream()
@@ -524,6 +532,14 @@ void Transport::ShowStopFailure(bool noRoom)
         text += std::string("\r\n") + kTakeLeftText + Doc.WorkingFolder();
     }
     FHost.ShowMessage(kAppTitle, text, true);
+}
+
+void Transport::TellFailedLastSync()
+{
+    // The stop filed the recording, but the disk refused the sync after it: the user learns where
+    // and why, as while recording. Its journal stays, for the next start's recovery.
+    if (const int error = Session.FailedLastSync(); error != 0)
+        FHost.ShowMessage(kAppTitle, WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), error), true);
 }
 
 int64_t Transport::OggSeconds(int64_t raw) const

@@ -105,6 +105,12 @@ public:
     void DocumentChanged();
     // The 50 ms position timer while playing.
     void Timer2Timer();
+    // True while the last sync of a stopped recording runs: the window's position timer runs on
+    // meanwhile and calls DiskTimer.
+    bool DiskSettling() const { return Session.Settling(); }
+    // Once the last syncs of stopped recordings have ended, one that failed is told, and the
+    // window follows the transport's states again (its timer stops).
+    void DiskTimer();
 
 private:
     // IRecordingHost
@@ -146,6 +152,8 @@ private:
                        int64_t position);
     // The box for a recording that could not be filed.
     void ShowStopFailure(bool noRoom);
+    // The box for a last sync of a stopped recording that failed, once.
+    void TellFailedLastSync();
     // Whole seconds of raw bytes of the current section's Ogg file.
     int64_t OggSeconds(int64_t raw) const;
 

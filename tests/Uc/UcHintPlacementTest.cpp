@@ -41,8 +41,9 @@ TEST(UcHintPlacement, HintStaysOnTheScreenNearItsEdges)
             EXPECT_LT(shown.bottom(), c.pointer.y()) << c.where << ": the text under the pointer stays clear";
         else
             EXPECT_EQ(shown.top(), c.pointer.y() + 20) << c.where;
-        if (shown.width() < area.right() - c.pointer.x())
+        if (shown.width() < area.right() - c.pointer.x()) {
             EXPECT_EQ(shown.left(), c.pointer.x()) << c.where << ": moved only when it does not fit";
+        }
     }
     hints.CancelHint();
 }

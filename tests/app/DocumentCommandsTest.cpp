@@ -537,8 +537,9 @@ TEST_F(DocumentCommands, ASaveOverAFileChangedSinceItWasOpenedAsksFirst)
         } else {
             EXPECT_EQ(form->Doc().CurrentKIVFile, lecture);
         }
-        if (std::string(c.change) == "other session")
+        if (std::string(c.change) == "other session") {
             EXPECT_NE(theirs.find("Chemistry"), std::string::npos);
+        }
     }
 }
 

@@ -626,9 +626,10 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
                 continue;
             }
             EXPECT_EQ(said.size(), 1u);
-            if (said.size() == 1)
+            if (said.size() == 1) {
                 EXPECT_EQ(said[0], "The notes could not be written to the working file " + part + ": " +
                                        std::strerror(locks[0]->Error()) + ".\r\n" + c.undone + " / " + c.caption);
+            }
         }
     }
 }

@@ -536,8 +536,9 @@ TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItIn
         fixture::write(document, lectureBytes());
         DeleteFile(docs.file("A-working"));
         WorkingFiles::FolderLock cacheLock;
-        if (c.cacheHeld)
+        if (c.cacheHeld) {
             ASSERT_TRUE(cacheLock.Take(cache));
+        }
         ScopedScriptedDialogs boxes;
         auto b = sessionWindow(docs.path());
         if (!c.bHoldsDocuments) {
@@ -559,8 +560,9 @@ TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItIn
         SCOPED_TRACE("A worked in " + aFolder);
         for (const char *name : {WorkingFiles::CassetteName, WorkingFiles::JournalName, WorkingFiles::LockName})
             ASSERT_TRUE(FileExists(aFolder + name)) << name;
-        if (c.cacheHeld)
+        if (c.cacheHeld) {
             EXPECT_EQ(aFolder.rfind(cache + "session-", 0), 0u);
+        }
         ASSERT_TRUE(boxes->shown.empty());
 
         b->OpenCheckedDocument(document);
@@ -572,8 +574,9 @@ TEST_F(SharedFolderSessions, OpeningADocumentRecoversWhatADeadSessionLeftForItIn
         EXPECT_EQ(b->Doc().FSectionCount, 1) << "the document opens as it was saved";
         // A's recording is out of its working files (B may work in that folder now).
         EXPECT_FALSE(FileExists(aFolder + WorkingFiles::JournalName));
-        if (aFolder != b->Doc().FTempFolder)
+        if (aFolder != b->Doc().FTempFolder) {
             EXPECT_FALSE(FileExists(aFolder + WorkingFiles::CassetteName));
+        }
 
         const auto seconds = SectionSeconds(*b, recovered);
         ASSERT_EQ(seconds.size(), 2u);

@@ -22,7 +22,8 @@ TEST(OggLength, FromTheFirstAndLastPagesIsTheDecodersCount)
     ASSERT_TRUE(ogg.FileSplit(encoded, std::string(), dir.file("rest.ogg"), 12345, cutPCMSamples));
     files.push_back(dir.file("rest.ogg"));
     std::vector<uint8_t> bytes = ReadAll(encoded);
-    bytes.resize(bytes.size() - 3000);
+    ASSERT_GT(bytes.size(), 3000u);
+    bytes.erase(bytes.end() - 3000, bytes.end());
     WriteAll(dir.file("short.ogg"), bytes);
     files.push_back(dir.file("short.ogg"));
     for (const std::string &file : files) {

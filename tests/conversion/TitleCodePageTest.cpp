@@ -26,8 +26,9 @@ TEST(TitleCodePage, KeepsWhatWindows1252HoldsAndNamesTheRest)
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(unstorable.toStdString(), c.unstorable);
         EXPECT_EQ(TitleCodePage::FromUtf8(c.text), c.stored);
-        if (!*c.unstorable)
+        if (!*c.unstorable) {
             EXPECT_EQ(TitleCodePage::ToUtf8(stored), c.text) << "and back";
+        }
     }
 }
 

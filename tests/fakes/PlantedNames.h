@@ -117,10 +117,12 @@ public:
         EXPECT_EQ(st.st_mode, FBefore.st_mode);
         EXPECT_EQ(st.st_uid, FBefore.st_uid);
         EXPECT_EQ(st.st_size, FBefore.st_size);
-        if (FKind == Kind::OtherUsersFile)
+        if (FKind == Kind::OtherUsersFile) {
             EXPECT_EQ(ReadText(FPath), "another user's text");
-        if (FFifo)
+        }
+        if (FFifo) {
             EXPECT_FALSE(FFifo->Fired()) << "the FIFO was opened";
+        }
     }
 
 private:

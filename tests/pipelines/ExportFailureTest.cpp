@@ -126,12 +126,14 @@ TEST_F(ExportFailure, EveryExportNamesWhyTheFolderTakesNoFile)
             EXPECT_NE(text.find(reason), std::string::npos) << text;
             // A file the box names is the one the user chose, not the one written until complete.
             EXPECT_EQ(text.find(ExportJobs::PartName(disk.file(e.file))), std::string::npos) << text;
-            if (why != Why::FullDisk)
+            if (why != Why::FullDisk) {
                 EXPECT_EQ(text.find("disk is full"), std::string::npos) << text;
+            }
             EXPECT_FALSE(FileExists(disk.file(e.file)));
             // The converter's boxes (WAV and MP3 of a PCM document) keep their own caption.
-            if (e.compressed || e.type == TExportType::OGG)
+            if (e.compressed || e.type == TExportType::OGG) {
                 EXPECT_EQ(ui.dialogs->shown.back().caption.toStdString(), "KIV (writing error)");
+            }
         }
     }
 }

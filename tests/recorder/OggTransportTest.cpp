@@ -824,7 +824,8 @@ TEST_F(OggTransportTest, ASectionWithAnotherStreamsPagesPlaysItsOwnOnly)
         Audio::DeliverPending();
         EXPECT_FALSE(t.Playing());
         EXPECT_EQ(card.Output.size(), decoded.size() * 2) << "bytes played";
-        if (card.Output.size() == decoded.size() * 2)
+        if (card.Output.size() == decoded.size() * 2) {
             EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reinterpret_cast<const int16_t *>(card.Output.data())));
+        }
     }
 }

@@ -220,7 +220,10 @@ TEST_F(LostRecording, AStopThatHadFiledTheRecordingIsNotFiledTwice)
     m.SaveToFile(WorkingFiles::Journal(folder));
     const Bytes filed = ReadAll(cassette);
     const TRecoveryResult r = Recover();
-    EXPECT_FALSE(r.RecordingFiled);
+    // The journal that stayed says the filed cassette is not known to be on the disk: the
+    // recovery counts the recording as the one it files, and leaves its bytes as the stop wrote them.
+    EXPECT_TRUE(r.RecordingFiled);
+    EXPECT_EQ(r.SectionNumber, 4);
     EXPECT_EQ(r.SectionCount, 4);
     EXPECT_EQ(ReadAll(cassette), filed);
     EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));

@@ -8,15 +8,18 @@
 #include "platform/AudioPending.h"
 #include "platform/AudioPortAudio.h"
 #include "platform/AudioVirtualCard.h"
+#include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "TransportDriving.h"
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -432,6 +435,43 @@ TEST_F(TransportTest, AFailedSyncStopsTheRecordingAndKeepsWhatItRecorded)
     EXPECT_GT(d.Entries[1].End, d.Entries[1].Start) << "the take was cut back to where it began";
     EXPECT_EQ(Cassette().size(), d.Entries[1].End + 8 + 2 * 140);
     t.Session.SyncAudio = BackgroundSync::DataSync;
+}
+
+// The stop files the recording, but the sync after it fails: the next moment the window is idle
+// says so, naming the folder and the reason, once. The journal stays, and the next start's
+// recovery counts the take as the recording it files (forcing it to the disk), not as one already
+// there.
+TEST_F(TransportTest, AFailedSyncAfterTheStopIsToldAndLeftToTheNextStart)
+{
+    Record(1000);
+    const auto failing = std::make_shared<std::atomic<bool>>(false);
+    t.Session.SyncAudio = [failing](int) { return failing->load() ? EIO : 0; };
+    t.Session.JournalInterval = std::chrono::hours(1); // no sync while recording but the start's
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    Run(1000);
+    t.Session.WaitForTheJournal();
+    failing->store(true);
+    t.stopButtonClick();
+    ASSERT_FALSE(t.Recording());
+    t.Session.WaitForTheDisk();
+    EXPECT_FALSE(t.DiskSettling());
+    t.DiskTimer();
+    t.DiskTimer();
+    ASSERT_EQ(host.messages.size(), 1u) << "a failed last sync is told, once";
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nWriting in " + dir.path() +
+                                    "/ failed: Input/output error.");
+    const std::string folder = dir.path() + "/";
+    ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder))) << "the take is not known to be on the disk";
+    t.Session.SyncAudio = BackgroundSync::DataSync;
+
+    const auto filed = Cassette();
+    const TRecoveryResult recovered =
+        RecordingRecovery::Recover(folder, std::string(128, ' '), MakePcmFormatWord(2, 16, 22050));
+    EXPECT_TRUE(recovered.RecordingFiled);
+    EXPECT_EQ(recovered.SectionNumber, 2);
+    EXPECT_EQ(Cassette(), filed) << "the take stays as its stop filed it";
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
 }
 
 // Holding Rewind or Forward while stopped steps by the rate in bytes: how long a step is depends on

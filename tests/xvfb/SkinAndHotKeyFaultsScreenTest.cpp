@@ -35,8 +35,9 @@ void makeProgramFolder(const std::string &folder, const char *withoutPicture)
 {
     const QString bin = QStringLiteral(QUORVEL_BIN_DIR);
     const std::string program = folder + "/quorvel";
-    if (::link((bin + "/quorvel").toLocal8Bit().constData(), program.c_str()) != 0)
+    if (::link((bin + "/quorvel").toLocal8Bit().constData(), program.c_str()) != 0) {
         ASSERT_TRUE(QFile::copy(bin + "/quorvel", QString::fromStdString(program)));
+    }
     QDirIterator it(bin + "/Skin", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
