@@ -112,6 +112,9 @@ public:
     // Reads the directory from the working files themselves (the Ogg footer, or the end of the
     // PCM cassette), without the shared stream; nullopt when it cannot be read.
     std::optional<SectionDirectory> ReadWorkingDirectoryFile(bool ogg) const;
+    // True when the working directory already holds MAX_SECTIONS entries (deleted ones not yet
+    // packed away count too), so that no new section can be added to it.
+    bool DirectoryFull();
 
     // ---- kind and working audio (LectureDocumentAudio.cpp) ----
     // What a document without a lecture file yet will be; set by the owner from its settings.

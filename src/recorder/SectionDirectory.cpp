@@ -98,7 +98,9 @@ std::string SectionTickerText(const std::string &docText, const std::string &col
     return docText + colour3 + "(Section: " + std::to_string(number) + ")|" + titleText;
 }
 
-int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
+namespace {
+
+int64_t findMagicWithin(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
 {
     // Positions end - 4 down to end - limit - 1 are candidates; read them and the word after the
     // lowest one in one go.
@@ -126,6 +128,18 @@ int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool req
         return pos;
     }
     return -1;
+}
+
+} // namespace
+
+int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
+{
+    const int64_t pos = findMagicWithin(stream, end, limit, requireAcceptedRate);
+    // A directory of more entries than the window holds: earlier versions wrote such directories
+    // without a cap on the number of sections.
+    if (pos >= 0 || limit >= DIRECTORY_SCAN_LIMIT_DEEPEST || end - limit - 1 <= 0)
+        return pos;
+    return findMagicWithin(stream, end, DIRECTORY_SCAN_LIMIT_DEEPEST, requireAcceptedRate);
 }
 
 std::optional<SectionDirectory> SectionDirectory::Parse(const uint8_t *bytes, size_t size)
