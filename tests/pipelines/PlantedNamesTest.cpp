@@ -397,11 +397,12 @@ TEST(PlantedNames, TakingAFolderRemovesWhatKilledRunsLeftUnderFreeNames)
         fixture::write(folder + name, "left");
     for (const auto &name : kept)
         fixture::write(folder + name, "kept");
-    // And what FreeName itself makes beside a working file.
-    const std::string made = OwnFiles::FreeName(folder + "~$mvkiv.cas").substr(folder.size());
-    ASSERT_NE(made, "~$mvkiv.cas");
-    fixture::write(folder + made, "left");
     planted::Outside outside;
+    // And what FreeName itself makes beside a working file it may not take (a link planted there).
+    ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + "~$mvopen.xf").c_str()), 0);
+    const std::string made = OwnFiles::FreeName(folder + "~$mvopen.xf").substr(folder.size());
+    ASSERT_NE(made, "~$mvopen.xf");
+    fixture::write(folder + made, "left");
     const std::string link = "~$mv~0000000000000099.open.xf", others = "~$mv~0000000000000098.open.xf";
     ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + link).c_str()), 0);
     fixture::write(folder + others, "another user's");
@@ -424,7 +425,7 @@ TEST(PlantedNames, TakingAFolderRemovesWhatKilledRunsLeftUnderFreeNames)
     ASSERT_TRUE(lock.Take(folder));
     EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 4);
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({link, others, WorkingFiles::LockName});
+    expected.insert({link, others, "~$mvopen.xf", WorkingFiles::LockName});
     EXPECT_EQ(names(), expected);
     outside.ExpectUntouched();
 }
