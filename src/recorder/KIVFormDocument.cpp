@@ -600,7 +600,7 @@ void TKIVForm::OpenCheckedDocument(const std::string &path)
     // In the working folder itself, the open document's audio gives way before the file is read.
     if (room >= 0 && target == Doc().FTempFolder)
         room += workingAudioBytes(target);
-    if (!LectureContainer::HasRoomFor(FileSizeOf(path), room)) {
+    if (!HasRoomFor(FileSizeOf(path), room)) {
         sayNoRoomToOpen(*this, target);
         return;
     }
