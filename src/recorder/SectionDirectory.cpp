@@ -106,9 +106,7 @@ std::string SectionTickerText(const std::string &docText, const std::string &col
     return docText + colour3 + "(Section: " + std::to_string(number) + ")|" + TitleCodePage::ToUtf8(titleText);
 }
 
-namespace {
-
-int64_t findMagicWithin(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
+int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
 {
     // Positions end - 4 down to end - limit - 1 are candidates; read them and the word after the
     // lowest one in one go.
@@ -138,18 +136,6 @@ int64_t findMagicWithin(TStream &stream, int64_t end, int64_t limit, bool requir
     return -1;
 }
 
-} // namespace
-
-int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)
-{
-    const int64_t pos = findMagicWithin(stream, end, limit, requireAcceptedRate);
-    // A directory of more entries than the window holds: earlier versions wrote such directories
-    // without a cap on the number of sections.
-    if (pos >= 0 || limit >= DIRECTORY_SCAN_LIMIT_DEEPEST || end - limit - 1 <= 0)
-        return pos;
-    return findMagicWithin(stream, end, DIRECTORY_SCAN_LIMIT_DEEPEST, requireAcceptedRate);
-}
-
 std::optional<SectionDirectory> SectionDirectory::Parse(const uint8_t *bytes, size_t size)
 {
     if (size < DIRECTORY_HEADER_SIZE || (size - DIRECTORY_HEADER_SIZE) % SECTION_ENTRY_SIZE != 0)
@@ -173,7 +159,11 @@ std::optional<SectionDirectory> SectionDirectory::ParseFooter(const uint8_t *byt
 std::optional<SectionDirectory> SectionDirectory::ReadFrom(TStream &stream, int64_t end, int64_t limit,
                                                            int64_t *position)
 {
-    const int64_t pos = FindDirectoryMagic(stream, end, limit, true);
+    int64_t pos = FindDirectoryMagic(stream, end, limit, true);
+    // A directory of more entries than the window holds: earlier versions wrote such directories
+    // without a cap on the number of sections.
+    if (pos < 0 && limit < DIRECTORY_SCAN_LIMIT_DEEPEST && end - limit - 1 > 0)
+        pos = FindDirectoryMagic(stream, end, DIRECTORY_SCAN_LIMIT_DEEPEST, true);
     if (pos < 0)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(end - pos));
