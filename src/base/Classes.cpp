@@ -85,7 +85,7 @@ int64_t THandleStream::Write(const void *buffer, int64_t count)
         return 0;
     ssize_t n;
     do {
-        n = ::write(FHandle, buffer, static_cast<size_t>(count));
+        n = OwnFiles::Write(FHandle, buffer, static_cast<size_t>(count));
     } while (n < 0 && errno == EINTR);
     return n < 0 ? -1 : n;
 }
@@ -98,7 +98,7 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void THandleStream::SetSize(int64_t size)
 {
-    if (::ftruncate(FHandle, size) != 0)
+    if (OwnFiles::Resize(FHandle, size) != 0)
         throw EWriteError(SWriteError);
     if (Seek(0, soCurrent) > size)
         Seek(size, soBeginning);
@@ -169,7 +169,7 @@ TFileStream::~TFileStream()
 
 void TFileStream::Flush()
 {
-    if (::fsync(FHandle) != 0 && errno != EINVAL)
+    if (OwnFiles::Sync(FHandle) != 0 && errno != EINVAL)
         throw EWriteError(SWriteError);
 }
 

@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 #include "Exceptions.h"
+#include "platform/OwnFiles.h"
 
 #include <QDate>
 #include <QString>
@@ -173,12 +174,11 @@ bool DirectoryExists(const std::string &path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string &path) { return ::remove(path.c_str()) == 0; }
+// Through the one door of the program's own files: a working file's name is removed or moved
+// only when this user's own regular file lies there.
+bool DeleteFile(const std::string &path) { return OwnFiles::Remove(path); }
 
-bool RenameFile(const std::string &oldName, const std::string &newName)
-{
-    return ::rename(oldName.c_str(), newName.c_str()) == 0;
-}
+bool RenameFile(const std::string &oldName, const std::string &newName) { return OwnFiles::Rename(oldName, newName); }
 
 int64_t FileSizeOf(const std::string &path)
 {

@@ -28,6 +28,7 @@ std::string ChangeFileExt(const std::string &path, const std::string &ext);
 std::string IncludeTrailingPathDelimiter(const std::string &path);
 bool FileExists(const std::string &path);   // an existing file that is not a folder
 bool DirectoryExists(const std::string &path);
+// Both go through platform/OwnFiles (OwnFiles::Remove, OwnFiles::Rename).
 bool DeleteFile(const std::string &path);
 bool RenameFile(const std::string &oldName, const std::string &newName);
 int64_t FileSizeOf(const std::string &path); // -1 when missing

@@ -7,6 +7,7 @@
 #include "conversion/codec/AcmResult.h"
 #include "conversion/riff/RawWavFile.h"
 #include "conversion/riff/RiffFile.h"
+#include "platform/OwnFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,7 +55,7 @@ void TMVAConv::WriteLog(const std::string &msg)
     if (FTempPath.empty())
         return;
     QFile log(QString::fromStdString(LogFileName()));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!OwnFiles::OpenQFile(log, QIODevice::WriteOnly | QIODevice::Append))
         return;
     std::string line = msg.substr(0, std::min(msg.size(), LogLineLimit));
     line += "\r\n";

@@ -5,6 +5,7 @@
 
 #include "conversion/DiskFull.h"
 #include "conversion/riff/RawWavFile.h"
+#include "platform/OwnFiles.h"
 
 #include <cstring>
 #include <exception>
@@ -178,6 +179,11 @@ bool TMVAConvPass::FindRange()
         Start = C.FRangeStart;
         End = C.FRangeEnd;
     }
+    // An MP3 file goes to the decoder from its first frame: the ID3v2 tags before it are passed
+    // over here, so that a tag claiming more than the file holds costs the decoder nothing and
+    // does not swallow the audio after it.
+    if (in == "MDC" && C.FOrigInKind == "MP3" && C.FAudioInfo.FirstFrame() > 0)
+        Start = std::min<int64_t>(C.FAudioInfo.FirstFrame(), size);
     End = std::max(Start, End);
     return Input.seek(Start);
 }
@@ -308,7 +314,7 @@ bool TMVAConvPass::Run()
         return FailSilently();
 
     Input.setFileName(QString::fromStdString(C.FInFile));
-    if (!Input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OwnFiles::OpenQFile(Input, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Fail({10, C.FInFile, "130", "[ACMConvert]: Cannot Open Input File: " + C.FInFile});
     if (!WavOut && !OpenOutput())
         return false;

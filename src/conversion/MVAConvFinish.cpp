@@ -5,6 +5,7 @@
 
 #include "base/SysUtils.h"
 #include "conversion/Id3v2Tag.h"
+#include "platform/OwnFiles.h"
 
 #include <QString>
 
@@ -129,7 +130,7 @@ bool TMVAConvPass::BuildExecutable(const std::string &audioFile, const QByteArra
     if (!exe.Open())
         return Fail({10, C.FOutFile, openCode, "[ACMConvert]: Cannot Open File: " + C.FOutFile});
     QFile audio(QString::fromStdString(audioFile));
-    if (!audio.open(QIODevice::ReadOnly))
+    if (!OwnFiles::OpenQFile(audio, QIODevice::ReadOnly))
         return Fail({10, audioFile, audioCode, "[ACMConvert]: Cannot Open File: " + audioFile});
     QFile &file = exe.File();
     bool written = true;

@@ -1,7 +1,8 @@
 #include "conversion/MvOggVorbisState.h"
 #include "conversion/MvOggVorbisPages.h"
 
-#include <QFile>
+#include "base/SysUtils.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -276,7 +277,7 @@ void TMvOggVorbis::DecodeToWav(const std::string &target)
         return;
     bool ok = false;
     {
-        QFile::remove(QString::fromStdString(target));
+        DeleteFile(target);
         PcmWavWriter out;
         ok = out.Open(target, Channels, SampleRate, FBits == 8 ? 8 : 16);
         std::vector<uint8_t> buffer(4096);
@@ -287,7 +288,7 @@ void TMvOggVorbis::DecodeToWav(const std::string &target)
         ok = out.Finish() && ok;
     }
     if (!ok) {
-        QFile::remove(QString::fromStdString(target));
+        DeleteFile(target);
         DoErrorMsg(SWriteError);
     }
     FinishDecode();

@@ -2,6 +2,7 @@
 
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "platform/PartialFiles.h"
 
 #include <QRandomGenerator>
@@ -25,7 +26,7 @@ bool TSafeTargetFile::Open()
     const std::string base = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(FTarget) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = base + std::to_string(QRandomGenerator::global()->generate()) + ".part";
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OwnFiles::CreateNew(name, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -34,7 +35,7 @@ bool TSafeTargetFile::Open()
         ::flock(fd, LOCK_EX | LOCK_NB);
         if (!FFile.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            ::unlink(name.c_str());
+            OwnFiles::Remove(name);
             return false;
         }
         FTempName = name;
@@ -58,9 +59,9 @@ bool TSafeTargetFile::Commit(mode_t mode)
     // A file that takes the place of another is on the disk before the old one goes, so that a
     // crash cannot leave the user with neither.
     if (replacing)
-        ok = ok && ::fsync(fd) == 0;
+        ok = ok && OwnFiles::Sync(fd) == 0;
     FFile.close();
-    ok = ok && ::rename(FTempName.c_str(), FTarget.c_str()) == 0;
+    ok = ok && OwnFiles::Rename(FTempName, FTarget);
     if (!ok)
         return false;
     FCommitted = true;
@@ -73,6 +74,6 @@ void TSafeTargetFile::Discard()
     if (FFile.isOpen())
         FFile.close();
     if (!FTempName.empty() && !FCommitted)
-        ::unlink(FTempName.c_str());
+        OwnFiles::Remove(FTempName);
     FTempName.clear();
 }

@@ -2,8 +2,8 @@
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
-#include "base/StringList.h"
 #include "base/SysUtils.h"
+#include "recorder/LectureFile.h"
 #include "recorder/WorkingFiles.h"
 
 TNotePartNames NotePartNames(const std::string &baseName, int index)
@@ -20,16 +20,15 @@ std::string StringsPartBytes(const std::string &course, int32_t lectureDate, con
 
 std::optional<TStringsPart> ParseStringsPart(const std::string &bytes)
 {
-    TStringList lines;
-    lines.SetText(bytes);
-    if (lines.Count() != 4)
+    const auto lines = StringsPartLines(bytes);
+    if (!lines)
         return std::nullopt;
     TStringsPart part;
-    part.Course = lines[0];
-    part.Subject = lines[2];
-    part.Lecturer = lines[3];
+    part.Course = (*lines)[0];
+    part.Subject = (*lines)[2];
+    part.Lecturer = (*lines)[3];
     constexpr int notANumber = INT32_MIN;
-    const int date = StrToIntDef(lines[1], notANumber);
+    const int date = StrToIntDef((*lines)[1], notANumber);
     if (date != notANumber)
         part.LectureDate = date;
     return part;

@@ -21,7 +21,8 @@ struct TStringsPart {
 
 std::string StringsPartBytes(const std::string &course, int32_t lectureDate, const std::string &subject,
                              const std::string &lecturer);
-// The fields of a Strings part; nothing unless it holds exactly four lines (CR LF, LF or CR).
+// The fields of a Strings part (lines end in CR LF, LF or CR); nothing for fewer than four lines.
+// A part of more lines keeps what it can (StringsPartLines).
 std::optional<TStringsPart> ParseStringsPart(const std::string &bytes);
 
 // Reads a whole file; nothing when it does not exist or cannot be read.

@@ -7,6 +7,7 @@
 #include "controls/LrRichEdit.h"
 #include "notes/FormatToolbar.h"
 #include "notes/NotesFieldWatcher.h"
+#include "notes/OneLineField.h"
 
 void TNotesPanel::Create(QWidget *window)
 {
@@ -15,6 +16,8 @@ void TNotesPanel::Create(QWidget *window)
     edDate = new QLineEdit(window);
     edDate->setReadOnly(true);
     edProfessor = new QLineEdit(window);
+    for (QLineEdit *edit : {edClass, edSubject, edProfessor})
+        KeepOneLine(edit);
     reDigest = new TLrRichEdit(window);
     reNotes = new TLrRichEdit(window);
     const std::pair<QWidget *, const char *> names[] = {

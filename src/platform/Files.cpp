@@ -104,28 +104,28 @@ bool WriteFileAtomically(const std::string &path, const std::string &data)
         return false;
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = OwnFiles::Write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(temp.c_str());
+            OwnFiles::Remove(temp);
             errno = err;
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
+    if (OwnFiles::Sync(fd) != 0 && errno != EINVAL) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp.c_str());
+        OwnFiles::Remove(temp);
         errno = err;
         return false;
     }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::close(fd) != 0 || !OwnFiles::Rename(temp, path)) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        OwnFiles::Remove(temp);
         errno = err;
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -15,16 +16,88 @@ namespace OwnFiles {
 
 namespace {
 
+std::atomic<TOperationHook> operationHook{nullptr};
+
+// True (errno set) when the seam's hook fails the operation.
+bool refused(TOperation operation, int fd, const std::string &name)
+{
+    const TOperationHook hook = operationHook.load(std::memory_order_acquire);
+    if (!hook)
+        return false;
+    const int error = hook(operation, fd, name);
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
+}
+
+// The seam: every system call of this unit that opens, writes, syncs, truncates, renames, links or
+// removes a file is one of these.
+int sysOpenAt(int dir, const std::string &name, int flags, mode_t mode = 0)
+{
+    return refused(TOperation::Open, -1, name) ? -1 : ::openat(dir, name.c_str(), flags, mode);
+}
+ssize_t sysWrite(int fd, const void *data, size_t size)
+{
+    return refused(TOperation::Write, fd, std::string()) ? -1 : ::write(fd, data, size);
+}
+ssize_t sysWriteAt(int fd, const void *data, size_t size, off_t offset)
+{
+    return refused(TOperation::Write, fd, std::string()) ? -1 : ::pwrite(fd, data, size, offset);
+}
+int sysSync(int fd) { return refused(TOperation::Sync, fd, std::string()) ? -1 : ::fsync(fd); }
+int sysTruncate(int fd, off_t size) { return refused(TOperation::Truncate, fd, std::string()) ? -1 : ::ftruncate(fd, size); }
+int sysRenameAt(int fromDir, const std::string &from, int toDir, const std::string &to)
+{
+    return refused(TOperation::Rename, -1, from) ? -1 : ::renameat(fromDir, from.c_str(), toDir, to.c_str());
+}
+int sysLinkAt(int fromDir, const std::string &from, int toDir, const std::string &to)
+{
+    return refused(TOperation::Link, -1, from) ? -1 : ::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0);
+}
+int sysUnlinkAt(int dir, const std::string &name)
+{
+    return refused(TOperation::Remove, -1, name) ? -1 : ::unlinkat(dir, name.c_str(), 0);
+}
+
 std::string baseName(const std::string &path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder of a path, opened as a descriptor (links on the way to it followed: the folder is the
+// one the program chose), and the file's name in it. Every operation on the file goes relative to
+// that descriptor, so that all of them reach the same folder.
+class Folder {
+public:
+    explicit Folder(const std::string &path) : Name(baseName(path))
+    {
+        const std::string folder = path.substr(0, path.size() - Name.size());
+        if (Name.empty() || Name == "." || Name == "..") {
+            errno = EISDIR;
+            return;
+        }
+        Fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Folder()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    explicit operator bool() const { return Fd >= 0; }
+
+    std::string Name;
+    int Fd = -1;
+};
+
 // A file this user may read as its own: a regular file of this user.
 bool isOwn(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
-// A file this user may take, write or empty as its own: one with no other name, so that a hard
-// link someone made to another of this user's files (a lecture file) is never written through.
+// A file this user may take, write, empty or move as its own: one with no other name, so that a
+// hard link someone made to another of this user's files (a lecture file) is never written
+// through.
 bool isTakeable(const struct stat &st) { return isOwn(st) && st.st_nlink == 1; }
 
 int fail(int fd, int error)
@@ -52,7 +125,38 @@ template <typename Accept> int keepIf(int fd, int refusal, Accept accept)
     return fd;
 }
 
+// Opens the existing file name in folder as Open does.
+int openIn(const Folder &folder, int flags)
+{
+    if (!folder)
+        return -1;
+    const bool truncate = (flags & O_TRUNC) != 0;
+    const bool writing = truncate || (flags & O_ACCMODE) != O_RDONLY;
+    const int fd = keepIf(sysOpenAt(folder.Fd, folder.Name, (flags & ~(O_TRUNC | O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                          EACCES, [&](const struct stat &st) { return writing ? isTakeable(st) : isOwn(st); });
+    if (fd >= 0 && truncate && sysTruncate(fd, 0) != 0)
+        return fail(fd, errno);
+    return fd;
+}
+
+// True when what lies under folder's name, itself and not behind a link, passes accept (errno
+// EACCES otherwise). The name is looked at through a descriptor of its own (O_PATH: nothing is
+// opened for reading or writing, no pipe waited on).
+template <typename Accept> bool nameIs(const Folder &folder, Accept accept)
+{
+    const int fd = sysOpenAt(folder.Fd, folder.Name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const int error = ::fstat(fd, &st) != 0 ? errno : accept(st) ? 0 : EACCES;
+    ::close(fd);
+    errno = error;
+    return error == 0;
+}
+
 } // namespace
+
+void SetOperationHook(TOperationHook hook) { operationHook.store(hook, std::memory_order_release); }
 
 bool IsOwnName(const std::string &path)
 {
@@ -60,23 +164,29 @@ bool IsOwnName(const std::string &path)
     return name.rfind("~$", 0) == 0 || PartialFiles::IsPartialName(name);
 }
 
-int Open(const std::string &path, int flags)
+int Open(const std::string &path, int flags) { return openIn(Folder(path), flags); }
+
+namespace {
+
+// Makes the new file name in folder (O_EXCL): never what lies there already.
+int createIn(const Folder &folder, mode_t mode)
 {
-    const bool truncate = (flags & O_TRUNC) != 0;
-    const bool writing = truncate || (flags & O_ACCMODE) != O_RDONLY;
-    const int fd = keepIf(::open(path.c_str(), (flags & ~(O_TRUNC | O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
-                          EACCES, [&](const struct stat &st) { return writing ? isTakeable(st) : isOwn(st); });
-    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0)
-        return fail(fd, errno);
-    return fd;
+    if (!folder)
+        return -1;
+    return sysOpenAt(folder.Fd, folder.Name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
+
+} // namespace
+
+int CreateNew(const std::string &path, mode_t mode) { return createIn(Folder(path), mode); }
 
 int Take(const std::string &path, mode_t mode)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const Folder folder(path);
+    const int fd = createIn(folder, mode);
     if (fd >= 0 || errno != EEXIST)
         return fd;
-    const int own = Open(path, O_RDWR);
+    const int own = openIn(folder, O_RDWR);
     if (own < 0 && errno != EISDIR)
         errno = EEXIST;
     return own;
@@ -85,10 +195,80 @@ int Take(const std::string &path, mode_t mode)
 int Create(const std::string &path, mode_t mode)
 {
     const int fd = Take(path, mode);
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0)
+    if (fd >= 0 && sysTruncate(fd, 0) != 0)
         return fail(fd, errno);
     return fd;
 }
+
+bool Truncate(const std::string &path, off_t size)
+{
+    const int fd = Open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool done = sysTruncate(fd, size) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = done ? 0 : error;
+    return done;
+}
+
+bool Remove(const std::string &path)
+{
+    const Folder folder(path);
+    if (!folder)
+        return false;
+    if (IsOwnName(path) && !nameIs(folder, isOwn))
+        return false;
+    return sysUnlinkAt(folder.Fd, folder.Name) == 0;
+}
+
+bool Rename(const std::string &from, const std::string &to)
+{
+    const Folder source(from), target(to);
+    if (!source || !target)
+        return false;
+    if (IsOwnName(from) && !nameIs(source, isTakeable))
+        return false;
+    return sysRenameAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
+}
+
+bool Rename(int fd, const std::string &from, const std::string &to)
+{
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        return false;
+    const Folder source(from), target(to);
+    if (!source || !target)
+        return false;
+    const auto same = [&](const struct stat &st) {
+        return S_ISREG(st.st_mode) && st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+    };
+    if (!nameIs(source, same))
+        return false;
+    return sysRenameAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
+}
+
+bool Link(const std::string &from, const std::string &to)
+{
+    const Folder source(from), target(to);
+    if (!source || !target || !nameIs(source, isOwn))
+        return false;
+    return sysLinkAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
+}
+
+void SyncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)sysSync(fd);
+        ::close(fd);
+    }
+}
+
+ssize_t Write(int fd, const void *data, size_t size) { return sysWrite(fd, data, size); }
+ssize_t WriteAt(int fd, const void *data, size_t size, off_t offset) { return sysWriteAt(fd, data, size, offset); }
+int Sync(int fd) { return sysSync(fd); }
+int Resize(int fd, off_t size) { return sysTruncate(fd, size); }
 
 bool IsOwn(const std::string &path)
 {
@@ -176,13 +356,13 @@ int CreateError(const std::string &folder, const std::string &name)
     if (fd < 0)
         return errno;
     ::close(fd);
-    ::unlink(probe.c_str());
+    Remove(probe);
     return 0;
 }
 
 int OpenRegular(const std::string &path, int flags, mode_t mode)
 {
-    return keepIf(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode), ENXIO,
+    return keepIf(sysOpenAt(AT_FDCWD, path, flags | O_NONBLOCK | O_CLOEXEC, mode), ENXIO,
                   [](const struct stat &st) { return S_ISREG(st.st_mode); });
 }
 

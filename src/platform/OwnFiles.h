@@ -1,9 +1,17 @@
 #pragma once
-// The one way the program opens and creates the files it makes for itself (working files "~$…",
-// partial files, write probes) in folders that other users may be able to write. Something
-// planted under such a name (a symbolic link, a pipe, another user's file) is never followed,
-// read, written, emptied or waited on; a file is made only as a new one of this user's own, or
-// taken when it already is one.
+// The one door of every operation on the files the program makes for itself (working files
+// "~$…", partial files, write probes), which may lie in folders other users can write: open,
+// create, write, sync, truncate, rename and remove. Each goes by descriptor: the folder is opened
+// once, the file is opened relative to it without following a link at its name and without
+// waiting on a pipe, checked (a regular file of this user, and to be changed only when it has no
+// other name), and then changed through that descriptor or that folder's. Something planted under
+// such a name (a symbolic link, a pipe, another user's file, a second name of one of this user's
+// files) is never followed, read, written, emptied, renamed or waited on. No other unit calls
+// open, truncate, rename, link or remove on such a name (the layering test holds them to it).
+//
+// Every system call that opens, writes, syncs, truncates, renames, links or removes a file here
+// passes through one seam (SetOperationHook), where a test harness counts the operations or makes
+// one of them fail.
 #include <QFile>
 #include <cstdio>
 #include <string>
@@ -71,5 +79,43 @@ FILE *OpenStream(const std::string &path, const char *mode);
 // Take when written (emptied with QIODevice::Truncate); any other through OpenRegular, as
 // QFile would open it.
 bool OpenQFile(QFile &file, QIODevice::OpenMode mode);
+
+// Makes a new file of this user's own at path, never taking what lies there (EEXIST).
+int CreateNew(const std::string &path, mode_t mode);
+
+// Sets the length of the file at path: only a file Open would take for writing (so never a file
+// with a second name, which would empty the file under its other name too).
+bool Truncate(const std::string &path, off_t size);
+// Removes the name path. One of IsOwnName's names goes only when a regular file of this user lies
+// there itself: a link, a pipe, a folder or another user's file stays. (A file with a second name
+// goes under this name only; its other name keeps it, unchanged.) Any other name, a file the user
+// chose, goes as it is.
+bool Remove(const std::string &path);
+// Renames from to to (what lies at to is replaced, never written through). from, when one of
+// IsOwnName's names, is moved only when it is a file Open would take for writing.
+bool Rename(const std::string &from, const std::string &to);
+// Renames from to to only when from is still the file open as fd (a regular file): for a file
+// this process made and wrote, whose owner or mode it may have changed since.
+bool Rename(int fd, const std::string &from, const std::string &to);
+// Gives the file at from, a regular file of this user's own, the new name to (never replacing
+// what lies there).
+bool Link(const std::string &from, const std::string &to);
+// Makes the renames and removals in folder last.
+void SyncFolder(const std::string &folder);
+
+// Operations on a file already opened (and checked) through this unit or OpenRegular: write(2),
+// pwrite(2), fsync(2) and ftruncate(2), as those calls return.
+ssize_t Write(int fd, const void *data, size_t size);
+ssize_t WriteAt(int fd, const void *data, size_t size, off_t offset);
+int Sync(int fd);
+int Resize(int fd, off_t size);
+
+// The operations the seam sees.
+enum class TOperation { Open, Write, Sync, Truncate, Rename, Link, Remove };
+// Called before every operation with its file's descriptor (-1 when it goes by name) and name
+// (empty when it goes by descriptor); a result other than 0 fails the operation with that errno
+// without making it. Unset (nullptr) by default.
+using TOperationHook = int (*)(TOperation operation, int fd, const std::string &name);
+void SetOperationHook(TOperationHook hook);
 
 } // namespace OwnFiles

@@ -73,16 +73,16 @@ int RemoveStale(const std::string &folder)
         if (!IsPartialName(name))
             continue;
         const std::string path = base + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Only a regular file of this user (OwnFiles::Open checks it) that no writer locks, and
+        // that is still the one under that name: another user's file is none of ours, however it
+        // is named.
+        const int fd = OwnFiles::Open(path, O_RDONLY);
         if (fd < 0)
             continue;
         struct stat held {}, named {};
-        // Only a regular file of this user that no writer locks, and that is still the one under
-        // that name: another user's file is none of ours, however it is named.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        if (::fstat(fd, &held) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev
-            && ::unlink(path.c_str()) == 0)
+            && OwnFiles::Remove(path))
             ++removed;
         ::close(fd);
     }

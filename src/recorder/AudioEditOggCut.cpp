@@ -63,26 +63,19 @@ bool syncFile(const std::string &path)
     const int fd = OwnFiles::Open(path, O_RDONLY);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = OwnFiles::Sync(fd) == 0;
     ::close(fd);
     return synced;
 }
 
 // Makes the renames in a folder last.
-void syncFolder(const std::string &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
+void syncFolder(const std::string &folder) { OwnFiles::SyncFolder(folder); }
 
 // Gives the file at from the second name to: a hard link, or where the file system cannot make
 // one, a copy forced to the disk.
 bool secondName(const std::string &from, const std::string &to)
 {
-    if (::link(from.c_str(), to.c_str()) == 0)
+    if (OwnFiles::Link(from, to))
         return true;
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
         return false;
@@ -90,7 +83,7 @@ bool secondName(const std::string &from, const std::string &to)
     if (in < 0)
         return false;
     // Only a new file: the undo's second name never empties or writes through what lies there.
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = OwnFiles::CreateNew(to, 0600);
     bool ok = out >= 0;
     std::vector<char> buffer(1 << 20);
     while (ok) {
@@ -102,14 +95,14 @@ bool secondName(const std::string &from, const std::string &to)
             break;
         }
         for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            const ssize_t w = OwnFiles::Write(out, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             ok = w > 0;
             done += w > 0 ? w : 0;
         }
     }
-    ok = ok && ::fsync(out) == 0;
+    ok = ok && OwnFiles::Sync(out) == 0;
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
     ::close(in);

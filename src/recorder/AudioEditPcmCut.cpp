@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/DocumentIO.h"
@@ -181,7 +182,7 @@ void pwriteAll(int fd, const uint8_t *p, int64_t n, int64_t at)
 {
     DocumentIO::CheckWrite(n);
     while (n > 0) {
-        const ssize_t r = ::pwrite(fd, p, static_cast<size_t>(n), at);
+        const ssize_t r = OwnFiles::WriteAt(fd, p, static_cast<size_t>(n), at);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -274,7 +275,7 @@ void finish(int cassette, const TJournal &j, const std::string &undoFile, IProgr
         }
     }
     pwriteAll(cassette, j.Directory.data(), static_cast<int64_t>(j.Directory.size()), j.DirectoryOffset);
-    if (::ftruncate(cassette, j.NewSize) != 0 || ::fsync(cassette) != 0)
+    if (OwnFiles::Resize(cassette, j.NewSize) != 0 || OwnFiles::Sync(cassette) != 0)
         throw std::runtime_error("size");
 }
 
@@ -352,7 +353,7 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
             pwriteAll(target.fd, buffer.data(), n, done);
             done += n;
         }
-        if (::fsync(target.fd) != 0)
+        if (OwnFiles::Sync(target.fd) != 0)
             throw std::runtime_error("sync");
     } catch (const std::exception &) {
         DeleteFile(fresh);
@@ -459,7 +460,7 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
         }
         if (!journalled) {
             if (cassette.fd >= 0)
-                (void)::ftruncate(cassette.fd, oldSize);
+                (void)OwnFiles::Resize(cassette.fd, oldSize);
             DeleteFile(JournalFile());
             FError = noRoom;
             return TEditResult::NoRoom;

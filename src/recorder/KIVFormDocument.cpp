@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QMenu>
+#include <cstring>
 
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
@@ -365,6 +366,8 @@ void TKIVForm::OpenStartDocument(const std::string &path)
         Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
+    // Working files the start named as waiting are named again at every later open.
+    FToldAtStart.Clear();
     // The buttons were switched off while the window was built; opening the document, or
     // setting up an empty one, has set them for what the document holds.
 }
@@ -539,6 +542,16 @@ bool TKIVForm::SaveAsDocument()
     Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, name);
     AddRecentFile(Doc().CurrentKIVFile);
     RefreshDocumentTicker(ExtractFileName(Doc().CurrentKIVFile));
+    // The note beside the working files says whose they are after a crash: one still naming the
+    // old document would file this work against it.
+    if (Doc().FTempFolderLock.Holds() && Doc().FTempFolderLock.NoteError() != 0) {
+        Keys.FSkipNextKey = true;
+        box(this,
+            "The document is saved as " + name + ", but the working files' note could not be updated to name it: " +
+                std::strerror(Doc().FTempFolderLock.NoteError()) +
+                ".\r\nWork recovered after an unexpected end of Quorvel may be filed under another name.",
+            "Quorvel", mbOK, TMsgDlgType::mtWarning);
+    }
     return true;
 }
 

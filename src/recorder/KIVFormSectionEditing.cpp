@@ -230,15 +230,24 @@ void TKIVForm::RearrangeCassette1Click()
         return;
     Doc().CloseCassetteStream();
     RearrangeModel model;
+    // A directory that cannot be read ends the command with the file and the reason.
+    std::string why;
+    const auto unread = [this, &why] {
+        if (why.empty())
+            return;
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(this, QString::fromStdString(why + "\r\nThe sections were not rearranged."),
+                            QStringLiteral("Cannot rearrange Sections!"), mbOK, TMsgDlgType::mtError);
+    };
     if (Doc().CassTypeIsVorbis()) {
         SectionDirectory directory;
-        if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory))
-            return;
+        if (!SectionFiles::ReadFooter(FDocument.FTmpFooterFileName, directory, &why))
+            return unread();
         model = RearrangeModel::FromOggList(SectionFiles::SectionList(FDocument.WorkingFolder(), directory));
     } else {
-        const auto found = PcmCassette::ReadDirectory(Doc().GetFTmpCassetteFileName());
+        const auto found = PcmCassette::ReadDirectory(Doc().GetFTmpCassetteFileName(), &why);
         if (!found)
-            return;
+            return unread();
         model = RearrangeModel::FromPcmDirectory(found->Directory, Doc().OneSecondBytes(), found->Offset);
     }
     if (!RearrangeForm)

@@ -35,6 +35,9 @@ void TKIVForm::DeleteSectionTempFiles()
     if (Doc().FTempFolder.empty())
         return;
     RecoverPendingLeftFiles();
+    // What a dead session left where no other folder could be had stays as it was.
+    if (FLeftFolders.Holds(Doc().FTempFolder))
+        return;
     Doc().CloseCassetteStream();
     WorkingFiles::DeleteAll(Doc().FTempFolder);
     DeleteNotesFiles();
@@ -67,25 +70,23 @@ void TKIVForm::SetTempFolder(const std::string &value)
     WorkingFiles::FolderLock taken;
     std::string folder;
     for (const std::string &candidate : {choice.Folder, GetSystemTempFolder()}) {
-        if (candidate.empty())
+        // A folder whose left working files could not be recovered is never taken.
+        if (candidate.empty() || FLeftFolders.Holds(candidate))
             continue;
         if (candidate == Doc().FTempFolder && Doc().FTempFolderLock.Holds()) {
             folder = candidate;
             break;
         }
-        const bool shared = !WorkingFiles::IsOwnedAlone(candidate);
-        if (shared && !FRecoverOnTaking)
+        if (!WorkingFiles::IsOwnedAlone(candidate)) {
+            // Nothing there is read, recovered or removed: what lies under the working files'
+            // names is only named to the user.
+            if (FRecoverOnTaking)
+                NameLeftFilesIn(candidate);
+            else
+                FSharedFolderPending = candidate;
             continue;
+        }
         if (!WorkingFiles::HoldsForeignFiles(candidate) && taken.Take(candidate)) {
-            if (shared) {
-                // What a session that died there left is recovered all the same.
-                const auto outcome = RecoverLeftIn(taken);
-                if (outcome == LeftWorkingFiles::TOutcome::Saved || outcome == LeftWorkingFiles::TOutcome::Left)
-                    taken.Leave();
-                else
-                    taken.Release();
-                continue;
-            }
             // What a session that died here left is recovered before anything writes over it.
             if (RecoverBeforeTaking(taken)) {
                 folder = candidate;

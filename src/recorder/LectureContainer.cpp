@@ -126,22 +126,23 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// Gives the finished temporary file the place of target in its rights: the mode, owner and
-// group of the document it replaces (as far as the system lets this user keep them), or those
-// of a new file. The temporary file itself is private while it is written.
-void takeTargetRights(const std::string &temp, const std::string &target)
+// Gives the finished temporary file (open as fd) the place of target in its rights: the mode,
+// owner and group of the document it replaces (as far as the system lets this user keep them),
+// or those of a new file. The temporary file itself is private while it is written. Set through
+// its descriptor, never its name, so that nothing put under that name meanwhile gets them.
+void takeTargetRights(int fd, const std::string &target)
 {
     struct stat old {};
     if (::stat(target.c_str(), &old) != 0) {
-        ::chmod(temp.c_str(), newFileMode());
+        (void)::fchmod(fd, newFileMode());
         return;
     }
     struct stat now {};
-    if (::stat(temp.c_str(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0)
-            (void)::chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
-    ::chmod(temp.c_str(), old.st_mode & 07777);
+    (void)::fchmod(fd, old.st_mode & 07777);
 }
 
 } // namespace
@@ -239,7 +240,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
                 progress->Advance(DIRECTORY_HEADER_SIZE);
         } else if (moveMode) {
             cassetteSize = sizeOrZero(source.Cassette);
-            if (!FileExists(source.Cassette) || std::rename(source.Cassette.c_str(), temp.c_str()) != 0)
+            if (!FileExists(source.Cassette) || !OwnFiles::Rename(source.Cassette, temp))
                 throw EFOpenError(FormatMessageText(SFOpenError, source.Cassette));
             cassetteMoved = true;
             out = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareExclusive);
@@ -305,23 +306,33 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         DocumentIO::WriteChecked(*out, bytes, TRAILER_SIZE);
         if (progress) // the gauge ends at its maximum
             progress->Advance(TRAILER_SIZE + std::max<int64_t>(0, estimate - out->GetPosition()));
+        takeTargetRights(out->Handle(), target);
         out->Flush();
-        out.reset();
-        takeTargetRights(temp, target);
-        if (std::rename(temp.c_str(), target.c_str()) != 0)
+        // The file written, whoever owns it now, takes the document's place.
+        if (!OwnFiles::Rename(out->Handle(), temp, target))
             throw EFCreateError(FormatMessageText(SFCreateError, target));
+        out.reset();
     } catch (const std::exception &e) {
         setError(error, e.what());
-        out.reset();
+        // The file written, still open: given back through its descriptor, whatever rights it
+        // was given already.
+        std::unique_ptr<TFileStream> written = std::move(out);
+        if (written) // this user's again, should it have been given the document's owner
+            (void)::fchown(written->Handle(), ::geteuid(), static_cast<gid_t>(-1));
+        if (!cassetteMoved)
+            written.reset();
         if (cassetteMoved) {
             // Give the cassette back exactly as it was.
+            bool back = false;
             try {
-                TFileStream back(temp, fmOpenReadWrite | fmShareExclusive);
-                back.SetSize(cassetteSize);
+                if (!written)
+                    written = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareExclusive);
+                written->SetSize(cassetteSize);
+                (void)::fchmod(written->Handle(), S_IRUSR | S_IWUSR);
+                back = OwnFiles::Rename(written->Handle(), temp, source.Cassette);
             } catch (const std::exception &) {
             }
-            ::chmod(temp.c_str(), S_IRUSR | S_IWUSR);
-            if (std::rename(temp.c_str(), source.Cassette.c_str()) != 0)
+            if (!back)
                 setError(error, std::string(e.what()) + " The working audio remains in " + temp + ".");
         } else if (!movedSections.empty()) {
             // Give the section files back from the new file, last first, shortening it as they
@@ -557,7 +568,7 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     bool committed = true;
     auto commit = [&](const std::string &from, const std::string &to) {
         DeleteFile(to);
-        if (std::rename(from.c_str(), to.c_str()) != 0)
+        if (!OwnFiles::Rename(from, to))
             committed = false;
         WorkingFiles::HideFile(to);
     };

@@ -8,6 +8,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -129,17 +130,21 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, 
     }
 }
 
-std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool ogg) const
+std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool ogg, std::string *why) const
 {
+    const std::string file = ogg ? WorkingFiles::Footer(WorkingFolder()) : WorkingFiles::Cassette(WorkingFolder());
+    errno = 0;
     try {
         if (ogg) {
             TMemoryStream m;
-            m.LoadFromFile(WorkingFiles::Footer(WorkingFolder()));
+            m.LoadFromFile(file);
             return SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
         }
-        TFileStream stream(WorkingFiles::Cassette(WorkingFolder()), fmOpenRead | fmShareDenyNone);
+        TFileStream stream(file, fmOpenRead | fmShareDenyNone);
         return SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(file, errno, e.what());
         return std::nullopt;
     }
 }

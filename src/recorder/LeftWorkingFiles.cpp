@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -168,11 +169,34 @@ std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<st
 
 } // namespace
 
+std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return {};
+    std::string text = "Quorvel may not have ended normally last time. Files under the names of its working files "
+                       "lie in a folder that other users may write:\r\n\t" + folder;
+    for (const std::string &name : names)
+        text += "\r\n\t\t" + name;
+    return text + "\r\nQuorvel never reads, changes or removes files in such a folder, so nothing of them is "
+                  "recovered. They are left as they are.";
+}
+
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
+    // Working files are kept only where no other user may write: what lies anywhere else under
+    // their names may have been put there by anyone (a second name of any of this user's files),
+    // so it is named, never touched.
+    if (!WorkingFiles::IsOwnedAlone(folder)) {
+        out.Outcome = TOutcome::Left;
+        out.Text = SharedFolderText(folder, WorkingFiles::LeftFileNames(folder));
+        return out;
+    }
+    RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
     const std::string cassette = WorkingFiles::Cassette(folder);
-    const std::string &document = context.Document;
+    // A note that names a folder, or holds what no path can (a NUL), names no document.
+    const std::string document =
+        context.Document.find('\0') != std::string::npos || DirectoryExists(context.Document) ? std::string() : context.Document;
     const bool ogg = leftOgg(folder, document);
     std::array<std::string, 3> notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
     for (std::string &part : notes)
@@ -183,8 +207,13 @@ TResult Recover(const std::string &folder, const TContext &context)
     // (A session that left no notes part at all has written none since it opened the document.)
     const bool notesThere = std::any_of(notes.begin(), notes.end(), [](const std::string &p) { return FileExists(p); });
     const bool notesUnsaved = documentThere && notesThere && !RecordingRecovery::NotesSavedIn(notes, document);
-    // Audio files another session left beside these are never mixed with them: they are kept.
-    const std::vector<std::string> others = otherKindFiles(folder, ogg);
+    // Audio files another session left beside these are never mixed with them: they are kept. But
+    // section files beside the cassette of a PCM document with no recording running are what its
+    // compress was making from that cassette when it was cut off: they hold nothing the cassette
+    // does not, and go with the working files.
+    const bool compressing = !ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
+                             !WorkingFiles::SectionFileNumbers(folder).empty();
+    const std::vector<std::string> others = compressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
     if (!audioThere && others.empty() && !notesUnsaved) {
         // Nothing unsaved: what is left goes before anything else comes into the folder.
         WorkingFiles::DeleteAll(folder);
@@ -217,11 +246,15 @@ TResult Recover(const std::string &folder, const TContext &context)
         return out;
     }
 
-    std::string name = DocumentNames::WithKivExtension(document.empty() ? context.DefaultName : document);
+    std::string name = DocumentNames::RecoverableName(document, context.DefaultName);
     const std::string targetFolder = ExtractFilePath(name);
     if (targetFolder.empty() || !DirectoryExists(targetFolder) || Files::IsReadOnlyLocation(targetFolder))
         name = context.DefaultFolder + ExtractFileName(name);
-    const std::string target = RecordingRecovery::RecoveredFileName(name);
+    // Anything at all under a name takes it, even a link that leads nowhere.
+    const std::string target = DocumentNames::RecoveredName(name, [](const std::string &path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    });
 
     TContainerSource source;
     source.Ogg = ogg;

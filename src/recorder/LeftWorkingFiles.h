@@ -4,6 +4,7 @@
 // file again, so that no recorded audio is thrown away before the folder is used again.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace LeftWorkingFiles {
 
@@ -41,6 +42,13 @@ struct TResult {
 // kept under a name of its own. The caller holds the folder's lock; parts that are not this
 // user's own regular files are never read. A lecture file written is readable by no more users
 // than the document, and by this user only in a folder others may write.
+// In a folder other users may write (WorkingFiles::IsOwnedAlone false), nothing is recovered:
+// what lies there under working files' names may be anyone's, so it is never read, emptied,
+// moved or removed. The result is Left, with the text of SharedFolderText when files lie there.
 TResult Recover(const std::string &folder, const TContext &context);
+
+// What the user is told of the files names (WorkingFiles::LeftFileNames) in folder, a folder
+// other users may write; empty when there are none.
+std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names);
 
 } // namespace LeftWorkingFiles

@@ -15,8 +15,9 @@
 
 namespace PcmCassette {
 
-std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette)
+std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why)
 {
+    errno = 0;
     try {
         TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
         TCassetteDirectory result;
@@ -25,7 +26,9 @@ std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette)
             return std::nullopt;
         result.Directory = std::move(*directory);
         return result;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(cassette, errno, e.what());
         return std::nullopt;
     }
 }

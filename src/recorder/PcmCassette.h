@@ -18,7 +18,7 @@ struct TCassetteDirectory {
 };
 
 // The directory of a cassette file; nullopt when the file or its marker is missing.
-std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette);
+std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why = nullptr);
 // Writes an edited directory over the one at its offset (the entry count may change; the file
 // is cut after it). Raises the stream errors.
 void WriteDirectory(const std::string &cassette, const TCassetteDirectory &directory);

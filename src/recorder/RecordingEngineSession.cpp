@@ -1,4 +1,5 @@
 #include "recorder/RecordingEngineSession.h"
+#include "platform/OwnFiles.h"
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -295,7 +296,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         error = writeAt(end, FooterBuffer.data(), FooterBuffer.size());
         if (error == 0)
             error = writeAt(entryAt, entry.data(), entry.size());
-        if (error == 0 && ::ftruncate(FStream->Handle(), entryAt + kEntrySize) != 0)
+        if (error == 0 && OwnFiles::Resize(FStream->Handle(), entryAt + kEntrySize) != 0)
             error = errno;
         if (error != 0)
             continue;
@@ -314,7 +315,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         // Too little was recorded to make room for the directory: the cassette gets its old one
         // back, where the recording began.
         if (writeAt(RecordStartPos, FooterBuffer.data(), FooterBuffer.size()) == 0)
-            (void)::ftruncate(FStream->Handle(), RecordStartPos + static_cast<int64_t>(FooterBuffer.size()));
+            (void)OwnFiles::Resize(FStream->Handle(), RecordStartPos + static_cast<int64_t>(FooterBuffer.size()));
         Settle(true);
         FooterBuffer.clear();
         return TStop::IoError;

@@ -3,10 +3,16 @@
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/SectionDirectory.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 constexpr uint32_t kJournalMagic = 0x4C4E4A51u; // "QJNL"
@@ -91,6 +97,32 @@ std::optional<TRecordingJournal> Read(const std::string &path)
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+void RemoveLeftTemporaries(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp~";
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+            OwnFiles::IsOwn(folder + name))
+            stale.push_back(folder + name);
+    }
+    ::closedir(dir);
+    for (const std::string &file : stale)
+        OwnFiles::Remove(file);
 }
 
 void WriteMoved(TFileStream &journal, int64_t moved)

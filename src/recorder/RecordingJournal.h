@@ -33,6 +33,9 @@ namespace RecordingJournal {
 // Replaces the journal file in one step (a crash leaves the old or the new one); false on failure.
 bool Write(const std::string &path, const TRecordingJournal &journal);
 std::optional<TRecordingJournal> Read(const std::string &path);
+// Removes the temporaries a write killed before its rename left beside the journal (those of
+// processes that no longer run): the journal itself, old or new, is what counts.
+void RemoveLeftTemporaries(const std::string &path);
 // Updates only the count of moved bytes of an open journal file (one small write, cheap enough
 // for every chunk of a splice).
 void WriteMoved(TFileStream &journal, int64_t moved);

@@ -123,8 +123,20 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     // the splice is finished like any other.
     const int64_t audio = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
     const int64_t marker = j.CassetteSize - static_cast<int64_t>(j.Directory.size());
-    if (audio == 0 || size != j.CassetteSize || marker < 0 || j.RecordStartPos < 0 || j.RecordStartPos > marker)
+    if (audio == 0 || size < j.CassetteSize || marker < 0 || j.RecordStartPos < 0 || j.RecordStartPos > marker)
         return 0;
+    if (size > j.CassetteSize) {
+        // The stop takes the room the cassette grows by before its journal says the splice
+        // began, and nothing moves before that journal is on the disk: a stop cut off in between
+        // leaves this journal with a longer cassette whose old directory is still in its place.
+        // The room goes again, and the splice is made from the start.
+        std::vector<uint8_t> there(j.Directory.size());
+        cassette.SetPosition(marker);
+        if (cassette.Read(there.data(), static_cast<int64_t>(there.size())) != static_cast<int64_t>(there.size()) ||
+            there != j.Directory)
+            return 0;
+        cassette.SetSize(j.CassetteSize);
+    }
     TRecordingJournal splicing = j;
     splicing.Kind = TRecordingJournal::jkSplicing;
     splicing.Recorded = audio;

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/OwnFiles.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/OggPlaySource.h"
@@ -91,8 +92,8 @@ bool endStream(const std::string &file)
             page.insert(page.end(), bodyStart, bodyStart + static_cast<std::ptrdiff_t>(body));
             ogg_page header{page.data(), static_cast<long>(27 + kept), page.data() + 27 + kept, static_cast<long>(body)};
             ogg_page_checksum_set(&header);
-            failed = ::pwrite(fd, page.data(), page.size(), lastEnding) != static_cast<ssize_t>(page.size())
-                     || ::ftruncate(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || ::fsync(fd) != 0;
+            failed = OwnFiles::WriteAt(fd, page.data(), page.size(), lastEnding) != static_cast<ssize_t>(page.size())
+                     || OwnFiles::Resize(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || OwnFiles::Sync(fd) != 0;
             ended = !failed;
         }
     }
@@ -124,7 +125,7 @@ bool keepCompletePages(const std::string &file)
         return false;
     // Only what a crash cut short is cut: bytes that are no page, with no whole page after them.
     // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
-    if (end < sizeOrZero(file) && !pageFrom(file, end) && ::truncate(file.c_str(), end) != 0)
+    if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end))
         return false;
     if (OggFileSamples(file) <= 0)
         return false;

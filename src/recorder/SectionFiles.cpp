@@ -23,8 +23,9 @@ bool RemoveSectionFile(const std::string &folder, int n, int count)
     return true;
 }
 
-bool ReadFooter(const std::string &footer, SectionDirectory &directory)
+bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::string *why)
 {
+    errno = 0;
     try {
         std::vector<uint8_t> bytes;
         TFileStream in(footer, fmOpenRead | fmShareDenyNone);
@@ -35,7 +36,9 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory)
             return false;
         directory = std::move(*parsed);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(footer, errno, e.what());
         return false;
     }
 }
@@ -80,8 +83,9 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
     };
     const std::string footer = WorkingFiles::Footer(folder);
     SectionDirectory directory;
-    if (!ReadFooter(footer, directory))
-        return say("The footer file cannot be read.");
+    std::string why;
+    if (!ReadFooter(footer, directory, &why))
+        return say(why.empty() ? "The footer file cannot be read." : why);
     auto result = SectionEditing::DeleteSection(directory, number, count);
     if (!result.Deleted)
         return result;

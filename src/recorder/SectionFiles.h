@@ -19,8 +19,9 @@ inline constexpr const char *CompactName = "~$mvftr.xf";
 // failed; the files up to that point are renumbered.
 bool RemoveSectionFile(const std::string &folder, int n, int count);
 
-// Reads the footer file's directory; false when it cannot be read or has no marker.
-bool ReadFooter(const std::string &footer, SectionDirectory &directory);
+// Reads the footer file's directory; false when it cannot be read (why, when given, then says so)
+// or has no marker.
+bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::string *why = nullptr);
 // Writes the directory as the footer file, through "~$mvftr.xf" beside it, which replaces it by a
 // rename once complete. False (the footer unchanged) when a write fails.
 bool WriteFooter(const std::string &footer, const SectionDirectory &directory);

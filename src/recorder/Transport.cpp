@@ -294,6 +294,16 @@ void Transport::recButtonClick()
         InsertRecording = false;
         return;
     }
+    // The position is where the user did not ask for it: an insert there would land in the wrong
+    // section.
+    if (InsertRecording && FSectionNotReached != 0 && !Recorder.RecordPaused) {
+        FHost.ShowMessage(kAppTitle,
+                          "No insert was started: Section " + std::to_string(FSectionNotReached) +
+                              " could not be gone to. Go to the section again to insert there.",
+                          false);
+        InsertRecording = false;
+        return;
+    }
     if (!Playing()) {
         const int64_t size = Doc.NotesSize() + WorkingAudioSize();
         if (size > static_cast<int64_t>(FileSizeLimitMB) * (1 << 20)) {
@@ -481,6 +491,12 @@ void Transport::StopOggRecording()
                                                    : (Player.AutoRewindOnStop ? 0 : OggSession.MessageEnd);
         FileRecording(OggSession.SectionCount, OggSession.MessageNumber, 0, OggSession.MessageEnd,
                       OggSession.ReceivingTitle, position);
+        // Filed up to the last whole page the disk took: the user learns where and why.
+        if (OggSession.WriteError != 0) {
+            FStopFailureShown = true;
+            FHost.ShowMessage(kAppTitle,
+                              WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), OggSession.WriteError), true);
+        }
         return;
     }
     if (result != OggRecordingSession::TStop::NothingRecorded)
@@ -704,15 +720,25 @@ bool Transport::GoToSection(int32_t n)
     if (n < 1 || n > Doc.FSectionCount || Playing() || Recording())
         return false;
     const bool ogg = Doc.CassTypeIsVorbis();
-    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(ogg);
-    if (!directory)
+    std::string why;
+    const std::optional<SectionDirectory> directory = Doc.ReadWorkingDirectoryFile(ogg, &why);
+    if (!directory) {
+        if (!why.empty()) {
+            FSectionNotReached = n;
+            FHost.ShowMessage(kAppTitle,
+                              "Cannot go to Section " + std::to_string(n) + ". " + why + "\r\nThe position stays in Section " +
+                                  std::to_string(Doc.FMessageNumber) + ".",
+                              true);
+        }
         return false;
+    }
     // The directory's own end bounds the search: a number it does not hold is refused.
     const int index = directory->IndexOfNumber(n);
     if (index < 0)
         return false;
     const TSectionEntry &entry = directory->Entries[static_cast<size_t>(index)];
     FDamageToldSection = 0;
+    FSectionNotReached = 0;
     Doc.FMessageNumber = n;
     Doc.FMessageStart = entry.Start;
     Doc.FMessageEnd = entry.End;

@@ -129,6 +129,9 @@ private:
     // The section whose damage the user was told of since it was gone to (0: none): the notice
     // comes once, not at every Play.
     int32_t FDamageToldSection = 0;
+    // The section that could not be gone to since the last section that was (0: none): the
+    // position is still in the section before, so an insert is not started there.
+    int32_t FSectionNotReached = 0;
     void CloseStream();
     // The player's position and rate become the document's; then the window follows the states.
     void StorePosition();

@@ -24,6 +24,7 @@
 #include "platform/PartialFiles.h"
 #include "platform/PrivateFolder.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/SectionFiles.h"
 
 namespace WorkingFiles {
 
@@ -115,6 +116,7 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
         FLeftDocument = std::exchange(other.FLeftDocument, std::string());
         FNamed = std::exchange(other.FNamed, false);
         FDocument = std::exchange(other.FDocument, std::string());
+        FNoteError = std::exchange(other.FNoteError, 0);
     }
     return *this;
 }
@@ -148,24 +150,52 @@ std::optional<std::string> ParseLockNote(const std::string &text)
     return text.substr(lineEnd + 1, length);
 }
 
-void FolderLock::SetDocument(const std::string &document)
+std::string ReadFailureText(const std::string &path, int error, const std::string &what)
+{
+    return "The working file " + path + " could not be read: " + (error != 0 ? std::string(std::strerror(error)) : what) +
+           ".";
+}
+
+bool FolderLock::SetDocument(const std::string &document)
 {
     if (FFd < 0 || (FNamed && FDocument == document))
-        return;
+        return true;
     const std::string note = LockNote(document);
     if (note.size() > kLockNoteLimit)
-        return;
-    // A note that cannot be written leaves the old one, or a torn one that reads as none.
-    if (::pwrite(FFd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size()) &&
-        ::ftruncate(FFd, static_cast<off_t>(note.size())) == 0) {
+        return true;
+    const ssize_t written = OwnFiles::WriteAt(FFd, note.data(), note.size(), 0);
+    int error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
+    if (error == 0 && OwnFiles::Resize(FFd, static_cast<off_t>(note.size())) != 0) {
+        error = errno;
+        // A note that was no longer than the new one is already cut where the new one ends.
+        struct stat st {};
+        if (::fstat(FFd, &st) == 0 && st.st_size == static_cast<off_t>(note.size()))
+            error = 0;
+    }
+    if (error == 0) {
         FNamed = true;
         FDocument = document;
+        FNoteError = 0;
+        return true;
     }
+    FNoteError = error;
+    // The old note would file the working files under a name they no longer belong to: a note cut
+    // to nothing (or torn) names none, and whoever takes them after a crash asks the settings.
+    if (OwnFiles::Resize(FFd, 0) != 0) {
+        // What stays is the old note or a torn one; the caller says so.
+    }
+    FNamed = false;
+    FDocument.clear();
+    return false;
 }
 
 bool FolderLock::Take(const std::string &folder)
 {
     Release();
+    // Working files are kept, and what a session left is recovered, only where no other user may
+    // write: what lies in any other folder under their names is not this user's session's.
+    if (!IsOwnedAlone(folder))
+        return false;
     const std::string path = folder + LockName;
     // A session that ends removes its lock file while it holds it: a file locked here that is no
     // longer the one under the name was such a file, and the name is tried again.
@@ -210,8 +240,7 @@ int RemoveLeftTemporaries(const FolderLock &lock)
     while (const dirent *e = ::readdir(dir)) {
         const std::string name = e->d_name;
         // A save's partial file beside its document is its writer's, and goes its own way.
-        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::IsOwn(folder + name) &&
-            ::unlink((folder + name).c_str()) == 0)
+        if (OwnFiles::IsFreeWorkingName(name) && !PartialFiles::IsPartialName(name) && OwnFiles::Remove(folder + name))
             ++removed;
     }
     ::closedir(dir);
@@ -226,7 +255,7 @@ void FolderLock::Release()
     struct stat held {}, named {};
     if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
+        OwnFiles::Remove(path);
     Leave();
 }
 
@@ -240,6 +269,7 @@ void FolderLock::Leave()
     FLeftNamed = FNamed = false;
     FLeftDocument.clear();
     FDocument.clear();
+    FNoteError = 0;
 }
 
 void HideFile(const std::string &) {}
@@ -248,7 +278,7 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
 {
     if (from == to)
         return FileExists(from);
-    if (std::rename(from.c_str(), to.c_str()) == 0)
+    if (OwnFiles::Rename(from, to))
         return true;
     if (errno != EXDEV)
         return false;
@@ -295,6 +325,8 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(folder + name + ".new");
     for (int i = 0; i < 5; ++i)
         files.push_back(folder + "~$mvkiv.ct" + std::to_string(i));
+    // A footer's replacement that a kill stopped before it was renamed over the footer.
+    files.push_back(folder + SectionFiles::CompactName);
     return files;
 }
 
@@ -318,6 +350,22 @@ bool HoldsForeignFiles(const std::string &folder)
     }
     ::closedir(dir);
     return foreign;
+}
+
+std::vector<std::string> LeftFileNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(NamePrefix, 0) == 0 && !PartialFiles::IsPartialName(name) && IsOwnFile(folder + name))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void DeleteAll(const std::string &folder)

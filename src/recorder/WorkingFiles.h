@@ -54,6 +54,10 @@ bool HoldsForeignFiles(const std::string &folder);
 // nor by its group unless that is this user's private group (named as the user, no other member).
 // The only kind of folder that keeps working files.
 bool IsOwnedAlone(const std::string &folder);
+// The names of this user's own regular files under the program's working-file names in folder
+// (NamePrefix, a save's partial file aside), sorted: what a session that died there may have left.
+// Only looked at, never opened: used for a folder others may write, where nothing is recovered.
+std::vector<std::string> LeftFileNames(const std::string &folder);
 
 // The working files of a folder belong to one session at a time: it holds an advisory lock
 // (flock) on the lock file beside them while its document is open. The lock ends with the
@@ -81,8 +85,12 @@ public:
 
     // The holder says in the lock file which document its working files belong to (empty: one
     // never named), so that whoever takes them after the holder died knows without asking the
-    // settings every session shares. Written only when it changes.
-    void SetDocument(const std::string &document);
+    // settings every session shares. Written only when it changes; false when it could not be
+    // written (the reason in NoteError): the note then names no document, if it can be cut to
+    // nothing, and the next call writes it again.
+    bool SetDocument(const std::string &document);
+    // The errno of the last note that could not be written; 0 when the note says what was asked.
+    int NoteError() const { return FNoteError; }
     // What the session that held the lock before this one said there, read when the lock was
     // taken: whether it named its document, and which.
     bool LeftNamedDocument() const { return FLeftNamed; }
@@ -95,6 +103,7 @@ private:
     std::string FLeftDocument;
     bool FNamed = false;
     std::string FDocument;
+    int FNoteError = 0;
 };
 // Removes what runs that were killed left under free names (OwnFiles::FreeName) in the folder
 // whose lock is held: only this user's own regular files, only under such names. Nothing while
@@ -107,6 +116,10 @@ std::optional<std::string> ParseLockNote(const std::string &text);
 
 // Working files carry no hidden attribute on this system; their names keep them apart.
 void HideFile(const std::string &path);
+
+// What a command says when a working file it reads cannot be read: the file and the reason, which
+// is error's text when the call that failed left one (errno), else what (the exception's text).
+std::string ReadFailureText(const std::string &path, int error, const std::string &what);
 
 // Moves a file; when a plain rename cannot cross file systems, copies it, forces it to disk,
 // checks the size and only then removes the original. False when the file is not at `to`

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ SkinIniFile SkinIniFile::FromText(const std::string &text)
 bool SkinIniFile::Load(const std::string &path)
 {
     *this = SkinIniFile();
-    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE *)> f(OwnFiles::OpenStream(path, "rb"), &std::fclose);
     if (!f)
         return false;
     std::string text;

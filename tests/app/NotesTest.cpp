@@ -187,6 +187,32 @@ TEST_F(Notes, StringsPartWithOtherThanFourLinesLoadsOnlyTheRichText)
     EXPECT_EQ(form->Notes.reDigest->toPlainText(), "Standing waves");
 }
 
+// A line break pasted into course, subject or lecturer becomes a blank: the header part keeps
+// its four lines, and the fields come back from it as they were.
+TEST_F(Notes, ALineBreakPastedIntoTheHeaderBecomesABlankAndTheHeaderLoadsAgain)
+{
+    type();
+    form->SaveNotes();
+    const std::pair<TKIVForm::TActiveRTF, QLineEdit *> fields[] = {
+        {TKIVForm::arClass, form->Notes.edClass},
+        {TKIVForm::arSubject, form->Notes.edSubject},
+        {TKIVForm::arProfessor, form->Notes.edProfessor}};
+    for (const auto &[stat, edit] : fields) {
+        edit->clear();
+        QApplication::clipboard()->setText(QStringLiteral("first line\r\nsecond\nthird"));
+        form->SetrtfStat(stat);
+        form->Paste1Click();
+        EXPECT_EQ(edit->text(), "first line second third");
+    }
+    ASSERT_TRUE(form->SaveNotes());
+    EXPECT_EQ(ReadPartFile(parts().Strings).value_or(""),
+              "first line second third\r\n36526\r\nfirst line second third\r\nfirst line second third\r\n");
+    form->LoadNotes();
+    for (const auto &[stat, edit] : fields)
+        EXPECT_EQ(edit->text(), "first line second third");
+    EXPECT_EQ(form->Notes.FLectureDate, 36526);
+}
+
 TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
 {
     SmallDisk mountPoint;

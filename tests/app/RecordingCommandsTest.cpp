@@ -9,6 +9,7 @@
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/QtUserInterface.h"
+#include "app/TrayIconEx.h"
 #include "FormFolders.h"
 #include "../recorder/DocumentFixtures.h"
 #include "base/Classes.h"
@@ -26,6 +27,7 @@
 #include "skins/ProControls.h"
 
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -159,6 +161,50 @@ TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQue
     EXPECT_FALSE(form->close()); // the user cancels the save question
     EXPECT_FALSE(form->FRecording);
     EXPECT_EQ(form->Doc().FSectionCount, 1);
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
+    EXPECT_TRUE(form->isVisible());
+}
+
+// On a desktop without a tray, Esc and the minimize-to-tray button put the window on the task
+// bar: a running take goes on, nothing is asked and the program keeps running. With the tray
+// icon turned off by the user the button is "Close" and closes, asking about the take first.
+TEST_F(RecordingCommands, WithoutATrayEscAndTheTrayButtonMinimizeAndTheTakeGoesOn)
+{
+    if (TTrayIconEx::Available())
+        GTEST_SKIP() << "this desktop has a tray";
+    form->SetNoTray(false);
+    form->show();
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(500);
+    const struct {
+        const char *way;
+        std::function<void()> press;
+    } ways[] = {
+        {"Esc", [&] { QTest::keyClick(form.get(), Qt::Key_Escape); }},
+        {"the button", [&] { form->exitButtonClick(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        form->showNormal();
+        form->Keys.FSkipNextKey = false;
+        ASSERT_EQ(form->Doc().Buttons.ExitButtonState, sbsEnabled);
+        w.press();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->isMinimized());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->FRecording);
+        EXPECT_TRUE(boxes->shown.empty());
+        card.RunFor(300);
+    }
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
+
+    form->SetNoTray(true);
+    form->showNormal();
+    boxes->answers = {mrCancel};
+    form->exitButtonClick();
+    EXPECT_FALSE(form->FRecording);
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
     EXPECT_TRUE(form->isVisible());

@@ -2,13 +2,16 @@
 // its private cache folder, so that nothing a neighbour (a second user, run here through setpriv)
 // plants in the document's folder, before the document is opened or while it is open, touches
 // the session's work or the user's files.
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StartJournal.h"
 #include "../recorder/DocumentFixtures.h"
 #include "app/KIVMainForm.h"
 #include "base/Classes.h"
@@ -61,7 +64,7 @@ protected:
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
         // The recording journal runs beside the working files.
-        EXPECT_TRUE(FileExists(WorkingFiles::Journal(form->Doc().FTempFolder)));
+        EXPECT_TRUE(WaitForTheStartJournal(form->Doc().FTempFolder));
         VirtualSoundCard::Instance().RunFor(ms);
         form->stopButtonClick();
         ASSERT_FALSE(form->FRecording);
@@ -101,9 +104,10 @@ protected:
 // Hard links to the user's lecture file wait under the lock file's and the insert file's names
 // (as a neighbour makes them where fs.protected_hardlinks=0; root makes them here); once the
 // document is open, the neighbour plants files under the journal's, the sections', the insert
-// file's and the other working files' names. Recording, an insert and the save all succeed
-// without a box, the lecture file is never written through a link, and every planted file is
-// left as it was.
+// file's and the other working files' names. The opening names the two links in a box (files of
+// the user's under working files' names, in a folder others may write); recording, an insert and
+// the save then all succeed without another, the lecture file is never written through a link,
+// and every planted file is left as it was.
 TEST_F(SharedDocumentFolder, APcmDocumentWorksInTheCacheFolderWhateverTheNeighbourPlants)
 {
     const std::string document = Shared("lecture.kiv");
@@ -119,6 +123,11 @@ TEST_F(SharedDocumentFolder, APcmDocumentWorksInTheCacheFolderWhateverTheNeighbo
     ASSERT_EQ(form->Doc().CurrentKIVFile, document);
     EXPECT_EQ(form->Doc().FTempFolder, form->GetSystemTempFolder()) << "the session works in its cache folder";
     EXPECT_EQ(fixture::read(document), saved) << "the lecture file was written through a link";
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Left working files");
+    for (const char *name : {WorkingFiles::LockName, WorkingFiles::InsertName})
+        EXPECT_NE(boxes->shown[0].text.toStdString().find(std::string("\t\t") + name), std::string::npos) << name;
+    boxes->shown.clear();
     PlantWhileOpen();
 
     Record(1000);
@@ -169,4 +178,74 @@ TEST_F(SharedDocumentFolder, ACompressedDocumentWorksInTheCacheFolderWhateverThe
         ADD_FAILURE() << "box: " << box.caption.toStdString() << ": " << box.text.toStdString();
     EXPECT_EQ(form->Doc().FTempFolder, form->GetSystemTempFolder());
     ExpectPlantedUntouched();
+}
+
+// The user's private thesis (mode 0600, outside every shared folder) under the insert file's and
+// a section file's names in a folder others may write, as a neighbour's hard links where
+// fs.protected_hardlinks=0 (the user makes the same second names here, as this machine's kernel
+// refuses them to the neighbour), beside a file of the neighbour's under the next section's name.
+// Opening the user's own document there, with the working files set beside it or with a dead
+// session's lock file there naming it, reads, empties, moves and removes none of them, and makes
+// no file there: a box names the user's files, nothing more.
+TEST_F(SharedDocumentFolder, OpeningADocumentThereNeverRecoversInTheFolderOnlyNamesItsFiles)
+{
+    struct Case {
+        const char *what;
+        bool lockFile; // a dead session's lock file naming the document; the working files go elsewhere
+    };
+    for (const Case c : {Case{"the working files beside the document", false}, Case{"a dead session's lock file", true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir folder, mine;
+        ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+        const std::string document = folder.file("lecture.kiv"), thesis = mine.file("thesis.txt");
+        const std::string saved = fixture::lecture(fixture::audio(kRate) + fixture::header(MakePcmFormatWord(1, 8, kRate)) +
+                                                       fixture::entry(1, 0, kRate),
+                                                   "Course\r\n0\r\n\r\n\r\n", "", "");
+        fixture::write(document, saved);
+        const std::string text = fixture::audio(50021, 7);
+        fixture::write(thesis, text);
+        ASSERT_EQ(::chmod(thesis.c_str(), 0600), 0);
+        for (const char *name : {WorkingFiles::InsertName, "~$mvkiv_1.cas"})
+            ASSERT_EQ(::link(thesis.c_str(), folder.file(name).c_str()), 0);
+        ASSERT_TRUE(asNeighbour("echo planted > '" + folder.file("~$mvkiv_2.cas") + "'"));
+        if (c.lockFile)
+            fixture::write(folder.file(WorkingFiles::LockName), WorkingFiles::LockNote(document));
+        struct stat before {};
+        ASSERT_EQ(::stat(thesis.c_str(), &before), 0);
+        form->Settings.FTempFolderSelection = c.lockFile ? tfmCustom : tfmCurrent;
+        form->Settings.FTempFolderCustom = docs.path();
+        boxes->shown.clear();
+
+        form->OpenCheckedDocument(document);
+        EXPECT_EQ(form->Doc().CurrentKIVFile, document);
+        EXPECT_NE(form->Doc().FTempFolder, folder.path() + "/");
+        EXPECT_EQ(fixture::read(thesis), text) << "the private file was changed through its second name";
+        struct stat after {};
+        ASSERT_EQ(::stat(thesis.c_str(), &after), 0);
+        EXPECT_EQ(after.st_nlink, 3u);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(fixture::read(folder.file("~$mvkiv_2.cas")), "planted\n");
+        EXPECT_EQ(fixture::read(document), saved);
+        if (c.lockFile)
+            EXPECT_EQ(fixture::read(folder.file(WorkingFiles::LockName)), WorkingFiles::LockNote(document));
+        std::vector<std::string> names;
+        for (const auto &entry : QDir(QString::fromStdString(folder.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            names.push_back(entry.toStdString());
+        std::vector<std::string> expected{"lecture.kiv", "~$mvkiv.ins", "~$mvkiv_1.cas", "~$mvkiv_2.cas"};
+        if (c.lockFile)
+            expected.push_back(WorkingFiles::LockName);
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << "a file was made or removed in the folder";
+
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        const std::string box = boxes->shown[0].text.toStdString();
+        EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Left working files");
+        EXPECT_NE(box.find("\t" + folder.path() + "/"), std::string::npos) << box;
+        for (const char *name : {"\t\t~$mvkiv.ins", "\t\t~$mvkiv_1.cas"})
+            EXPECT_NE(box.find(name), std::string::npos) << name << " in " << box;
+        EXPECT_EQ(box.find("~$mvkiv_2.cas"), std::string::npos) << "the neighbour's file is none of the user's";
+        form->Doc().CloseCassetteStream();
+    }
 }

@@ -13,6 +13,7 @@
 
 #include "../recorder/DocumentFixtures.h"
 #include "ChildProcess.h"
+#include "StartJournal.h"
 #include "app/KIVMainForm.h"
 #include "app/TerminationSignals.h"
 #include "base/Classes.h"
@@ -166,6 +167,7 @@ void StartsWithDocumentAndRecords()
     ASSERT_EQ(form->Doc().FSectionCount, 1);
     form->recButtonClick();
     ASSERT_TRUE(form->FRecording);
+    ASSERT_TRUE(WaitForTheStartJournal(form->Doc().FTempFolder));
     card.RunFor(seconds * 1000);
     for (const auto &box : boxes->shown)
         ADD_FAILURE() << "box: " << box.text.toStdString();

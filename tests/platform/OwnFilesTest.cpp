@@ -168,3 +168,130 @@ TEST(OwnFiles, AFifoUnderAChosenFilesNameIsNeverWaitedOn)
 }
 
 } // namespace
+
+namespace {
+
+// What lies at path: its bytes, or "(none)".
+std::string bytesAt(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 ? std::string("(none)") : planted::ReadText(path);
+}
+
+} // namespace
+
+// Truncating, renaming, linking and removing go by the folder's descriptor and by what lies
+// under the name, checked: a link (to nowhere or to a private file), a FIFO or another user's
+// file is neither emptied, moved, given a second name nor removed, and nothing waits on the FIFO.
+// A second name of one of this user's files (a hard link, which anyone may make where
+// fs.protected_hardlinks=0) is neither emptied nor moved; removing that name alone leaves the
+// file's bytes under its other name.
+TEST(OwnFiles, TruncateRenameLinkAndRemoveRefuseWhatIsPlanted)
+{
+    planted::SharedFolder shared;
+    const std::string name = shared.path() + "~$mvkiv_1.cas", other = shared.path() + "~$mvkiv_2.cas";
+    planted::ForEach(shared.path(), {"~$mvkiv_1.cas"}, [&] {
+        EXPECT_FALSE(OwnFiles::Truncate(name, 0));
+        EXPECT_FALSE(OwnFiles::Rename(name, other));
+        EXPECT_FALSE(OwnFiles::Link(name, other));
+        EXPECT_FALSE(OwnFiles::Remove(name));
+        EXPECT_EQ(bytesAt(other), "(none)");
+    });
+
+    planted::Outside outside;
+    ASSERT_EQ(::link(outside.Private.c_str(), name.c_str()), 0);
+    EXPECT_FALSE(OwnFiles::Truncate(name, 0));
+    EXPECT_FALSE(OwnFiles::Rename(name, other));
+    EXPECT_EQ(bytesAt(other), "(none)");
+    for (int flags : {O_WRONLY, O_RDWR | O_TRUNC})
+        EXPECT_EQ(OwnFiles::Open(name, flags), -1);
+    outside.ExpectUntouched();
+    EXPECT_TRUE(OwnFiles::Remove(name));
+    EXPECT_EQ(bytesAt(name), "(none)");
+    outside.ExpectUntouched();
+
+    // This user's own file with one name: each operation takes it.
+    std::ofstream(name) << "0123456789";
+    EXPECT_TRUE(OwnFiles::Truncate(name, 4));
+    EXPECT_EQ(bytesAt(name), "0123");
+    ASSERT_TRUE(OwnFiles::Link(name, other));
+    EXPECT_FALSE(OwnFiles::Truncate(name, 0)) << "a file with a second name is never emptied";
+    EXPECT_TRUE(OwnFiles::Remove(other));
+    EXPECT_TRUE(OwnFiles::Rename(name, other));
+    EXPECT_EQ(bytesAt(name), "(none)");
+    EXPECT_EQ(bytesAt(other), "0123");
+    EXPECT_TRUE(OwnFiles::Remove(other));
+    EXPECT_EQ(bytesAt(other), "(none)");
+}
+
+namespace {
+
+std::vector<std::pair<OwnFiles::TOperation, std::string>> seen;
+OwnFiles::TOperation failing = OwnFiles::TOperation::Open;
+int failure = 0;
+
+int recordAndFail(OwnFiles::TOperation operation, int, const std::string &name)
+{
+    seen.emplace_back(operation, name);
+    return operation == failing ? failure : 0;
+}
+
+} // namespace
+
+// Every operation passes the one seam, where a harness sees it and can make it fail.
+TEST(OwnFiles, EveryOperationPassesTheSeamWhichCanFailIt)
+{
+    planted::SharedFolder shared;
+    const std::string name = shared.path() + "~$mvkiv.cas", other = shared.path() + "~$mvkiv.xf";
+    using Op = OwnFiles::TOperation;
+    seen.clear();
+    failure = 0;
+    OwnFiles::SetOperationHook(recordAndFail);
+    const int fd = OwnFiles::Create(name, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(OwnFiles::Write(fd, "abc", 3), 3);
+    EXPECT_EQ(OwnFiles::Sync(fd), 0);
+    ::close(fd);
+    EXPECT_TRUE(OwnFiles::Truncate(name, 1));
+    EXPECT_TRUE(OwnFiles::Rename(name, other));
+    EXPECT_TRUE(OwnFiles::Remove(other));
+    std::vector<Op> operations; // (the checks before a rename or a removal open the name too)
+    for (const auto &entry : seen)
+        operations.push_back(entry.first);
+    EXPECT_EQ(operations, (std::vector<Op>{Op::Open, Op::Truncate, Op::Write, Op::Sync, Op::Open, Op::Truncate, Op::Open,
+                                            Op::Rename, Op::Open, Op::Remove}));
+
+    // A failure the hook gives is the operation's, and nothing is done.
+    for (const Op op : {Op::Open, Op::Write, Op::Sync, Op::Truncate, Op::Rename, Op::Remove})
+        for (const int error : {EIO, ENOSPC}) {
+            SCOPED_TRACE(static_cast<int>(op) * 1000 + error);
+            failing = Op::Open;
+            failure = 0;
+            std::ofstream(name) << "kept";
+            failing = op;
+            failure = error;
+            errno = 0;
+            bool failed = false;
+            if (op == Op::Open || op == Op::Write || op == Op::Sync) {
+                const int file = OwnFiles::Open(name, O_RDWR);
+                failed = file < 0 || (op == Op::Write ? OwnFiles::Write(file, "x", 1) < 0 : OwnFiles::Sync(file) != 0);
+                const int error0 = errno;
+                if (file >= 0)
+                    ::close(file);
+                errno = error0;
+            } else if (op == Op::Truncate) {
+                failed = !OwnFiles::Truncate(name, 0);
+            } else if (op == Op::Rename) {
+                failed = !OwnFiles::Rename(name, other);
+            } else {
+                failed = !OwnFiles::Remove(name);
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(errno, error);
+            EXPECT_EQ(bytesAt(name), "kept");
+            EXPECT_EQ(bytesAt(other), "(none)");
+            failure = 0;
+            OwnFiles::Remove(name);
+        }
+    OwnFiles::SetOperationHook(nullptr);
+}

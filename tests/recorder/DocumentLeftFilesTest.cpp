@@ -4,7 +4,9 @@
 #include "recorder/DocumentLeftFiles.h"
 
 #include <QDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,4 +114,113 @@ TEST(DocumentLeftFiles, ARecoveredSessionFolderIsRemoved)
                                                      });
     EXPECT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(DirectoryExists(session));
+}
+
+// A folder other users may write (1777, as /tmp) is never recovered in, whatever its lock file
+// says: its lock is not taken, its files are not read, emptied, moved or removed, and they are
+// named to the user instead. The user's own file planted there under a section's name (a hard
+// link, which a neighbour makes where fs.protected_hardlinks=0) keeps every byte.
+TEST(DocumentLeftFiles, AFolderOthersMayWriteIsNeverRecoveredInOnlyNamed)
+{
+    TempDir shared, privateDir;
+    const std::string folder = shared.path() + "/";
+    const std::string document = shared.file("lecture.kiv");
+    fixture::write(document, "saved");
+    // The lock file of a session that died, and a working file of it.
+    LeaveSession(folder, document);
+    const std::string thesis = privateDir.file("thesis.txt");
+    fixture::write(thesis, std::string(50021, 't'));
+    ASSERT_EQ(::chmod(thesis.c_str(), 0600), 0);
+    ASSERT_EQ(::link(thesis.c_str(), WorkingFiles::SectionFile(folder, 1).c_str()), 0);
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string lockNote = fixture::read(folder + WorkingFiles::LockName);
+
+    std::vector<std::string> asked;
+    const auto outcomes = DocumentLeftFiles::Recover(document, {folder}, "", [&](const WorkingFiles::FolderLock &lock) {
+        asked.push_back(lock.Folder());
+        return LeftWorkingFiles::TOutcome::Recovered;
+    });
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(outcomes.empty());
+    WorkingFiles::FolderLock lock;
+    EXPECT_FALSE(lock.Take(folder)) << "a folder others may write is never held";
+    // Called on that folder all the same, the recovery only names what lies there.
+    LeftWorkingFiles::TContext context;
+    context.Document = document;
+    const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(folder, context);
+    EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Left);
+    for (const char *name : {"\t\t~$mvkiv.cas", "\t\t~$mvkiv.lck", "\t\t~$mvkiv_1.cas"})
+        EXPECT_NE(result.Text.find(name), std::string::npos) << name << " in " << result.Text;
+    EXPECT_NE(result.Text.find("\t" + folder), std::string::npos) << result.Text;
+
+    EXPECT_EQ(DocumentLeftFiles::SharedFoldersWithLeftFiles({folder, privateDir.path() + "/", folder}),
+              std::vector<std::string>{folder});
+    EXPECT_EQ(WorkingFiles::LeftFileNames(folder),
+              (std::vector<std::string>{"~$mvkiv.cas", "~$mvkiv.lck", "~$mvkiv_1.cas"}));
+    EXPECT_EQ(fixture::read(thesis), std::string(50021, 't'));
+    EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder)), "audio");
+    EXPECT_EQ(fixture::read(folder + WorkingFiles::LockName), lockNote);
+    EXPECT_EQ(fixture::read(document), "saved");
+}
+
+// A document opened through a symbolic link in another folder: the folder of the file itself is
+// looked in too, right after the link's, for a session that worked beside the real file.
+TEST(DocumentLeftFiles, TheFoldersOfADocumentReachedThroughALinkHoldTheRealFilesFolder)
+{
+    TempDir real, links;
+    fixture::write(real.file("lecture.kiv"), "saved");
+    ASSERT_EQ(::symlink(real.file("lecture.kiv").c_str(), links.file("link.kiv").c_str()), 0);
+    EXPECT_EQ(DocumentLeftFiles::Folders(links.file("link.kiv"), {"/docs/"}, ""),
+              (std::vector<std::string>{links.path() + "/", real.path() + "/", "/docs/"}));
+    EXPECT_EQ(DocumentLeftFiles::Folders(real.file("lecture.kiv"), {}, ""), std::vector<std::string>{real.path() + "/"});
+}
+
+// A dead session's lock file with a second name (a hard link someone made) keeps every session
+// out of its folder; those folders are found to be named to the user, but only where working
+// files wait and no living session holds the lock.
+TEST(DocumentLeftFiles, FoldersWhoseLockFileHasASecondNameAreFoundWhereWorkWaits)
+{
+    TempDir dirs, elsewhere;
+    const auto folder = [&](const std::string &name) {
+        const std::string path = dirs.file(name) + "/";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+        return path;
+    };
+    const std::string linked = folder("linked"), bare = folder("bare"), living = folder("living"),
+                      single = folder("single"), notesOnly = folder("notes");
+    int n = 0;
+    for (const std::string &f : {linked, bare, living, single, notesOnly}) {
+        LeaveSession(f, dirs.file("lecture.kiv"));
+        if (f != single) {
+            ASSERT_EQ(::link((f + WorkingFiles::LockName).c_str(), elsewhere.file(std::to_string(++n)).c_str()), 0);
+        }
+    }
+    DeleteFile(WorkingFiles::Cassette(bare)); // nothing waits there but the lock file
+    DeleteFile(WorkingFiles::Cassette(notesOnly));
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(notesOnly))[2], "{\\rtf1 typed}");
+    // A session that lives holds its lock through the name it opened.
+    const int held = ::open((living + WorkingFiles::LockName).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(DocumentLeftFiles::Untakeable({linked, bare, living, single, notesOnly, dirs.file("linked") + "/../linked/"}),
+              (std::vector<std::string>{linked, notesOnly}));
+    ::close(held);
+    WorkingFiles::FolderLock lock;
+    EXPECT_FALSE(lock.Take(linked)) << "a lock file with a second name is taken by nobody";
+}
+
+// The folders a session leaves unrecovered are known under any of their names.
+TEST(DocumentLeftFiles, AFolderSetKnowsAFolderUnderAnyName)
+{
+    TempDir dirs;
+    ASSERT_EQ(::symlink(dirs.path().c_str(), (dirs.path() + "-again").c_str()), 0);
+    DocumentLeftFiles::FolderSet set;
+    set.Add(dirs.path() + "/");
+    EXPECT_TRUE(set.Holds(dirs.path()));
+    EXPECT_TRUE(set.Holds(dirs.path() + "-again/"));
+    EXPECT_FALSE(set.Holds(QDir::tempPath().toStdString()));
+    EXPECT_FALSE(set.Holds(""));
+    set.Clear();
+    EXPECT_FALSE(set.Holds(dirs.path()));
+    ::unlink((dirs.path() + "-again").c_str());
 }

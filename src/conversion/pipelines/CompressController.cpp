@@ -15,7 +15,9 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -66,12 +68,12 @@ void CompressController::ReopenStream(bool wasAwake)
         FDoc.OpenCassetteStream(FDoc.GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
 }
 
-void CompressController::ShowError(const char *caption, const std::string &text)
+void CompressController::ShowError(const char *caption, const std::string &text, bool warning)
 {
     MessageRequest request;
     request.caption = QString::fromUtf8(caption);
     request.text = QString::fromStdString(text);
-    request.type = TMsgDlgType::mtError;
+    request.type = warning ? TMsgDlgType::mtWarning : TMsgDlgType::mtError;
     request.buttons = mbOK;
     UserInterface::Current()->ShowMessage(request, FHost.DialogParent());
 }
@@ -123,10 +125,12 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         return false;
     std::optional<SectionDirectory> directory;
     int64_t audioEnd = -1;
+    errno = 0;
     try {
         TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
         directory = SectionDirectory::ReadFrom(in, in.GetSize(), DIRECTORY_SCAN_LIMIT, &audioEnd);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        error = WorkingFiles::ReadFailureText(cassette, errno, e.what()) + "\r\nThe document was not compressed.";
         return false;
     }
     if (!directory || audioEnd < 0)
@@ -211,24 +215,31 @@ bool CompressController::DecompressCassette(int32_t rate)
     if (FDoc.FSectionCount <= 0 || !IsAcceptedSampleRate(static_cast<uint32_t>(rate)))
         return false;
     int32_t channels = 0;
-    return RunJob([&](std::string &error) { return DecompressSections(rate, channels, error); },
-                  [&] {
-                      FDoc.FCassType = ctPCM;
-                      FDoc.FCassTypeIsVorbis = false;
-                      FDoc.FPlayRate = FDoc.FSampleRate = rate;
-                      FDoc.CassChannels = channels;
-                      FDoc.CassBits = 16;
-                  },
-                  DecodingErrorCaption);
+    std::string left;
+    const bool ok = RunJob([&](std::string &error) { return DecompressSections(rate, channels, error, left); },
+                           [&] {
+                               FDoc.FCassType = ctPCM;
+                               FDoc.FCassTypeIsVorbis = false;
+                               FDoc.FPlayRate = FDoc.FSampleRate = rate;
+                               FDoc.CassChannels = channels;
+                               FDoc.CassBits = 16;
+                           },
+                           DecodingErrorCaption);
+    if (ok && !left.empty())
+        ShowError(DecodingErrorCaption, "The document is decompressed, but " + left, true);
+    return ok;
 }
 
-bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std::string &error)
+bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std::string &error, std::string &left)
 {
     const std::string folder = FDoc.WorkingFolder();
     const std::string footer = WorkingFiles::Footer(folder);
     SectionDirectory directory;
-    if (!SectionFiles::ReadFooter(footer, directory))
+    if (!SectionFiles::ReadFooter(footer, directory, &error)) {
+        if (!error.empty())
+            error += "\r\nThe document was not decompressed.";
         return false;
+    }
 
     // The PCM takes the channels of the streams (16-bit samples), not the format word's, which
     // does not carry them for an Ogg document.
@@ -313,6 +324,9 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
     // Only now that every section is in the cassette do the compressed files go.
     for (const int32_t n : sections)
         DeleteFile(FDoc.SectionTempFileName(n));
-    DeleteFile(footer);
+    // A compressed directory left beside the cassette is a working file of a kind the document no
+    // longer is: the user learns that it stayed, and why.
+    if (!DeleteFile(footer) && errno != ENOENT)
+        left = "the working file " + footer + " could not be removed: " + std::strerror(errno) + ".";
     return true;
 }

@@ -51,9 +51,10 @@ private:
     bool RunJob(const std::function<bool(std::string &)> &job, const std::function<void()> &commit,
                 const char *errorCaption);
     bool CompressSections(int32_t rate, int32_t quality, std::string &error);
-    bool DecompressSections(int32_t rate, int32_t &channels, std::string &error);
+    // left says what of the compressed files could not be removed once the cassette was whole.
+    bool DecompressSections(int32_t rate, int32_t &channels, std::string &error, std::string &left);
     void ReopenStream(bool wasAwake);
-    void ShowError(const char *caption, const std::string &text);
+    void ShowError(const char *caption, const std::string &text, bool warning = false);
 
     LectureDocument &FDoc;
     TMvOggVorbis &FOgg;

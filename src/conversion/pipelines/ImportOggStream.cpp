@@ -1,6 +1,7 @@
 #include "conversion/pipelines/ImportOggStream.h"
 
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggCutter.h"
 #include "platform/OwnFiles.h"
@@ -139,7 +140,7 @@ bool ExtractFirstVorbisStream(const std::string &file, const std::string &target
     if (out && std::fclose(out.release()) != 0)
         failed = true;
     if (found && failed)
-        std::remove(target.c_str());
+        DeleteFile(target);
     return found && !failed;
 }
 
