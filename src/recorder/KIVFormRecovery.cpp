@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "notes/NoteParts.h"
 #include "platform/Dialogs.h"
 #include "recorder/DocumentLeftFiles.h"
 #include "recorder/LeftWorkingFiles.h"
@@ -25,6 +26,7 @@ LeftWorkingFiles::TOutcome TKIVForm::RecoverLeftIn(const WorkingFiles::FolderLoc
     context.Document = lock.LeftNamedDocument() ? lock.LeftDocument() : ReadSetting("CurrentKIVFile");
     context.DefaultName = DefaultFileName();
     context.DefaultFolder = FDefaultFolder;
+    context.NotesHoldText = NotesHoldText;
     const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(lock.Folder(), context);
     if (result.Outcome == LeftWorkingFiles::TOutcome::Recovered) {
         AddRecentFile(result.Target);

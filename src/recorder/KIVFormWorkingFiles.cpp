@@ -36,6 +36,7 @@ void TKIVForm::DeleteSectionTempFiles()
         return;
     RecoverPendingLeftFiles();
     Doc().CloseCassetteStream();
+    FinishNotesWrites(); // no autosave lands after the files are gone
     WorkingFiles::DeleteAll(Doc().FTempFolder);
     DeleteNotesFiles();
 }
@@ -120,6 +121,7 @@ void TKIVForm::SetTempFolder(const std::string &value)
     } pause{Notes.WriteRTFTimer, Notes.WriteRTFTimer && Notes.WriteRTFTimer->isActive()};
     if (Notes.WriteRTFTimer)
         Notes.WriteRTFTimer->stop();
+    FinishNotesWrites(); // what the autosave was handed lands before the files move
     Doc().CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
         bool moved = false;
