@@ -10,6 +10,7 @@
 // the median of QUORVEL_BENCH_ROUNDS rounds (3 when unset) of QUORVEL_BENCH_SECONDS seconds of
 // audio each (15 when unset).
 #include "BenchTiming.h"
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingEngineSession.h"
@@ -229,6 +230,84 @@ Round PcmRound(const std::string &folder, const std::vector<uint8_t> &audio, boo
     ::close(file);
     return {gap, syncs.load()};
 }
+
+// The moments a person waits for the window at, with the disk busy: Record (the start of a PCM
+// recording), Stop (its filing) and Play (the cassette opened and the first second read, as the
+// player does). The reference does at each moment what the window did before: the journal of the
+// start written and forced on the window's thread, and at the stop the last sync and the removal of
+// the journal waited for there. Reported: the longest of each moment over the rounds, ours and the
+// reference's, and their ratios.
+void BM_PcmMomentsOnABusyDisk(benchmark::State &state)
+{
+    const int seconds = 3;
+    const std::vector<uint8_t> audio = Silence(seconds);
+    const auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    double longest[2][3] = {};
+    for (auto _ : state) {
+        for (int round = 0; round < EnvOr("QUORVEL_BENCH_ROUNDS", 3); ++round) {
+            for (const bool reference : {true, false}) {
+                QTemporaryDir dir;
+                const std::string folder = dir.path().toStdString() + "/";
+                const std::string cassette = WorkingFiles::Cassette(folder);
+                {
+                    SectionDirectory d;
+                    d.FormatWord = MakePcmFormatWord(2, 16, Rate);
+                    std::ofstream(cassette, std::ios::binary) << d.Bytes();
+                }
+                BusyDisk disk(folder);
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                RecordingSession session;
+                double *moment = longest[reference];
+                auto at = Clock::now();
+                if (session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 0, 0, 0, 4)
+                    != RecordingSession::TStart::Ok) {
+                    state.SkipWithError("the recording did not start");
+                    return;
+                }
+                if (reference) {
+                    TRecordingJournal journal;
+                    journal.CassetteSize = static_cast<int64_t>(SectionDirectory{MakePcmFormatWord(2, 16, Rate), {}}.Bytes().size());
+                    journal.Directory.assign(journal.CassetteSize, 0);
+                    RecordingJournal::Write(WorkingFiles::Journal(folder) + ".reference", journal);
+                }
+                moment[0] = std::max(moment[0], ms(at));
+                // The recording, paced as the sound card delivers it.
+                const size_t bytes = BufferFrames * FrameBytes;
+                auto due = Clock::now();
+                for (size_t p = 0; p + bytes <= audio.size(); p += bytes) {
+                    std::this_thread::sleep_until(due);
+                    due += std::chrono::microseconds(1000000LL * BufferFrames / Rate);
+                    session.Write(audio.data() + p, bytes);
+                    disk.KeepBusy();
+                }
+                at = Clock::now();
+                session.Finish(std::string(128, ' '));
+                if (reference)
+                    session.WaitForTheDisk();
+                moment[1] = std::max(moment[1], ms(at));
+                at = Clock::now();
+                {
+                    TFileStream play(cassette, fmOpenRead | fmShareDenyNone);
+                    std::vector<uint8_t> block(static_cast<size_t>(Rate) * FrameBytes);
+                    play.SetPosition(session.MessageStart);
+                    play.Read(block.data(), static_cast<int64_t>(block.size()));
+                }
+                moment[2] = std::max(moment[2], ms(at));
+            }
+        }
+    }
+    const char *names[] = {"record", "stop", "play"};
+    for (int m = 0; m < 3; ++m) {
+        state.counters[std::string(names[m]) + "_ms"] = longest[0][m];
+        state.counters[std::string(names[m]) + "_reference_ms"] = longest[1][m];
+        state.counters[std::string(names[m]) + "_ratio"] = longest[0][m] / std::max(longest[1][m], 1e-3);
+        std::printf("PCM %s, busy disk: longest wait %.1f ms, %.1f ms with the syncs on the window's thread (ratio %.3f)\n",
+                    names[m], longest[0][m], longest[1][m], longest[0][m] / std::max(longest[1][m], 1e-3));
+    }
+}
+BENCHMARK(BM_PcmMomentsOnABusyDisk)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_CompressedRecordingOnABusyDisk(benchmark::State &state) { RunRounds(state, "compressed", CompressedRound); }
 BENCHMARK(BM_CompressedRecordingOnABusyDisk)->Iterations(1)->Unit(benchmark::kSecond);

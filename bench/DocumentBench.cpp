@@ -4,6 +4,10 @@
 // Counters: seconds of our operation, seconds of cp (and of cp followed by sync of the copy,
 // since a save forces its file to disk), the ratios, and the peak resident set in MB after
 // each step. The peak should not grow with the document: copies run through a fixed buffer.
+// Save and open are timed as the window does them, with the version of the lecture file that
+// the change check keeps (taken after a save, before an open). `checked_inline_s` is the time
+// that check costs when its checksum is waited for, as it was before it moved off the window's
+// thread; `save+inline/cp+sync` and `open+inline/cp` are the ratios the window had then.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "platform/FileVersion.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
@@ -76,7 +81,7 @@ void saveAndOpen(benchmark::State &state)
     source.Cassette = doc.cassette;
     source.TextParts = doc.parts;
     const auto openParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(doc.openFolder));
-    double save = 0, open = 0, cp = 0, cpSync = 0, peakAfterSave = 0, peakAfterOpen = 0;
+    double save = 0, open = 0, cp = 0, cpSync = 0, inlineCheck = 0, peakAfterSave = 0, peakAfterOpen = 0;
     for (auto _ : state) {
         cp = secondsOf([&] { run("cp '" + doc.cassette + "' '" + doc.copy + "'"); });
         std::remove(doc.copy.c_str());
@@ -85,9 +90,12 @@ void saveAndOpen(benchmark::State &state)
         save = secondsOf([&] {
             if (LectureContainer::Write(source, doc.target, smFull, nullptr) != wrCopied)
                 state.SkipWithError("save failed");
+            benchmark::DoNotOptimize(FileVersion::Of(doc.target));
         });
         peakAfterSave = peakRssMB();
+        inlineCheck = secondsOf([&] { benchmark::DoNotOptimize(FileVersion::Of(doc.target)->Checksum()); });
         open = secondsOf([&] {
+            benchmark::DoNotOptimize(FileVersion::Of(doc.target));
             if (LectureContainer::Read(doc.target, doc.openFolder, openParts, nullptr, nullptr) != rrDone)
                 state.SkipWithError("open failed");
         });
@@ -102,6 +110,9 @@ void saveAndOpen(benchmark::State &state)
     state.counters["save/cp"] = save / cp;
     state.counters["save/cp+sync"] = save / cpSync;
     state.counters["open/cp"] = open / cp;
+    state.counters["checked_inline_s"] = inlineCheck;
+    state.counters["save+inline/cp+sync"] = (save + inlineCheck) / cpSync;
+    state.counters["open+inline/cp"] = (open + inlineCheck) / cp;
     state.counters["peakRSS_MB_save"] = peakAfterSave;
     state.counters["peakRSS_MB_open"] = peakAfterOpen;
 }

@@ -5,12 +5,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
 if [ ! -x "$root/build/release/bin/quorvel" ]; then
-  echo "Building Quorvel for the first time (a release build): about 12 minutes on a quiet 2-core" \
-       "machine, up to an hour on a busy one; later starts rebuild only what changed."
+  echo "Building Quorvel for the first time (optimised, with debugging information): about 12 minutes" \
+       "on a quiet 2-core machine, up to an hour on a busy one; later starts rebuild only what changed."
 else
   echo "Building what changed since the last start..."
 fi
-"$root/scripts/build.sh" "$root/build/release" -DQUORVEL_TESTS=OFF
+# The build's output is shown and kept in a log; a failed build ends with one line that says so
+# and names the log.
+mkdir -p "$root/build"
+log="$root/build/release-build.log"
+if ! "$root/scripts/build.sh" "$root/build/release" -DQUORVEL_TESTS=OFF 2>&1 | tee "$log"; then
+  echo "run.sh: the build failed, so Quorvel was not started; the compiler's messages are in $log" >&2
+  exit 1
+fi
 exe="$root/build/release/bin/quorvel"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Quorvel under xvfb-run (a virtual X server)."

@@ -344,7 +344,7 @@ void TKIVForm::Left1Click(QAction *sender)
     ApplyTickerDirection();
     // Standing still, the ticker shows its text from the start.
     if (Settings.FTickerDirection == 2 && Panel.mname)
-        SetTickerText(Panel.mname->Text().toLatin1().toStdString());
+        SetTickerText(Panel.mname->Text().toStdString());
 }
 
 // ---- looping ----

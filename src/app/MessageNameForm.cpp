@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "ShellUtils.h"
+#include "conversion/TitleCodePage.h"
+#include "platform/Dialogs.h"
 
 TMessageNameForm *MessageNameForm = nullptr;
 
@@ -43,10 +45,23 @@ QString TMessageNameForm::Ask(const QString &caption, const QString &prompt, con
     return msgN->text();
 }
 
+std::string TMessageNameForm::AskStored(const QString &caption, const QString &prompt, const std::string &stored)
+{
+    return TitleCodePage::FromText(Ask(caption, prompt, TitleCodePage::ToText(stored).trimmed()));
+}
+
 void TMessageNameForm::Button1Click()
 {
     if (msgN->text().size() > MaxNameLength)
         msgN->setText(msgN->text().left(MaxNameLength));
+    QString unstorable;
+    TitleCodePage::FromText(msgN->text(), &unstorable);
+    if (!unstorable.isEmpty() &&
+        Dialogs::MessageBox(this,
+                            QStringLiteral("A Lecture file cannot store these characters in a section name: ") +
+                                unstorable + QStringLiteral("\r\nEach is saved as \"?\". OK saves the name so; Cancel returns to it."),
+                            QStringLiteral("New Section Name"), mbOKCancel, TMsgDlgType::mtWarning, mbOK) != mrOk)
+        return;
     done(1);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "New Section Name": the small name dialog of the rename command, the Sections list and the
 // merge. A caller sets the caption, the prompt and the text, shows it modally and reads msgN
-// afterwards: an empty text means that nothing is to change.
+// afterwards: an empty text means that nothing is to change. OK over characters a lecture file
+// cannot store in a name says so first, and Cancel there returns to the name.
 #include <QDialog>
 #include <string>
 
@@ -18,6 +19,9 @@ public:
 
     // Shows the dialog modally with these texts and returns the text left in msgN.
     QString Ask(const QString &caption, const QString &prompt, const QString &text);
+    // The same for a name as a lecture file stores it: shown from, and returned in, the title
+    // code page (empty when nothing is to change).
+    std::string AskStored(const QString &caption, const QString &prompt, const std::string &stored);
 
     void Button1Click();
     void Button2Click();

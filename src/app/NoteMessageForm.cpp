@@ -9,6 +9,7 @@
 
 #include "MessageNameForm.h"
 #include "ShellUtils.h"
+#include "conversion/TitleCodePage.h"
 
 TNoteMessage *NoteMessage = nullptr;
 
@@ -53,7 +54,7 @@ bool TNoteMessage::FillSectionList()
     MessagesBox->clear();
     int widest = 0, total = 0;
     for (const auto &item : FItems) {
-        const QString line = QString::fromLatin1(item.Line.data(), static_cast<int>(item.Line.size()));
+        const QString line = TitleCodePage::ToText(item.Line);
         Label1->setText(line);
         Label1->adjustSize();
         widest = std::max(widest, Label1->width());
@@ -102,11 +103,10 @@ void TNoteMessage::Edit3Click()
         return;
     // The field starts with the stored name (empty for an unnamed section).
     const std::string &name = FItems[static_cast<size_t>(index)].Name;
-    const QString text = NameForm->Ask(QStringLiteral("New Section Name"),
-                                       QStringLiteral("Enter New Name for Section #") + QString::number(index + 1),
-                                       QString::fromLatin1(name.data(), static_cast<int>(name.size())).trimmed());
-    if (!text.isEmpty() && SetSectionName)
-        SetSectionName(FItems[static_cast<size_t>(index)].Number, text.toLatin1().toStdString());
+    const std::string text = NameForm->AskStored(QStringLiteral("New Section Name"),
+                                                 QStringLiteral("Enter New Name for Section #") + QString::number(index + 1), name);
+    if (!text.empty() && SetSectionName)
+        SetSectionName(FItems[static_cast<size_t>(index)].Number, text);
     FillSectionList();
 }
 

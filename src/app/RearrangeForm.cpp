@@ -10,6 +10,7 @@
 
 #include "MessageNameForm.h"
 #include "ShellUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "platform/Dialogs.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/RearrangeSave.h"
@@ -17,7 +18,8 @@
 TRearrangeForm *RearrangeForm = nullptr;
 
 namespace {
-QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+// Lines of section titles, in the title code page.
+QString titleText(const std::string &s) { return TitleCodePage::ToText(s); }
 } // namespace
 
 TRearrangeForm::TRearrangeForm(QWidget *parent)
@@ -60,11 +62,11 @@ bool TRearrangeForm::Fill(const RearrangeModel &model)
     MessagesBox->clear();
     int widest = 0, total = 0;
     for (const auto &item : FModel.Items) {
-        Label1->setText(latin1(item.Line));
+        Label1->setText(titleText(item.Line));
         Label1->adjustSize();
         widest = std::max(widest, Label1->width());
         total += Label1->height() + 3;
-        MessagesBox->addItem(latin1(item.Line));
+        MessagesBox->addItem(titleText(item.Line));
     }
     layOut(widest, total);
     return !FModel.Items.empty();
@@ -102,7 +104,7 @@ void TRearrangeForm::showLines(const std::vector<bool> &selected)
 {
     MessagesBox->clear();
     for (size_t i = 0; i < FModel.Items.size(); ++i) {
-        MessagesBox->addItem(latin1(FModel.Items[i].Line));
+        MessagesBox->addItem(titleText(FModel.Items[i].Line));
         MessagesBox->item(static_cast<int>(i))->setSelected(i < selected.size() && selected[i]);
     }
 }
@@ -151,16 +153,16 @@ void TRearrangeForm::btnMergeClick()
         Dialogs::ShowMessage(QStringLiteral("One of selected sections is already merged!"), this);
         return;
     }
-    QString name = QString::fromLatin1(MergedSectionName);
+    std::string name = MergedSectionName;
     if (NameForm)
-        name = NameForm->Ask(QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Merged Section"),
-                             QString::fromLatin1(MergedSectionName));
-    FModel.Merge(selected, name.toLatin1().toStdString(), Colour1, Colour2, Now ? Now() : 0.0);
+        name = NameForm->AskStored(QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Merged Section"),
+                                   MergedSectionName);
+    FModel.Merge(selected, name, Colour1, Colour2, Now ? Now() : 0.0);
     showLines(selected);
     // A longer line widens the list, up to 700 pixels.
     const size_t first = static_cast<size_t>(std::find(selected.begin(), selected.end(), true) - selected.begin());
     if (first < FModel.Items.size()) {
-        Label1->setText(latin1(FModel.Items[first].Line));
+        Label1->setText(titleText(FModel.Items[first].Line));
         Label1->adjustSize();
         const int w = Label1->width();
         if (w > MessagesBox->width() && w < 700) {
@@ -185,7 +187,7 @@ bool TRearrangeForm::SaveRearrangement()
         case RearrangeSave::roSaved:
             if (Rearranged)
                 Rearranged();
-            Dialogs::ShowMessage(latin1(RearrangeSave::SavedMessage(DocumentPath)), this);
+            Dialogs::ShowMessage(QString::fromStdString(RearrangeSave::SavedMessage(DocumentPath)), this);
             return true;
         case RearrangeSave::roLowSpace: {
             TRearrangeSaveErrorForm notice(this);

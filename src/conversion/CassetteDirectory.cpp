@@ -1,4 +1,5 @@
 #include "conversion/CassetteDirectory.h"
+#include "conversion/TitleCodePage.h"
 
 #include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
@@ -135,10 +136,10 @@ std::string MakeConverterTitle(const std::string &ansiName, TDateTime now)
 std::string ImportedSectionName(bool titleFromTag, const std::string &tagTitle, const std::string &sourceFile)
 {
     if (titleFromTag && !tagTitle.empty())
-        return tagTitle;
+        return TitleCodePage::CleanName(tagTitle);
     std::string name = ExtractFileName(sourceFile);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    return WideStringToStringEx(UTF8Decode(name), CP_ACP);
+    return TitleCodePage::CleanName(TitleCodePage::FromUtf8(name));
 }

@@ -70,5 +70,6 @@ std::optional<TCassetteDirectory> ReadImportTarget(const std::string &fileName, 
 std::string MakeConverterTitle(const std::string &ansiName, TDateTime now);
 
 // The name of an imported section: the source's ID3v1 title when it is to be used and not empty,
-// else the source's file name without folder and extension (in the ANSI code page).
+// else the source's file name without folder and extension, in the title code page and cleaned as a
+// typed name is.
 std::string ImportedSectionName(bool titleFromTag, const std::string &tagTitle, const std::string &sourceFile);

@@ -100,6 +100,17 @@ void TTextFrame::SetText(const std::string &text)
     FSize = static_cast<uint32_t>(text.size() + 1);
 }
 
+void TTextFrame::SetUnicodeText(const std::u16string &text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    SetText(bytes);
+    FEncoding = 1;
+}
+
 // ---- TCommFrame ----
 
 void TCommFrame::LoadData(const uint8_t *data, size_t size)

@@ -58,6 +58,8 @@ public:
     uint8_t Encoding() const { return FEncoding; }
     const std::string &Text() const { return FText; }
     void SetText(const std::string &text);
+    // The text in UTF-16 with its byte-order mark (encoding 1), for text outside ISO-8859-1.
+    void SetUnicodeText(const std::u16string &text);
 
 protected:
     void LoadData(const uint8_t *data, size_t size) override;

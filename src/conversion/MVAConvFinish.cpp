@@ -4,10 +4,15 @@
 #include "conversion/MVAConvPass.h"
 
 #include "base/SysUtils.h"
+#include "conversion/Id3v2Tag.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <utility>
 
 using namespace MVAConvPass;
 
@@ -19,6 +24,30 @@ void PutLE32(QByteArray &out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// An ID3v1 field: ISO-8859-1, "?" for what it cannot show, cut at a whole character.
+std::string Id3v1Text(const std::string &utf8, size_t width)
+{
+    return QString::fromStdString(utf8).left(static_cast<qsizetype>(width)).toLatin1().toStdString();
+}
+
+// The ID3v2 tag before the audio: the whole title and artist in UTF-16, as long as they are.
+void SaveUnicodeTag(const std::string &file, const std::string &title, const std::string &artist)
+{
+    TID3v2Tag tag;
+    for (const auto &[id, text] : {std::pair{"TIT2", &title}, std::pair{"TPE1", &artist}}) {
+        if (text->empty())
+            continue;
+        auto frame = std::make_unique<TTextFrame>();
+        frame->SetId(id);
+        frame->SetUnicodeText(QString::fromStdString(*text).toStdU16String());
+        tag.Frames().Add(std::move(frame));
+    }
+    if (tag.Frames().GetCount() == 0)
+        return;
+    tag.UpdateSize();
+    tag.SaveToFile(file);
 }
 
 } // namespace
@@ -59,9 +88,11 @@ bool TMVAConvPass::WriteInfoFrame()
            file.seek(file.size());
 }
 
-// Completes the MP3 file just written: its info frame, then the ID3v1 tag with title, artist
-// (also as album) and track.
-bool TMVAConvPass::FinishMp3File()
+// Completes the MP3 file just written: its info frame, the ID3v1 tag with title, artist (also as
+// album) and track, and for an MP3 file of its own (not the audio of a self-playing executable,
+// whose player expects a frame first) an ID3v2 tag that keeps the title and artist whole (the
+// titles are UTF-8).
+bool TMVAConvPass::FinishMp3File(bool unicodeTag)
 {
     if (!WriteInfoFrame() || !Out->File().flush())
         return false;
@@ -69,14 +100,16 @@ bool TMVAConvPass::FinishMp3File()
     TID3v1Tag &tag = C.FAudioInfo.ID3v1();
     try {
         C.FAudioInfo.LoadFromFile(file);
-        tag.SetField(TID3v1Tag::fiTitle, C.FTagTitle);
-        tag.SetField(TID3v1Tag::fiArtist, C.FTagArtist);
-        tag.SetField(TID3v1Tag::fiAlbum, C.FTagArtist);
+        tag.SetField(TID3v1Tag::fiTitle, Id3v1Text(C.FTagTitle, 30));
+        tag.SetField(TID3v1Tag::fiArtist, Id3v1Text(C.FTagArtist, 30));
+        tag.SetField(TID3v1Tag::fiAlbum, Id3v1Text(C.FTagArtist, 30));
         tag.SetField(TID3v1Tag::fiComment, "");
         tag.SetField(TID3v1Tag::fiYear, "");
         tag.SetTrack(C.FTagTrack);
         tag.SetGenreID(-1);
         tag.SaveToFile(file);
+        if (unicodeTag)
+            SaveUnicodeTag(file, C.FTagTitle, C.FTagArtist);
     } catch (const std::exception &) {
         return false;
     }
@@ -133,7 +166,7 @@ bool TMVAConvPass::Complete()
         if (!built)
             return false;
     } else if (Kind == "EXE" && IsExeMp3(Variant)) {
-        if (!FinishMp3File())
+        if (!FinishMp3File(false))
             return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
         // The play time, the first frame's bit rate and its rate, all 0 without a frame.
         uint32_t playTime = 0, kbps = 0, frameRate = 0;
@@ -157,7 +190,7 @@ bool TMVAConvPass::Complete()
             !Out->Commit())
             return FailWrite(15, "183", "[ACMConvert]: Failed to write WAV file");
     } else if (Kind == "MP3") {
-        if (!FinishMp3File() || !Out->Commit())
+        if (!FinishMp3File(true) || !Out->Commit())
             return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
     } else if (Kind == "MSF") {
         if (!Out->Commit())

@@ -52,7 +52,7 @@ private:
     bool CloseWav(const char *dataCode, const char *riffCode, const char *flushCode, const char *dataLog,
                   const char *riffLog);
     bool WriteInfoFrame();
-    bool FinishMp3File();
+    bool FinishMp3File(bool unicodeTag);
     bool BuildExecutable(const std::string &audioFile, const QByteArray &header, const char *openCode,
                          const char *audioCode, const char *progressLabel, const char *progressCode);
     bool Complete();

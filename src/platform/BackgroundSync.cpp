@@ -40,11 +40,13 @@ void BackgroundSync::Request(std::function<void()> then)
 {
     if (FHandle < 0) {
         const int error = FSync(FWriterHandle);
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (error != 0 && FError == 0)
+                FError = error;
+        }
         if (then)
             then();
-        std::lock_guard<std::mutex> lock(FMutex);
-        if (error != 0 && FError == 0)
-            FError = error;
         return;
     }
     {
@@ -59,6 +61,12 @@ void BackgroundSync::Wait()
 {
     std::unique_lock<std::mutex> lock(FMutex);
     FIdle.wait(lock, [this] { return !FRequested && !FRunning; });
+}
+
+bool BackgroundSync::Idle() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return !FRequested && !FRunning;
 }
 
 int BackgroundSync::Error() const
@@ -81,11 +89,14 @@ void BackgroundSync::Run()
         FThen = nullptr;
         lock.unlock();
         const int error = FSync(FHandle);
-        if (then)
-            then();
         lock.lock();
         if (error != 0 && FError == 0)
             FError = error;
+        // then sees the outcome of the sync it follows through Error().
+        lock.unlock();
+        if (then)
+            then();
+        lock.lock();
         FRunning = false;
         if (!FRequested)
             FIdle.notify_all();

@@ -26,12 +26,15 @@ public:
 
     // Asks for every byte written so far to go to the disk; returns at once. then, when given,
     // runs on the sync's thread after a sync that covers this ask (also after one that failed);
-    // of several asks waiting together only the last one's then runs.
+    // of several asks waiting together only the last one's then runs. then sees the sync's own
+    // failure through Error().
     void Request(std::function<void()> then = nullptr);
     // Waits until every sync asked for so far has run.
     void Wait();
     // The errno of the first sync that failed, 0 while none did.
     int Error() const;
+    // True when no sync is asked for or running (destroying the object then waits for nothing).
+    bool Idle() const;
 
 private:
     void Run();

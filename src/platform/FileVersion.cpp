@@ -2,16 +2,34 @@
 #include "platform/OwnFiles.h"
 
 #include <QCryptographicHash>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+// The checksum being taken. The thread that reads the file holds the state; the versions that
+// wait for it hold a ticket, and when the last ticket goes the reading stops at its next block.
+struct FileVersion::PendingChecksum {
+    struct State {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        std::string Sum;
+        std::atomic<bool> Abandoned{false};
+    };
+    std::shared_ptr<State> Shared = std::make_shared<State>();
+    ~PendingChecksum() { Shared->Abandoned = true; }
+};
+
 namespace {
 
-// The MD5 of a regular file's bytes; empty when it is no regular file or cannot be read. A FIFO
-// under the name is never waited on.
-std::string checksumOfFile(const std::string &path)
+// The MD5 of a regular file's bytes; empty when it is no regular file, cannot be read, or the
+// reading was abandoned. A FIFO under the name is never waited on.
+std::string checksumOfFile(const std::string &path, const std::atomic<bool> &abandoned)
 {
     const int fd = OwnFiles::OpenRegular(path, O_RDONLY);
     if (fd < 0)
@@ -20,6 +38,10 @@ std::string checksumOfFile(const std::string &path)
     bool read = true;
     std::vector<char> block(1 << 20);
     while (read) {
+        if (abandoned) {
+            read = false;
+            break;
+        }
         const ssize_t n = ::read(fd, block.data(), block.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -37,15 +59,38 @@ std::string checksumOfFile(const std::string &path)
 
 std::optional<FileVersion> FileVersion::Of(const std::string &path)
 {
-    const std::optional<Files::Stamp> before = Files::StampOf(path);
-    if (!before)
+    const std::optional<Files::Stamp> stamp = Files::StampOf(path);
+    if (!stamp)
         return std::nullopt;
-    FileVersion version{*before, checksumOfFile(path)};
-    // A file that changed while it was read has no checksum of a version: its bytes then never
-    // count as the same.
-    if (Files::StampOf(path) != before)
-        version.Checksum.clear();
+    FileVersion version;
+    version.Stamp = *stamp;
+    version.FChecksum = std::make_shared<PendingChecksum>();
+    std::thread([state = version.FChecksum->Shared, path, known = *stamp] {
+        // Bytes read under any other stamp than the one taken (the status time included: the
+        // bytes may have been changed and the modification time put back) are no checksum of
+        // this version; nor are bytes that changed while they were read.
+        std::string sum;
+        if (Files::StampOf(path) == known) {
+            sum = checksumOfFile(path, state->Abandoned);
+            if (Files::StampOf(path) != known)
+                sum.clear();
+        }
+        const std::lock_guard<std::mutex> hold(state->Lock);
+        state->Sum = std::move(sum);
+        state->Finished = true;
+        state->Done.notify_all();
+    }).detach();
     return version;
+}
+
+std::string FileVersion::Checksum() const
+{
+    if (!FChecksum)
+        return {};
+    PendingChecksum::State &state = *FChecksum->Shared;
+    std::unique_lock<std::mutex> hold(state.Lock);
+    state.Done.wait(hold, [&] { return state.Finished; });
+    return state.Sum;
 }
 
 bool FileVersion::StillAt(const std::string &path) const
@@ -58,8 +103,11 @@ bool FileVersion::StillAt(const std::string &path) const
     Files::Stamp statusMoved = Stamp;
     statusMoved.ChangeSeconds = now->ChangeSeconds;
     statusMoved.ChangeNanoseconds = now->ChangeNanoseconds;
-    if (*now != statusMoved || Checksum.empty())
+    if (*now != statusMoved)
+        return false;
+    const std::string known = Checksum();
+    if (known.empty())
         return false;
     const std::optional<FileVersion> current = Of(path);
-    return current && current->Stamp == *now && current->Checksum == Checksum;
+    return current && current->Stamp == *now && current->Checksum() == known;
 }

@@ -37,7 +37,7 @@ bool TKIVForm::IsTextEmpty() const
 
 void TKIVForm::RefreshDocumentTicker(const std::string &name)
 {
-    const std::string prefix = Settings.mnameTextColor4 + name + "|";
+    const std::string prefix = DocumentTickerItem(Settings.mnameTextColor4, name);
     if (Doc().FSectionCount <= 0) {
         ShowSectionTitle(prefix + Settings.mnameTextColor1 + " (empty)");
         return;

@@ -31,7 +31,7 @@ bool TKIVForm::ReadCassetteFooter()
         Doc().CloseCassetteStream();
         Doc().FSampleRate = Doc().FPlayRate = 44100;
         SetCurrentKIVFile(DefaultFileName());
-        Doc().FTickerDocText = Settings.mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
+        Doc().FTickerDocText = DocumentTickerItem(Settings.mnameTextColor4, ExtractFileName(Doc().CurrentKIVFile));
         Settings.FClearNotesOnNew = false;
         InitEmptyCassette();
         Settings.FClearNotesOnNew = true;

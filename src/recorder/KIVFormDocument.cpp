@@ -26,7 +26,7 @@ namespace {
 // The ticker's document item: the colour code and the file name without folder and extension.
 std::string tickerDocText(const std::string &colour, const std::string &path)
 {
-    return colour + ChangeFileExt(ExtractFileName(path), "") + "|";
+    return DocumentTickerItem(colour, ChangeFileExt(ExtractFileName(path), ""));
 }
 
 int box(QWidget *parent, const std::string &text, const std::string &caption, unsigned buttons, TMsgDlgType type,
@@ -132,7 +132,7 @@ std::string TKIVForm::DefaultFileName()
 void TKIVForm::NewDefaultCassette()
 {
     SetCurrentKIVFile(DefaultFileName());
-    Doc().FTickerDocText = Settings.mnameTextColor4 + ExtractFileName(Doc().CurrentKIVFile) + "|";
+    Doc().FTickerDocText = DocumentTickerItem(Settings.mnameTextColor4, ExtractFileName(Doc().CurrentKIVFile));
     NewCassette(Doc().CurrentKIVFile);
 }
 

@@ -11,6 +11,7 @@
 #include "app/TempFolderUnit.h"
 
 #include "base/SysUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
@@ -28,7 +29,6 @@
 #include <unistd.h>
 
 namespace {
-QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
 
 // A dialog the window creates once and owns; the global that reaches it is cleared when the
 // window (and with it the dialog) goes, so a later window makes its own.
@@ -82,7 +82,7 @@ void TKIVForm::SetSectionName(int n, const std::string &name)
     View.FSectionTickerText = SectionTickerText(Doc().FTickerDocText, Settings.mnameTextColor3, n, titleText);
     // The name stands still on the ticker for Timer3's second, then the full text scrolls again,
     // as on a section switch.
-    SetTickerText(Settings.mnameTextColor1 + stored);
+    SetTickerText(Settings.mnameTextColor1 + TitleCodePage::ToUtf8(stored));
     if (View.Timer3)
         View.Timer3->start();
 }
@@ -94,11 +94,11 @@ void TKIVForm::EnterNote1Click()
         return;
     if (Doc().FSectionCount > 0) {
         Keys.FSkipNextKey = true;
-        const QString text = nameForm(FProgramFolder).Ask(
+        const std::string text = nameForm(FProgramFolder).AskStored(
             QStringLiteral("New Section Name"), QStringLiteral("Enter New Name for Section #") + QString::number(Doc().FMessageNumber),
-            latin1(Doc().FSectionName));
-        if (!text.isEmpty())
-            SetSectionName(Doc().FMessageNumber, text.toLatin1().toStdString());
+            Doc().FSectionName);
+        if (!text.empty())
+            SetSectionName(Doc().FMessageNumber, text);
     }
     FDocument.SetModified(true);
     Doc().CloseCassetteStream();

@@ -25,13 +25,14 @@ void TKIVForm::ShowSectionTitle(const std::string &text)
         return;
     const TTickerDisplay d =
         SectionTitleDisplay(text, Settings.mnameTextColor1, Settings.mnameTextColor2, Settings.mnameTextColor3, Settings.mnameTextColor4);
-    Panel.mname->setToolTip(QString::fromLatin1(d.Hint.data(), static_cast<int>(d.Hint.size())));
-    Panel.mname->SetText(QString::fromLatin1(d.Text.data(), static_cast<int>(d.Text.size())));
+    Panel.mname->setToolTip(QString::fromStdString(d.Hint));
+    Panel.mname->SetText(QString::fromStdString(d.Text));
     Panel.mname->update();
     Panel.mname->SetActive(true);
     LoadTickerDirection();
 }
 
+// The ticker's texts are UTF-8 (SectionTickerText).
 // Shows a text standing still on the ticker: a section's name for a moment (Timer3 then brings
 // back the section title and the configured direction), or the text in place when the direction
 // "None" is chosen.
@@ -40,7 +41,7 @@ void TKIVForm::SetTickerText(const std::string &text)
     if (!Panel.mname)
         return;
     Panel.mname->Direction = tdNone;
-    Panel.mname->SetText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    Panel.mname->SetText(QString::fromStdString(text));
     Panel.mname->update();
 }
 

@@ -93,6 +93,7 @@ public:
     }
     void PlayLimitSound() override { FForm->PlayLimitSound(); }
     void RecordingStarting() override { FForm->AddRecentFile(FForm->Doc().CurrentKIVFile); }
+    void RecordingLeftInWorkingFiles() override { FForm->FLeftFilesPending = true; }
     std::string NewSectionTitleText() override
     {
         return DefaultTitleText(FForm->Settings.mnameTextColor1, FForm->Settings.mnameTextColor2, Now());

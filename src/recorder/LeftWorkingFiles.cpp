@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 #include "recorder/DocumentNames.h"

@@ -34,6 +34,7 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FSetup = setup;
     WriteError = 0;
+    TakeLeft = false;
     Insert = setup.Insert;
     InsertedBytes = 0;
     RecordStartPos = 0;
@@ -175,8 +176,10 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
         // A splice that failed keeps the new audio in the insert file, and the journal that
         // tells where it belongs.
         const TStop spliced = Splice();
-        if (spliced != TStop::Filed)
+        if (spliced != TStop::Filed) {
+            TakeLeft = FileExists(FTarget);
             return spliced;
+        }
     }
     const std::string section = WorkingFiles::SectionFile(FSetup.Folder, MessageNumber);
     MessageEnd = SizeOrZero(section);
@@ -186,12 +189,15 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
         footer.LoadFromFile(FFooter);
         const auto directory = SectionDirectory::ParseFooter(footer.Data().data(), footer.Data().size());
         const int index = directory ? directory->IndexOfNumber(MessageNumber) : -1;
-        if (index < 0)
+        if (index < 0) {
+            TakeLeft = true;
             return TStop::IoError;
+        }
         ReceivingTitle.assign(directory->Entries[static_cast<size_t>(index)].Title, SECTION_TITLE_SIZE);
         SectionCount = directory->SectionCount();
     } catch (const Exception &) {
         // The audio stays in its file; the journal lets the next start file it.
+        TakeLeft = true;
         return TStop::IoError;
     }
     DeleteFile(journal);

@@ -71,6 +71,9 @@ public:
     int64_t MessageEnd = 0;     // the receiving section file's size
     std::string ReceivingTitle; // title bytes of the receiving or new entry
     int WriteError = 0;         // the errno of a write that stopped the recording, else 0
+    // The recording could not be filed and stays in its working file (the new section's or the
+    // insert file) with the journal that files it at the next recovery.
+    bool TakeLeft = false;
 
 private:
     TStop Splice();

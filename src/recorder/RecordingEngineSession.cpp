@@ -35,27 +35,104 @@ void RecordingSession::WriteJournal()
 {
     FJournal.Recorded = FRecorded;
     FJournalWritten = std::chrono::steady_clock::now();
-    if (!FSync) {
-        // At the start, before any audio: the journal is on the disk before the first audio
-        // overwrites the directory it holds.
-        RecordingJournal::Write(FJournalFile, FJournal);
+    if (!FSync)
         FSync = std::make_unique<BackgroundSync>(FStream->Handle(), SyncAudio);
-        return;
-    }
     // The audio goes to the disk before the journal that counts it, both on the sync's thread, so
     // that the window never waits for a busy disk. A journal that cannot be written (or a sync
     // that failed) costs only the bookkeeping: the cassette's size still tells where the audio
-    // ends.
-    FSync->Request([path = FJournalFile, journal = FJournal] { RecordingJournal::Write(path, journal); });
+    // ends. The first one, asked for at the start, lets the held audio go to the file.
+    FSync->Request([owner = FJournalOwner, id = FRecordingId, done = FJournalDone, path = FJournalFile,
+                    journal = FJournal] {
+        {
+            std::lock_guard<std::mutex> lock(owner->Mutex);
+            owner->Recording = id;
+            RecordingJournal::Write(path, journal);
+        }
+        done->store(true);
+    });
 }
 
-void RecordingSession::DropJournal() { DeleteFile(FJournalFile); }
+void RecordingSession::WriteJournalNow()
+{
+    std::lock_guard<std::mutex> lock(FJournalOwner->Mutex);
+    FJournalOwner->Recording = FRecordingId;
+    RecordingJournal::Write(FJournalFile, FJournal);
+}
+
+void RecordingSession::DropJournal()
+{
+    std::lock_guard<std::mutex> lock(FJournalOwner->Mutex);
+    if (FJournalOwner->Recording == FRecordingId)
+        DeleteFile(FJournalFile);
+}
+
+void RecordingSession::Settle(bool dropJournal)
+{
+    if (!FSync && FStream)
+        FSync = std::make_unique<BackgroundSync>(FStream->Handle(), SyncAudio);
+    if (FSync && dropJournal) {
+        BackgroundSync *sync = FSync.get();
+        FSync->Request([sync, owner = FJournalOwner, id = FRecordingId, path = FJournalFile] {
+            if (sync->Error() != 0)
+                return;
+            std::lock_guard<std::mutex> lock(owner->Mutex);
+            if (owner->Recording == id)
+                DeleteFile(path);
+        });
+    }
+    if (FSync)
+        FSettling.push_back(std::move(FSync));
+    FStream.reset();
+}
+
+void RecordingSession::WaitForTheJournal()
+{
+    if (FSync && FJournalDone && !FJournalDone->load())
+        FSync->Wait();
+}
+
+void RecordingSession::WaitForTheDisk()
+{
+    for (const auto &sync : FSettling)
+        sync->Wait();
+}
+
+bool RecordingSession::Store(const uint8_t *data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const int64_t wrote = FStream->Write(data + done, static_cast<int64_t>(size - done));
+        if (wrote <= 0) {
+            // A write that takes nothing means the disk took no more. What it did take of this
+            // buffer is left out: the directory that follows the audio goes in its place.
+            const int error = wrote < 0 ? errno : ENOSPC;
+            if (WriteError == 0)
+                WriteError = error;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    FRecorded += static_cast<int64_t>(size);
+    return true;
+}
+
+bool RecordingSession::StoreHeld()
+{
+    std::vector<uint8_t> held;
+    held.swap(FHeld);
+    return held.empty() || Store(held.data(), held.size());
+}
 
 RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     Close();
+    // Syncs of earlier recordings that have ended go; one still running goes on beside this one.
+    std::erase_if(FSettling, [](const std::unique_ptr<BackgroundSync> &sync) { return sync->Idle(); });
+    ++FRecordingId;
+    FJournalDone = std::make_shared<std::atomic<bool>>(false);
+    FHeld.clear();
+    TakeLeft = false;
     FCassetteFile = cassetteFile;
     FInsertFile = insertFile;
     FJournalFile = ExtractFilePath(cassetteFile) + WorkingFiles::JournalName;
@@ -125,17 +202,19 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    for (size_t done = 0; done < size;) {
-        const int64_t wrote = FStream->Write(data + done, static_cast<int64_t>(size - done));
-        if (wrote <= 0) {
-            // A write that takes nothing means the disk took no more. What it did take of this
-            // buffer is left out: the directory that follows the audio goes in its place.
-            WriteError = wrote < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
+    // A sync that failed ends the recording as a refused write does: what is in the file stays.
+    if (const int error = FSync ? FSync->Error() : 0; error != 0) {
+        WriteError = error;
+        return false;
     }
-    FRecorded += static_cast<int64_t>(size);
+    // Until the journal of the start is written, the audio waits in memory: a normal recording
+    // overwrites the directory the journal keeps.
+    if (!FJournalDone->load()) {
+        FHeld.insert(FHeld.end(), data, data + size);
+        return true;
+    }
+    if (!StoreHeld() || !Store(data, size))
+        return false;
     if (std::chrono::steady_clock::now() - FJournalWritten >= JournalInterval)
         WriteJournal();
     return true;
@@ -145,79 +224,108 @@ int64_t RecordingSession::TargetSize() const
 {
     if (!FStream)
         return 0;
-    return Insert ? FRecorded : std::max(FCassetteSize, RecordStartPos + FRecorded);
+    return Insert ? Recorded() : std::max(FCassetteSize, RecordStartPos + Recorded());
 }
 
 void RecordingSession::Abandon()
 {
-    Close();
+    FHeld.clear();
+    Settle(true);
     if (Insert)
         DeleteFile(FInsertFile);
     FooterBuffer.clear();
-    DropJournal();
 }
 
 RecordingSession::TStop RecordingSession::Finish(const std::string &title)
 {
     if (!FStream)
         return TStop::IoError;
-    // The syncs asked for have run (and the journal they count written) before the filing.
-    FSync.reset();
+    // Audio still held back waits for the journal of the start (a recording stopped within its
+    // first sync): then it goes to the file.
+    if (!FJournalDone->load() && FSync)
+        FSync->Wait();
+    if (const int error = FSync ? FSync->Error() : 0; error != 0 && WriteError == 0)
+        WriteError = error;
+    StoreHeld();
     if (FRecorded == 0) {
         // Nothing was stored (all silence, or stopped at once): the document stays as it was.
         Abandon();
         return TStop::NothingRecorded;
     }
     if (Insert) {
+        // The splice moves the cassette's audio: it waits for the syncs asked for and the
+        // journal they write, and shows its progress.
+        FSync.reset();
         try {
             return Splice();
         } catch (const Exception &) {
             Close();
+            TakeLeft = FileExists(FInsertFile);
             return TStop::IoError;
         }
     }
     // The directory goes back right after the new audio, followed by the new entry. When the
-    // disk refuses that, the end of the recording gives way to them (the disk already holds
-    // those bytes); with nothing left of the recording the cassette gets its old directory back.
+    // disk has no room for them, the end of the recording gives way to them (the disk already
+    // holds those bytes); with nothing left of the recording the cassette gets its old directory
+    // back. The sync of the filed cassette runs on the sync's thread, and the journal goes after it.
     const int64_t frame = std::max(FFrame, 1);
     const int64_t room = (static_cast<int64_t>(FooterBuffer.size()) + kEntrySize + frame - 1) / frame * frame;
-    for (const int64_t recorded : {FRecorded, FRecorded - room}) {
-        if (recorded <= 0)
-            break;
-        try {
-            const int64_t end = RecordStartPos + recorded;
-            FStream->SetPosition(end);
-            FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
-            std::vector<uint8_t> entry(kEntrySize, ' ');
-            PutLE32(entry.data(), static_cast<uint32_t>(SectionCount + 1));
-            PutLE32(entry.data() + 4, static_cast<uint32_t>(RecordStartPos));
-            PutLE32(entry.data() + 8, static_cast<uint32_t>(end));
-            std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
-            FStream->WriteBuffer(entry.data(), kEntrySize);
-            FStream->SetSize(FStream->GetPosition());
-            FStream->Flush();
-            MessageNumber = SectionCount + 1;
-            MessageStart = RecordStartPos;
-            MessageEnd = end;
-            ReceivingTitle.assign(reinterpret_cast<const char *>(entry.data() + 12), kEntrySize - 12);
-            SectionCount = MessageNumber;
-            Close();
-            FooterBuffer.clear();
-            DropJournal();
-            return TStop::Filed;
-        } catch (const Exception &) {
+    const auto writeAt = [this](int64_t position, const uint8_t *data, size_t size) {
+        FStream->SetPosition(position);
+        for (size_t done = 0; done < size;) {
+            const int64_t wrote = FStream->Write(data + done, static_cast<int64_t>(size - done));
+            if (wrote <= 0)
+                return wrote < 0 ? errno : ENOSPC;
+            done += static_cast<size_t>(wrote);
         }
+        return 0;
+    };
+    const auto noRoom = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
+    int error = 0;
+    for (const int64_t recorded : {FRecorded, FRecorded - room}) {
+        if (recorded <= 0 || (recorded < FRecorded && !noRoom(error)))
+            break;
+        const int64_t end = RecordStartPos + recorded;
+        std::vector<uint8_t> entry(kEntrySize, ' ');
+        PutLE32(entry.data(), static_cast<uint32_t>(SectionCount + 1));
+        PutLE32(entry.data() + 4, static_cast<uint32_t>(RecordStartPos));
+        PutLE32(entry.data() + 8, static_cast<uint32_t>(end));
+        std::memcpy(entry.data() + 12, title.data(), std::min<size_t>(title.size(), kEntrySize - 12));
+        const int64_t entryAt = end + static_cast<int64_t>(FooterBuffer.size());
+        error = writeAt(end, FooterBuffer.data(), FooterBuffer.size());
+        if (error == 0)
+            error = writeAt(entryAt, entry.data(), entry.size());
+        if (error == 0 && ::ftruncate(FStream->Handle(), entryAt + kEntrySize) != 0)
+            error = errno;
+        if (error != 0)
+            continue;
+        MessageNumber = SectionCount + 1;
+        MessageStart = RecordStartPos;
+        MessageEnd = end;
+        ReceivingTitle.assign(reinterpret_cast<const char *>(entry.data() + 12), kEntrySize - 12);
+        SectionCount = MessageNumber;
+        Settle(true);
+        FooterBuffer.clear();
+        return TStop::Filed;
     }
-    try {
-        FStream->SetSize(RecordStartPos);
-        FStream->SetPosition(RecordStartPos);
-        FStream->WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
-        FStream->Flush();
-    } catch (const Exception &) {
+    if (WriteError == 0)
+        WriteError = error;
+    if (noRoom(error) && FRecorded <= room) {
+        // Too little was recorded to make room for the directory: the cassette gets its old one
+        // back, where the recording began.
+        if (writeAt(RecordStartPos, FooterBuffer.data(), FooterBuffer.size()) == 0)
+            (void)::ftruncate(FStream->Handle(), RecordStartPos + static_cast<int64_t>(FooterBuffer.size()));
+        Settle(true);
+        FooterBuffer.clear();
+        return TStop::IoError;
     }
-    Close();
+    // The disk refused the directory for another reason (an I/O error): nothing of the recording
+    // is cut. It stays in the cassette, and the journal, brought up to date, files it at the next
+    // recovery. The journal counting it is written after the last sync of the audio.
+    WriteJournal();
+    Settle(false);
     FooterBuffer.clear();
-    DropJournal();
+    TakeLeft = true;
     return TStop::IoError;
 }
 
@@ -233,12 +341,13 @@ RecordingSession::TStop RecordingSession::Splice()
     //    splice here, with the cassette as it was and the new audio in the insert file.
     if (::posix_fallocate(cas.Handle(), FCassetteSize, inserted) != 0) {
         cas.SetSize(FCassetteSize);
+        TakeLeft = true;
         return TStop::NoRoom;
     }
     FJournal.Kind = TRecordingJournal::jkSplicing;
     FJournal.Recorded = inserted;
     FJournal.Moved = 0;
-    RecordingJournal::Write(FJournalFile, FJournal);
+    WriteJournalNow();
     struct ProgressEnd {
         IProgress *progress;
         ~ProgressEnd()
@@ -279,10 +388,12 @@ RecordingSession::TStop RecordingSession::Splice()
             cas.SetSize(FCassetteSize);
             cas.Flush();
         } catch (const Exception &) {
+            TakeLeft = true;
             return TStop::IoError; // the journal stays: the next start finishes the splice
         }
         FJournal.Kind = TRecordingJournal::jkInsert;
-        RecordingJournal::Write(FJournalFile, FJournal);
+        WriteJournalNow();
+        TakeLeft = true;
         return TStop::IoError;
     }
     // 4. The directory at its new place: the receiving section grows, later ones move up.

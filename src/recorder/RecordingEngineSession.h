@@ -8,11 +8,20 @@
 // disk stops it there, the cassette as it was and the new audio in the insert file); the tail
 // then moves up once, in place, with the journal counting its progress, and the new audio is
 // copied into the gap from the insert file, which is removed only at the end. A normal
-// recording whose directory cannot be written back gives up the end of its audio to it, and
-// with nothing left the cassette gets its old directory back.
+// recording whose directory cannot be written back for lack of room gives up the end of its audio
+// to it, and with nothing left the cassette gets its old directory back. Any other failure never
+// shortens the cassette: the recording stays where it is, with the journal that files it.
+//
+// The window's thread never waits for the disk: the journal of the start, the syncs while
+// recording and the sync of the filing run on a thread of their own (BackgroundSync), in order:
+// the audio of a normal recording waits in memory until the journal that holds the directory it
+// overwrites is written, and the journal is removed only once the filed cassette is on the disk.
+// A sync that failed stops the recording at the next write, with its reason in WriteError.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,18 +49,26 @@ public:
     // Size of the file the audio goes to (the size limit counts it).
     int64_t TargetSize() const;
     // Bytes recorded so far.
-    int64_t Recorded() const { return FRecorded; }
+    int64_t Recorded() const { return FRecorded + static_cast<int64_t>(FHeld.size()); }
     // Files the recording. title is the new section's 128-byte title (normal recordings).
     TStop Finish(const std::string &title);
     // Gives up a recording that did not start: nothing of the cassette has been changed.
     void Abandon();
+    // Waits until the journal of the start is written, so that what is stored from then on goes
+    // straight to the file (the window never waits for it: its audio waits in memory meanwhile).
+    void WaitForTheJournal();
+    // Waits until the syncs of stopped recordings (and the journal removals after them) are done.
+    void WaitForTheDisk();
 
     // ---- results, for the window ----
     bool Insert = false;
     int64_t RecordStartPos = 0;
     bool InsertAtSectionEnd = false;
     int64_t InsertedBytes = 0;
-    int WriteError = 0; // the errno of a write the disk refused, else 0
+    int WriteError = 0; // the errno of a write or sync the disk refused, else 0
+    // The recording could not be filed and stays in the working files (the cassette or the
+    // insert file) with the journal that files it at the next recovery.
+    bool TakeLeft = false;
     int64_t InsertBaseSize = 0;
     int32_t MessageNumber = 0;   // the section that received the audio
     int32_t SectionCount = 0;
@@ -76,8 +93,24 @@ public:
     BackgroundSync::TSyncFunction SyncAudio = BackgroundSync::DataSync;
 
 private:
+    // Who wrote the journal last: a stopped recording whose sync is still running removes the
+    // journal only while it is its own.
+    struct TJournalOwner {
+        std::mutex Mutex;
+        uint64_t Recording = 0;
+    };
     void WriteJournal();
+    // Removes the journal while it is this recording's.
     void DropJournal();
+    // The journal on the window's thread (the splice's steps), as this recording's.
+    void WriteJournalNow();
+    // Stores bytes in the target file; false (WriteError set) when the disk refused them.
+    bool Store(const uint8_t *data, size_t size);
+    // The audio held back while the journal of the start was not yet written goes to the file.
+    bool StoreHeld();
+    // Asks for a last sync of the stopped recording; after it, dropJournal removes the journal
+    // unless the sync failed. The sync runs on after the stop; the next start waits for none.
+    void Settle(bool dropJournal);
     TStop Splice();
     void Close();
 
@@ -86,6 +119,12 @@ private:
     std::chrono::steady_clock::time_point FJournalWritten;
     std::unique_ptr<TFileStream> FStream;
     std::unique_ptr<BackgroundSync> FSync; // forces FStream's audio to the disk, then the journal
+    std::vector<std::unique_ptr<BackgroundSync>> FSettling; // last syncs of stopped recordings
+    std::shared_ptr<TJournalOwner> FJournalOwner = std::make_shared<TJournalOwner>();
+    uint64_t FRecordingId = 0;
+    // Set on the sync's thread once the journal of the start was written.
+    std::shared_ptr<std::atomic<bool>> FJournalDone;
+    std::vector<uint8_t> FHeld; // audio waiting for the journal of the start
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;

@@ -7,6 +7,7 @@
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "recorder/ByteOrder.h"
 
 TSectionEntry DecodeSectionEntry(const uint8_t *bytes)
@@ -92,10 +93,17 @@ std::string SectionNameOf(const std::string &titleText)
     return titleText.substr(titleText.rfind('%') + 1);
 }
 
+std::string DocumentTickerItem(const std::string &colour, const std::string &name)
+{
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '|', ' ');
+    return colour + shown + "|";
+}
+
 std::string SectionTickerText(const std::string &docText, const std::string &colour3, int32_t number,
                               const std::string &titleText)
 {
-    return docText + colour3 + "(Section: " + std::to_string(number) + ")|" + titleText;
+    return docText + colour3 + "(Section: " + std::to_string(number) + ")|" + TitleCodePage::ToUtf8(titleText);
 }
 
 int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool requireAcceptedRate)

@@ -66,6 +66,11 @@ std::string DefaultTitleText(const std::string &colour1, const std::string &colo
 std::string TitleText(const char *title, size_t size = SECTION_TITLE_SIZE);
 // The name the user gave: the text after the last "%" when the text holds exactly three "%".
 std::string SectionNameOf(const std::string &titleText);
+// The ticker's texts are UTF-8: they join the document's file name (in the file system's
+// encoding) and section titles (in the title code page, turned into UTF-8 here).
+// The ticker item of a document: its name after the colour code and "|"; a "|" in the name (which
+// would split the item) shows as a blank.
+std::string DocumentTickerItem(const std::string &colour, const std::string &name);
 // The ticker text of a section: the document's ticker item, "(Section: n)|" after colour 3, and
 // the title text.
 std::string SectionTickerText(const std::string &docText, const std::string &colour3, int32_t number,

@@ -1,20 +1,12 @@
 #include "recorder/SectionEditing.h"
+#include "conversion/TitleCodePage.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace SectionEditing {
 
-std::string CleanSectionName(const std::string &name)
-{
-    std::string out = name;
-    for (char &c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '|' || c == '%' || u < 0x20 || u == 0x7F)
-            c = ' ';
-    }
-    return out;
-}
+std::string CleanSectionName(const std::string &name) { return TitleCodePage::CleanName(name); }
 
 std::string NamedTitleText(const std::string &titleText, const std::string &colour1, const std::string &name,
                            std::string *storedName)

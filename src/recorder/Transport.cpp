@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "conversion/DiskFull.h"
 #include "platform/AudioDevices.h"
 #include "platform/UserInterface.h"
@@ -32,6 +33,7 @@ const char *const kInsertNoRoomText =
     "There is not enough free disk space to insert the recording into the section.\r\n"
     "The Lecture file was left as it was.";
 const char *const kWriteErrorText = "Disk Write Error!";
+const char *const kTakeLeftText = "The recording is kept, as it was made, in the working files of the folder\r\n\t";
 
 std::string twoDigits(int64_t v)
 {
@@ -445,6 +447,12 @@ void Transport::StopPcmRecording(bool insert)
                                         : (Player.AutoRewindOnStop ? Session.MessageStart : Session.MessageEnd);
         FileRecording(Session.SectionCount, Session.MessageNumber, Session.MessageStart, Session.MessageEnd,
                       Session.ReceivingTitle, position);
+        // Filed up to where the disk refused a write or a sync: the user learns where and why.
+        if (Session.WriteError != 0) {
+            FStopFailureShown = true;
+            FHost.ShowMessage(kAppTitle, WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), Session.WriteError),
+                              true);
+        }
         return;
     }
     if (result == RecordingSession::TStop::NothingRecorded) {
@@ -488,12 +496,18 @@ void Transport::FileRecording(int32_t sectionCount, int32_t number, int64_t star
 void Transport::ShowStopFailure(bool noRoom)
 {
     FStopFailureShown = true;
-    if (noRoom) {
-        FHost.ShowMessage(kAppTitle, kInsertNoRoomText, true);
-        return;
+    const bool ogg = Doc.CassTypeIsVorbis();
+    std::string text = noRoom ? std::string(kInsertNoRoomText)
+                              : WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(),
+                                                     ogg ? OggSession.WriteError : Session.WriteError);
+    if (ogg ? OggSession.TakeLeft : Session.TakeLeft) {
+        // The recording stays in the working files with the journal that files it: no later
+        // recording may take their place, and the window recovers them before it lets them go.
+        Doc.FCassetteLocked = true;
+        FHost.RecordingLeftInWorkingFiles();
+        text += std::string("\r\n") + kTakeLeftText + Doc.WorkingFolder();
     }
-    const int error = Doc.CassTypeIsVorbis() ? OggSession.WriteError : Session.WriteError;
-    FHost.ShowMessage(kAppTitle, WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), error), true);
+    FHost.ShowMessage(kAppTitle, text, true);
 }
 
 int64_t Transport::OggSeconds(int64_t raw) const
@@ -713,7 +727,7 @@ bool Transport::GoToSection(int32_t n)
     const std::string title = TitleText(entry.Title);
     const std::string name = SectionNameOf(title);
     Doc.FSectionName = name;
-    FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : name),
+    FHost.FlashSectionName(Colour1 + (name.empty() ? std::string("Unnamed Note") : TitleCodePage::ToUtf8(name)),
                            SectionTickerText(Doc.FTickerDocText, Colour3, n, title));
     FHost.SetCounterText(CounterText(MessageDuration(), 0, true));
     FHost.SetStateLabel(std::to_string(n) + "/" + std::to_string(Doc.FSectionCount));

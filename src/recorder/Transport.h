@@ -36,6 +36,9 @@ public:
     // The Record command is about to start a recording (not a resume): the document goes to the
     // top of the recent files.
     virtual void RecordingStarting() {}
+    // A recording that could not be filed stays in the working files with its journal: they are
+    // to be recovered before the window lets them go (a new or another document).
+    virtual void RecordingLeftInWorkingFiles() {}
     // Pictures, tray icon and menus follow the states; called after every change.
     virtual void TransportChanged() {}
     // The level display: samples of the audio just recorded or played; no samples: at rest.

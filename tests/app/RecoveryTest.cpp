@@ -259,6 +259,7 @@ TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
         RecordingSession session;
         ASSERT_EQ(session.Begin(WorkingFiles::Cassette(folder), WorkingFiles::Insert(folder), false, 0, 0, 0, 0, 1),
                   RecordingSession::TStart::Ok);
+        session.WaitForTheJournal();
         const std::string audio = fixture::audio(44100);
         ASSERT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(audio.data()), audio.size()));
     } // gone without its stop, as a killed process

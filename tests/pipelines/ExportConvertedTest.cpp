@@ -228,3 +228,33 @@ TEST_F(ConvertedExport, ExistingTargetSurvivesAFailedExport)
 }
 
 } // namespace
+
+// A whole-document MP3 is titled with the document's name: ID3v1 holds it in ISO-8859-1, cut at
+// a whole character within its 30 bytes, and the ID3v2 tag before the audio holds all of it in
+// UTF-16; players still decode the file.
+TEST_F(ConvertedExport, AnMp3TitleBeyondLatin1IsWholeInId3v2AndCutAtACharacterInId3v1)
+{
+    const QString name = QString::fromUtf8("\u041B\u0435\u043A\u0446\u0438\u044F \u21165 \u00FCber Wellen und Teilchen");
+    doc.CurrentKIVFile = "/lectures/" + name.toStdString() + ".kiv";
+    ASSERT_TRUE(controller.Export({out("all.mp3"), TExportScope::CST, 22050, 1, 3.0, "", TExportType::MP3}));
+    TAudioInfo info;
+    info.LoadFromFile(out("all.mp3"));
+    EXPECT_EQ(info.ID3v1().Title(), "?????? ?5 \xFC" "ber Wellen und Teil");
+    ASSERT_TRUE(info.ID3v2().Ok());
+    const TID3FrameList &frames = info.ID3v2().Frames();
+    const TTextFrame *title = nullptr;
+    for (int i = 0; i < frames.GetCount(); ++i)
+        if (frames.GetID3Frame(i)->GetId() == "TIT2")
+            title = dynamic_cast<const TTextFrame *>(frames.GetID3Frame(i));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Encoding(), 1);
+    const std::string &bytes = title->Text();
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    EXPECT_EQ(QString::fromStdU16String(text), name);
+    EXPECT_NEAR(info.Duration(), 850, 80);
+    EXPECT_GT(conv::Mpg123Frames(dir, out("all.mp3")), 0) << "mpg123 decodes the file";
+}

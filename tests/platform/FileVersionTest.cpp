@@ -60,7 +60,7 @@ TEST(FileVersion, OnlyTheBytesDecideWhenTheStatusAloneMoved)
         write(path, "the lecture's bytes");
         const std::optional<FileVersion> known = FileVersion::Of(path);
         ASSERT_TRUE(known);
-        EXPECT_FALSE(known->Checksum.empty());
+        EXPECT_FALSE(known->Checksum().empty());
         struct timespec changed {};
         changed.tv_sec = known->Stamp.ChangeSeconds;
         changed.tv_nsec = known->Stamp.ChangeNanoseconds;
@@ -82,6 +82,6 @@ TEST(FileVersion, AFifoIsNotRead)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const std::optional<FileVersion> version = FileVersion::Of(path);
     ASSERT_TRUE(version);
-    EXPECT_TRUE(version->Checksum.empty());
+    EXPECT_TRUE(version->Checksum().empty());
     EXPECT_TRUE(version->StillAt(path));
 }

@@ -100,6 +100,7 @@ protected:
         session.JournalInterval = journalInterval;
         ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), insert, 6000, 2, 4000, 10000, 4),
                   RecordingSession::TStart::Ok);
+        session.WaitForTheJournal();
         for (size_t at = 0; at < bytes.size(); at += 1000)
             ASSERT_TRUE(session.Write(bytes.data() + at, std::min<size_t>(1000, bytes.size() - at)));
         ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder)));
@@ -206,10 +207,12 @@ TEST_F(LostRecording, AStopThatHadFiledTheRecordingIsNotFiledTwice)
     RecordingSession session;
     ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
               RecordingSession::TStart::Ok);
+    session.WaitForTheJournal();
     const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
     const Bytes recorded = Pattern(8000, 2);
     ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
     ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
+    session.WaitForTheDisk();
     // The process died right after the directory was written, before the journal went.
     TMemoryStream m;
     m.Write(keep.data(), static_cast<int64_t>(keep.size()));

@@ -140,9 +140,11 @@ TEST_F(RecordingSessionTest, NormalRecordingBecomesTheNextSection)
 
 // The stored audio is forced to the disk, and then the journal that counts it written, on a
 // thread of their own: a sync that the disk holds up (here: until the test lets it go) holds up
-// no write, and meanwhile the journal counts none of the audio it is forcing.
+// no write. The journal of the start comes after such a sync too, and until it is written the
+// audio waits in memory: the cassette's directory, which the recording overwrites, is still there.
 TEST_F(RecordingSessionTest, WaitsForTheDiskBesideTheWritingThread)
 {
+    const Bytes before = ReadAll(cassette);
     SyncProbe probe;
     probe.Hold();
     RecordingSession recording;
@@ -154,16 +156,19 @@ TEST_F(RecordingSessionTest, WaitsForTheDiskBesideTheWritingThread)
     ASSERT_TRUE(recording.Write(recorded.data() + 4000, 4000));
     ASSERT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
     EXPECT_TRUE(probe.WaitForCallsElsewhere(1));
-    const auto journal = RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/"));
-    ASSERT_TRUE(journal);
-    EXPECT_EQ(journal->Recorded, 0);
+    EXPECT_FALSE(RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/")));
+    EXPECT_EQ(ReadAll(cassette), before) << "audio over the directory before the journal that keeps it";
+    EXPECT_EQ(recording.Recorded(), 8000);
     probe.Release();
     ASSERT_EQ(recording.Finish(Title("new")), RecordingSession::TStop::Filed);
     EXPECT_EQ(probe.OnTestThread(), 0);
     const Bytes file = ReadAll(cassette);
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), file.begin() + 12000));
     EXPECT_EQ(EntriesOf(file, 20000).back(), (Entry{4, 12000, 20000}));
+    // The journal goes once the filed cassette is on the disk, after the stop.
+    recording.WaitForTheDisk();
     EXPECT_FALSE(FileExists(WorkingFiles::Journal(dir.path() + "/")));
+    EXPECT_EQ(probe.OnTestThread(), 0);
 }
 
 TEST_F(RecordingSessionTest, InsertsLandOnWholeFramesInsideTheCurrentSection)

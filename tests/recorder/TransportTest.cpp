@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -405,6 +406,32 @@ TEST_F(TransportTest, ADiskThatRunsFullKeepsTheRecordingAndSaysWhere)
     ASSERT_EQ(t.Doc.FSectionCount, 1);
     EXPECT_GT(t.Doc.FMessageEnd - t.Doc.FMessageStart, kSecond / 2);
     EXPECT_EQ(Directory().Entries.size(), 1u);
+}
+
+// Every sync of the cassette fails (a dying disk, a lost network share): the recording stops at
+// the next write and says so while recording, naming the folder and the reason; what was
+// recorded up to there is filed in full, the cassette never cut back.
+TEST_F(TransportTest, AFailedSyncStopsTheRecordingAndKeepsWhatItRecorded)
+{
+    Record(1000);
+    t.Session.SyncAudio = [](int) { return EIO; };
+    t.Session.JournalInterval = std::chrono::milliseconds(0);
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    for (int step = 0; step < 200 && t.Recording(); ++step)
+        Run(50);
+    EXPECT_FALSE(t.Recording()) << "ten seconds recorded without a word of the failed syncs";
+    if (t.Recording())
+        t.stopButtonClick();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nWriting in " + dir.path() +
+                                    "/ failed: Input/output error.");
+    const auto d = Directory();
+    ASSERT_EQ(d.Entries.size(), 2u);
+    EXPECT_EQ(d.Entries[1].Start, uint32_t(kSecond));
+    EXPECT_GT(d.Entries[1].End, d.Entries[1].Start) << "the take was cut back to where it began";
+    EXPECT_EQ(Cassette().size(), d.Entries[1].End + 8 + 2 * 140);
+    t.Session.SyncAudio = BackgroundSync::DataSync;
 }
 
 // Holding Rewind or Forward while stopped steps by the rate in bytes: how long a step is depends on

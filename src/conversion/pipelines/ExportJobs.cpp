@@ -1,6 +1,7 @@
 #include "conversion/pipelines/ExportJobs.h"
 
 #include "base/SysUtils.h"
+#include "conversion/TitleCodePage.h"
 #include "platform/OwnFiles.h"
 #include "recorder/SectionDirectory.h"
 
@@ -86,7 +87,7 @@ std::string DocumentTitle(const std::string &documentFile)
 
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number)
 {
-    std::string name = SectionNameOf(titleText);
+    std::string name = TitleCodePage::ToUtf8(SectionNameOf(titleText));
     const bool blank = std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
     if (name.empty() || name == "Untitled" || blank)
         name = DocumentTitle(documentFile) + " - Section #" + std::to_string(number);

@@ -28,10 +28,12 @@ std::string CompletionList(const std::string &textFile, const std::vector<std::s
 // The question before existing files are replaced, naming their full paths likewise.
 std::string OverwriteQuestion(const std::vector<std::string> &existing);
 
+// Export titles are UTF-8, as Vorbis comments and ID3v2 text are.
 // The document's name without folder and extension: the title of a whole-document export.
 std::string DocumentTitle(const std::string &documentFile);
 
-// The TITLE comment of a section exported to Ogg: the name the user gave it, else the document's name without
+// The TITLE comment of a section exported to Ogg: the name the user gave it (stored in the title
+// code page, given here in UTF-8), else the document's name without
 // folder and extension + " - Section #" + number.
 std::string SectionTitle(const std::string &titleText, const std::string &documentFile, int32_t number);
 

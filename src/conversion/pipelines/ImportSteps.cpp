@@ -1,6 +1,6 @@
 #include "conversion/pipelines/ImportSteps.h"
 
-#include "Components/Uc/UcSystem.h"
+#include "conversion/TitleCodePage.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
@@ -61,8 +61,9 @@ TSectionEntry NewEntry(int32_t n, int64_t start, int64_t end, const std::string 
     return entry;
 }
 
-// The text of a UTF-8 name in the 8-bit code page of section titles.
-std::string TitleName(const std::string &utf8) { return WideStringToStringEx(UTF8Decode(utf8), CP_ACP); }
+// A UTF-8 name (an Ogg TITLE comment) as a section name: in the title code page, cleaned as a typed
+// name is.
+std::string TitleName(const std::string &utf8) { return TitleCodePage::CleanName(TitleCodePage::FromUtf8(utf8)); }
 
 const char *ConverterPassCaption(int titleIndex)
 {
