@@ -486,6 +486,121 @@ def stub_payload_seeds():
     write("StubPayload", "elf64-huge-segment.bin", bytes(huge))
 
 
+# ---- a whole working folder a dead session left, and its document ---------------------------------
+
+def left_files_seeds():
+    """Parts: journal, cassette, footer, section files 1 and 2, insert, the Strings, Digest and
+    Notes parts, the saved document."""
+    audio = bytes((i * 37) & 0x7F for i in range(200))
+    directory = header(pcm_word(1, 8, 8000)) + entry(1, 0, 100)
+    saved = lecture(audio[:100] + directory, STRINGS, DIGEST, b"saved notes")
+    notes = (STRINGS, DIGEST, b"notes typed since")
+
+    def folder(journal_bytes=b"", cassette=b"", footer=b"", s1=b"", s2=b"", insert=b"", text=(b"", b"", b""),
+               document=b""):
+        return parts(journal_bytes, cassette, footer, s1, s2, insert, *text, document)
+
+    write("LeftFiles", "pcm-recording-running.bin",
+          folder(journal(0, 100, 100 + len(directory), 100, 0, 2, directory), audio + directory, text=notes,
+                 document=saved))
+    # An insert into section 1 broken off while recording, and one broken off while spliced in.
+    write("LeftFiles", "pcm-insert-running.bin",
+          folder(journal(1, 40, 100 + len(directory), 60, 0, 1, directory), audio[:100] + directory,
+                 insert=audio[100:160], document=saved))
+    write("LeftFiles", "pcm-insert-splicing.bin",
+          folder(journal(2, 40, 100 + len(directory), 60, 20, 1, directory), audio[:160] + directory,
+                 insert=audio[100:160], text=notes, document=saved))
+    write("LeftFiles", "pcm-notes-only.bin", folder(cassette=audio[:100] + directory, text=notes, document=saved))
+    a = ogg_set()["mono8000-q-1.ogg"]
+    word = ogg_word(3, 8000)
+    footer1 = header(word) + entry(1, 0, len(a))
+    cut = a[:len(a) * 2 // 3]
+    saved_ogg = lecture(a + footer1, STRINGS, b"", b"saved notes")
+    write("LeftFiles", "ogg-recording-running.bin",
+          folder(journal(0, 0, 0, len(cut), 0, 2, footer1), footer=footer1, s1=a, s2=cut, text=notes,
+                 document=saved_ogg))
+    write("LeftFiles", "ogg-insert-running.bin",
+          folder(journal(1, 1000, len(a), len(cut), 0, 1, footer1), footer=footer1, s1=a, insert=cut,
+                 document=saved_ogg))
+    # Both kinds of audio: the document says which are its own.
+    write("LeftFiles", "both-kinds.bin", folder(cassette=audio + directory, footer=footer1, s1=a, document=saved_ogg))
+
+
+# ---- the audio editor's cut of a compressed section ------------------------------------------------
+
+def ogg_cut_seeds():
+    """The first two bytes are the ends of the range in 240ths of the section's length."""
+    mono, stereo = ogg_set()["mono8000-q-1.ogg"], ogg_set()["stereo16000-q3.ogg"]
+    write("OggCut", "middle-mono8000.bin", bytes([60, 150]) + mono)
+    write("OggCut", "middle-stereo16000.bin", bytes([100, 130]) + stereo)
+    write("OggCut", "head.bin", bytes([0, 100]) + mono)
+    write("OggCut", "tail.bin", bytes([120, 250]) + stereo)
+    write("OggCut", "whole.bin", bytes([0, 255]) + mono)
+    write("OggCut", "reversed.bin", bytes([200, 50]) + mono)
+
+
+# ---- the export of a compressed document ------------------------------------------------------------
+
+def export_seeds():
+    """Parts: the footer and section files 1 to 3."""
+    mono, stereo = ogg_set()["mono8000-q-1.ogg"], ogg_set()["stereo16000-q3.ogg"]
+    footer = header(ogg_word(3, 8000)) + entry(1, 0, len(mono)) + entry(2, 0, len(mono), "1%a|2%b|1%Named") \
+        + entry(3, 0, len(stereo))
+    write("Export", "two-setups.bin", parts(footer, mono, mono, stereo))
+    write("Export", "one-section.bin", parts(header(ogg_word(3, 8000)) + entry(1, 0, len(mono)), mono))
+    write("Export", "section-missing.bin", parts(footer, mono, b"", stereo))
+    pages = ogg_pages(stereo)
+    write("Export", "damaged.bin", parts(footer, mono, b"".join(pages[:3]) + b"J" * 200 + b"".join(pages[3:]),
+                                         stereo[:len(stereo) // 2]))
+
+
+# ---- the rearranged save of a compressed document --------------------------------------------------
+
+def rearrange_ogg_seeds():
+    """Parts: the footer and section files 1 to 3."""
+    mono, stereo = ogg_set()["mono8000-q-1.ogg"], ogg_set()["stereo16000-q3.ogg"]
+    word = ogg_word(3, 8000)
+    write("RearrangeOgg", "three.bin", parts(header(word) + entry(1, 0, len(mono)) + entry(2, 0, len(mono))
+                                             + entry(3, 0, len(mono)), mono, mono, mono))
+    write("RearrangeOgg", "two-setups.bin", parts(header(word) + entry(1, 0, len(mono)) + entry(2, 0, len(stereo)),
+                                                  mono, stereo))
+    write("RearrangeOgg", "deleted-and-missing.bin",
+          parts(header(word) + entry(DELETED, 0, 10) + entry(1, 0, len(mono)) + entry(2, 0, 99) + entry(3, 0, len(mono)),
+                mono, b"", mono))
+
+
+# ---- the lecture file's writing ----------------------------------------------------------------
+
+def container_write_seeds():
+    """The first byte: bit 0 compressed, the rest the save mode (full, audio only, text only); then
+    parts: the cassette or the footer, section files 1 and 2, the Strings, Digest and Notes parts."""
+    audio = bytes((i * 37) & 0x7F for i in range(200))
+    cassette = audio + header(pcm_word(1, 8, 8000)) + entry(1, 0, 120) + entry(2, 120, 200, "1%a|2%b|1%Named")
+    mono = ogg_set()["mono8000-q-1.ogg"]
+    footer = header(ogg_word(3, 8000)) + entry(1, 0, len(mono)) + entry(2, 0, len(mono))
+    for mode, name in ((0, "full"), (1, "audio-only"), (2, "text-only")):
+        write("ContainerWrite", "pcm-%s.bin" % name,
+              bytes([mode << 1]) + parts(cassette, b"", b"", STRINGS, DIGEST, KOREAN_NOTES))
+        write("ContainerWrite", "ogg-%s.bin" % name,
+              bytes([mode << 1 | 1]) + parts(footer, mono, mono, STRINGS, b"", b"plain notes"))
+    # A footer that names a section no file holds, and a cassette without a directory.
+    write("ContainerWrite", "ogg-footer-short.bin", bytes([1]) + parts(header(ogg_word(3, 8000)), mono, mono))
+    write("ContainerWrite", "pcm-no-directory.bin", bytes([0]) + parts(audio, b"", b"", b"", DIGEST, b""))
+
+
+# ---- RTF pasted from the clipboard ---------------------------------------------------------------
+
+def rtf_paste_seeds():
+    """The first byte: the clipboard type (its value modulo 3), bit 2 adds the text as well, bit 3
+    gives the field little room; then the clipboard's data as it comes."""
+    write("RtfPaste", "rtf.bin", bytes([0]) + b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b bold} words\\par}")
+    write("RtfPaste", "leading-blanks.bin", bytes([1]) + b" \r\n\t{\\rtf1 {\\colortbl;\\red255\\green0\\blue0;}\\cf1 red}")
+    write("RtfPaste", "small-field.bin", bytes([0x08 | 0x30]) + b"{\\rtf1 " + b"long text " * 8 + b"}")
+    write("RtfPaste", "not-rtf-with-text.bin", bytes([0x04 | 2]) + b"plain words, no rich text")
+    write("RtfPaste", "almost-rtf.bin", bytes([0]) + b"{\\rt f1 x}")
+    write("RtfPaste", "unicode.bin", bytes([4]) + b"{\\rtf1\\uc1\\u8364?\\u-3913? {\\pict\\pngblip 89504e47}}")
+
+
 if __name__ == "__main__":
     lecture_seeds()
     section_seeds()
@@ -500,3 +615,9 @@ if __name__ == "__main__":
     settings_seeds()
     hand_over_seeds()
     stub_payload_seeds()
+    left_files_seeds()
+    ogg_cut_seeds()
+    export_seeds()
+    rearrange_ogg_seeds()
+    container_write_seeds()
+    rtf_paste_seeds()

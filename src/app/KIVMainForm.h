@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ConversionState.h"
 #include "app/KIVMessages.h"
@@ -25,6 +26,7 @@
 #include "base/Graphics.h"
 #include "base/SysUtils.h"
 #include "notes/NotesPanel.h"
+#include "recorder/DocumentLeftFiles.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/LeftWorkingFiles.h"
 #include "recorder/LectureFile.h"
@@ -212,6 +214,12 @@ public:
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
     void RecoverPendingLeftFiles();
+    // The folders whose left working files could not be recovered: this session never takes them.
+    DocumentLeftFiles::FolderSet FLeftFolders;
+    // Names the folders where a dead session's files wait that no session may take; FToldAtStart
+    // holds those the start named, until the start document is open.
+    std::vector<std::string> TellUntakeableLeftFiles(const std::vector<std::string> &folders);
+    DocumentLeftFiles::FolderSet FToldAtStart;
     std::string FRecoveredFile; // the first lecture file recovered, until the start takes it
     // Recent files: rebuilds the recent items after the first twelve of the File menu.
     void BuildRecentFilesMenu(QMenu *fileMenu);

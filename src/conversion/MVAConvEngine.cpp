@@ -178,6 +178,11 @@ bool TMVAConvPass::FindRange()
         Start = C.FRangeStart;
         End = C.FRangeEnd;
     }
+    // An MP3 file goes to the decoder from its first frame: the ID3v2 tags before it are passed
+    // over here, so that a tag claiming more than the file holds costs the decoder nothing and
+    // does not swallow the audio after it.
+    if (in == "MDC" && C.FOrigInKind == "MP3" && C.FAudioInfo.FirstFrame() > 0)
+        Start = std::min<int64_t>(C.FAudioInfo.FirstFrame(), size);
     End = std::max(Start, End);
     return Input.seek(Start);
 }

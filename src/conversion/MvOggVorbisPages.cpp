@@ -5,6 +5,7 @@
 #include "conversion/OggVorbisHandles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -16,6 +17,14 @@ namespace {
 // A granule position no stream reaches (about 800 years at 48 kHz): sums of such positions
 // would overflow.
 constexpr int64_t MaxGranule = int64_t(1) << 60;
+
+// The bytes of the next read of a walk over the whole stream: large pieces, but none larger than
+// what is left of the stream, so that a short file is read into a buffer of its own size.
+long ReadPiece(TStream &stream, long block)
+{
+    const int64_t left = stream.GetSize() - stream.GetPosition();
+    return static_cast<long>(std::clamp<int64_t>(left, 4096, block));
+}
 
 } // namespace
 
@@ -116,8 +125,9 @@ TOggPages CheckOggPages(TStream &stream)
             skipped = skipped || pages;
             continue;
         }
-        char *buffer = ogg_sync_buffer(sync.get(), Block);
-        const int64_t n = buffer ? stream.Read(buffer, Block) : 0;
+        const long piece = ReadPiece(stream, Block);
+        char *buffer = ogg_sync_buffer(sync.get(), piece);
+        const int64_t n = buffer ? stream.Read(buffer, piece) : 0;
         if (n <= 0)
             break;
         ogg_sync_wrote(sync.get(), static_cast<long>(n));
@@ -151,19 +161,28 @@ bool IdentityOf(const TFileStream &stream, FileIdentity &identity)
 
 TOggPages CheckOggPages(TFileStream &stream)
 {
-    // A handful of files is enough: the sections of the document at hand.
+    // A handful of files is enough: the sections of the document at hand. They are kept in a
+    // ring of fixed size, the oldest making room for the newest, so that remembering a file never
+    // allocates.
     constexpr size_t Remembered = 64;
+    struct Checked {
+        FileIdentity Identity;
+        TOggPages Result = TOggPages::None;
+        bool Used = false;
+    };
     static std::mutex mutex;
-    static std::map<FileIdentity, TOggPages> checked;
+    static std::array<Checked, Remembered> checked;
+    static size_t next = 0;
     FileIdentity identity;
     if (!IdentityOf(stream, identity))
         return CheckOggPages(static_cast<TStream &>(stream));
     {
         const std::lock_guard lock(mutex);
-        if (const auto it = checked.find(identity); it != checked.end()) {
-            stream.Seek(0, soEnd);
-            return it->second;
-        }
+        for (const Checked &known : checked)
+            if (known.Used && known.Identity == identity) {
+                stream.Seek(0, soEnd);
+                return known.Result;
+            }
     }
     const TOggPages result = CheckOggPages(static_cast<TStream &>(stream));
     // The file changed while it was read: what was read may be neither the old nor the new file.
@@ -171,9 +190,8 @@ TOggPages CheckOggPages(TFileStream &stream)
     if (!IdentityOf(stream, after) || after != identity)
         return result;
     const std::lock_guard lock(mutex);
-    if (checked.size() >= Remembered)
-        checked.clear();
-    checked.emplace(identity, result);
+    checked[next] = {identity, result, true};
+    next = (next + 1) % Remembered;
     return result;
 }
 
@@ -239,8 +257,9 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
     for (;;) {
         const long r = ogg_sync_pageseek(sync.get(), &page);
         if (r == 0) {
-            char *buffer = ogg_sync_buffer(sync.get(), Block);
-            const int64_t n = buffer ? stream.Read(buffer, Block) : 0;
+            const long piece = ReadPiece(stream, Block);
+            char *buffer = ogg_sync_buffer(sync.get(), piece);
+            const int64_t n = buffer ? stream.Read(buffer, piece) : 0;
             if (n <= 0)
                 break;
             ogg_sync_wrote(sync.get(), static_cast<long>(n));

@@ -38,15 +38,17 @@ FILE *CreateOutput(const std::string &name)
     return f;
 }
 
-// A file handle with a 1 MB buffer of its own, so that the 4 KB reads and the page writes of a
-// cut or a join reach the system in large blocks. The buffer outlives the handle.
+// A file handle with a buffer of its own of up to 1 MB, so that the 4 KB reads and the page writes
+// of a cut or a join reach the system in large blocks; a file of fewer bytes (bytes: its size, or
+// what is about to be written to it) gets a buffer of its size. The buffer outlives the handle.
 struct BufferedFile {
-    static constexpr size_t Size = 1 << 20;
-    explicit BufferedFile(FILE *file) : File(file)
+    static constexpr int64_t MaxSize = 1 << 20;
+    BufferedFile(FILE *file, int64_t bytes) : File(file)
     {
         if (File) {
-            Buffer = std::make_unique_for_overwrite<char[]>(Size);
-            std::setvbuf(File.get(), Buffer.get(), _IOFBF, Size);
+            const auto size = static_cast<size_t>(std::clamp<int64_t>(bytes, 4096, MaxSize));
+            Buffer = std::make_unique_for_overwrite<char[]>(size);
+            std::setvbuf(File.get(), Buffer.get(), _IOFBF, size);
         }
     }
     std::unique_ptr<char[]> Buffer;
@@ -134,7 +136,7 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     if (FEncoding || GetDecoding())
         return false;
     const int64_t length = GetFileLength(FileName);
-    BufferedFile input(OwnFiles::OpenStream(FileName, "rb"));
+    BufferedFile input(OwnFiles::OpenStream(FileName, "rb"), length);
     FilePtr &in = input.File;
     if (!in) {
         DoErrorMsg("Couldn't open " + FileName + " for reading");
@@ -145,13 +147,13 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
         return false;
     }
     // An empty name: that part is not wanted and not written.
-    BufferedFile output1(out1.empty() ? nullptr : CreateOutput(out1));
+    BufferedFile output1(out1.empty() ? nullptr : CreateOutput(out1), length);
     FilePtr &f1 = output1.File;
     if (!f1 && !out1.empty()) {
         DoErrorMsg("Couldn't open " + out1 + " for writing");
         return false;
     }
-    BufferedFile output2(out2.empty() ? nullptr : CreateOutput(out2));
+    BufferedFile output2(out2.empty() ? nullptr : CreateOutput(out2), length);
     FilePtr &f2 = output2.File;
     if (!f2 && !out2.empty()) {
         DoErrorMsg("Couldn't open " + out2 + " for writing");
@@ -285,13 +287,13 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
             return false;
         }
     }
-    BufferedFile firstFile(OwnFiles::OpenStream(list[0], "rb"));
+    BufferedFile firstFile(OwnFiles::OpenStream(list[0], "rb"), total);
     FilePtr &first = firstFile.File;
     if (!first) {
         DoErrorMsg("Couldn't open " + list[0] + " for reading");
         return false;
     }
-    BufferedFile outFile(CreateOutput(output));
+    BufferedFile outFile(CreateOutput(output), total);
     FilePtr &out = outFile.File;
     if (!out) {
         DoErrorMsg("Couldn't open " + output + " for writing");
@@ -308,7 +310,7 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
     bool ok = true;
     std::string text;
     for (int j = 1; j < list.Count(); ++j) {
-        BufferedFile nextFile(OwnFiles::OpenStream(list[j], "rb"));
+        BufferedFile nextFile(OwnFiles::OpenStream(list[j], "rb"), total);
         FilePtr &next = nextFile.File;
         if (!next) {
             text = "Couldn't open " + list[j] + " for reading";

@@ -2,6 +2,8 @@
 
 #include "Components/Uc/UcSystem.h"
 
+#include <QList>
+
 namespace TitleCodePage {
 
 std::string FromText(const QString &text, QString *unstorable)

@@ -55,6 +55,17 @@ std::string checksumOfFile(const std::string &path, const std::atomic<bool> &aba
     return read ? hash.result().toStdString() : std::string();
 }
 
+// Files up to this size are read at once; larger ones on a thread of their own.
+constexpr int64_t InlineChecksumBytes = 16 << 20;
+
+// The same file, size and modification time: the stamps differ at most in the status time.
+bool sameButStatus(Files::Stamp a, const Files::Stamp &b)
+{
+    a.ChangeSeconds = b.ChangeSeconds;
+    a.ChangeNanoseconds = b.ChangeNanoseconds;
+    return a == b;
+}
+
 } // namespace
 
 std::optional<FileVersion> FileVersion::Of(const std::string &path)
@@ -65,10 +76,12 @@ std::optional<FileVersion> FileVersion::Of(const std::string &path)
     FileVersion version;
     version.Stamp = *stamp;
     version.FChecksum = std::make_shared<PendingChecksum>();
-    std::thread([state = version.FChecksum->Shared, path, known = *stamp] {
-        // Bytes read under any other stamp than the one taken (the status time included: the
-        // bytes may have been changed and the modification time put back) are no checksum of
-        // this version; nor are bytes that changed while they were read.
+    const std::shared_ptr<PendingChecksum::State> state = version.FChecksum->Shared;
+    // Bytes read under another stamp than the one taken (the status time included: the bytes may
+    // have been changed and the modification time put back) are no checksum of this version; nor
+    // are bytes that changed while they were read. Either leaves the checksum empty, and a later
+    // save asks.
+    const auto take = [state, path, known = *stamp] {
         std::string sum;
         if (Files::StampOf(path) == known) {
             sum = checksumOfFile(path, state->Abandoned);
@@ -79,7 +92,13 @@ std::optional<FileVersion> FileVersion::Of(const std::string &path)
         state->Sum = std::move(sum);
         state->Finished = true;
         state->Done.notify_all();
-    }).detach();
+    };
+    // A small file costs less than starting a thread, and is read at once, before anything else
+    // can move its status.
+    if (stamp->Size <= InlineChecksumBytes)
+        take();
+    else
+        std::thread(take).detach();
     return version;
 }
 
@@ -100,10 +119,7 @@ bool FileVersion::StillAt(const std::string &path) const
         return false;
     if (*now == Stamp)
         return true;
-    Files::Stamp statusMoved = Stamp;
-    statusMoved.ChangeSeconds = now->ChangeSeconds;
-    statusMoved.ChangeNanoseconds = now->ChangeNanoseconds;
-    if (*now != statusMoved)
+    if (!sameButStatus(*now, Stamp))
         return false;
     const std::string known = Checksum();
     if (known.empty())

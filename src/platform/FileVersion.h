@@ -4,9 +4,9 @@
 // the file's status alone (a chmod, a new hard link, an extended attribute written by a backup
 // tool or an indexer) moves only the status change time, and then the bytes decide.
 //
-// The checksum reads the whole file, which for an hour of audio costs about a second: it is taken
-// on a thread of its own, so that an open or a save never waits for it, and it is waited for only
-// in the rare case that needs it (the status alone moved).
+// The checksum reads the whole file, which for an hour of audio costs about a second: beyond a
+// few megabytes it is taken on a thread of its own, so that an open or a save never waits for
+// it, and it is waited for only in the rare case that needs it (the status alone moved).
 #include "platform/Files.h"
 
 #include <memory>

@@ -6,7 +6,10 @@
 // every such folder, so that a dead session's recording of it is recovered before the document is
 // used again, not at some later start.
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "recorder/LeftWorkingFiles.h"
@@ -15,8 +18,10 @@
 namespace DocumentLeftFiles {
 
 // The folders a session may have kept document's working files in, each once and ending in "/":
-// the document's own folder, then others (the custom folder, the documents folder; empty ones are
-// left out), then cacheFolder and the session folders inside it.
+// the document's own folder, and the folder of the file itself when the document's name is a
+// symbolic link into another folder (a session that opened the file there worked beside it), then
+// others (the custom folder, the documents folder; empty ones are left out), then cacheFolder and
+// the session folders inside it.
 std::vector<std::string> Folders(const std::string &document, const std::vector<std::string> &others,
                                  const std::string &cacheFolder);
 
@@ -35,5 +40,23 @@ using TRecover = std::function<LeftWorkingFiles::TOutcome(const WorkingFiles::Fo
 // recovered, in the order of folders.
 std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, const std::vector<std::string> &folders,
                                                 const std::string &held, const TRecover &recover);
+
+// The folders among folders where a session that died left working files under a lock file that
+// has a second name (a hard link someone made to it): no session may take them, so they wait
+// there as they were left until the user sees to it. Each folder once, in the order of folders.
+std::vector<std::string> Untakeable(const std::vector<std::string> &folders);
+
+// A set of folders by device and inode: one folder under two names is one. A session keeps in one
+// the folders whose left working files could not be recovered (they stay as they were, with their
+// lock file), so that it takes none of them for its own working files.
+class FolderSet {
+public:
+    void Add(const std::string &folder);
+    bool Holds(const std::string &folder) const;
+    void Clear() { FFolders.clear(); }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> FFolders;
+};
 
 } // namespace DocumentLeftFiles

@@ -42,6 +42,33 @@ std::string WithKivExtension(const std::string &path)
     return path.substr(0, path.size() - file.size() + dot) + ".kiv";
 }
 
+namespace {
+// The name without the extension of its file part.
+std::string withoutExtension(const std::string &path)
+{
+    const std::string file = ExtractFileName(path);
+    const auto dot = file.rfind('.');
+    return dot == std::string::npos ? path : path.substr(0, path.size() - file.size() + dot);
+}
+} // namespace
+
+std::string RecoverableName(const std::string &document, const std::string &fallback)
+{
+    // A name of dots alone (".", "..", ".kiv") would be a hidden file, or a folder.
+    const std::string stem = ExtractFileName(withoutExtension(document));
+    const bool plain = document.find('\0') == std::string::npos && stem.find_first_not_of('.') != std::string::npos;
+    return WithKivExtension(plain ? document : fallback);
+}
+
+std::string RecoveredName(const std::string &name, const ExistsFn &taken)
+{
+    const std::string base = withoutExtension(name) + " (recovered";
+    std::string candidate = base + ").kiv";
+    for (int n = 2; taken(candidate) && n <= 65535; ++n)
+        candidate = base + " " + std::to_string(n) + ").kiv";
+    return candidate;
+}
+
 bool HasKivExtension(const std::string &path)
 {
     return path.size() >= 3 && UpperCase(path.substr(path.size() - 3)) == "KIV";

@@ -22,6 +22,16 @@ std::string ProposedSaveName(const std::string &currentName, const std::string &
 // appended when the file part holds no ".".
 std::string WithKivExtension(const std::string &path);
 
+// The name a lecture file recovered for document is made from: the document's name with ".kiv" as
+// its extension; fallback's, so made, when the document's gives no plain name (empty, a folder's
+// name ending in "/", a NUL in it, or nothing but dots before its extension).
+std::string RecoverableName(const std::string &document, const std::string &fallback);
+
+// The name of a recovered lecture file: name without its extension + " (recovered).kiv", or
+// " (recovered <n>).kiv" with the smallest n >= 2 when taken says that one is taken. The search
+// is bounded; past the bound the last candidate is returned.
+std::string RecoveredName(const std::string &name, const ExistsFn &taken);
+
 // True when the last three characters, upper-cased, are "KIV".
 bool HasKivExtension(const std::string &path);
 

@@ -347,6 +347,8 @@ void TKIVForm::OpenStartDocument(const std::string &path)
         Doc().FTickerDocText = tickerDocText(Settings.mnameTextColor4, path);
         OpenCassetteOrNew(path);
     }
+    // Working files the start named as waiting are named again at every later open.
+    FToldAtStart.Clear();
     // The buttons were switched off while the window was built; opening the document, or
     // setting up an empty one, has set them for what the document holds.
 }

@@ -28,6 +28,9 @@ LeftWorkingFiles::TOutcome TKIVForm::RecoverLeftIn(const WorkingFiles::FolderLoc
     context.DefaultFolder = FDefaultFolder;
     context.NotesHoldText = NotesHoldText;
     const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(lock.Folder(), context);
+    // What could not be recovered stays as it was: this session never takes that folder.
+    if (result.Outcome == LeftWorkingFiles::TOutcome::Left)
+        FLeftFolders.Add(lock.Folder());
     if (result.Outcome == LeftWorkingFiles::TOutcome::Recovered) {
         AddRecentFile(result.Target);
         if (FRecoveredFile.empty())
@@ -47,11 +50,39 @@ bool TKIVForm::RecoverBeforeTaking(const WorkingFiles::FolderLock &lock)
 }
 
 // The working folder taken while the window was built is looked at once, before anything of it
-// is used or deleted.
+// is used or deleted. What could not be recovered there stays as it was, with its lock file, and
+// this session works in another folder.
 void TKIVForm::RecoverPendingLeftFiles()
 {
-    if (std::exchange(FLeftFilesPending, false) && Doc().FTempFolderLock.Holds())
-        RecoverLeftIn(Doc().FTempFolderLock);
+    if (!std::exchange(FLeftFilesPending, false) || !Doc().FTempFolderLock.Holds() ||
+        RecoverLeftIn(Doc().FTempFolderLock) != LeftWorkingFiles::TOutcome::Left)
+        return;
+    Doc().CloseCassetteStream();
+    Doc().FTempFolderLock.Leave();
+    const bool carryOver = std::exchange(Settings.FMoveTempFiles, false);
+    SetTempFolder(FCurrentFolder);
+    Settings.FMoveTempFiles = carryOver;
+}
+
+// Names in a box each folder of folders where a session that died left working files that no
+// session may take (their lock file has a second name), but those told at start when the start
+// document opens right after; returns all such folders.
+std::vector<std::string> TKIVForm::TellUntakeableLeftFiles(const std::vector<std::string> &folders)
+{
+    const std::vector<std::string> untakeable = DocumentLeftFiles::Untakeable(folders);
+    for (const std::string &folder : untakeable) {
+        if (FToldAtStart.Holds(folder))
+            continue;
+        const std::string text =
+            "Quorvel did not end normally last time, and what it left could not be recovered now (its lock file " +
+            std::string(WorkingFiles::LockName) +
+            " has a second name, a link someone else made to it, so no session may take its files). It waits, as it "
+            "was left, in the folder:\r\n\t" +
+            folder;
+        Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel - Recovered Lecture file"), mbOK,
+                            TMsgDlgType::mtWarning);
+    }
+    return untakeable;
 }
 
 // At start: recovers what runs that ended without closing their document left in the working
@@ -72,7 +103,8 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
     }
     for (const std::string &folder : others) {
         WorkingFiles::FolderLock lock;
-        if (folder == Doc().FTempFolder || WorkingFiles::HoldsForeignFiles(folder) || !lock.Take(folder))
+        if (folder == Doc().FTempFolder || FLeftFolders.Holds(folder) || WorkingFiles::HoldsForeignFiles(folder) ||
+            !lock.Take(folder))
             continue;
         const LeftWorkingFiles::TOutcome outcome = RecoverLeftIn(lock);
         // Files that stay keep the lock file that says whose they are.
@@ -83,6 +115,12 @@ std::string TKIVForm::RecoverLeftWorkingFiles()
         lock.Release();
         WorkingFiles::RemoveSessionFolder(folder);
     }
+    // Working files nobody may take are named, wherever a session of the last document worked;
+    // the start document's open does not name them again.
+    const std::vector<std::string> folders = DocumentLeftFiles::Folders(
+        ReadSetting("CurrentKIVFile"), {FCurrentFolder, Settings.FTempFolderCustom, FDefaultFolder}, GetSystemTempFolder());
+    for (const std::string &folder : TellUntakeableLeftFiles(folders))
+        FToldAtStart.Add(folder);
     return std::exchange(FRecoveredFile, std::string());
 }
 
@@ -93,5 +131,10 @@ void TKIVForm::RecoverLeftForDocument(const std::string &document)
     const std::vector<std::string> folders =
         DocumentLeftFiles::Folders(document, {Settings.FTempFolderCustom, FDefaultFolder}, GetSystemTempFolder());
     DocumentLeftFiles::Recover(document, folders, Doc().FTempFolderLock.Folder(),
-                               [this](const WorkingFiles::FolderLock &lock) { return RecoverLeftIn(lock); });
+                               [this](const WorkingFiles::FolderLock &lock) {
+                                   // A folder left as it was once is not looked at again.
+                                   return FLeftFolders.Holds(lock.Folder()) ? LeftWorkingFiles::TOutcome::Left
+                                                                            : RecoverLeftIn(lock);
+                               });
+    TellUntakeableLeftFiles(folders);
 }

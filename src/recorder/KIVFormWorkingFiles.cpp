@@ -35,6 +35,9 @@ void TKIVForm::DeleteSectionTempFiles()
     if (Doc().FTempFolder.empty())
         return;
     RecoverPendingLeftFiles();
+    // What a dead session left where no other folder could be had stays as it was.
+    if (FLeftFolders.Holds(Doc().FTempFolder))
+        return;
     Doc().CloseCassetteStream();
     FinishNotesWrites(); // no autosave lands after the files are gone
     WorkingFiles::DeleteAll(Doc().FTempFolder);
@@ -68,7 +71,8 @@ void TKIVForm::SetTempFolder(const std::string &value)
     WorkingFiles::FolderLock taken;
     std::string folder;
     for (const std::string &candidate : {choice.Folder, GetSystemTempFolder()}) {
-        if (candidate.empty())
+        // A folder whose left working files could not be recovered is never taken.
+        if (candidate.empty() || FLeftFolders.Holds(candidate))
             continue;
         if (candidate == Doc().FTempFolder && Doc().FTempFolderLock.Holds()) {
             folder = candidate;

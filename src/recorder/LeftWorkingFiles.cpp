@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -172,7 +173,9 @@ TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
     const std::string cassette = WorkingFiles::Cassette(folder);
-    const std::string &document = context.Document;
+    // A note that names a folder, or holds what no path can (a NUL), names no document.
+    const std::string document =
+        context.Document.find('\0') != std::string::npos || DirectoryExists(context.Document) ? std::string() : context.Document;
     const bool ogg = leftOgg(folder, document);
     std::array<std::string, 3> notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
     for (std::string &part : notes)
@@ -190,8 +193,13 @@ TResult Recover(const std::string &folder, const TContext &context)
     };
     const bool notesUnsaved =
         notesThere && (documentThere ? !RecordingRecovery::NotesSavedIn(notes, document) : notesHoldText());
-    // Audio files another session left beside these are never mixed with them: they are kept.
-    const std::vector<std::string> others = otherKindFiles(folder, ogg);
+    // Audio files another session left beside these are never mixed with them: they are kept. But
+    // section files beside the cassette of a PCM document with no recording running are what its
+    // compress was making from that cassette when it was cut off: they hold nothing the cassette
+    // does not, and go with the working files.
+    const bool compressing = !ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
+                             !WorkingFiles::SectionFileNumbers(folder).empty();
+    const std::vector<std::string> others = compressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
     if (!audioThere && others.empty() && !notesUnsaved) {
         // Nothing unsaved: what is left goes before anything else comes into the folder.
         WorkingFiles::DeleteAll(folder);
@@ -224,11 +232,15 @@ TResult Recover(const std::string &folder, const TContext &context)
         return out;
     }
 
-    std::string name = DocumentNames::WithKivExtension(document.empty() ? context.DefaultName : document);
+    std::string name = DocumentNames::RecoverableName(document, context.DefaultName);
     const std::string targetFolder = ExtractFilePath(name);
     if (targetFolder.empty() || !DirectoryExists(targetFolder) || Files::IsReadOnlyLocation(targetFolder))
         name = context.DefaultFolder + ExtractFileName(name);
-    const std::string target = RecordingRecovery::RecoveredFileName(name);
+    // Anything at all under a name takes it, even a link that leads nowhere.
+    const std::string target = DocumentNames::RecoveredName(name, [](const std::string &path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    });
 
     TContainerSource source;
     source.Ogg = ogg;

@@ -24,6 +24,7 @@
 #include "platform/PartialFiles.h"
 #include "platform/PrivateFolder.h"
 #include "recorder/DocumentIO.h"
+#include "recorder/SectionFiles.h"
 
 namespace WorkingFiles {
 
@@ -295,6 +296,8 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(folder + name + ".new");
     for (int i = 0; i < 5; ++i)
         files.push_back(folder + "~$mvkiv.ct" + std::to_string(i));
+    // A footer's replacement that a kill stopped before it was renamed over the footer.
+    files.push_back(folder + SectionFiles::CompactName);
     return files;
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QElapsedTimer>
 #include <QDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "platform/Registry.h"
 #include "recorder/RecordingEngineSession.h"
 #include "app/KIVMainForm.h"
+#include "app/StartUp.h"
 #include "app/TerminationSignals.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -30,6 +32,7 @@
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/TransportButtons.h"
 #include "recorder/WorkingFiles.h"
 #include "recorder/Transport.h"
@@ -122,6 +125,39 @@ protected:
     std::unique_ptr<TKIVForm> form;
 };
 
+// Stops the process where a test kills it, once it has said it is ready.
+[[noreturn]] void WaitToBeKilled(const std::string &work)
+{
+    TMemoryStream().SaveToFile(work + "/ready");
+    for (;;)
+        QThread::sleep(1);
+}
+
+// The progress display of a compress that stops it where the test kills the process: at its
+// first advance, while the sections are being made ("encoding"), or as it ends, every section and
+// the footer written and the cassette not yet gone ("encoded").
+class StopsTheCompress : public IProgress {
+public:
+    StopsTheCompress(std::string work, QString at) : FWork(std::move(work)), FAt(std::move(at)) {}
+    void Begin(const std::string &caption, int64_t) override { FCompressing = caption == "Compressing file..."; }
+    void Advance(int64_t) override
+    {
+        if (FCompressing && FAt == "encoding")
+            WaitToBeKilled(FWork);
+    }
+    void End() override
+    {
+        if (FCompressing && FAt == "encoded")
+            WaitToBeKilled(FWork);
+        FCompressing = false;
+    }
+
+private:
+    std::string FWork;
+    QString FAt;
+    bool FCompressing = false;
+};
+
 // The recording process that the recovery tests start, then kill or end with a signal.
 void RecordsUntilItEnds()
 {
@@ -132,9 +168,11 @@ void RecordsUntilItEnds()
     auto form = std::make_unique<TKIVForm>();
     // A compressed document, stereo: "ogg" records into it, "ogg-stopped" stops the recording,
     // "ogg-insert" records two sections and is inside an insert into the first, "compressed"
-    // records a PCM document and compresses it.
+    // records a PCM document and compresses it, "compress-encoding" and "compress-encoded" save
+    // that document as Lecture.kiv first and stop in its compress (StopsTheCompress).
     const QString ogg = qEnvironmentVariable("QUORVEL_CHILD_OGG");
-    form->Settings.FNewFileTypeOgg = !ogg.isEmpty() && ogg != "compressed";
+    const bool compress = ogg == "compressed" || ogg.startsWith("compress-");
+    form->Settings.FNewFileTypeOgg = !ogg.isEmpty() && !compress;
     form->WriteSetting("NewFileType", form->Settings.FNewFileTypeOgg ? "OGG" : "PCM");
     form->Doc().SetFormat({ogg.isEmpty() ? 1 : 2, 44100, ogg.isEmpty() ? 8 : 16});
     OpenInTestFolders(*form, qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString(), work);
@@ -142,7 +180,7 @@ void RecordsUntilItEnds()
     InstallTerminationSignals(form.get());
     form->Notes.edClass->setText(QStringLiteral("Physics"));
     form->SaveNotes();
-    if (ogg == "ogg-insert" || ogg == "compressed") {
+    if (ogg == "ogg-insert" || compress) {
         for (int n = 0; n < 2; ++n) {
             form->recButtonClick();
             card.RunFor(2000);
@@ -150,7 +188,16 @@ void RecordsUntilItEnds()
         }
         ASSERT_EQ(form->Doc().FSectionCount, 2);
     }
-    if (ogg == "compressed") {
+    if (ogg.startsWith("compress-")) {
+        const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+        boxes->saveFile = [&docs](std::string &name) {
+            name = docs + "/Lecture.kiv";
+            return true;
+        };
+        ASSERT_TRUE(form->SaveAsDocument());
+        boxes->makeProgress = [&work, at = ogg.mid(9)](QWidget *) { return std::make_unique<StopsTheCompress>(work, at); };
+    }
+    if (compress) {
         QTimer::singleShot(0, [] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *dialog = qobject_cast<TCompressDialog *>(w); dialog && dialog->isVisible())
@@ -166,6 +213,12 @@ void RecordsUntilItEnds()
         }
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
+        // A PCM recording's audio goes to the cassette once the journal of its start is on the
+        // disk, which the sync thread writes: on a busy machine that can take a moment, and the
+        // tests count every second recorded.
+        if (ogg.isEmpty())
+            for (int i = 0; i < 600 && !FileExists(WorkingFiles::Journal(work + "/")); ++i)
+                QThread::msleep(100);
         card.RunFor(kSeconds * 1000);
         if (ogg == "ogg-stopped")
             form->stopButtonClick();
@@ -251,8 +304,8 @@ TEST_F(Recovery, TheProgramRecoversAtStartAndATerminateDuringItsBoxEndsIt)
     const std::string key = SettingsKeyPath("4.5");
     Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", "USR");
     Registry::WriteString(Hive::CurrentUser, key, "TempFolderCustom", work.path() + "/");
-    const std::string lecture = docs.file("Lecture.kiv");
-    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", lecture);
+    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", docs.file("Lecture.kiv"));
+    const std::string lecture = docs.file("Lecture (recovered).kiv");
     const std::string folder = work.path() + "/";
     fixture::write(WorkingFiles::Cassette(folder), fixture::header(MakePcmFormatWord(1, 8, 44100)));
     {
@@ -799,6 +852,194 @@ TEST_F(Recovery, NotesTypedAMomentBeforeAKillAreRecovered)
         form->Doc().CloseCassetteStream();
         form.reset();
         DeleteFile(recovered);
+        DeleteFile(lecture);
+    }
+}
+
+namespace {
+
+// The working files of folder but its lock file: the samples of each compressed stream, the
+// bytes of every other file.
+std::map<std::string, std::string> workingState(const std::string &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const QString &entry : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string name = entry.toStdString(), path = folder + name;
+        if (name != WorkingFiles::LockName && name.rfind(WorkingFiles::NamePrefix, 0) == 0)
+            files[name] = name.rfind("~$mvkiv_", 0) == 0 ? std::to_string(OggFileSamples(path)) : fixture::read(path);
+    }
+    return files;
+}
+
+// The settings the program starts with: its working files in folder (custom), or as before.
+void StartSettingsWorkIn(const std::string &folder)
+{
+    const std::string key = SettingsKeyPath(AppVersion);
+    Registry::WriteString(Hive::CurrentUser, key, "TempFolderSelection", folder.empty() ? "CUR" : "USR");
+    Registry::WriteString(Hive::CurrentUser, key, "TempFolderCustom", folder);
+    Registry::WriteString(Hive::CurrentUser, key, "CurrentKIVFile", "");
+}
+
+} // namespace
+
+// The start takes the working folder of its settings while the window is built and looks at what
+// was left there afterwards. On a disk that is full then, a compressed recording killed there
+// cannot be put in order: it stays as it was, and neither the start's new document nor any later
+// choice of that folder takes it. With room again, the next start recovers it.
+TEST_F(Recovery, AFolderWhoseRecoveryWasLeftIsNeverTakenBySessionThatFoundIt)
+{
+    SmallDisk disk("16m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    workPath = disk.path();
+    StartRecorder("kill", "ogg");
+    child.kill();
+    child.waitForFinished();
+    const std::string folder = workPath + "/";
+    DeleteFile(folder + "ready");
+    ASSERT_TRUE(FileExists(WorkingFiles::Journal(folder)));
+    const auto before = workingState(folder);
+    {
+        TFileStream filler(disk.file("filler"), fmCreate);
+        std::vector<uint8_t> chunk(65536, 0x5A);
+        try {
+            while (filler.Write(chunk.data(), 65536) == 65536) {
+            }
+        } catch (const Exception &) {
+        }
+    }
+
+    StartSettingsWorkIn(folder);
+    TKIVForm *started = OpenMainWindow(std::string(), true);
+    ASSERT_NE(started, nullptr);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("It waits, as it was left, in the folder:\r\n\t" + folder),
+              std::string::npos)
+        << boxes->shown[0].text.toStdString();
+    EXPECT_NE(started->Doc().FTempFolder, folder);
+    EXPECT_EQ(workingState(folder), before) << "the start's new document took the folder";
+    // Chosen again, for a document opened there or as the custom folder: refused without a word.
+    started->SetTempFolder(folder);
+    started->New1Click();
+    EXPECT_NE(started->Doc().FTempFolder, folder);
+    EXPECT_EQ(workingState(folder), before);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+    started->Doc().CloseCassetteStream();
+    delete started;
+
+    DeleteFile(disk.file("filler"));
+    boxes->shown.clear();
+    started = OpenMainWindow(std::string(), true);
+    ASSERT_NE(started, nullptr);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("The recovered Lecture file is saved as"), std::string::npos);
+    EXPECT_EQ(started->Doc().FSectionCount, 1) << "the recovered document opens at the start";
+    EXPECT_NEAR(secondsOf(WorkingFiles::SectionFile(started->Doc().FTempFolder, 1)), kSeconds, 1.2);
+    started->Doc().CloseCassetteStream();
+    delete started;
+    StartSettingsWorkIn("");
+}
+
+// A session killed with a recording unsaved beside its document; that document is opened later
+// through a symbolic link in another folder: what the session left beside the real file is
+// recovered before the document opens.
+TEST_F(Recovery, OpenedThroughALinkTheDocumentsDeadSessionBesideTheRealFileIsRecovered)
+{
+    WriteSavedLecture(docs.file("Lecture.kiv"));
+    workPath = docs.path(); // the session works beside its document
+    StartOpeningSession("recorded");
+    child.kill();
+    child.waitForFinished();
+    DeleteFile(docs.file("ready"));
+    ASSERT_TRUE(FileExists(WorkingFiles::Cassette(docs.path() + "/")));
+
+    TempDir elsewhere, otherWork;
+    const std::string link = elsewhere.file("Lecture.kiv");
+    ASSERT_EQ(::symlink(docs.file("Lecture.kiv").c_str(), link.c_str()), 0);
+    // The window is built in a working folder of its own, not in the folder the session used.
+    StartSettingsWorkIn(otherWork.path() + "/");
+    form = std::make_unique<TKIVForm>();
+    StartSettingsWorkIn("");
+    form->FDefaultFolder = elsewhere.path() + "/";
+    form->Settings.FTempFolderSelection = tfmCustom;
+    form->Settings.FTempFolderCustom = otherWork.path();
+    form->OpenCheckedDocument(link);
+    const std::string recovered = docs.file("Lecture (recovered).kiv");
+    ASSERT_TRUE(FileExists(recovered)) << "the dead session's recording was not recovered";
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos);
+    EXPECT_FALSE(FileExists(WorkingFiles::Cassette(docs.path() + "/")));
+    EXPECT_EQ(form->Doc().CurrentKIVFile, link);
+    form->Doc().CloseCassetteStream();
+    form.reset();
+    form = std::make_unique<TKIVForm>();
+    form->OpenCassetteOrNew(recovered);
+    EXPECT_EQ(form->Doc().FSectionCount, 2) << "the saved section and the recording";
+}
+
+// Someone made a second name for the lock file of a session that was killed while recording:
+// no session may take its files, so they wait; the start says where, and so does every open.
+TEST_F(Recovery, ALeftLockFileWithASecondNameIsNamedAtStartAndAtEveryOpen)
+{
+    StartRecorder("kill");
+    child.kill();
+    child.waitForFinished();
+    const std::string folder = work.path() + "/";
+    DeleteFile(folder + "ready");
+    TempDir elsewhere;
+    ASSERT_EQ(::link((folder + WorkingFiles::LockName).c_str(), elsewhere.file("lock").c_str()), 0);
+    const auto before = workingState(folder);
+    const auto named = [&](size_t box) {
+        return boxes->shown.size() > box &&
+               boxes->shown[box].text.toStdString().find("It waits, as it was left, in the folder:\r\n\t" + folder) !=
+                   std::string::npos;
+    };
+
+    EXPECT_TRUE(NextStart().empty());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_TRUE(named(0)) << boxes->shown[0].text.toStdString();
+    EXPECT_NE(boxes->shown[0].text.toStdString().find(WorkingFiles::LockName), std::string::npos);
+    form->OpenStartDocument(std::string());
+    EXPECT_EQ(boxes->shown.size(), 1u) << "named twice at start";
+    WriteSavedLecture(docs.file("Lecture.kiv"));
+    form->OpenCheckedDocument(docs.file("Lecture.kiv"));
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_TRUE(named(1));
+    EXPECT_EQ(form->Doc().CurrentKIVFile, docs.file("Lecture.kiv"));
+    EXPECT_NE(form->Doc().FTempFolder, folder);
+    EXPECT_EQ(workingState(folder), before);
+}
+
+// Killed while it compressed its saved document: the next start finds the cassette as saved,
+// files nothing, says nothing, and removes what the compress had made.
+TEST_F(Recovery, AKillDuringTheCompressOfASavedDocumentFilesNothing)
+{
+    const std::string lecture = docs.file("Lecture.kiv");
+    for (const char *at : {"compress-encoding", "compress-encoded"}) {
+        SCOPED_TRACE(at);
+        DeleteFile(work.file("ready"));
+        StartRecorder("kill", at);
+        child.kill();
+        child.waitForFinished();
+        DeleteFile(work.file("ready"));
+        const std::string saved = fixture::read(lecture);
+        ASSERT_FALSE(saved.empty());
+        ASSERT_FALSE(WorkingFiles::SectionFileNumbers(work.path() + "/").empty()) << "no compress was under way";
+
+        boxes->shown.clear();
+        EXPECT_TRUE(NextStart().empty());
+        EXPECT_TRUE(boxes->shown.empty()) << boxes->shown[0].text.toStdString();
+        EXPECT_EQ(fixture::read(lecture), saved);
+        EXPECT_EQ(workingFilesIn(docs.path()), std::vector<std::string>{"Lecture.kiv"});
+        const auto left = workingFilesIn(work.path());
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](const std::string &name) {
+            return name == WorkingFiles::LockName || name.rfind("~$mvkiv_", 0) != 0;
+        })) << "a section file of the compress stays";
+        EXPECT_EQ(std::count(left.begin(), left.end(), std::string(SectionFiles::CompactName)), 0);
+        for (const std::string &name : left)
+            EXPECT_EQ(name.find("unread"), std::string::npos) << name;
+        form->Doc().CloseCassetteStream();
+        form.reset();
         DeleteFile(lecture);
     }
 }

@@ -12,8 +12,22 @@
 #include "fakes/ScriptedFormatChooser.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <QDir>
 #include <gtest/gtest.h>
+
+// The address sanitizer's allocation hooks let a test see what the process asks for.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ALLOCATION_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUORVEL_ALLOCATION_HOOKS)
+#define QUORVEL_ALLOCATION_HOOKS 1
+#endif
+#ifdef QUORVEL_ALLOCATION_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace conv;
 using wav::ReadFile;
@@ -130,14 +144,16 @@ TEST(MVAConv, SixtySecondMp3ExportDecodesToSixtySeconds)
     // within one frame.
     const int64_t frame = 1152;
     EXPECT_LE(std::abs(decoded - int64_t(60 * rate)), frame) << decoded - int64_t(60 * rate) << " samples over";
-    // The info frame is read for the length, and covers the MP3 data up to the ID3v1 tag.
+    // The info frame is read for the length, and covers the MP3 data between the ID3v2 tag before
+    // it and the ID3v1 tag after it.
     TAudioInfo info;
     info.LoadFromFile(dir.file("talk.mp3"));
     EXPECT_EQ(info.XingFound(), 1u);
     EXPECT_EQ(info.FrameHdr().GetKBitRate(), 64);
     EXPECT_NEAR(info.Duration(), 60000, 100);
     EXPECT_NEAR(info.BitRate(), 64000, 100);
-    EXPECT_EQ(int64_t(info.XingBytes()) + 128, int64_t(ReadFile(dir.file("talk.mp3")).size()));
+    ASSERT_TRUE(info.ID3v2().Ok());
+    EXPECT_EQ(info.ID3v2().GetSize() + int64_t(info.XingBytes()) + 128, int64_t(ReadFile(dir.file("talk.mp3")).size()));
     EXPECT_EQ(info.ID3v1().Title(), "Week 3");
     EXPECT_EQ(info.ID3v1().Artist(), "Quorvel Export");
     EXPECT_EQ(info.ID3v1().Track(), 4);
@@ -253,6 +269,116 @@ TEST(MVAConv, ImportsReachTheirExactPcmLength)
         // MPEG audio is decoded straight into the cassette, not into a work WAV file first.
         if (std::string(k.source) == "lame.mp3") {
             EXPECT_FALSE(FileExists(c.TempPath() + "~mact0003.wav"));
+        }
+    }
+}
+
+namespace {
+
+// The largest single allocation the process asks for while one is watched, seen through the
+// address sanitizer's allocation hooks; -1 in a build without them.
+#ifdef QUORVEL_ALLOCATION_HOOKS
+std::atomic<bool> allocationWatched{false};
+std::atomic<size_t> largestAllocationSeen{0};
+void NoteAllocation(const volatile void *, size_t size)
+{
+    if (!allocationWatched)
+        return;
+    for (size_t seen = largestAllocationSeen; size > seen && !largestAllocationSeen.compare_exchange_weak(seen, size);)
+        ;
+}
+void NoteFree(const volatile void *) {}
+#endif
+
+struct LargestAllocation {
+    LargestAllocation()
+    {
+#ifdef QUORVEL_ALLOCATION_HOOKS
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
+        hooked = installed;
+        largestAllocationSeen = 0;
+        allocationWatched = true;
+#endif
+    }
+    ~LargestAllocation() { Stop(); }
+    int64_t Stop()
+    {
+#ifdef QUORVEL_ALLOCATION_HOOKS
+        allocationWatched = false;
+        return hooked ? static_cast<int64_t>(largestAllocationSeen.load()) : -1;
+#else
+        return -1;
+#endif
+    }
+    bool hooked = false;
+};
+
+// An ID3v2.3 tag header whose size field claims 0x0FFFFFFF bytes (256 MB, syncsafe), and the
+// four bytes of a tag that end there.
+Bytes LyingTag()
+{
+    return {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 'T', 'I', 'T', '2'};
+}
+
+} // namespace
+
+// An MP3 file whose ID3v2 tags claim far more than the file holds: the import never sets aside
+// what a tag claims, and the audio after the tags is imported. A tag between two frames further on
+// ends the audio there, at no cost either.
+TEST(MVAConv, LyingId3v2TagsCostNothing)
+{
+    TempDir dir;
+    ScopedScriptedDialogs dialogs;
+    WriteFile(dir.file("tone.wav"), wav::PcmWav(Tone16(22050, 22050)));
+    ASSERT_TRUE(RunTool("lame --quiet -b 32 '" + dir.file("tone.wav") + "' '" + dir.file("lame.mp3") + "'"))
+        << "lame is needed";
+    const Bytes mp3 = ReadFile(dir.file("lame.mp3"));
+    const int64_t mp3Frames = Mpg123Frames(dir, dir.file("lame.mp3"));
+    ASSERT_GT(mp3Frames, 0) << "mpg123 is needed";
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Bytes tag = LyingTag();
+    const struct {
+        const char *name;
+        Bytes file;
+        int64_t minFrames; // -1: refused
+    } cases[] = {
+        {"tag-only.mp3", tag, -1},
+        {"tags-only.mp3", join({tag, tag, tag, tag, tag}), -1},
+        {"tag-then-audio.mp3", join({tag, mp3}), mp3Frames - 1152},
+        {"tags-then-audio.mp3", join({tag, tag, tag, mp3}), mp3Frames - 1152},
+        {"tag-between-frames.mp3", join({mp3, tag, mp3}), 1152},
+    };
+    for (const auto &k : cases) {
+        WriteFile(dir.file(k.name), k.file);
+        const std::string target = dir.file(std::string(k.name) + ".mac");
+        TMVAConv c(WorkFolder(dir));
+        Events e;
+        Hook(c, e);
+        c.ChangeFrom = dir.file(k.name);
+        c.ChangeTo = target;
+        c.ChangeToFreq = 22050;
+        c.SetToChannels(1);
+        c.SetToBits(16);
+        LargestAllocation allocation;
+        const bool imported = c.DoImport();
+        const int64_t largestAllocation = allocation.Stop();
+        if (largestAllocation >= 0) {
+            EXPECT_LT(largestAllocation, 8 << 20) << k.name;
+        }
+        EXPECT_EQ(imported, k.minFrames >= 0) << k.name;
+        if (k.minFrames >= 0) {
+            const Bytes out = ReadFile(target);
+            ASSERT_GE(out.size(), 8u) << k.name;
+            const int64_t frames = static_cast<int64_t>(out.size() - 8) / 2;
+            EXPECT_GE(frames, k.minFrames) << k.name;
+            EXPECT_LE(frames, 2 * mp3Frames) << k.name;
+        } else {
+            EXPECT_FALSE(FileExists(target)) << k.name;
         }
     }
 }

@@ -4,10 +4,10 @@
 // vorbisenc soxr. Every input is measured from its pages, opened and decoded (also after jumps), cut in two, joined with
 // itself and has a stretch taken out of its middle, without a crash, a hang or unbounded memory.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggLength.h"
 
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -15,8 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString() + "/";
+    const std::string folder = FuzzFolder();
     const std::string file = folder + "input.ogg";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                   static_cast<std::streamsize>(size));

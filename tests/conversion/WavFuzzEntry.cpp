@@ -4,11 +4,11 @@
 // the PCM reader (decoding compressed data through the codec drivers) to the end, without a crash,
 // a hang or a read outside the input; rejected inputs raise the reader's own messages.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "base/Exceptions.h"
 #include "conversion/Waveio.h"
 #include "conversion/riff/RawWavFile.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/input.wav";
+    const std::string file = FuzzFolder() + "input.wav";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     TACMWaveFormat format = TACMWaveFormat::Zero();

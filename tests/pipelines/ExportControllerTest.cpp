@@ -108,7 +108,8 @@ TEST_F(OggExport, TitlesBeyondAsciiAreUtf8AndComeBackFromAnImport)
     OpenPcmDocument(doc, folder, 1);
     doc.CurrentKIVFile = "/lectures/\u041B\u0435\u043A\u0446\u0438\u044F \u21165.kiv";
     ASSERT_TRUE(controller.ExportOgg({out("one.ogg"), TExportScope::ALL, 22050, 1, 3.0, ""}));
-    EXPECT_EQ(Titles(out("one.ogg")).front(), "TITLE=\u00DCbung \u20AC \u0152");
+    ASSERT_EQ(controller.Files().size(), 1u);
+    EXPECT_EQ(Titles(controller.Files().front()).front(), "TITLE=\u00DCbung \u20AC \u0152");
     ASSERT_TRUE(controller.ExportOgg({out("all.ogg"), TExportScope::CST, 22050, 1, 3.0, ""}));
     EXPECT_EQ(Titles(out("all.ogg")).front(), "TITLE=\u041B\u0435\u043A\u0446\u0438\u044F \u21165");
 }

@@ -1,24 +1,26 @@
 // Fuzz entry point of the import pipelines as the import command drives them: the input is a file
 // to import (a WAV file when it starts with "RIFF", an Ogg file with "OggS", else an MP3 file),
-// imported into an uncompressed document of one section, and then into the same document
-// compressed. Built only with -DQUORVEL_FUZZ. Every input is imported or refused without a crash,
+// imported into an uncompressed document of one section, and then into that document compressed
+// (compressed once per process: the compression is the same for every input, the imports are
+// what is fuzzed). Built only with -DQUORVEL_FUZZ. Every input is imported or refused without a crash,
 // a hang or unbounded memory; a failed import leaves the document's files as they were, and an
 // import adds exactly one section.
 #ifdef QUORVEL_FUZZ
 #include "FuzzApplication.h"
+#include "FuzzFolder.h"
+#include "FuzzUnattended.h"
 #include "base/Classes.h"
 #include "conversion/MVAConv.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/CompressController.h"
 #include "conversion/pipelines/ImportController.h"
-#include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,24 +30,6 @@
 #include <map>
 
 namespace {
-
-// No one at the screen: every box takes its first button, progress shows nothing.
-class Unattended : public UserInterfaceServices {
-public:
-    int ShowMessage(const MessageRequest &, QWidget *) override { return mrOk; }
-    std::unique_ptr<IProgress> MakeProgress(QWidget *) override { return std::make_unique<Quiet>(); }
-    bool OpenDocumentFile(QWidget *, const std::string &, std::string &) override { return false; }
-    bool SaveDocumentFile(QWidget *, std::string &) override { return false; }
-    TSaveErrorChoice SaveErrorChoice(QWidget *, const std::string &, const std::string &) override { return secClose; }
-    bool NewDocumentChoice(QWidget *) override { return true; }
-
-private:
-    struct Quiet : IProgress {
-        void Begin(const std::string &, int64_t) override {}
-        void Advance(int64_t) override {}
-        void End() override {}
-    };
-};
 
 // The window's part: the document is read again from its working files after each job.
 class Host : public IImportHost, public ICompressHost {
@@ -135,38 +119,93 @@ void Import(LectureDocument &doc, Host &host, TMVAConv &conv, const std::string 
         std::abort();
 }
 
+// The working files of the fixture compressed, and what the compression made of the document.
+struct Compressed {
+    std::map<QString, QByteArray> Files;
+    int32_t Rate = 0, Quality = 0, Channels = 0, Bits = 0;
+};
+
+// Compresses the fixture in folder once and keeps the result.
+const Compressed &CompressedFixture(const std::string &folder)
+{
+    static const Compressed compressed = [&] {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        LectureDocument doc;
+        Host host(doc);
+        WriteDocument(folder, doc);
+        TMvOggVorbis ogg;
+        if (!CompressController(doc, ogg, host).CompressCassette(22050, 0) || !doc.CassTypeIsVorbis())
+            std::abort();
+        doc.CloseCassetteStream();
+        Compressed made;
+        made.Files = Files(folder);
+        made.Rate = doc.FSampleRate;
+        made.Quality = doc.FOggQuality;
+        made.Channels = doc.CassChannels;
+        made.Bits = doc.CassBits;
+        return made;
+    }();
+    return compressed;
+}
+
+// The compressed fixture's working files put back in folder, and the document opened on them.
+void RestoreCompressed(const std::string &folder, const Compressed &compressed, LectureDocument &doc, Host &host)
+{
+    for (const auto &[name, bytes] : compressed.Files) {
+        QFile file(QString::fromStdString(folder) + name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            std::abort();
+    }
+    doc.FTempFolder = folder;
+    doc.NameWorkingFiles();
+    doc.FCassetteIn = true;
+    doc.FCassType = ctOgg;
+    doc.FCassTypeIsVorbis = true;
+    doc.FSampleRate = doc.FPlayRate = compressed.Rate;
+    doc.FOggQuality = compressed.Quality;
+    doc.CassChannels = compressed.Channels;
+    doc.CassBits = compressed.Bits;
+    doc.FMessageNumber = 1;
+    doc.CurrentKIVFile = "/lectures/physics.kiv";
+    host.ReloadDocument(1);
+    if (doc.FSectionCount != 1)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartOffscreenApplication<QCoreApplication>();
-    static const auto services = [] {
-        auto quiet = std::make_shared<Unattended>();
-        UserInterface::Install(quiet);
-        return quiet;
-    }();
-    (void)services;
-    static QTemporaryDir dir;
-    const std::string root = dir.path().toStdString();
-    const std::string folder = root + "/work/";
-    QDir(QString::fromStdString(root)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(folder));
-    QDir().mkpath(QString::fromStdString(root + "/conv"));
+    InstallUnattended();
+    const std::string root = FuzzFolder();
+    const std::string folder = root + "work/";
+    const Compressed &compressed = CompressedFixture(folder);
+    const auto fresh = [&] {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+    };
+    fresh();
+    QDir().mkpath(QString::fromStdString(root + "conv"));
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const char *kind = input.substr(0, 4) == "RIFF" ? "wav" : input.substr(0, 4) == "OggS" ? "ogg" : "mp3";
-    const std::string file = root + "/source." + kind;
+    const std::string file = root + "source." + kind;
+    for (const char *other : {"wav", "ogg", "mp3"})
+        QFile::remove(QString::fromStdString(root + "source." + other));
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(size));
-
+    TMVAConv conv(root + "conv");
+    {
+        LectureDocument doc;
+        Host host(doc);
+        WriteDocument(folder, doc);
+        Import(doc, host, conv, folder, file);
+        doc.CloseCassetteStream();
+    }
+    fresh();
     LectureDocument doc;
     Host host(doc);
-    TMVAConv conv(root + "/conv");
-    WriteDocument(folder, doc);
-    Import(doc, host, conv, folder, file);
-    {
-        TMvOggVorbis ogg;
-        if (!CompressController(doc, ogg, host).CompressCassette(22050, 0))
-            std::abort();
-    }
+    RestoreCompressed(folder, compressed, doc, host);
     Import(doc, host, conv, folder, file);
     doc.CloseCassetteStream();
     return 0;

@@ -4,9 +4,9 @@
 // without a crash, a hang or unbounded memory; a stream is always joinable with itself exactly
 // when it was read as valid and has one link and one stream; a stream taken out is one stream.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "conversion/pipelines/ImportOggStream.h"
 
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,14 +14,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/input.ogg";
+    const std::string file = FuzzFolder() + "input.ogg";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                   static_cast<std::streamsize>(size));
     const TOggStreamFacts facts = ReadOggStreamFacts(file);
     if (facts.Joinable(facts) != (facts.Valid && facts.Links == 1 && facts.Streams == 1))
         std::abort();
-    const std::string first = dir.path().toStdString() + "/first.ogg";
+    const std::string first = FuzzFolder() + "first.ogg";
     if (ExtractFirstVorbisStream(file, first) && ReadOggStreamFacts(first).Streams > 1)
         std::abort();
     return 0;

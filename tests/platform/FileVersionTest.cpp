@@ -15,12 +15,17 @@
 
 namespace {
 
-void write(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 } // namespace
 
-TEST(FileVersion, OnlyTheBytesDecideWhenTheStatusAloneMoved)
+// Small files are read at once, large ones on a thread of their own: both behave alike.
+class FileVersionOfSize : public testing::TestWithParam<size_t> {};
+
+TEST_P(FileVersionOfSize, OnlyTheBytesDecideWhenTheStatusAloneMoved)
 {
+    const std::string bytes = std::string("the lecture's bytes") + std::string(GetParam(), 'x');
+    const auto write = [&bytes](const std::string &path, const std::string &) { writeFile(path, bytes); };
     TempDir dir;
     const std::string path = dir.file("lecture.kiv");
     const struct {
@@ -73,6 +78,8 @@ TEST(FileVersion, OnlyTheBytesDecideWhenTheStatusAloneMoved)
     ::unlink(path.c_str());
     EXPECT_FALSE(FileVersion::Of(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(FileVersion, FileVersionOfSize, testing::Values(size_t(0), size_t(17) << 20));
 
 // A FIFO under the name is never waited on: it has a stamp, but no checksum of bytes.
 TEST(FileVersion, AFifoIsNotRead)

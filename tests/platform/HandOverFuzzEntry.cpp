@@ -79,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     socket.abort();
     QCoreApplication::processEvents();
+    // The receiver lets go of a closed connection's notifier later, which outside an event loop
+    // is never: without this, the notifiers of every input so far stay, and each input slows.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A line far too long may end the connection early; what arrived is still in order.
     if (received.size() > expected.size() || !std::equal(received.begin(), received.end(), expected.begin()))
         std::abort();

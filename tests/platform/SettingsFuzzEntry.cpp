@@ -3,10 +3,10 @@
 // set aside and what could be read of it kept; a value written afterwards reads back as written,
 // also through a batch, and a deleted key is gone.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "platform/Registry.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir config;
-    static const bool once = [] { return qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }();
+    static const bool once = [] { return qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FuzzFolder() + "config")); }();
     (void)once;
     const std::string file = Registry::HiveFile(Hive::CurrentUser);
     const QString folder = QString::fromStdString(file.substr(0, file.rfind('/')));

@@ -4,7 +4,9 @@
 #include "recorder/DocumentLeftFiles.h"
 
 #include <QDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,4 +114,66 @@ TEST(DocumentLeftFiles, ARecoveredSessionFolderIsRemoved)
                                                      });
     EXPECT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(DirectoryExists(session));
+}
+
+// A document opened through a symbolic link in another folder: the folder of the file itself is
+// looked in too, right after the link's, for a session that worked beside the real file.
+TEST(DocumentLeftFiles, TheFoldersOfADocumentReachedThroughALinkHoldTheRealFilesFolder)
+{
+    TempDir real, links;
+    fixture::write(real.file("lecture.kiv"), "saved");
+    ASSERT_EQ(::symlink(real.file("lecture.kiv").c_str(), links.file("link.kiv").c_str()), 0);
+    EXPECT_EQ(DocumentLeftFiles::Folders(links.file("link.kiv"), {"/docs/"}, ""),
+              (std::vector<std::string>{links.path() + "/", real.path() + "/", "/docs/"}));
+    EXPECT_EQ(DocumentLeftFiles::Folders(real.file("lecture.kiv"), {}, ""), std::vector<std::string>{real.path() + "/"});
+}
+
+// A dead session's lock file with a second name (a hard link someone made) keeps every session
+// out of its folder; those folders are found to be named to the user, but only where working
+// files wait and no living session holds the lock.
+TEST(DocumentLeftFiles, FoldersWhoseLockFileHasASecondNameAreFoundWhereWorkWaits)
+{
+    TempDir dirs, elsewhere;
+    const auto folder = [&](const std::string &name) {
+        const std::string path = dirs.file(name) + "/";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+        return path;
+    };
+    const std::string linked = folder("linked"), bare = folder("bare"), living = folder("living"),
+                      single = folder("single"), notesOnly = folder("notes");
+    int n = 0;
+    for (const std::string &f : {linked, bare, living, single, notesOnly}) {
+        LeaveSession(f, dirs.file("lecture.kiv"));
+        if (f != single) {
+            ASSERT_EQ(::link((f + WorkingFiles::LockName).c_str(), elsewhere.file(std::to_string(++n)).c_str()), 0);
+        }
+    }
+    DeleteFile(WorkingFiles::Cassette(bare)); // nothing waits there but the lock file
+    DeleteFile(WorkingFiles::Cassette(notesOnly));
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(notesOnly))[2], "{\\rtf1 typed}");
+    // A session that lives holds its lock through the name it opened.
+    const int held = ::open((living + WorkingFiles::LockName).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(DocumentLeftFiles::Untakeable({linked, bare, living, single, notesOnly, dirs.file("linked") + "/../linked/"}),
+              (std::vector<std::string>{linked, notesOnly}));
+    ::close(held);
+    WorkingFiles::FolderLock lock;
+    EXPECT_FALSE(lock.Take(linked)) << "a lock file with a second name is taken by nobody";
+}
+
+// The folders a session leaves unrecovered are known under any of their names.
+TEST(DocumentLeftFiles, AFolderSetKnowsAFolderUnderAnyName)
+{
+    TempDir dirs;
+    ASSERT_EQ(::symlink(dirs.path().c_str(), (dirs.path() + "-again").c_str()), 0);
+    DocumentLeftFiles::FolderSet set;
+    set.Add(dirs.path() + "/");
+    EXPECT_TRUE(set.Holds(dirs.path()));
+    EXPECT_TRUE(set.Holds(dirs.path() + "-again/"));
+    EXPECT_FALSE(set.Holds(QDir::tempPath().toStdString()));
+    EXPECT_FALSE(set.Holds(""));
+    set.Clear();
+    EXPECT_FALSE(set.Holds(dirs.path()));
+    ::unlink((dirs.path() + "-again").c_str());
 }

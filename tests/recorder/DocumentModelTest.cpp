@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <QDir>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,35 @@ TEST(DocumentNames, SaveAsProposalAndExtension)
     EXPECT_EQ(DocumentNames::WithKivExtension("/d.x/notes"), "/d.x/notes.kiv");
     EXPECT_TRUE(DocumentNames::HasKivExtension("/d/LECTURE.KIV"));
     EXPECT_FALSE(DocumentNames::HasKivExtension("/d/lecture.txt"));
+}
+
+// A recovered lecture file is always "<name> (recovered).kiv": a name the lock note gives that
+// would make a hidden file or one without its extension gives way to the plain fallback.
+TEST(DocumentNames, ARecoveredNameIsAlwaysAPlainKivName)
+{
+    const std::string fallback = "/docs/Untitled 10-12-2026 14-05.kiv";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/d/Physics.kiv", "/d/Physics.kiv"},
+        {"/d/notes", "/d/notes.kiv"},
+        {"/d/.hidden.kiv", "/d/.hidden.kiv"},
+        {"", fallback},
+        {"/d/", fallback},
+        {"/d/.", fallback},
+        {"/d/..", fallback},
+        {"/d/.kiv", fallback},
+        {"/d/..kiv", fallback},
+        {std::string("/d/Phys\0ics.kiv", 15), fallback},
+        {std::string("/d\0x/Physics.kiv", 16), fallback},
+    };
+    for (const auto &[document, expected] : cases)
+        EXPECT_EQ(DocumentNames::RecoverableName(document, fallback), expected) << document;
+
+    std::set<std::string> taken;
+    auto exists = [&](const std::string &p) { return taken.count(p) > 0; };
+    EXPECT_EQ(DocumentNames::RecoveredName("/d/Physics.kiv", exists), "/d/Physics (recovered).kiv");
+    taken = {"/d/Physics (recovered).kiv", "/d/Physics (recovered 2).kiv"};
+    EXPECT_EQ(DocumentNames::RecoveredName("/d/Physics.kiv", exists), "/d/Physics (recovered 3).kiv");
+    EXPECT_FALSE(DocumentNames::RecoveredName("/d/Physics.kiv", [](const std::string &) { return true; }).empty());
 }
 
 TEST(RecentFiles, AddKeepsExistingFilesMostRecentFirst)

@@ -4,12 +4,12 @@
 // file). Finishing must never crash or hang, nor write outside the working folder; the journal is
 // gone afterwards exactly when the cut or undo was finished.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "FuzzParts.h"
 #include "base/SysUtils.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/WorkingFiles.h"
 
-#include <QTemporaryDir>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
     // A write past 64 MB fails as on a full disk instead of filling the machine's.
     static const bool limited = [] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }();
     (void)limited;
-    const std::string folder = dir.path().toStdString() + "/";
+    const std::string folder = FuzzFolder();
     const std::string journal = folder + WorkingFiles::EditJournalName;
     const std::string cassette = WorkingFiles::Cassette(folder);
     const std::string undo = folder + WorkingFiles::EditUndoPcmName;

@@ -7,11 +7,11 @@
 // decoder then reports the raw byte where it stands, which on a variable bitrate (or before bytes
 // trailing the last page) can lie before the position jumped to.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "platform/AudioFormat.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/OggPlaySource.h"
 
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +40,7 @@ void Play(OggPlaySource &source, int64_t readPos, int blocks)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/section.ogg";
+    const std::string file = FuzzFolder() + "section.ogg";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     int32_t channels = 0, bits = 0, rate = 0;

@@ -5,12 +5,12 @@
 // recording the journal names vanishes: those bytes are all there afterwards, as they were. The
 // whole input is read as a lock note too.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString() + "/";
+    const std::string folder = FuzzFolder();
     const size_t split = size ? data[0] * size / 256 : 0;
     const auto *bytes = reinterpret_cast<const char *>(data);
     std::ofstream(WorkingFiles::Journal(folder), std::ios::binary | std::ios::trunc)

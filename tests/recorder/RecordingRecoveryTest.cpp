@@ -9,6 +9,7 @@
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 
 #include "DocumentFixtures.h"
@@ -699,7 +700,7 @@ TEST_F(LeftFiles, OnAFullDiskEveryFileStaysAndTheBoxSaysWhere)
     DeleteFile(disk.file("filler"));
     const LeftWorkingFiles::TResult room = Recover();
     ASSERT_EQ(room.Outcome, LeftWorkingFiles::TOutcome::Recovered) << room.Text;
-    EXPECT_EQ(room.Target, docsFolder + "Lecture.kiv");
+    EXPECT_EQ(room.Target, docsFolder + "Lecture (recovered).kiv");
     const std::string audio = fixture::lectureAudio(fixture::read(room.Target));
     EXPECT_NE(audio.find(before.at("~$mvkiv_1.cas")), std::string::npos);
     EXPECT_NE(audio.find(before.at("~$mvkiv_2.cas")), std::string::npos);
@@ -781,4 +782,65 @@ TEST_F(LeftFiles, TheRecoveredFileIsReadableByNoMoreThanItsDocument)
         EXPECT_EQ(st.st_mode & 07777, c.expected);
     }
     ::umask(mask);
+}
+
+// A compress of a PCM document cut off by a kill leaves the Ogg files it was making beside the
+// cassette they came from, and perhaps the footer and its replacement. They hold nothing the
+// cassette does not: with the cassette as saved nothing is filed, with unsaved audio only the
+// cassette is, and none of them is kept as unread audio.
+TEST_F(LeftFiles, WhatACompressCutOffLeftGoesAndOnlyUnsavedAudioIsFiled)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    struct Case {
+        const char *stage;
+        bool footer;     // the sections were all made and filed in the new footer
+        bool unsaved;    // the cassette holds audio recorded since the save
+    };
+    for (const Case &c : {Case{"encoding", false, false}, Case{"encoded", true, false}, Case{"encoding", false, true}}) {
+        SCOPED_TRACE(std::string(c.stage) + (c.unsaved ? " unsaved" : ""));
+        SavedPcm saved;
+        saved.Save(lecture);
+        if (c.unsaved)
+            saved.audio = fixture::audio(44100, 6) + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
+                          fixture::entry(1, 0, 44100);
+        saved.Open(folder);
+        fixture::write(WorkingFiles::SectionFile(folder, 1), "OggS" + fixture::audio(3000, 7));
+        fixture::write(folder + SectionFiles::CompactName, fixture::header(MakeOggFormatWord(3, 22050)));
+        if (c.footer) {
+            fixture::write(WorkingFiles::SectionFile(folder, 2), "OggS" + fixture::audio(3000, 8));
+            fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 22050)));
+        }
+        const LeftWorkingFiles::TResult result = Recover(lecture);
+        EXPECT_EQ(result.Outcome, c.unsaved ? LeftWorkingFiles::TOutcome::Recovered : LeftWorkingFiles::TOutcome::Saved)
+            << result.Text;
+        EXPECT_EQ(result.Text.find("unread"), std::string::npos) << result.Text;
+        EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "the compress's files stay behind";
+        std::map<std::string, std::string> written = FilesIn(docs.path());
+        written.erase("Physics.kiv");
+        if (c.unsaved) {
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(fixture::lectureAudio(written.begin()->second), saved.audio);
+            DeleteFile(result.Target);
+        } else {
+            EXPECT_EQ(written, (std::map<std::string, std::string>{})) << "a copy of the saved document was filed";
+        }
+    }
+}
+
+// The lock note names the document the files belong to; one that names a folder, or holds a NUL,
+// names none: the recovered file takes the plain fallback name, never a hidden ".kiv" or a name
+// without its extension.
+TEST_F(LeftFiles, ANoteNamingAFolderOrHoldingANulGivesThePlainRecoveredName)
+{
+    for (const std::string &note : {docsFolder, docs.path(), docsFolder + std::string("Phys\0ics.kiv", 12)}) {
+        SCOPED_TRACE(note);
+        SavedPcm saved;
+        saved.Open(folder);
+        const LeftWorkingFiles::TResult result = Recover(note);
+        ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        EXPECT_EQ(result.Target, docsFolder + "Lecture (recovered).kiv");
+        EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)), saved.audio);
+        EXPECT_EQ(FilesIn(docs.path()), (std::map<std::string, std::string>{{"Lecture (recovered).kiv", fixture::read(result.Target)}}));
+        DeleteFile(result.Target);
+    }
 }

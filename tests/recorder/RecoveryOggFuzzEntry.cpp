@@ -6,13 +6,13 @@
 // vanishes: the streams in the folder hold at least as many samples afterwards as before, but for
 // an insert file whose section the journal says had taken it in already.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "FuzzParts.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/WorkingFiles.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -44,7 +44,6 @@ int64_t sizeOf(const std::string &file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
     // A write past 64 MB fails as on a full disk instead of filling the machine's.
     static const bool limited = [] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }();
     (void)limited;
-    const std::string folder = dir.path().toStdString() + "/";
+    const std::string folder = FuzzFolder();
     WorkingFiles::DeleteAll(folder);
     const std::vector<std::string> parts = FuzzParts(data, size);
     const std::string files[] = {WorkingFiles::Journal(folder), WorkingFiles::Footer(folder),

@@ -4,6 +4,7 @@
 // and a rearranged save of the sections in reverse order with the first two merged. Nothing may
 // crash or hang, and pack may never make the cassette larger.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "FuzzApplication.h"
 #include "base/SysUtils.h"
 #include "recorder/PcmCassette.h"
@@ -13,7 +14,6 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstddef>
@@ -24,8 +24,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartOffscreenApplication<QCoreApplication>();
-    static QTemporaryDir working;
-    const std::string folder = working.path().toStdString() + "/";
+    const std::string folder = FuzzFolder();
     const std::string cassette = WorkingFiles::Cassette(folder);
     std::ofstream(cassette, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));

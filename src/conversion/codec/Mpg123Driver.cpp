@@ -36,7 +36,9 @@ public:
         FHandle = mpg123_new(nullptr, &error);
         if (!FHandle)
             return false;
-        mpg123_param(FHandle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        // ID3v2 tags are skipped, not read: the decoder would otherwise set aside the size a tag
+        // claims (up to 256 MB) for every tag it meets in the stream.
+        mpg123_param(FHandle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
         mpg123_format_none(FHandle);
         const long *rates = nullptr;
         size_t count = 0;

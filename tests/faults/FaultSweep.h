@@ -1,0 +1,33 @@
+#pragma once
+// The fault sweep's paths and the files its processes share. A run uses one folder R:
+//   R/docs     the documents folder (Lecture.kiv, a bystander file), watched
+//   R/work     the working folder, watched
+//   R/out      what the processes report (not watched)
+//   R/source   files the user chooses from elsewhere (the imported WAV)
+// The session process ("FaultSession") opens the document, arms the faults, walks one path,
+// disarms, writes R/out/session.txt and then dies by SIGKILL (unless a fault ended it first), so
+// that what the next start finds is what a crash right after the path would leave. The checking
+// process ("FaultCheck") is that next start: it recovers, opens every lecture file of R/docs and
+// writes R/out/check.txt.
+#include <string>
+#include <vector>
+
+namespace FaultSweep {
+
+// What a path starts from: a saved PCM document, a saved compressed one, or a PCM document with
+// a recording that was killed (for the recovery itself).
+enum class Fixture { Pcm, Ogg, Crashed };
+
+struct Path {
+    const char *name;
+    Fixture fixture;
+    bool records; // adds audio as time passes: what was recorded is judged by the time recorded
+};
+
+const std::vector<Path> &Paths();
+const Path *FindPath(const std::string &name);
+
+// The bytes per second of the fixtures' audio (mono, 16 bits, 22050 Hz).
+constexpr int kRate = 22050;
+
+} // namespace FaultSweep

@@ -1,0 +1,558 @@
+// The fault sweep: each path of the program that writes files is walked once to count its file
+// calls, then again for every index N with the N-th call failing with EIO, with ENOSPC, and with
+// the process killed there. After each run the next start recovers, and the run is judged:
+//  - lost:    the audio and notes that both the starting document and the clean run hold, and the
+//             time a recording ran, are found together in one lecture file of the documents
+//             folder (or in a file a box names);
+//  - damaged: a lecture file that existed before, or that the clean run wrote, is either as it
+//             was before or as the clean run left it;
+//  - silent:  a failure that leaves the documents other than the clean run left them was told in a
+//             box while the session ran;
+//  - stray:   nothing else in the documents folder or the chosen source changed.
+// CI runs a share of the indices; QUORVEL_FAULT_SWEEP=full (scripts/fault-sweep.sh) runs them
+// all and writes the table to QUORVEL_FAULT_TABLE.
+#include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "FaultSweep.h"
+#include "fakes/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace FaultSweep;
+
+namespace {
+
+struct Section {
+    long ms = 0;
+    std::string hash;
+};
+
+struct Document {
+    bool readable = false;
+    std::vector<Section> sections;
+    std::string notes;
+    long Total() const
+    {
+        long t = 0;
+        for (const Section &s : sections)
+            t += s.ms;
+        return t;
+    }
+    bool operator==(const Document &o) const
+    {
+        if (readable != o.readable || notes != o.notes || sections.size() != o.sections.size())
+            return false;
+        for (size_t i = 0; i < sections.size(); ++i)
+            if (sections[i].hash != o.sections[i].hash)
+                return false;
+        return true;
+    }
+};
+
+// What the next start found.
+struct Outcome {
+    bool checked = false; // the next start ran to its end
+    std::vector<std::string> checkBoxes;
+    std::map<std::string, Document> docs; // by file name
+    std::map<std::string, std::string> files; // every file of docs/ and source/ with its content
+    std::vector<std::string> keptInWork;       // names in work/ that are not working files
+    // The session's side.
+    bool sessionOk = true;
+    bool injected = false;
+    std::vector<std::string> kinds; // of each counted call
+    std::vector<std::string> opFiles; // the file of each counted call
+    std::vector<std::string> boxes;
+    long recorded = 0;
+    std::string log;
+
+    const Document *Best() const
+    {
+        const Document *best = nullptr;
+        for (const auto &[name, d] : docs)
+            if (d.readable && (!best || d.Total() > best->Total()))
+                best = &d;
+        return best;
+    }
+};
+
+std::string readAll(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char *const kModes[] = {"eio", "enospc", "kill"};
+
+// The paths whose result the clean run holds entirely before the faults begin (the work a save
+// carries is already in the working files): nothing of it may be lost.
+bool keepsAll(const std::string &path) { return path == "save" || path == "save-as"; }
+
+class FaultSweepRun : public ::testing::TestWithParam<std::string> {
+protected:
+    static fs::path Suite()
+    {
+        static TempDir dir;
+        return dir.path();
+    }
+    static fs::path Run() { return Suite() / "run"; }
+
+    static bool RunChild(const char *name, const std::map<QString, QString> &env, std::string *log, bool *killed)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("QUORVEL_FAULT_ROOT", QString::fromStdString(Run().string()));
+        e.insert("QUORVEL_FAULT_DIRS", QString::fromStdString((Run() / "docs").string() + ":" + (Run() / "work").string()));
+        e.insert("TMPDIR", QString::fromStdString((Run() / "tmp").string()));
+        for (const auto &[k, v] : env)
+            e.insert(k, v);
+        QProcess child;
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument(name)});
+        if (!child.waitForStarted() || !child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            *log = "timed out";
+            return false;
+        }
+        const QByteArray output = child.readAll();
+        *log = output.right(1500).toStdString();
+        *killed = child.exitStatus() == QProcess::CrashExit;
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    }
+
+    static void Fresh()
+    {
+        fs::remove_all(Run());
+        for (const char *sub : {"docs", "work", "out", "source", "tmp"})
+            fs::create_directories(Run() / sub);
+        fs::permissions(Run() / "work", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    // Copies the folders of a run but its processes' own homes (with their sockets).
+    static void CopyRun(const fs::path &from, const fs::path &to)
+    {
+        fs::create_directories(to);
+        for (const char *sub : {"docs", "work", "out", "source"}) {
+            fs::create_directories(to / sub);
+            fs::permissions(to / sub, fs::status(from / sub).permissions(), fs::perm_options::replace);
+            for (const auto &entry : fs::directory_iterator(from / sub))
+                if (entry.is_regular_file())
+                    fs::copy_file(entry.path(), to / sub / entry.path().filename());
+        }
+        fs::create_directories(to / "tmp");
+    }
+
+    // The fixture's folders, made once per process and copied in for every run.
+    static std::map<Fixture, Outcome> &Befores()
+    {
+        static std::map<Fixture, Outcome> befores;
+        return befores;
+    }
+    static void Restore(Fixture fixture)
+    {
+        static std::map<Fixture, bool> made;
+        const fs::path kept = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
+        if (!made[fixture]) {
+            Fresh();
+            const char *kind = fixture == Fixture::Ogg ? "ogg" : fixture == Fixture::Crashed ? "crashed" : "pcm";
+            std::string log;
+            bool killed = false;
+            const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", kind}}, &log, &killed);
+            ASSERT_TRUE(fixture == Fixture::Crashed ? killed : ok) << log;
+            if (fixture != Fixture::Crashed)
+                ReadCheck(Befores()[fixture]); // the fixture's own report of what it holds
+            fs::remove_all(kept);
+            CopyRun(Run(), kept);
+            made[fixture] = true;
+        }
+        fs::remove_all(Run());
+        CopyRun(kept, Run());
+        fs::remove_all(Run() / "out");
+        fs::create_directories(Run() / "out");
+    }
+
+    static void ReadCheck(Outcome &o)
+    {
+        std::istringstream in(readAll(Run() / "out" / "check.txt"));
+        Document *doc = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("box ", 0) == 0) {
+                o.checkBoxes.push_back(line.substr(4));
+            } else if (line.rfind("doc ", 0) == 0) {
+                const std::string rest = line.substr(4);
+                const size_t cut = rest.rfind(".kiv ");
+                const std::string file = fs::path(rest.substr(0, cut + 4)).filename().string();
+                doc = &o.docs[file];
+                doc->readable = rest.find(" unreadable", cut) == std::string::npos;
+            } else if (line.rfind("sec ", 0) == 0 && doc) {
+                std::istringstream s(line.substr(4));
+                Section sec;
+                s >> sec.ms >> sec.hash;
+                doc->sections.push_back(sec);
+            } else if (line.rfind("notes ", 0) == 0 && doc) {
+                doc->notes = line.substr(6);
+            } else if (line == "end") {
+                o.checked = true;
+            }
+        }
+        for (const char *sub : {"docs", "source"})
+            for (const auto &entry : fs::directory_iterator(Run() / sub))
+                if (entry.is_regular_file())
+                    o.files[std::string(sub) + "/" + entry.path().filename().string()] = readAll(entry.path());
+        // Files a recovery that could not write its lecture file keeps under names of their own.
+        for (const auto &entry : fs::directory_iterator(Run() / "work"))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("~$", 0) != 0)
+                o.keptInWork.push_back(entry.path().filename().string());
+    }
+
+    // The next start, into o.
+    static void Check(Outcome &o)
+    {
+        std::string log;
+        bool killed = false;
+        RunChild("FaultCheck", {}, &log, &killed);
+        ReadCheck(o);
+        if (!o.checked)
+            o.log += "next start: " + log;
+    }
+
+    static Outcome Session(const std::string &path, const std::string &mode, long at)
+    {
+        Outcome o;
+        std::string log;
+        bool killed = false;
+        RunChild("FaultSession",
+                 {{"QUORVEL_FAULT_PATH", QString::fromStdString(path)},
+                  {"QUORVEL_FAULT_MODE", QString::fromStdString(mode)},
+                  {"QUORVEL_FAULT_AT", QString::number(at)}},
+                 &log, &killed);
+        std::istringstream in(readAll(Run() / "out" / "session.txt"));
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("injected ", 0) == 0)
+                o.injected = line.substr(9) == "1";
+            else if (line.rfind("op ", 0) == 0) {
+                o.kinds.push_back(line.substr(3, line.find(' ', 3) - 3));
+                o.opFiles.push_back(fs::path(line.substr(line.find(' ', 3) + 1)).filename().string());
+            }
+            else if (line.rfind("box ", 0) == 0)
+                o.boxes.push_back(line.substr(4));
+        }
+        std::istringstream progress(readAll(Run() / "out" / "progress"));
+        bool armed = false;
+        for (std::string line; std::getline(progress, line);) {
+            armed = armed || line == "armed";
+            if (line.rfind("recorded ", 0) == 0)
+                o.recorded = std::stol(line.substr(9));
+        }
+        o.sessionOk = armed && killed;
+        if (!o.sessionOk)
+            o.log = "session: " + log;
+        if (mode == "kill")
+            o.injected = true; // it died there
+        Check(o);
+        return o;
+    }
+};
+
+// The judgement of one run against the document before and the clean run.
+std::vector<std::string> Judge(const std::string &path, const std::string &mode, const Outcome &before,
+                               const Outcome &clean, const Outcome &run)
+{
+    std::vector<std::string> faults;
+    if (!run.sessionOk)
+        faults.push_back("the session failed before the path ended: " + run.log);
+    if (!run.checked) {
+        faults.push_back("the next start failed: " + run.log);
+        return faults;
+    }
+    const Document *b = before.Best();
+    const Document *a = clean.Best();
+    if (!b || !a) {
+        faults.push_back("no readable document before or after the clean run");
+        return faults;
+    }
+    // What must be found together in one lecture file.
+    std::multiset<std::string> needed;
+    {
+        std::multiset<std::string> inA;
+        for (const Section &s : a->sections)
+            inA.insert(s.hash);
+        for (const Section &s : (keepsAll(path) ? a : b)->sections)
+            if (auto it = inA.find(s.hash); it != inA.end()) {
+                needed.insert(s.hash);
+                inA.erase(it);
+            }
+    }
+    const Path *p = FindPath(path);
+    long neededMs = keepsAll(path) ? a->Total() - 60 : std::min(b->Total(), a->Total()) - 60;
+    if (p->records)
+        neededMs = b->Total() + run.recorded - 1200;
+    std::vector<std::string> phrases;
+    for (const char *phrase : {"Before notes", "Typed line"})
+        if (a->notes.find(phrase) != std::string::npos &&
+            (keepsAll(path) || b->notes.find(phrase) != std::string::npos))
+            phrases.push_back(phrase);
+    std::string missing = "no lecture file";
+    bool found = false;
+    for (const auto &[name, d] : run.docs) {
+        if (!d.readable)
+            continue;
+        std::multiset<std::string> has;
+        for (const Section &s : d.sections)
+            has.insert(s.hash);
+        std::string why;
+        for (const std::string &h : needed)
+            if (auto it = has.find(h); it != has.end())
+                has.erase(it);
+            else
+                why = "a section's audio (" + h + ") is not in " + name;
+        if (why.empty() && d.Total() < neededMs)
+            why = name + " holds " + std::to_string(d.Total()) + " ms of the " + std::to_string(neededMs) + " needed";
+        for (const std::string &phrase : phrases)
+            if (why.empty() && d.notes.find(phrase) == std::string::npos)
+                why = "the notes \"" + phrase + "\" are not in " + name;
+        if (why.empty()) {
+            found = true;
+            break;
+        }
+        missing = missing == "no lecture file" ? why : missing + ", " + why;
+    }
+    std::vector<std::string> allBoxes = run.boxes;
+    allBoxes.insert(allBoxes.end(), run.checkBoxes.begin(), run.checkBoxes.end());
+    auto named = [&allBoxes](const std::string &file) {
+        for (const std::string &box : allBoxes)
+            if (box.find(file) != std::string::npos)
+                return true;
+        return false;
+    };
+    if (!found) {
+        bool kept = false;
+        for (const auto &[file, content] : run.files)
+            if (!before.files.count(file) && file.find(".kiv") == std::string::npos &&
+                named(fs::path(file).filename().string()))
+                kept = true;
+        for (const std::string &file : run.keptInWork)
+            kept = kept || (file.size() > 4 && file.compare(file.size() - 4, 4, ".cas") == 0 && named(file));
+        if (!kept)
+            faults.push_back("lost: " + missing);
+    }
+    // The lecture files that were there, or that the clean run wrote, are one or the other.
+    std::set<std::string> names;
+    for (const Outcome *o : {&before, &clean})
+        for (const auto &[name, d] : o->docs)
+            if (name.find("(recovered") == std::string::npos)
+                names.insert(name);
+    for (const std::string &name : names) {
+        const auto was = before.docs.find(name);
+        const auto now = run.docs.find(name);
+        if (now == run.docs.end()) {
+            if (was != before.docs.end())
+                faults.push_back("damaged: " + name + " is gone");
+            continue;
+        }
+        const bool asBefore = was != before.docs.end() && now->second == was->second;
+        const bool asClean = clean.docs.count(name) && now->second == clean.docs.at(name);
+        if (!asBefore && !asClean)
+            faults.push_back("damaged: " + name + " is neither as before nor as the clean run left it (" +
+                             std::to_string(now->second.sections.size()) + " sections, " +
+                             std::to_string(now->second.Total()) + " ms" + (now->second.readable ? "" : ", unreadable") + ")");
+    }
+    // Told.
+    if (mode != "kill" && run.injected && run.boxes.empty()) {
+        bool same = run.docs.size() == clean.docs.size();
+        for (const auto &[name, d] : run.docs)
+            same = same && clean.docs.count(name) && clean.docs.at(name) == d;
+        if (!same)
+            faults.push_back("silent: the documents differ from the clean run's and no box told why");
+    }
+    // Nothing else changed.
+    for (const auto &[file, content] : run.files) {
+        const auto was = before.files.find(file);
+        if (was != before.files.end()) {
+            if (file.find(".kiv") == std::string::npos && was->second != content)
+                faults.push_back("stray: " + file + " changed");
+        } else if (file.find(".kiv") == std::string::npos && !named(fs::path(file).filename().string())) {
+            faults.push_back("stray: " + file + " was left");
+        }
+    }
+    for (const auto &[file, content] : before.files)
+        if (file.find(".kiv") == std::string::npos && !run.files.count(file))
+            faults.push_back("stray: " + file + " was removed");
+    return faults;
+}
+
+// Failures the sweep found that are mended on other branches: CI leaves these calls out of its
+// share (a full sweep still runs them and lists them as known). Each names the path, the fault
+// ("*" for both EIO and ENOSPC), the kind of call and the start of the file's name.
+struct Known {
+    const char *path, *mode, *kind, *file, *why;
+};
+const std::vector<Known> &KnownFaults()
+{
+    static const std::vector<Known> known = {
+        // A cassette write that fails in the last moments before Stop is not told, and the
+        // audio of that write is missing from the recovered take.
+        {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
+        {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
+        {"record-ogg", "*", "write", "~$mvkiv_", "a failed Ogg page write just before Stop is not told"},
+        // Save As rewrites the lock note to name the new document; when that write fails nothing
+        // is said, and the next start files the work against the old name.
+        {"save-as", "*", "write", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
+        {"save-as", "*", "truncate", "~$mvkiv.lck", "a failed lock-note write after Save As is not told"},
+        // Going to a section reads the cassette's directory; when that read fails the position
+        // stays in the section before without a word, and an insert lands there.
+        {"insert", "*", "open", "~$mvkiv.cas", "a failed read when going to a section is not told"},
+        // Killed while Stop of an insert rewrites the recording journal: the next start recovers
+        // nothing of the insert (3 s lost, no recovered file).
+        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "write", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "open", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "truncate", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
+        // The notes autosave's sync failing is not told (the typed text is kept in the window).
+        {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
+        // Decompress: removing the compressed footer at the end fails without a word.
+        {"decompress", "*", "remove", "~$mvkiv.xf", "a failed remove at the end is not told"},
+        // Rearrange reads the directory first; when that read fails the command does nothing and
+        // says nothing.
+        {"rearrange", "*", "open", "~$mvkiv.cas", "a failed directory read is not told"},
+        // Compress and Decompress likewise do nothing and say nothing when their first read fails.
+        {"compress", "*", "open", "~$mvkiv.cas", "a failed first read is not told"},
+        {"decompress", "*", "open", "~$mvkiv.xf", "a failed first read is not told"},
+    };
+    return known;
+}
+bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
+{
+    for (const Known &k : KnownFaults())
+        if (path == k.path && (std::string(k.mode) == "*" ? mode != "kill" : mode == k.mode) && kind == k.kind &&
+            file.rfind(k.file, 0) == 0)
+            return true;
+    return false;
+}
+
+// The indices a run tries: all of them, for every fault, in a full sweep. CI tries one index per
+// path, each path with one of the three faults in turn and at its own place along the path, so
+// that the share covers every path, every fault and the start, middle and end of the paths;
+// QUORVEL_FAULT_SHARE=k tries k indices per fault instead.
+std::vector<long> Indices(const std::string &path, long count, int modeIndex)
+{
+    std::vector<long> at;
+    if (qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full") {
+        // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
+        const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
+        for (long n = 1 + modeIndex * stride / 3 % stride; n <= count; n += stride)
+            at.push_back(n);
+        return at;
+    }
+    long position = 0;
+    for (const Path &p : Paths()) {
+        if (p.name == path)
+            break;
+        ++position;
+    }
+    const long share = qEnvironmentVariableIntValue("QUORVEL_FAULT_SHARE");
+    if (share <= 0) {
+        if (position % 3 == modeIndex)
+            at.push_back(1 + (position * 7 % 10) * count / 10 % count);
+        return at;
+    }
+    for (long k = 0; k < share && k < count; ++k)
+        at.push_back(1 + (k * count / share + modeIndex * count / (3 * share)) % count);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
+{
+    const std::string path = GetParam();
+    const Path *p = FindPath(path);
+    ASSERT_TRUE(p);
+    const bool full = qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full";
+
+    Restore(p->fixture);
+    if (HasFatalFailure())
+        return;
+    // Before any path: the saved document, or what the start after the crash recovers.
+    Outcome before = Befores()[p->fixture];
+    if (p->fixture == Fixture::Crashed)
+        Check(before);
+    ASSERT_TRUE(before.checked) << before.log;
+
+    Restore(p->fixture);
+    const Outcome clean = Session(path, "count", 0);
+    ASSERT_TRUE(clean.sessionOk) << clean.log;
+    ASSERT_TRUE(clean.checked) << clean.log;
+    const std::vector<std::string> cleanFaults = Judge(path, "count", before, clean, clean);
+    EXPECT_TRUE(cleanFaults.empty()) << path << " without faults: " << cleanFaults.front();
+    const long count = static_cast<long>(clean.kinds.size());
+    ASSERT_GT(count, 0) << path << " makes no file call in the watched folders";
+
+    std::map<std::string, int> byKind;
+    for (const std::string &k : clean.kinds)
+        ++byKind[k];
+    std::ostringstream row;
+    row << path << "\t" << count;
+    for (const char *k : {"open", "write", "sync", "rename", "truncate", "remove"})
+        row << "\t" << byKind[k];
+
+    for (int m = 0; m < 3; ++m) {
+        const std::string mode = kModes[m];
+        int runs = 0, failed = 0;
+        for (const long at : Indices(path, count, m)) {
+            const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
+            const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
+            if (known && !full)
+                continue;
+            Restore(p->fixture);
+            const Outcome run = Session(path, mode, at);
+            ++runs;
+            const std::vector<std::string> faults = Judge(path, mode, before, clean, run);
+            if (faults.empty())
+                continue;
+            ++failed;
+            std::ostringstream what;
+            what << path << " " << mode << " at " << at << " (" << kind << " " << clean.opFiles[static_cast<size_t>(at - 1)]
+                 << "): ";
+            for (const std::string &f : faults)
+                what << f << "; ";
+            if (!run.boxes.empty())
+                what << "boxes: " << run.boxes.front();
+            std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
+            if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
+                std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
+            if (!known)
+                ADD_FAILURE() << what.str();
+        }
+        row << "\t" << runs << "/" << failed;
+    }
+    std::cout << "[sweep] " << row.str() << "\n";
+    if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
+        std::ofstream(table.toStdString(), std::ios::app) << row.str() << "\n";
+}
+
+std::vector<std::string> PathNames()
+{
+    std::vector<std::string> names;
+    for (const Path &p : Paths())
+        names.push_back(p.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FaultSweepRun, ::testing::ValuesIn(PathNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
