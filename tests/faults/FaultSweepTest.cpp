@@ -417,8 +417,6 @@ const std::vector<Known> &KnownFaults()
         {"insert", "kill", "open", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
         {"insert", "kill", "truncate", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
         {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal rewrite of an insert's Stop loses the insert"},
-        // The notes autosave's sync failing is not told (the typed text is kept in the window).
-        {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
         // Decompress: removing the compressed footer at the end fails without a word.
         {"decompress", "*", "remove", "~$mvkiv.xf", "a failed remove at the end is not told"},
         // Rearrange reads the directory first; when that read fails the command does nothing and
