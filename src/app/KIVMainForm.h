@@ -290,6 +290,15 @@ public:
     void SyncFormatToolbar();
     void BindFormatToolbar(); // the skin's formatting and delete buttons (notes/KIVFormToolbar.cpp)
     void WriteRTFTimerTimer();
+    // Hands the notes as the fields hold them now to the notes' writer thread (the autosave: on
+    // every WriteRTFTimer tick and when typing pauses); not inside a save or an open.
+    void AutosaveNotes();
+    // What became of an autosave, on the window's thread: a failure is said once, until a write
+    // succeeds again.
+    void NotesAutosaveDone(int error, const std::string &path);
+    // Waits until the writer thread has written what it was handed, so that the part files may be
+    // read, moved or removed.
+    void FinishNotesWrites();
     void ShowLectureDate();
     void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)
     void Print1Click();

@@ -1,8 +1,14 @@
 #include "NoteParts.h"
 
+#include <QByteArray>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "controls/rtf/RtfReader.h"
+#include "platform/Files.h"
 #include "recorder/LectureFile.h"
 #include "recorder/WorkingFiles.h"
 
@@ -46,6 +52,42 @@ std::optional<std::string> ReadPartFile(const std::string &path)
     } catch (const Exception &) {
         return std::nullopt;
     }
+}
+
+bool WriteChangedPart(const std::string &path, const std::string &bytes)
+{
+    if (ReadPartFile(path) == bytes)
+        return true;
+    if (!Files::WriteFileAtomically(path, bytes))
+        return false;
+    WorkingFiles::HideFile(path);
+    return true;
+}
+
+bool NotesHoldText(const std::array<std::string, 3> &parts)
+{
+    std::array<std::optional<std::string>, 3> bytes;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty() && FileSizeOf(parts[i]) > 0)
+            bytes[i] = ReadPartFile(parts[i]).value_or("?"); // unreadable: something is there
+    if (bytes[0]) {
+        const auto strings = ParseStringsPart(*bytes[0]);
+        if (!strings || !strings->Course.empty() || !strings->Subject.empty() || !strings->Lecturer.empty())
+            return true;
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (!bytes[i])
+            continue;
+        const QByteArray rtf = QByteArray::fromStdString(*bytes[i]);
+        if (!rtf::LooksLikeRtf(rtf))
+            return true;
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        // A picture stands in the text as the object replacement character, which is no blank.
+        if (!rtf::ReadRtf(rtf, cursor) || !document.toPlainText().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int64_t NotesSize(const TNotePartNames &names)

@@ -37,6 +37,10 @@ void TNotesPanel::Create(QWidget *window)
 
     WriteRTFTimer = new QTimer(window);
     WriteRTFTimer->setInterval(30000);
+    // Typing that pauses this long is written, so that a crash costs at most a few seconds of it.
+    TypingPauseTimer = new QTimer(window);
+    TypingPauseTimer->setSingleShot(true);
+    TypingPauseTimer->setInterval(2000);
 
     RichEditMenu = new QMenu(window);
     Undo1 = RichEditMenu->addAction(QStringLiteral("&Undo"));

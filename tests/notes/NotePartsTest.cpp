@@ -1,12 +1,24 @@
 #include "notes/NoteParts.h"
 #include "notes/OneLineField.h"
+#include "base/Classes.h"
+#include "controls/LrRichEdit.h"
 #include "fakes/TempDir.h"
+#include "notes/NotePartsWriter.h"
 #include "platform/Files.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(NoteParts, NamesFollowTheBaseName)
@@ -109,4 +121,123 @@ TEST(NoteParts, MoveKeepsTheSourceUntilTheTargetHoldsIt)
     EXPECT_FALSE(WorkingFiles::MoveFileVerified(to, dir.file("missing/c.rtf")));
     EXPECT_EQ(ReadPartFile(to).value(), "{\\rtf1 x}");
     EXPECT_EQ(NotesSize({to, dir.file("none"), from}), 9);
+}
+
+namespace {
+
+// What a rich edit holding text (as HTML, so a picture may be in it) writes as its part.
+std::string richEditPart(const QString &html)
+{
+    TLrRichEdit edit;
+    if (!html.isEmpty())
+        edit.setHtml(html);
+    TMemoryStream rtf;
+    edit.Lines.SaveToStream(rtf);
+    return std::string(rtf.Data().begin(), rtf.Data().end());
+}
+
+} // namespace
+
+// What a document never saved left in its part files counts as typed only when a header field or
+// a note holds something: the parts every new document writes (empty fields, today's date) hold
+// nothing, a damaged part is taken as holding something.
+TEST(NoteParts, OnlyPartsWithSomethingTypedHoldText)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    const QString pictureHtml = QStringLiteral("<img src=\"data:image/png;base64,%1\">").arg(QString::fromLatin1(png.toBase64()));
+    const std::string empty = richEditPart({});
+    struct Case {
+        const char *name;
+        std::optional<std::string> strings, digest, notes; // nothing: no such file
+        bool typed;
+    };
+    const std::vector<Case> cases = {
+        {"no part at all", std::nullopt, std::nullopt, std::nullopt, false},
+        {"a new document's parts", "\r\n46370\r\n\r\n\r\n", empty, empty, false},
+        {"blank lines only", "\r\n46370\r\n\r\n\r\n", richEditPart("<p> </p><p></p>"), empty, false},
+        {"empty files", "", "", "", false},
+        {"a course", "Physics\r\n46370\r\n\r\n\r\n", empty, empty, true},
+        {"a lecturer", "\r\n46370\r\n\r\nDr. Lee\r\n", std::nullopt, std::nullopt, true},
+        {"a word in the digest", "\r\n46370\r\n\r\n\r\n", richEditPart("x"), empty, true},
+        {"a line in the notes", std::nullopt, std::nullopt, richEditPart("<p>A line</p>"), true},
+        {"a picture alone", std::nullopt, std::nullopt, richEditPart(pictureHtml), true},
+        {"a damaged header", "Physics\r\n46370\r\n", empty, empty, true},
+        {"a note that is no RTF", "\r\n46370\r\n\r\n\r\n", "plain words", empty, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto names = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(dir.path() + "/"));
+        const std::optional<std::string> *bytes[] = {&c.strings, &c.digest, &c.notes};
+        for (size_t i = 0; i < names.size(); ++i)
+            if (*bytes[i])
+                ASSERT_TRUE(Files::WriteFileAtomically(names[i], **bytes[i]));
+        EXPECT_EQ(NotesHoldText(names), c.typed);
+    }
+    EXPECT_FALSE(NotesHoldText({"", "", ""}));
+}
+
+// Sets handed over faster than they are written: they land in their order, a set waiting is
+// replaced by a newer one, so the file always ends with the last text and never goes back to an
+// older one; Finish returns only once the last set is written.
+TEST(NotePartsWriter, NewerTextNeverGivesWayToOlder)
+{
+    TempDir dir;
+    const std::string path = dir.file("~$mvkiv_Notes_0.rtf");
+    std::mutex mutex;
+    std::vector<int> landed; // the number of each text, as it reached the file
+    int results = 0;
+    NotePartsWriter writer(
+        [&](const NotePartsWriter::TResult &result) {
+            EXPECT_EQ(result.Error, 0);
+            std::lock_guard lock(mutex);
+            ++results;
+        },
+        [&](const std::string &file, const std::string &bytes) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a busy disk
+            if (!WriteChangedPart(file, bytes))
+                return false;
+            std::lock_guard lock(mutex);
+            landed.push_back(std::stoi(bytes));
+            return true;
+        });
+    constexpr int texts = 200;
+    for (int n = 1; n <= texts; ++n)
+        writer.Write({{path, std::to_string(n)}});
+    writer.Finish();
+    EXPECT_EQ(ReadPartFile(path), std::to_string(texts));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(landed.empty());
+    EXPECT_EQ(landed.back(), texts);
+    EXPECT_TRUE(std::is_sorted(landed.begin(), landed.end())) << "an older text landed after a newer one";
+    EXPECT_LT(landed.size(), size_t(texts)) << "sets that waited were not replaced";
+    EXPECT_EQ(results, static_cast<int>(landed.size()));
+}
+
+// A part that cannot be written is reported with its path and reason; the other parts of the set
+// are still written, and a writer destroyed with a set waiting writes it first.
+TEST(NotePartsWriter, AFailedPartIsReportedAndTheRestWritten)
+{
+    TempDir dir;
+    const std::string missing = dir.file("no folder/part.rtf"), good = dir.file("part.rtf");
+    std::vector<NotePartsWriter::TResult> results;
+    std::mutex mutex;
+    {
+        NotePartsWriter writer([&](const NotePartsWriter::TResult &result) {
+            std::lock_guard lock(mutex);
+            results.push_back(result);
+        });
+        writer.Write({{missing, "a"}, {good, "b"}});
+        writer.Finish();
+        writer.Write({{good, "c"}});
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].Error, ENOENT);
+    EXPECT_EQ(results[0].Path, missing);
+    EXPECT_EQ(results[1].Error, 0);
+    EXPECT_EQ(ReadPartFile(good), "c");
 }
