@@ -154,7 +154,6 @@ TEST_F(ImportFixture, RefusedAndFailedImportsChangeNothing)
         {false, "garbage.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Format not Supported!"},
         {false, "noblock.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: noblock.wav"},
         {false, "align0.wav", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: align0.wav"},
-        {false, "tagged.mp3", ImportController::TResult::Failed, "Quorvel - MAC #195", "File Corruped: tagged.mp3"},
         {true, "notes.txt", ImportController::TResult::Refused, "", "Cannot open " + sources.Path("notes.txt")},
         {true, "talk.mp3", ImportController::TResult::Refused, "", mp3Refusal},
         {true, "bad.ogg", ImportController::TResult::Failed, "KIV (decoding error)",

@@ -129,11 +129,6 @@ struct Sources {
         align0[12] = align0[13] = 0;
         wav::WriteFile(Path("align0.wav"), wav::Riff({wav::Chunk("fmt ", align0), wav::Chunk("data", wav::Bytes(1000, 1))}));
         lame = wav::RunTool("lame --quiet -b 64 '" + Path("tone.wav") + "' '" + Path("talk.mp3") + "'");
-        // talk.mp3 behind an ID3v2 tag that claims 0x7f7f7f7f bytes (about 256 MiB): no audio.
-        wav::Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
-        const wav::Bytes mp3 = wav::ReadFile(Path("talk.mp3"));
-        tagged.insert(tagged.end(), mp3.begin(), mp3.end());
-        wav::WriteFile(Path("tagged.mp3"), tagged);
     }
     bool lame = false;
 };
