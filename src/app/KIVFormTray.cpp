@@ -50,6 +50,22 @@ void TKIVForm::ShowMainForm()
 
 void TKIVForm::HideMainForm() { TrayIcon().HideMainForm(); }
 
+// The exit button and Esc. With the tray icon turned off the button is "Close" and closes the
+// window. A desktop without a tray keeps the window on the task bar instead: minimizing there
+// never stops a take or ends the program.
+void TKIVForm::MinimizeToTray()
+{
+    if (!Tray.Available()) {
+        if (Settings.FNoTray)
+            close();
+        else
+            showMinimized();
+        return;
+    }
+    HideMainForm();
+    TrayMoveDone();
+}
+
 // The tray picture and hint for the recorder's state.
 void TKIVForm::UpdateTrayIcon()
 {

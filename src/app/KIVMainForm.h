@@ -1,11 +1,8 @@
 #pragma once
-// The main window, TKIVForm: its methods are the window's commands and handlers, each defined
-// beside the subsystem it belongs to (KIVForm*.cpp in each source folder: recorder/ for documents,
-// recording and playback, notes/ for the notes, conversion/pipelines/ for export, import and
-// compress, skins/ for the skin, app/ for settings, keys, menus and tray). The logic lives in
-// plain classes of those folders, the open document in LectureDocument (Doc()), the window's own
-// state in the member objects listed first, each with its own header, and the helpers behind the
-// handlers in app/ files of their own (PanelHoldInput, MenuButtons, ModalBoxes, PanelMouse, ...).
+// The main window, TKIVForm: its commands and handlers are defined beside their subsystem
+// (KIVForm*.cpp in recorder/, notes/, conversion/pipelines/, skins/, app/). The logic lives in plain
+// classes of those folders, the open document in LectureDocument (Doc()), the window's own state in
+// the member objects listed first, and the handlers' helpers in app/ files of their own.
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -64,8 +61,7 @@ public:
     TVolumeState Volume;    // the volume-control library
     TConversionState Conversion; // converter, Ogg Vorbis component, progress window
     TMainWindowState Window; // outline, start-up and shutdown flags, focus kept while hidden
-    // The process-launch component the window carries: stored with ChangeDir and Wait off and a
-    // normal window, never run by the program. Owned by the window.
+    // The process-launch component (ChangeDir and Wait off, a normal window), never run; owned.
     TAppExec *AppExec = nullptr;
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
@@ -82,16 +78,14 @@ public:
     bool RegisterFileTypeIcon(const std::string &key, const std::string &text);
     bool RegisterFileTypeCommand(const std::string &key, const std::string &text);
     void RegisterDocumentType();
-    // Set by the program's start: the window is shown before the mixer is probed, the date
-    // picker made and the document type registered (FinishStart, after the first paint).
+    // Set by the start: the mixer, date picker and type registration wait for FinishStart.
     static bool DeferStartWork;
     void FinishStart();
     static std::string FontStyleText(TFontStyles style);
     static TFontStyles FontStyleFromText(const std::string &text);
     void ApplyTickerSpeed();
     void ApplyTickerDirection();
-    // The volume buttons' hints; after a volume-type change they name the master or wave-out
-    // volume whichever way the volume is set.
+    // The volume buttons' hints, naming the master or wave-out volume as the volume type says.
     void ApplyVolumeHints(bool typeChanged = false);
     void ApplyHotKeySettings();
     void Settings1Click(); // "Settings ..." (tray); Settings2Click is the other two items'
@@ -146,8 +140,7 @@ public:
     void AddRecentFile(const std::string &path);
     bool QuerySaveChanges();
     void OpenCassetteOrNew(const std::string &path);
-    // The level display at rest: the skin's background with the line at half height in the
-    // playback colour, or (ClearRecScope, a recording pause) in the recording colour.
+    // The level display at rest: the line at half height in the playback or (a pause) recording colour.
     void ClearScope();
     void ClearRecScope();
     // ---- working files, directory, container, life cycle (recorder/KIVForm*.cpp) ----
@@ -162,12 +155,9 @@ public:
     bool IsCdRomFolder(const std::string &folder) const;
     std::string DefaultDocumentFolder();
     void DeleteSectionTempFiles();
-    // Container
-    // Writes the lecture file from the working files as they are: the notes must be in their
-    // part files already (SaveCassette writes them first).
+    // Container: writes the lecture file from the working files (SaveCassette writes the notes first).
     int WriteContainer(const std::string &path, TSaveMode mode);
-    // The working files a lecture file is written from, as they now are.
-    TContainerSource ContainerSource();
+    TContainerSource ContainerSource(); // the working files a lecture file is written from
     int ReadContainer(const std::string &path);
     double GetFreeDiskSpaceMB(const std::string &path) const;
     int64_t GetAudioPartSize();
@@ -181,8 +171,7 @@ public:
     void InitEmptyOggCassette();
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
-    // Set by a save that had to move the audio into the lecture file: the file is saved, and the
-    // document was closed and replaced by a new empty one.
+    // Set by a save that moved the audio into the lecture file: saved, then replaced by a new document.
     bool FSaveClosedDocument = false;
     std::string DefaultFileName();
     void ExportWorkingFiles();
@@ -200,30 +189,21 @@ public:
     bool CheckLectureFile(const std::string &path); // the open checks, with their messages
     void OpenCheckedDocument(const std::string &path);
     std::string RecoverLeftWorkingFiles();
-    // Recovers what a session that died holding lock's folder left there (the lock is this
-    // session's now), and tells the user where it went.
+    // Recovers what a dead session left in lock's folder (this session's now) and says where it went.
     LeftWorkingFiles::TOutcome RecoverLeftIn(const WorkingFiles::FolderLock &lock);
-    // Called with a folder's lock just taken, before its working files are used: false when what
-    // a dead session left there could not be put anywhere else, so that the folder stays unused.
+    // With a folder's lock just taken: false when what a dead session left there could not be moved.
     bool RecoverBeforeTaking(const WorkingFiles::FolderLock &lock);
-    // Before document is opened: recovers what sessions that died left for it in any folder
-    // where a session may have kept its working files, not only in the one this session holds.
+    // Before document opens: recovers what dead sessions left for it in any possible working folder.
     void RecoverLeftForDocument(const std::string &document);
-    // Names, once in a run, what lies under working files' names in folder, a folder other users
-    // may write, where nothing is recovered.
+    // Names once per run what lies under working files' names in a folder others may write.
     void NameLeftFilesIn(const std::string &folder);
-    // Off while the window is built (its settings and skin are not read yet): the folder taken
-    // then is looked at later (FLeftFilesPending), by the start or before the folder is used.
+    // Off while the window is built: the folder taken then is looked at later (FLeftFilesPending).
     bool FRecoverOnTaking = false;
     bool FLeftFilesPending = false;
-    // A folder others may write that the settings chose while the window was built: what lies
-    // there is named by the start (NameLeftFilesIn), as it would have been then.
-    std::string FSharedFolderPending;
+    std::string FSharedFolderPending; // chosen while the window was built; the start names its files
     void RecoverPendingLeftFiles();
-    // The folders whose left working files could not be recovered: this session never takes them.
-    DocumentLeftFiles::FolderSet FLeftFolders;
-    // Names the folders where a dead session's files wait that no session may take; FToldAtStart
-    // holds those the start named, until the start document is open.
+    DocumentLeftFiles::FolderSet FLeftFolders; // left files not recovered there: never taken
+    // Names folders where a dead session's files wait untakeable; FToldAtStart: those the start named.
     std::vector<std::string> TellUntakeableLeftFiles(const std::vector<std::string> &folders);
     DocumentLeftFiles::FolderSet FToldAtStart;
     std::string FRecoveredFile; // the first lecture file recovered, until the start takes it
@@ -270,8 +250,7 @@ public:
     // ---- notes (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ----
     void CreateNotesFields();
     void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
-    // Writes the notes to their working part files. False when a part could not be written, the
-    // reason in *error; the part keeps its last good copy.
+    // Writes the notes' part files; false with the reason in *error (the part keeps its last copy).
     bool SaveNotes(std::string *error = nullptr);
     // SaveNotes, or an error box over owner: the reason, then undone on its own line.
     bool SaveNotesOrSay(QWidget *owner, const std::string &undone, const std::string &caption);
@@ -292,8 +271,7 @@ public:
     // "Audio Editor ..." (app/KIVFormAudioEditor.cpp); while it is open its keys go to it.
     void AudioEditor1Click();
     bool AudioEditorShortCut(int key, Qt::KeyboardModifiers modifiers);
-    // The owner of the transport's message boxes: the audio editor while it is open (it plays
-    // through the transport), else the main window.
+    // The owner of the transport's message boxes: the audio editor while it is open, else the window.
     QWidget *TransportBoxOwner();
     QPointer<TAudioEditForm> FAudioEditForm;
     void RichEditMenuPopup();
@@ -312,6 +290,15 @@ public:
     void SyncFormatToolbar();
     void BindFormatToolbar(); // the skin's formatting and delete buttons (notes/KIVFormToolbar.cpp)
     void WriteRTFTimerTimer();
+    // Hands the notes as the fields hold them now to the notes' writer thread (the autosave: on
+    // every WriteRTFTimer tick and when typing pauses); not inside a save or an open.
+    void AutosaveNotes();
+    // What became of an autosave, on the window's thread: a failure is said once, until a write
+    // succeeds again.
+    void NotesAutosaveDone(int error, const std::string &path);
+    // Waits until the writer thread has written what it was handed, so that the part files may be
+    // read, moved or removed.
+    void FinishNotesWrites();
     void ShowLectureDate();
     void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)
     void Print1Click();
@@ -404,15 +391,13 @@ public:
     void HKTransRewHotKey() { TranscriptionStepBack(); }
     void HKTransFwdHotKey() { TranscriptionStepForward(); }
     void PlayLimitSound();
-    // The operating-system code the program's version checks read: none of the Windows codes
-    // ("W95", "W98", "WNT", ...) applies here, so it is empty.
+    // The Windows version code ("W95", "WNT", ...) the version checks read: none applies here.
     std::string GetWindowsVersionCode() const { return std::string(); }
     void DisableAllButtons();
     void ShowTransportHints(bool playing);
     void moreButtonMouseEnter();
     void moreButtonMouseLeave();
     void exitButtonClick();
-    void MinimizeToTray();
     void Exit1Click();
     void BindTransportControls();
     void ApplyTransportSettings();
@@ -466,6 +451,7 @@ public:
     void AppDeactivate();
     // ---- tray (app/KIVFormTray.cpp); without a visible icon the window is never hidden ----
     void HideMainForm();
+    void MinimizeToTray(); // the exit button and Esc: into the tray, or on the task bar without one
     TTrayIconEx &TrayIcon();
     void UpdateTrayIcon();
     // The window went into the tray or came back from it: the active picture set shows.

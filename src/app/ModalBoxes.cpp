@@ -1,5 +1,7 @@
 #include "app/ModalBoxes.h"
 
+#include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -48,4 +50,12 @@ void RunHoldingStill(TKIVForm &form, const std::function<void()> &run)
         QObject::connect(form.Window.MoveableTimer, &QTimer::timeout, &form, &TKIVForm::MoveableTimerTimer);
     }
     form.Window.MoveableTimer->start();
+}
+
+bool ModalOrMenuOpen()
+{
+    // The program's own loop is the first level; every box, dialog and menu it runs with exec()
+    // nests one more, whether or not it is a widget of this process.
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           QThread::currentThread()->loopLevel() > 1;
 }

@@ -18,3 +18,7 @@ int RunModalBox(TKIVForm &form, const std::function<int()> &run);
 void RunPositioner(TKIVForm &form, TETPForm &positioner);
 // The same for any window opened from a press on the panel (Ctrl+Play's Sections list).
 void RunHoldingStill(TKIVForm &form, const std::function<void()> &run);
+// True while a modal box or dialog, a menu, or a loop of the program's own that waits for the
+// user (a box of the desktop's, not a widget of ours) is open: what it shows and acts on must
+// not change under it.
+bool ModalOrMenuOpen();

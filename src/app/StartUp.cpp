@@ -137,8 +137,10 @@ void ApplyApplicationIdentity() { QApplication::setApplicationName(QStringLitera
 int WinMain(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    // The lock lives as long as the process; the system releases it when the process ends.
-    static NamedMutex mutex("QuorvelMutex");
+    // The lock lives as long as the process; the system releases it when the process ends. One
+    // copy runs per display: a start on another display that shares the runtime folder opens
+    // its window there instead of handing its document to a window nobody there sees.
+    static NamedMutex mutex(DisplayScopedName("QuorvelMutex"));
     if (mutex.AlreadyExists()) {
         QCoreApplication core(argc, argv);
         HandOverToRunningInstance(arguments);

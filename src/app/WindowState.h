@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <deque>
+#include <string>
 
 class QTimer;
 
@@ -27,6 +29,11 @@ struct TMainWindowState {
     bool FRestoreFocus = false;
     QTimer *Timer9 = nullptr;        // 700 ms one-shot after the first paint: the start-up step
     QTimer *MoveableTimer = nullptr; // 100 ms one-shot: the shaped window is movable again
+    // Documents handed over by second starts, in the order they came, until the window is free
+    // to open them (no box, dialog or menu open, no long operation running).
+    std::deque<std::string> FHandOvers;
+    QTimer *HandOverTimer = nullptr; // 200 ms one-shot: looks again whether the window is free
+    bool FOpeningHandOvers = false;  // the queue is being worked off
 
     // Keeps the focused field and its selection while the window is hidden.
     void KeepFocus(QWidget *focused);

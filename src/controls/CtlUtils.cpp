@@ -254,11 +254,14 @@ bool PointInPolyRgn(const QPoint &p, const std::vector<QPoint> &points)
 
 void ShadeRect(QPainter &painter, const QRect &rect)
 {
+    // The pattern's set bits take the background colour, black, and black ANDed over the pixel
+    // darkens it; the clear bits take white, which leaves it: two pixels of eight in a row,
+    // along diagonals.
     static const uchar pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
     QImage hatch(8, 8, QImage::Format_ARGB32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            hatch.setPixel(x, y, (pattern[y] >> (7 - x)) & 1 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255));
+            hatch.setPixel(x, y, (pattern[y] >> (7 - x)) & 1 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0));
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(rect, QBrush(hatch));

@@ -67,7 +67,8 @@ int HeightOf(const QRect &r);
 // Right and bottom edges included (the rectangle's right() and bottom() as the platform counts them).
 bool PointInRect(const QPoint &p, const QRect &r);
 bool PointInPolyRgn(const QPoint &p, const std::vector<QPoint> &points);
-// Darkens a rectangle with the 8 x 8 diagonal hatch (every other pixel of each diagonal line).
+// Darkens a rectangle with the 8 x 8 diagonal hatch: two pixels of every eight in a row, along
+// diagonal lines four pixels apart.
 void ShadeRect(QPainter &painter, const QRect &rect);
 void GradientFillRect(QPainter &painter, const QRect &rect, TColor startColor, TColor endColor,
                       TFillDirection direction, int colors);

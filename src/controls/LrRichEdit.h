@@ -188,8 +188,10 @@ public:
         int tabs[32] = {};
     };
     Record GetAttributes() const;
-    // Applies a change to the record of every paragraph of the selection.
-    void SetAttributes(const std::function<void(Record &)> &change);
+    // Applies a change to the record of every paragraph of the selection. writesAlignment: the
+    // change sets the alignment (right-to-left, left and right trade places then); any other
+    // change keeps each paragraph on the side it is.
+    void SetAttributes(const std::function<void(Record &)> &change, bool writesAlignment = false);
 
 private:
     TLrCustomRichEdit *FRichEdit;

@@ -585,7 +585,7 @@ TLrParaAttributes::Record TLrParaAttributes::GetAttributes() const
     return recordOf(FRichEdit->document()->findBlock(c.selectionStart()));
 }
 
-void TLrParaAttributes::SetAttributes(const std::function<void(Record &)> &change)
+void TLrParaAttributes::SetAttributes(const std::function<void(Record &)> &change, bool writesAlignment)
 {
     QTextDocument *doc = FRichEdit->document();
     const QTextCursor c = FRichEdit->textCursor();
@@ -596,8 +596,9 @@ void TLrParaAttributes::SetAttributes(const std::function<void(Record &)> &chang
     for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
         Record r = recordOf(b);
         change(r);
-        // Under right-to-left alignment the control's left and right codes trade places.
-        if (rtl && (r.alignment == 1 || r.alignment == 2))
+        // Under right-to-left alignment the control's left and right codes trade places when an
+        // alignment is written; the record read back holds the side as it is and stays.
+        if (rtl && writesAlignment && (r.alignment == 1 || r.alignment == 2))
             r.alignment = 3 - r.alignment;
         writeRecord(doc, b, r);
         if (b.position() + b.length() > endPos)
@@ -607,7 +608,10 @@ void TLrParaAttributes::SetAttributes(const std::function<void(Record &)> &chang
 }
 
 TParaAlignment TLrParaAttributes::GetAlignment() const { return TParaAlignment(GetAttributes().alignment - 1); }
-void TLrParaAttributes::SetAlignment(TParaAlignment value) { SetAttributes([&](Record &r) { r.alignment = int(value) + 1; }); }
+void TLrParaAttributes::SetAlignment(TParaAlignment value)
+{
+    SetAttributes([&](Record &r) { r.alignment = int(value) + 1; }, true);
+}
 int TLrParaAttributes::GetFirstIndent() const { return GetAttributes().startIndent / 20; }
 void TLrParaAttributes::SetFirstIndent(int points) { SetAttributes([&](Record &r) { r.startIndent = points * 20; }); }
 int TLrParaAttributes::GetLeftIndent() const { return GetAttributes().offset / 20; }
@@ -684,5 +688,5 @@ void TLrParaAttributes::SetTableStyle(TParaTableStyle value)
 void TLrParaAttributes::Assign(const TLrParaAttributes &source)
 {
     const Record from = source.GetAttributes();
-    SetAttributes([&](Record &r) { r = from; });
+    SetAttributes([&](Record &r) { r = from; }, true);
 }

@@ -34,7 +34,11 @@ TMvSkin::TMvSkin(QWidget *form, const QString &name)
     }
     setObjectName(name);
     setParent(form);
+    // A new flag re-creates a shown window hidden: it is shown again.
+    const bool formShown = form->isVisible();
     form->setWindowFlag(Qt::FramelessWindowHint, true);
+    if (formShown)
+        form->show();
     AppTitle = QCoreApplication::applicationName().toStdString();
     FSkinDefinition->ClearWindows();
     FSkinDefinition->SetName(AppTitle);
@@ -43,6 +47,9 @@ TMvSkin::TMvSkin(QWidget *form, const QString &name)
     setGeometry(form->rect());
     lower();
     form->installEventFilter(this);
+    // A child given to a window that is shown already stays hidden until shown itself; on a
+    // window not shown yet it shows with the window.
+    show();
 }
 
 TMvSkin::~TMvSkin()

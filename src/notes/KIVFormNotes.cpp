@@ -1,5 +1,6 @@
 // The notes beside the recording: the four header fields and the two rich-text notes, their
-// working part files, the change flag and the 30-second autosave.
+// working part files, the change flag and the autosave (every 30 seconds, and a moment after typing
+// pauses), whose writes run on a thread of their own.
 #include "app/KIVMainForm.h"
 
 #include <QApplication>
@@ -10,13 +11,16 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
+#include "conversion/DiskFull.h"
 #include "notes/AnsiText.h"
 #include "notes/NoteParts.h"
+#include "notes/NotePartsWriter.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -30,17 +34,26 @@ QString shortDate(int32_t dayNumber)
 
 TNotePartNames partNames(const std::string &base) { return NotePartNames(base, 0); }
 
-// Writes the part file unless it already holds these bytes: the autosave ticks every 30
-// seconds while a field is active, mostly with nothing changed. False (errno set) when it could
-// not be written.
-bool writeChangedPart(const std::string &path, const std::string &bytes)
+// The three parts as the fields hold them now (cheap: the texts are serialised, nothing is
+// written). A note that cannot be serialised is left out, and failed says why.
+std::vector<NotePartsWriter::TPart> partsOf(const TNotesPanel &notes, const TNotePartNames &names, std::string &failed)
 {
-    if (ReadPartFile(path) == bytes)
-        return true;
-    if (!Files::WriteFileAtomically(path, bytes))
-        return false;
-    WorkingFiles::HideFile(path);
-    return true;
+    std::vector<NotePartsWriter::TPart> parts;
+    parts.push_back({names.Strings, StringsPartBytes(AnsiFromQString(notes.edClass->text()), notes.FLectureDate,
+                                                     AnsiFromQString(notes.edSubject->text()),
+                                                     AnsiFromQString(notes.edProfessor->text()))});
+    for (auto [edit, path] : {std::pair{notes.reDigest, names.Digest}, std::pair{notes.reNotes, names.Notes}}) {
+        try {
+            TMemoryStream rtf;
+            edit->Lines.SaveToStream(rtf);
+            const auto &data = rtf.Data();
+            parts.push_back({path, std::string(data.begin(), data.end())});
+        } catch (const std::exception &e) {
+            if (failed.empty())
+                failed = "The notes could not be written to the working file " + path + ": " + e.what() + ".";
+        }
+    }
+    return parts;
 }
 
 } // namespace
@@ -82,6 +95,7 @@ void TKIVForm::LoadNotes()
 {
     if (!Doc().FCassetteIn)
         return;
+    FinishNotesWrites();
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     ClearNotes();
     Notes.FLoadingTexts = true;
@@ -110,31 +124,17 @@ void TKIVForm::LoadNotes()
 bool TKIVForm::SaveNotes(std::string *error)
 {
     // Each part is written to a temporary file and renamed into place, so a failed write (a
-    // full disk, a locked folder) keeps the last good copy. The autosave ignores a failure and
-    // tries again at the next tick; a save hears it, as a lecture file written now would carry
-    // the older part.
-    const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
+    // full disk, a locked folder) keeps the last good copy. A save hears of a failure, as a
+    // lecture file written now would carry the older part. An autosave still on its way lands
+    // first, never over what is written here.
+    FinishNotesWrites();
     std::string failed;
-    const auto note = [&failed](const std::string &path, const std::string &reason) {
-        if (failed.empty())
-            failed = "The notes could not be written to the working file " + path + ": " + reason + ".";
-    };
-    const std::string strings =
-        StringsPartBytes(AnsiFromQString(Notes.edClass->text()), Notes.FLectureDate, AnsiFromQString(Notes.edSubject->text()),
-                         AnsiFromQString(Notes.edProfessor->text()));
-    if (!writeChangedPart(names.Strings, strings))
-        note(names.Strings, std::strerror(errno));
-    for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
-        try {
-            TMemoryStream rtf;
-            edit->Lines.SaveToStream(rtf);
-            const auto &data = rtf.Data();
-            if (!writeChangedPart(path, std::string(data.begin(), data.end())))
-                note(path, std::strerror(errno));
-        } catch (const std::exception &e) {
-            note(path, e.what());
-        }
+    for (const NotePartsWriter::TPart &part : partsOf(Notes, partNames(Doc().FTmpRTFFileName), failed)) {
+        if (!WriteChangedPart(part.Path, part.Bytes) && failed.empty())
+            failed = "The notes could not be written to the working file " + part.Path + ": " + std::strerror(errno) + ".";
     }
+    if (failed.empty())
+        Notes.FWriteFailureTold = false;
     if (error)
         *error = failed;
     return failed.empty();
@@ -148,6 +148,7 @@ bool TKIVForm::SaveNotesOrSay(QWidget *owner, const std::string &undone, const s
     std::string error;
     if (SaveNotes(&error))
         return true;
+    Notes.FWriteFailureTold = true;
     Keys.FSkipNextKey = true;
     Dialogs::MessageBox(owner, QString::fromStdString(error + "\r\n" + undone), QString::fromStdString(caption), mbOK,
                         TMsgDlgType::mtError);
@@ -156,6 +157,7 @@ bool TKIVForm::SaveNotesOrSay(QWidget *owner, const std::string &undone, const s
 
 void TKIVForm::DeleteNotesFiles()
 {
+    FinishNotesWrites();
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     DeleteFile(names.Strings);
     DeleteFile(names.Digest);
@@ -172,6 +174,7 @@ void TKIVForm::DeleteNotesFilesIn(const std::string &folder)
 
 void TKIVForm::MoveNotesFiles(const std::string &oldBaseName)
 {
+    FinishNotesWrites();
     const TNotePartNames from = partNames(oldBaseName), to = partNames(Doc().FTmpRTFFileName);
     for (auto [source, target] : {std::pair{from.Strings, to.Strings}, std::pair{from.Digest, to.Digest},
                                   std::pair{from.Notes, to.Notes}}) {
@@ -202,17 +205,54 @@ void TKIVForm::SetrtfStat(TActiveRTF value)
     SyncFormatToolbar();
 }
 
-void TKIVForm::WriteRTFTimerTimer()
+void TKIVForm::WriteRTFTimerTimer() { AutosaveNotes(); }
+
+void TKIVForm::AutosaveNotes()
 {
-    // Never inside a save or an open; the next tick writes them.
-    if (!Doc().FBusy)
-        SaveNotes();
+    if (!Notes.Writer)
+        return;
+    // Never inside a save or an open: a moment later it is tried again.
+    if (Doc().FBusy) {
+        Notes.TypingPauseTimer->start();
+        return;
+    }
+    std::string failed; // a note that cannot be serialised is tried again at the next autosave
+    Notes.Writer->Write(partsOf(Notes, partNames(Doc().FTmpRTFFileName), failed));
+}
+
+void TKIVForm::NotesAutosaveDone(int error, const std::string &path)
+{
+    if (error == 0) {
+        Notes.FWriteFailureTold = false;
+        return;
+    }
+    // Said once; the autosave goes on trying, and says it again only after a write that worked.
+    if (std::exchange(Notes.FWriteFailureTold, true))
+        return;
+    const std::string text =
+        WithWriteFailureNote("The notes could not be written to the working file " + path +
+                                 ". What was typed since the last write would be lost if Quorvel ended now; "
+                                 "Quorvel goes on trying.",
+                             path, error);
+    Keys.FSkipNextKey = true;
+    Dialogs::MessageBox(TransportBoxOwner(), QString::fromStdString(text), QStringLiteral("Quorvel"), mbOK,
+                        TMsgDlgType::mtError);
+}
+
+void TKIVForm::FinishNotesWrites()
+{
+    if (Notes.Writer)
+        Notes.Writer->Finish();
 }
 
 void TKIVForm::edClassChange()
 {
-    if (!Notes.FLoadingTexts)
-        Doc().FModified = true;
+    if (Notes.FLoadingTexts)
+        return;
+    Doc().FModified = true;
+    // Written a moment after the typing pauses.
+    if (Notes.TypingPauseTimer)
+        Notes.TypingPauseTimer->start();
 }
 
 void TKIVForm::NotesKeyPress() { Doc().FModified = true; }

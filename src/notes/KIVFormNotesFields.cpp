@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,6 +22,7 @@
 #include "notes/ApplicationKeys.h"
 #include "controls/LrCombos.h"
 #include "controls/LrRichEdit.h"
+#include "notes/NotePartsWriter.h"
 #include "notes/NotesFieldWatcher.h"
 
 // Short cuts that act wherever the key is pressed in the program: Ctrl+I toggles italic in
@@ -38,7 +40,7 @@ bool TKIVForm::ApplicationShortCut(const QKeyEvent &key)
     return false;
 }
 
-// Creates the six fields, the autosave timer and the rich-text context menu.
+// Creates the six fields, the autosave's timers and writer and the rich-text context menu.
 void TKIVForm::CreateNotesFields()
 {
     new ApplicationKeys(this, [this](const QKeyEvent &key) { return ApplicationShortCut(key); });
@@ -51,6 +53,12 @@ void TKIVForm::CreateNotesFields()
     for (QLineEdit *edit : {Notes.edClass, Notes.edSubject, Notes.edDate, Notes.edProfessor})
         connect(edit, &QLineEdit::textChanged, this, [this] { edClassChange(); });
     connect(Notes.WriteRTFTimer, &QTimer::timeout, this, &TKIVForm::WriteRTFTimerTimer);
+    connect(Notes.TypingPauseTimer, &QTimer::timeout, this, &TKIVForm::AutosaveNotes);
+    // The writer's thread reports each autosave to the window's thread.
+    Notes.Writer = std::make_unique<NotePartsWriter>([this](const NotePartsWriter::TResult &result) {
+        QMetaObject::invokeMethod(
+            this, [this, result] { NotesAutosaveDone(result.Error, result.Path); }, Qt::QueuedConnection);
+    });
     connect(Notes.Undo1, &QAction::triggered, this, &TKIVForm::Undo1Click);
     connect(Notes.Cut2, &QAction::triggered, this, &TKIVForm::Cut2Click);
     connect(Notes.Copy2, &QAction::triggered, this, &TKIVForm::Copy2Click);

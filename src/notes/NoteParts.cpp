@@ -1,9 +1,15 @@
 #include "NoteParts.h"
 
+#include <QByteArray>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "base/Classes.h"
 #include "base/Exceptions.h"
-#include "base/StringList.h"
 #include "base/SysUtils.h"
+#include "controls/rtf/RtfReader.h"
+#include "platform/Files.h"
+#include "recorder/LectureFile.h"
 #include "recorder/WorkingFiles.h"
 
 TNotePartNames NotePartNames(const std::string &baseName, int index)
@@ -20,16 +26,15 @@ std::string StringsPartBytes(const std::string &course, int32_t lectureDate, con
 
 std::optional<TStringsPart> ParseStringsPart(const std::string &bytes)
 {
-    TStringList lines;
-    lines.SetText(bytes);
-    if (lines.Count() != 4)
+    const auto lines = StringsPartLines(bytes);
+    if (!lines)
         return std::nullopt;
     TStringsPart part;
-    part.Course = lines[0];
-    part.Subject = lines[2];
-    part.Lecturer = lines[3];
+    part.Course = (*lines)[0];
+    part.Subject = (*lines)[2];
+    part.Lecturer = (*lines)[3];
     constexpr int notANumber = INT32_MIN;
-    const int date = StrToIntDef(lines[1], notANumber);
+    const int date = StrToIntDef((*lines)[1], notANumber);
     if (date != notANumber)
         part.LectureDate = date;
     return part;
@@ -47,6 +52,42 @@ std::optional<std::string> ReadPartFile(const std::string &path)
     } catch (const Exception &) {
         return std::nullopt;
     }
+}
+
+bool WriteChangedPart(const std::string &path, const std::string &bytes)
+{
+    if (ReadPartFile(path) == bytes)
+        return true;
+    if (!Files::WriteFileAtomically(path, bytes))
+        return false;
+    WorkingFiles::HideFile(path);
+    return true;
+}
+
+bool NotesHoldText(const std::array<std::string, 3> &parts)
+{
+    std::array<std::optional<std::string>, 3> bytes;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty() && FileSizeOf(parts[i]) > 0)
+            bytes[i] = ReadPartFile(parts[i]).value_or("?"); // unreadable: something is there
+    if (bytes[0]) {
+        const auto strings = ParseStringsPart(*bytes[0]);
+        if (!strings || !strings->Course.empty() || !strings->Subject.empty() || !strings->Lecturer.empty())
+            return true;
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (!bytes[i])
+            continue;
+        const QByteArray rtf = QByteArray::fromStdString(*bytes[i]);
+        if (!rtf::LooksLikeRtf(rtf))
+            return true;
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        // A picture stands in the text as the object replacement character, which is no blank.
+        if (!rtf::ReadRtf(rtf, cursor) || !document.toPlainText().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int64_t NotesSize(const TNotePartNames &names)

@@ -7,6 +7,7 @@
 #include "controls/LrRichEdit.h"
 #include "notes/FormatToolbar.h"
 #include "notes/NotesFieldWatcher.h"
+#include "notes/OneLineField.h"
 
 void TNotesPanel::Create(QWidget *window)
 {
@@ -15,6 +16,8 @@ void TNotesPanel::Create(QWidget *window)
     edDate = new QLineEdit(window);
     edDate->setReadOnly(true);
     edProfessor = new QLineEdit(window);
+    for (QLineEdit *edit : {edClass, edSubject, edProfessor})
+        KeepOneLine(edit);
     reDigest = new TLrRichEdit(window);
     reNotes = new TLrRichEdit(window);
     const std::pair<QWidget *, const char *> names[] = {
@@ -34,6 +37,10 @@ void TNotesPanel::Create(QWidget *window)
 
     WriteRTFTimer = new QTimer(window);
     WriteRTFTimer->setInterval(30000);
+    // Typing that pauses this long is written, so that a crash costs at most a few seconds of it.
+    TypingPauseTimer = new QTimer(window);
+    TypingPauseTimer->setSingleShot(true);
+    TypingPauseTimer->setInterval(2000);
 
     RichEditMenu = new QMenu(window);
     Undo1 = RichEditMenu->addAction(QStringLiteral("&Undo"));

@@ -5,6 +5,9 @@
 // commands (notes/KIVFormNotes*.cpp).
 #include <array>
 #include <cstdint>
+#include <memory>
+
+#include "notes/NotePartsWriter.h"
 
 class NotesFieldWatcher;
 class TFormatToolbar;
@@ -30,6 +33,8 @@ public:
     TLrRichEdit *reNotes = nullptr;
     TFormatToolbar *Toolbar = nullptr; // the font boxes and the six formatting buttons' states
     QTimer *WriteRTFTimer = nullptr;
+    QTimer *TypingPauseTimer = nullptr; // single shot: the autosave a moment after the last change
+    std::unique_ptr<NotePartsWriter> Writer; // the autosave's writes, off the window's thread
     QMenu *RichEditMenu = nullptr;
     QAction *Undo1 = nullptr, *Cut2 = nullptr, *Copy2 = nullptr, *Paste2 = nullptr, *Delete1 = nullptr,
             *SelectAll1 = nullptr;
@@ -45,5 +50,6 @@ public:
     TActiveRTF FrtfStat = arNon;                // the field that has (or last had) the focus
     bool FLoadingTexts = false;                 // set while the texts are loaded, not typed
     bool FUnwrittenWhileHidden = false;         // hidden with notes its working files could not take
+    bool FWriteFailureTold = false;             // the user knows the part files cannot be written now
     int32_t FLectureDate = 0;                   // the lecture day shown in the date field
 };

@@ -284,19 +284,53 @@ bool IsFree(const std::string &path)
     return isTakeable(st);
 }
 
-std::string FreeName(const std::string &path)
+namespace {
+
+// What FreeName puts after WorkingNamePrefix: a mark, a fixed number of hexadecimal digits and a
+// dot ("~$mv~0123456789abcdef.open.cas").
+constexpr char kFreeMark = '~';
+constexpr size_t kFreeDigits = 16;
+
+bool endsWith(const std::string &s, const char *tail)
 {
-    if (IsFree(path))
-        return path;
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// A working folder's name that FreeName turns into the free-working shape: one beginning with
+// WorkingNamePrefix whose rest is no save's temporary (those end in ".tmp": "~$<document>.tmp",
+// "~$<document>.moved.tmp", and a document's name may begin with "mv").
+bool isWorkingName(const std::string &name)
+{
+    return name.rfind(WorkingNamePrefix, 0) == 0 && name.size() > std::strlen(WorkingNamePrefix) && !endsWith(name, ".tmp");
+}
+
+std::string randomHex()
+{
+    static const char digits[] = "0123456789abcdef";
+    const quint64 value = QRandomGenerator::global()->generate64();
+    std::string text(kFreeDigits, '0');
+    for (size_t i = 0; i < kFreeDigits; ++i)
+        text[i] = digits[(value >> (4 * (kFreeDigits - 1 - i))) & 0xF];
+    return text;
+}
+
+} // namespace
+
+std::string FreeName(const std::string &path) { return IsFree(path) ? path : NewFreeName(path); }
+
+std::string NewFreeName(const std::string &path)
+{
     const std::string name = baseName(path);
     const std::string folder = path.substr(0, path.size() - name.size());
-    const size_t lead = name.rfind(WorkingNamePrefix, 0) == 0                     ? std::strlen(WorkingNamePrefix)
+    const bool working = isWorkingName(name);
+    const size_t lead = working                                                    ? std::strlen(WorkingNamePrefix)
                         : name.rfind("~$", 0) == 0 || name.rfind(".~", 0) == 0 ? 2
                         : name.rfind('.', 0) == 0                              ? 1
                                                                                : 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + name.substr(0, lead) + std::to_string(QRandomGenerator::global()->generate())
-                                      + "." + name.substr(lead);
+        const std::string number = working ? kFreeMark + randomHex() : std::to_string(QRandomGenerator::global()->generate());
+        const std::string candidate = folder + name.substr(0, lead) + number + "." + name.substr(lead);
         struct stat st {};
         if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
             return candidate;
@@ -307,12 +341,12 @@ std::string FreeName(const std::string &path)
 bool IsFreeWorkingName(const std::string &name)
 {
     const size_t lead = std::strlen(WorkingNamePrefix);
-    if (name.compare(0, lead, WorkingNamePrefix) != 0)
+    const size_t dot = lead + 1 + kFreeDigits;
+    if (name.size() <= dot + 1 || name.compare(0, lead, WorkingNamePrefix) != 0 || name[lead] != kFreeMark || name[dot] != '.'
+        || endsWith(name, ".tmp"))
         return false;
-    const size_t dot = name.find('.', lead);
-    return dot != std::string::npos && dot > lead && dot - lead <= 10 && dot + 1 < name.size()
-           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(lead), name.begin() + static_cast<std::ptrdiff_t>(dot),
-                          [](unsigned char c) { return std::isdigit(c) != 0; });
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(lead) + 1, name.begin() + static_cast<std::ptrdiff_t>(dot),
+                       [](unsigned char c) { return std::isdigit(c) != 0 || (c >= 'a' && c <= 'f'); });
 }
 
 int CreateError(const std::string &folder, const std::string &name)

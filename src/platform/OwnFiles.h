@@ -45,13 +45,21 @@ bool IsOwn(const std::string &path);
 // True when Take may use the name: nothing lies there, or a file Open would take for writing.
 bool IsFree(const std::string &path);
 
-// path itself when it is free, otherwise a name beside it that is free, made by putting a random
-// number after the name's leading WorkingNamePrefix, "~$", ".~" or "." ("~$mvopen.cas" ->
-// "~$mv1234.open.cas", "~$a.kiv.tmp" -> "~$1234.a.kiv.tmp"), so that a name planted in advance
-// can neither redirect a write nor block it. The program's temporaries take their names through it.
+// path itself when it is free, otherwise a name beside it that is free, so that a name planted in
+// advance can neither redirect a write nor block it. The program's temporaries take their names
+// through it. A working folder's name (WorkingNamePrefix, not ending in ".tmp") gets a mark and
+// 16 random hexadecimal digits after the prefix ("~$mvopen.cas" -> "~$mv~0123456789abcdef.open.cas"),
+// a shape that neither a save's temporary ("~$<document>.tmp", "~$<document>.moved.tmp") nor a
+// name people give their files takes; any other gets a random number after its leading "~$", ".~"
+// or "." ("~$a.kiv.tmp" -> "~$1234.a.kiv.tmp").
 std::string FreeName(const std::string &path);
-// True for a name FreeName makes from a working folder's name: WorkingNamePrefix, a number, a
-// dot and the rest of the name ("~$mv1234.open.cas").
+// A name beside path in the shape FreeName gives, never path itself, with nothing under it (path
+// itself when after many tries none was found).
+std::string NewFreeName(const std::string &path);
+// True exactly for the shape FreeName gives a working folder's name: WorkingNamePrefix, '~', 16
+// lowercase hexadecimal digits, a dot and the rest of the name, which does not end in ".tmp".
+// Names of the earlier shape ("~$mv1234.open.cas") are not recognised: a user's file or a save's
+// temporary may look like them.
 bool IsFreeWorkingName(const std::string &name);
 
 // 0 when a file of this user's own can be created in folder (tried under a free name made from

@@ -1,10 +1,12 @@
 #include "SingleInstance.h"
 #include "PrivateFolder.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -30,12 +32,43 @@ std::string RuntimeFolder()
     return dir.toStdString();
 }
 
+std::string DisplayName()
+{
+    // The window shows through X11 wherever DISPLAY is set (under Wayland through XWayland).
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
+    // ":0" and ":0.0" are the same display: the screen number is dropped.
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon)
+        display.truncate(dot);
+    return display.toStdString();
+}
+
+std::string DisplayScopedName(const std::string &name)
+{
+    const std::string display = DisplayName();
+    if (display.empty())
+        return name;
+    // A file name part that cannot hold a folder separator or the separator before the handle.
+    return name + "-" + QByteArray::fromStdString(display).toPercentEncoding(":", "-~").toStdString();
+}
+
 namespace {
+const QString windowPrefix = QStringLiteral("quorvel-window");
+
+// The name of a window's socket without the handle: the display is part of it, so that a start
+// on one display never reaches the window on another that shares the runtime folder.
+QString socketPrefix() { return QString::fromStdString(DisplayScopedName(windowPrefix.toStdString())) + "-"; }
+
 QString socketPath(uint64_t handle)
 {
-    return QString::fromStdString(RuntimeFolder()) + "/quorvel-window-" + QString::number(handle);
+    return QString::fromStdString(RuntimeFolder()) + "/" + socketPrefix() + QString::number(handle);
 }
 } // namespace
+
+std::string WindowSocketPath(uint64_t handle) { return socketPath(handle).toStdString(); }
 
 NamedMutex::NamedMutex(const std::string &name)
 {
@@ -223,15 +256,19 @@ std::vector<std::string> SessionWindowHandles()
     const QString folder = QString::fromStdString(RuntimeFolder());
     if (folder.isEmpty())
         return handles;
-    const QString prefix = QStringLiteral("quorvel-window-");
+    const QString prefix = socketPrefix();
     const QStringList names = QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files);
     for (const QString &name : names) {
+        // Only this display's windows: the name goes on with the handle's digits alone.
+        const QString handle = name.mid(prefix.size());
+        if (handle.isEmpty() || !std::all_of(handle.begin(), handle.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
         struct stat st {};
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         // Only sockets of this user's own: anything else under such a name is nobody's window.
         if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
             continue;
-        handles.push_back(name.mid(prefix.size()).toStdString());
+        handles.push_back(handle.toStdString());
     }
     return handles;
 }

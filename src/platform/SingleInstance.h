@@ -15,6 +15,13 @@ class QSocketNotifier;
 // The folder of the session's runtime files ($XDG_RUNTIME_DIR, or a private folder in /tmp).
 std::string RuntimeFolder();
 
+// The display this process shows its windows on (DISPLAY without its screen number, else
+// WAYLAND_DISPLAY); empty when there is none.
+std::string DisplayName();
+// name, made particular to this process's display: starts on two displays that share the
+// runtime folder are two sessions, each with its own running copy.
+std::string DisplayScopedName(const std::string &name);
+
 // A named lock held for the life of the object (or of the process, when never destroyed).
 class NamedMutex {
 public:
@@ -63,6 +70,9 @@ private:
     std::map<int, Connection> FConnections;
     uint64_t FHandle = 0;
 };
+
+// The socket a window of this display with the given handle listens on.
+std::string WindowSocketPath(uint64_t handle);
 
 // Posts message, with an optional one-line text, to the window whose handle is given as decimal
 // text. False when the text is not a decimal handle or no such window listens. Returns without

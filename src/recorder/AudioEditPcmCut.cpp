@@ -1,6 +1,7 @@
 #include "recorder/AudioEditPcmCut.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
@@ -23,22 +24,38 @@ int64_t AudioEditPcmCut::Chunk = 4 << 20;
 namespace {
 
 // ---- the journal ----
-// Fixed header, then the directory to write at the end, then the stash: the one chunk whose
-// target overlaps its source (only when the move distance is smaller than a chunk), kept so that
-// repeating it after a crash does not read bytes it has already overwritten.
+// Fixed header, then the directory to write at the end, then (a pack) its moves, then the stash:
+// the one chunk whose target overlaps its source (only when the move distance is smaller than a
+// chunk), kept so that repeating it after a crash does not read bytes it has already overwritten.
+// A cut or an undo makes one move, given in the header; a pack makes several, one after another,
+// and Moved counts the bytes of all of them. The journals of cuts and undos have no moves after
+// the directory (their count in the header is 0), as they always had.
 constexpr char kMagic[8] = {'Q', 'V', 'E', 'D', 'C', 'U', 'T', '1'};
-enum : uint32_t { jkCut = 1, jkUndo = 2 };
-constexpr int64_t kMovedAt = 40, kStashAt = 88, kHeader = 104;
+enum : uint32_t { jkCut = 1, jkUndo = 2, jkPack = 3 };
+constexpr int64_t kMovedAt = 40, kMoveCountAt = 84, kStashAt = 88, kHeader = 104, kMoveSize = 24;
+// More moves than a directory holds entries are a damaged journal.
+constexpr uint32_t kMaxMoves = 4096;
 
 struct TJournal {
     uint32_t Kind = jkCut;
-    int64_t From = 0, To = 0, Count = 0, Moved = 0;
+    int64_t From = 0, To = 0, Count = 0, Moved = 0; // a pack: Count is the sum of its moves
     int64_t NewSize = 0, DirectoryOffset = 0;
     int64_t CopyAt = 0, CopyLength = 0; // undo: the removed bytes go back here
     std::vector<uint8_t> Directory;
+    std::vector<AudioEditPcmCut::TMove> Moves; // a pack's moves, in the order they are made
     int64_t StashMoved = -1;            // the stash holds the chunk that starts after these moved bytes
     std::vector<uint8_t> Stash;
 };
+
+std::vector<AudioEditPcmCut::TMove> movesOf(const TJournal &j)
+{
+    return j.Kind == jkPack ? j.Moves : std::vector<AudioEditPcmCut::TMove>{{j.From, j.To, j.Count}};
+}
+
+int64_t stashOffset(const TJournal &j)
+{
+    return kHeader + static_cast<int64_t>(j.Directory.size()) + kMoveSize * static_cast<int64_t>(j.Moves.size());
+}
 
 void put64(uint8_t *p, int64_t v)
 {
@@ -52,7 +69,7 @@ int64_t get64(const uint8_t *p)
 
 std::string journalBytes(const TJournal &j)
 {
-    std::vector<uint8_t> b(kHeader + j.Directory.size());
+    std::vector<uint8_t> b(static_cast<size_t>(stashOffset(j)));
     std::memcpy(b.data(), kMagic, 8);
     PutLE32(b.data() + 8, j.Kind);
     put64(b.data() + 16, j.From);
@@ -64,9 +81,17 @@ std::string journalBytes(const TJournal &j)
     put64(b.data() + 64, j.CopyAt);
     put64(b.data() + 72, j.CopyLength);
     PutLE32(b.data() + 80, static_cast<uint32_t>(j.Directory.size()));
+    PutLE32(b.data() + kMoveCountAt, static_cast<uint32_t>(j.Moves.size()));
     put64(b.data() + kStashAt, -1);
     PutLE32(b.data() + 96, 0);
     std::copy(j.Directory.begin(), j.Directory.end(), b.begin() + kHeader);
+    uint8_t *move = b.data() + kHeader + j.Directory.size();
+    for (const auto &m : j.Moves) {
+        put64(move, m.From);
+        put64(move + 8, m.To);
+        put64(move + 16, m.Count);
+        move += kMoveSize;
+    }
     return std::string(b.begin(), b.end());
 }
 
@@ -93,6 +118,7 @@ std::optional<TJournal> readJournal(const std::string &path)
     j.CopyAt = get64(b.data() + 64);
     j.CopyLength = get64(b.data() + 72);
     const uint32_t dirLength = GetLE32(b.data() + 80);
+    const uint32_t moveCount = GetLE32(b.data() + kMoveCountAt);
     j.StashMoved = get64(b.data() + kStashAt);
     const uint32_t stashLength = GetLE32(b.data() + 96);
     // No file comes near kMaxOffset: a journal beyond it is damaged, and below it the sums of
@@ -101,13 +127,31 @@ std::optional<TJournal> readJournal(const std::string &path)
     const bool inRange = j.From <= kMaxOffset && j.To <= kMaxOffset && j.Count <= kMaxOffset
                          && j.NewSize <= kMaxOffset && j.CopyAt >= 0 && j.CopyAt <= kMaxOffset
                          && j.CopyLength <= kMaxOffset;
-    if ((j.Kind != jkCut && j.Kind != jkUndo) || j.From < 0 || j.To < 0 || j.Count < 0 || j.Moved < 0
+    const bool pack = j.Kind == jkPack;
+    if ((j.Kind != jkCut && j.Kind != jkUndo && !pack) || j.From < 0 || j.To < 0 || j.Count < 0 || j.Moved < 0
         || j.Moved > j.Count || j.CopyLength < 0 || j.DirectoryOffset < 0 || j.NewSize < j.DirectoryOffset
-        || !inRange || b.size() < kHeader + static_cast<size_t>(dirLength) + stashLength)
+        || !inRange || (pack ? moveCount > kMaxMoves || j.CopyLength != 0 : moveCount != 0)
+        || b.size() < kHeader + static_cast<size_t>(dirLength) + kMoveSize * moveCount + stashLength)
         return std::nullopt;
     j.Directory.assign(b.begin() + kHeader, b.begin() + kHeader + dirLength);
+    // A pack's moves go down, each after the one before, and add up to its count.
+    int64_t total = 0, previousEnd = 0;
+    for (uint32_t i = 0; i < moveCount; ++i) {
+        const uint8_t *m = b.data() + kHeader + dirLength + kMoveSize * i;
+        const AudioEditPcmCut::TMove move{get64(m), get64(m + 8), get64(m + 16)};
+        if (move.To < previousEnd || move.From < move.To || move.From > kMaxOffset || move.Count < 0 || move.Count > kMaxOffset)
+            return std::nullopt;
+        previousEnd = move.To + move.Count;
+        total += move.Count;
+        if (total > kMaxOffset)
+            return std::nullopt;
+        j.Moves.push_back(move);
+    }
+    if (pack && total != j.Count)
+        return std::nullopt;
+    const size_t stashAt = static_cast<size_t>(stashOffset(j));
     if (j.StashMoved >= 0)
-        j.Stash.assign(b.begin() + kHeader + dirLength, b.begin() + kHeader + dirLength + stashLength);
+        j.Stash.assign(b.begin() + static_cast<std::ptrdiff_t>(stashAt), b.begin() + static_cast<std::ptrdiff_t>(stashAt + stashLength));
     return j;
 }
 
@@ -149,35 +193,45 @@ void pwriteAll(int fd, const uint8_t *p, int64_t n, int64_t at)
     }
 }
 
-// Moves Count bytes from From to To inside the cassette (down: front first; up: back first),
-// going on after Moved bytes, and counts every chunk in the journal.
+// Makes the journal's moves, each Count bytes from From to To inside the cassette (down: front
+// first; up: back first), going on after Moved bytes, and counts every chunk in the journal.
+// Moves that go down one after another in audio order never write over a later move's source.
 void moveJournalled(int cassette, int journal, TJournal &j, IProgress *progress)
 {
-    const int64_t distance = std::abs(j.To - j.From);
-    if (distance == 0 || j.Count == 0)
-        return;
-    const int64_t chunk = std::max<int64_t>(1, std::min(AudioEditPcmCut::Chunk, j.Count));
-    std::vector<uint8_t> buffer(static_cast<size_t>(chunk));
-    const bool down = j.To < j.From;
-    const int64_t dirLength = static_cast<int64_t>(j.Directory.size());
+    const int64_t stashAt = stashOffset(j);
+    std::vector<uint8_t> buffer;
     uint8_t field[12];
-    while (j.Moved < j.Count) {
-        const int64_t n = std::min(chunk, j.Count - j.Moved);
-        const int64_t offset = down ? j.Moved : j.Count - j.Moved - n;
-        preadAll(cassette, buffer.data(), n, j.From + offset);
-        if (n > distance) {
-            // The target overlaps the source: the chunk goes to the journal first.
-            pwriteAll(journal, buffer.data(), n, kHeader + dirLength);
-            put64(field, j.Moved);
-            PutLE32(field + 8, static_cast<uint32_t>(n));
-            pwriteAll(journal, field, 12, kStashAt);
+    int64_t before = 0; // the bytes of the moves before this one
+    for (const auto &m : movesOf(j)) {
+        const int64_t distance = std::abs(m.To - m.From);
+        const int64_t end = before + m.Count;
+        if (j.Moved >= end || distance == 0 || m.Count == 0) {
+            before = end;
+            continue;
         }
-        pwriteAll(cassette, buffer.data(), n, j.To + offset);
-        j.Moved += n;
-        put64(field, j.Moved);
-        pwriteAll(journal, field, 8, kMovedAt);
-        if (progress)
-            progress->Advance(n);
+        const int64_t chunk = std::max<int64_t>(1, std::min(AudioEditPcmCut::Chunk, m.Count));
+        buffer.resize(static_cast<size_t>(chunk));
+        const bool down = m.To < m.From;
+        while (j.Moved < end) {
+            const int64_t done = j.Moved - before;
+            const int64_t n = std::min(chunk, m.Count - done);
+            const int64_t offset = down ? done : m.Count - done - n;
+            preadAll(cassette, buffer.data(), n, m.From + offset);
+            if (n > distance) {
+                // The target overlaps the source: the chunk goes to the journal first.
+                pwriteAll(journal, buffer.data(), n, stashAt);
+                put64(field, j.Moved);
+                PutLE32(field + 8, static_cast<uint32_t>(n));
+                pwriteAll(journal, field, 12, kStashAt);
+            }
+            pwriteAll(cassette, buffer.data(), n, m.To + offset);
+            j.Moved += n;
+            put64(field, j.Moved);
+            pwriteAll(journal, field, 8, kMovedAt);
+            if (progress)
+                progress->Advance(n);
+        }
+        before = end;
     }
 }
 
@@ -187,10 +241,20 @@ void replayStash(int cassette, TJournal &j)
     if (j.StashMoved < 0 || j.StashMoved != j.Moved || j.Stash.empty())
         return;
     const int64_t n = static_cast<int64_t>(j.Stash.size());
-    const bool down = j.To < j.From;
-    const int64_t offset = down ? j.Moved : j.Count - j.Moved - n;
-    pwriteAll(cassette, j.Stash.data(), n, j.To + offset);
-    j.Moved += n;
+    int64_t before = 0;
+    for (const auto &m : movesOf(j)) {
+        if (j.Moved < before + m.Count) {
+            const int64_t done = j.Moved - before;
+            if (n > m.Count - done)
+                return;
+            const bool down = m.To < m.From;
+            const int64_t offset = down ? done : m.Count - done - n;
+            pwriteAll(cassette, j.Stash.data(), n, m.To + offset);
+            j.Moved += n;
+            return;
+        }
+        before += m.Count;
+    }
 }
 
 // Everything after the move: the removed bytes back in (undo), the directory, the size.
@@ -424,6 +488,43 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
     FUndoLength = 0;
     FUndoDirectory.clear();
     return TEditResult::Done;
+}
+
+void AudioEditPcmCut::PackJournalled(const std::string &folder, const std::string &cassette, const std::vector<TMove> &moves,
+                                     const std::string &directory, int64_t directoryOffset, IProgress *progress)
+{
+    TJournal j;
+    j.Kind = jkPack;
+    j.Moves = moves;
+    for (const auto &m : moves)
+        j.Count += m.Count;
+    j.Directory.assign(directory.begin(), directory.end());
+    j.DirectoryOffset = directoryOffset;
+    j.NewSize = directoryOffset + static_cast<int64_t>(directory.size());
+    const std::string journalFile = folder + WorkingFiles::EditJournalName;
+    bool journalled = false;
+    try {
+        DocumentIO::CheckWrite(stashOffset(j));
+        journalled = writeFileSynced(journalFile, journalBytes(j));
+    } catch (const std::exception &) {
+        journalled = false;
+    }
+    if (!journalled) {
+        DeleteFile(journalFile);
+        throw EWriteError(SWriteError);
+    }
+    try {
+        Fd fd{OpenFileByMode(cassette, fmOpenReadWrite)};
+        Fd journal{OpenFileByMode(journalFile, fmOpenReadWrite)};
+        if (fd.fd < 0 || journal.fd < 0)
+            throw std::runtime_error("open");
+        moveJournalled(fd.fd, journal.fd, j, progress);
+        finish(fd.fd, j, std::string(), nullptr);
+    } catch (const std::exception &) {
+        // The journal stays: the next start finishes the pack.
+        throw EWriteError(SWriteError);
+    }
+    DeleteFile(journalFile);
 }
 
 bool AudioEditPcmCut::FinishInterrupted(const std::string &folder, const std::string &cassette)

@@ -6,7 +6,8 @@
 // the directory as it was, so the cassette is restored byte for byte.
 //
 // Both moves are journalled in "~$mvkiv.cjn" (the target directory and the bytes already moved),
-// so a run that ends in the middle is finished at the next start by FinishInterrupted. Nothing
+// so a run that ends in the middle is finished at the next start by FinishInterrupted; packing
+// the cassette (PackJournalled) moves its sections under the same journal. Nothing
 // of the cassette changes before the undo bytes and the journal are safely on disk: a full disk
 // at that point leaves the cassette and the previous undo as they were.
 #include <cstdint>
@@ -38,9 +39,24 @@ public:
     std::string UndoFile() const;
     std::string JournalFile() const;
 
-    // Finishes a cut or an undo that a run of the program left in the middle (its journal is in
-    // folder). True when one was found and finished; the journal and the undo files are removed.
+    // Finishes a cut, an undo or a pack that a run of the program left in the middle (its journal
+    // is in folder). True when one was found and finished; the journal and the undo files are
+    // removed.
     static bool FinishInterrupted(const std::string &folder, const std::string &cassette);
+
+    // A range of the cassette moved to another place in it.
+    struct TMove {
+        int64_t From = 0, To = 0, Count = 0;
+    };
+    // Packs the cassette under the same journal as a cut: makes the moves one after another,
+    // each down and after the one before (To <= From, To >= the previous To + Count), then writes
+    // directory at directoryOffset and ends the file after it. A run that ends at any moment is
+    // finished by FinishInterrupted, so the cassette is either as it was or packed, byte for byte.
+    // Progress advances by the bytes moved. Raises EWriteError when the journal cannot be written
+    // (nothing changed then) or when the cassette cannot be written part way (the journal stays
+    // for the next start).
+    static void PackJournalled(const std::string &folder, const std::string &cassette, const std::vector<TMove> &moves,
+                               const std::string &directory, int64_t directoryOffset, IProgress *progress);
 
     // Chunk size of the moves; tests make it small.
     static int64_t Chunk;

@@ -73,6 +73,7 @@ int TKIVForm::ReadContainer(const std::string &path)
     Doc().CloseCassetteStream();
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
+    FinishNotesWrites(); // the document's own parts replace them, and no autosave lands after
     LectureContainer::TReadInfo info;
     const auto progress = UserInterface::Current()->MakeProgress(this);
     const int result = LectureContainer::Read(path, Doc().FTempFolder, parts, progress.get(), &info, &FLastDocumentError);

@@ -3,6 +3,7 @@
 #include "app/KIVMainForm.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMenu>
 #include <cstring>
@@ -57,6 +58,27 @@ TChangedFileChoice askReplacingChanged(TKIVForm &form, const std::string &path)
     return answer == mrYes ? TChangedFileChoice::Replace
            : answer == mrNo ? TChangedFileChoice::OtherName
                             : TChangedFileChoice::Cancel;
+}
+
+// The box of an open refused for the room its working files need in folder.
+void sayNoRoomToOpen(TKIVForm &form, const std::string &folder)
+{
+    form.Keys.FSkipNextKey = true;
+    box(&form,
+        "Low disk free space on drive: " + folder +
+            ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
+        "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+}
+
+// The bytes the audio working files of folder hold: the room given back when they give way.
+int64_t workingAudioBytes(const std::string &folder)
+{
+    int64_t bytes = 0;
+    for (int n : WorkingFiles::SectionFileNumbers(folder))
+        bytes += std::max<int64_t>(0, FileSizeOf(WorkingFiles::SectionFile(folder, n)));
+    bytes += std::max<int64_t>(0, FileSizeOf(WorkingFiles::Cassette(folder)));
+    bytes += std::max<int64_t>(0, FileSizeOf(WorkingFiles::Footer(folder)));
+    return bytes;
 }
 
 } // namespace
@@ -309,11 +331,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().FTempFolderLock.SetDocument(remembered);
     Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
-        Keys.FSkipNextKey = true;
-        box(this,
-            "Low disk free space on drive: " + Doc().FTempFolder +
-                ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
-            "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+        sayNoRoomToOpen(*this, Doc().FTempFolder);
     } else {
         box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
     }
@@ -578,9 +596,27 @@ void TKIVForm::Open2Click()
     WriteFormatSettings();
 }
 
-// Gives up the open document and opens a file that passed CheckLectureFile.
+// Gives up the open document and opens a file that passed CheckLectureFile. Taking the file's
+// folder gives up the open document's working files, so a file whose working files have no room
+// in the folder they would go to is refused first, and the open document stays open.
 void TKIVForm::OpenCheckedDocument(const std::string &path)
 {
+    const std::string documentFolder = ExtractFilePath(path);
+    const auto choice = WorkingFiles::ChooseFolder(static_cast<WorkingFiles::TFolderMode>(Settings.FTempFolderSelection),
+                                                   documentFolder, Settings.FTempFolderCustom, documentFolder,
+                                                   GetSystemTempFolder());
+    std::string target = choice.Change && !choice.Folder.empty() ? choice.Folder : Doc().FTempFolder;
+    // A folder others may write is passed over for the system temporary folder.
+    if (target != Doc().FTempFolder && !WorkingFiles::IsOwnedAlone(target))
+        target = GetSystemTempFolder();
+    int64_t room = Files::FreeSpace(target);
+    // In the working folder itself, the open document's audio gives way before the file is read.
+    if (room >= 0 && target == Doc().FTempFolder)
+        room += workingAudioBytes(target);
+    if (!HasRoomFor(FileSizeOf(path), room)) {
+        sayNoRoomToOpen(*this, target);
+        return;
+    }
     Doc().CloseCassetteStream();
     FOpenFileName = path;
     SetCurrentFolder(ExtractFilePath(path));

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "notes/NoteParts.h"
 #include "platform/Dialogs.h"
 #include "recorder/DocumentLeftFiles.h"
 #include "recorder/LeftWorkingFiles.h"
@@ -42,6 +43,7 @@ LeftWorkingFiles::TOutcome TKIVForm::RecoverLeftIn(const WorkingFiles::FolderLoc
     context.Document = lock.LeftNamedDocument() ? lock.LeftDocument() : ReadSetting("CurrentKIVFile");
     context.DefaultName = DefaultFileName();
     context.DefaultFolder = FDefaultFolder;
+    context.NotesHoldText = NotesHoldText;
     const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(lock.Folder(), context);
     // What could not be recovered stays as it was: this session never takes that folder.
     if (result.Outcome == LeftWorkingFiles::TOutcome::Left)

@@ -123,9 +123,16 @@ void TKIVForm::DeleteSection(QWidget *owner)
     SectionEditing::TDeleteResult result;
     if (Doc().CassTypeIsVorbis()) {
         // The footer entry, the section's file and the numbers of the later files.
-        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), Doc().FMessageNumber, Doc().FSectionCount);
-        if (!result.Deleted)
+        std::string error;
+        result = SectionFiles::DeleteSection(FDocument.WorkingFolder(), Doc().FMessageNumber, Doc().FSectionCount, &error);
+        if (!result.Deleted) {
+            if (!error.empty()) {
+                Keys.FSkipNextKey = true;
+                Dialogs::MessageBox(owner, QString::fromStdString(error + "\r\nThe section was not deleted."),
+                                    QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);
+            }
             return;
+        }
     } else {
         const std::string cassette = Doc().GetFTmpCassetteFileName();
         auto found = PcmCassette::ReadDirectory(cassette);

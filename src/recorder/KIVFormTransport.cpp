@@ -362,16 +362,6 @@ void TKIVForm::exitButtonClick()
         MinimizeToTray();
 }
 
-void TKIVForm::MinimizeToTray()
-{
-    if (!Tray.Available()) {
-        close();
-        return;
-    }
-    HideMainForm();
-    TrayMoveDone();
-}
-
 void TKIVForm::Exit1Click()
 {
     // A running recording is filed as a section before the save question.

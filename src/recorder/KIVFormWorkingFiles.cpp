@@ -39,6 +39,7 @@ void TKIVForm::DeleteSectionTempFiles()
     if (FLeftFolders.Holds(Doc().FTempFolder))
         return;
     Doc().CloseCassetteStream();
+    FinishNotesWrites(); // no autosave lands after the files are gone
     WorkingFiles::DeleteAll(Doc().FTempFolder);
     DeleteNotesFiles();
 }
@@ -121,6 +122,7 @@ void TKIVForm::SetTempFolder(const std::string &value)
     } pause{Notes.WriteRTFTimer, Notes.WriteRTFTimer && Notes.WriteRTFTimer->isActive()};
     if (Notes.WriteRTFTimer)
         Notes.WriteRTFTimer->stop();
+    FinishNotesWrites(); // what the autosave was handed lands before the files move
     Doc().CloseCassetteStream();
     if (carryOver && !oldFolder.empty()) {
         bool moved = false;

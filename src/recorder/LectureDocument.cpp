@@ -149,6 +149,12 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool o
     }
 }
 
+bool LectureDocument::DirectoryFull()
+{
+    const auto directory = ReadWorkingDirectoryFile(CassTypeIsVorbis());
+    return directory && directory->Entries.size() >= static_cast<size_t>(MAX_SECTIONS);
+}
+
 int LectureDocument::TakeDirectory(const SectionDirectory &directory, bool ogg, int64_t audioEnd,
                                    int32_t newOggQuality)
 {

@@ -113,6 +113,9 @@ public:
     // PCM cassette), without the shared stream; nullopt when it cannot be read (why, when given,
     // then names the file and the reason) or holds no directory.
     std::optional<SectionDirectory> ReadWorkingDirectoryFile(bool ogg, std::string *why = nullptr) const;
+    // True when the working directory already holds MAX_SECTIONS entries (deleted ones not yet
+    // packed away count too), so that no new section can be added to it.
+    bool DirectoryFull();
 
     // ---- kind and working audio (LectureDocumentAudio.cpp) ----
     // What a document without a lecture file yet will be; set by the owner from its settings.

@@ -80,18 +80,44 @@ std::string FormatStringsPart(const TLectureStrings &strings)
     return list.Text();
 }
 
-TLectureStrings ParseStringsPart(const std::string &text, int64_t today)
+std::optional<std::array<std::string, 4>> StringsPartLines(const std::string &text)
 {
     TStringList list;
     list.SetText(text);
+    const int count = list.Count();
+    if (count < 4)
+        return std::nullopt;
+    const auto isNumber = [](const std::string &line) {
+        constexpr int64_t none = INT64_MIN;
+        return StrToInt64Def(line, none) != none;
+    };
+    // Course, subject and lecturer took at least a line each.
+    int day = 1;
+    for (int i = 1; i <= count - 3; ++i)
+        if (isNumber(list[i])) {
+            day = i;
+            break;
+        }
+    const auto joined = [&list](int from, int to) {
+        std::string text = list[from];
+        for (int i = from + 1; i < to; ++i)
+            text += " " + list[i];
+        return text;
+    };
+    return std::array<std::string, 4> {joined(0, day), list[day], joined(day + 1, count - 1), list[count - 1]};
+}
+
+TLectureStrings ParseStringsPart(const std::string &text, int64_t today)
+{
     TLectureStrings strings;
     strings.LectureDate = today;
-    if (list.Count() != 4)
+    const auto lines = StringsPartLines(text);
+    if (!lines)
         return strings;
-    strings.Course = list[0];
-    strings.LectureDate = StrToInt64Def(list[1], today);
-    strings.Subject = list[2];
-    strings.Lecturer = list[3];
+    strings.Course = (*lines)[0];
+    strings.LectureDate = StrToInt64Def((*lines)[1], today);
+    strings.Subject = (*lines)[2];
+    strings.Lecturer = (*lines)[3];
     return strings;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The lecture file (".kiv"): audio part, Strings, Digest and Notes parts, then a 16-byte trailer
 // with the three part offsets. There is no header; the trailer is found by a backward scan.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,9 +53,14 @@ struct TLectureStrings {
 };
 // Text of the Strings part: four CR LF lines.
 std::string FormatStringsPart(const TLectureStrings &strings);
-// Reads the Strings part; the fields count only when it holds exactly four lines. Otherwise
-// course, subject and lecturer are empty and the date is today. A date line that is not a
-// decimal number gives today.
+// The lines of the Strings part as course, day, subject and lecturer; nothing for fewer than four
+// lines. A part with more (a field that held a line break, as earlier versions wrote it) keeps
+// what it can: the day is the first line after the course that is a decimal number (the
+// second line when none is), the lines before it are the course, the last line the lecturer,
+// and the lines between the subject, extra lines joined by blanks.
+std::optional<std::array<std::string, 4>> StringsPartLines(const std::string &text);
+// Reads the Strings part (through StringsPartLines). Without its lines course, subject and
+// lecturer are empty and the date is today; a date line that is not a decimal number gives today.
 TLectureStrings ParseStringsPart(const std::string &text, int64_t today);
 
 // The text that tells why path cannot be opened as a lecture file: "Cannot open specified file: "

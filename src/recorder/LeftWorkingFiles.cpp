@@ -203,10 +203,17 @@ TResult Recover(const std::string &folder, const TContext &context)
         part = ownOrNone(part);
     const bool documentThere = !document.empty() && LectureContainer::IsRegularFile(document);
     const bool audioThere = holdsOwnAudio(folder, ogg);
-    // Notes typed since the document was saved are as much unsaved work as audio recorded since.
+    // Notes typed since the document was saved are as much unsaved work as audio recorded since,
+    // and so are notes typed into a document never saved, unless nothing was typed into them.
     // (A session that left no notes part at all has written none since it opened the document.)
     const bool notesThere = std::any_of(notes.begin(), notes.end(), [](const std::string &p) { return FileExists(p); });
-    const bool notesUnsaved = documentThere && notesThere && !RecordingRecovery::NotesSavedIn(notes, document);
+    const auto notesHoldText = [&] {
+        if (context.NotesHoldText)
+            return context.NotesHoldText(notes);
+        return std::any_of(notes.begin(), notes.end(), [](const std::string &p) { return !p.empty() && FileSizeOf(p) > 0; });
+    };
+    const bool notesUnsaved =
+        notesThere && (documentThere ? !RecordingRecovery::NotesSavedIn(notes, document) : notesHoldText());
     // Audio files another session left beside these are never mixed with them: they are kept. But
     // section files beside the cassette of a PCM document with no recording running are what its
     // compress was making from that cassette when it was cut off: they hold nothing the cassette

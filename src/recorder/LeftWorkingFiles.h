@@ -2,7 +2,9 @@
 // What a session that ended without closing its document (killed, crashed, the machine switched
 // off) left in a working folder: its recording is filed and the working files become a lecture
 // file again, so that no recorded audio is thrown away before the folder is used again.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct TContext {
     std::string DefaultName;
     // Where the lecture file goes when the document's own folder cannot take it.
     std::string DefaultFolder;
+    // True when the notes parts (Strings, Digest, Notes; empty: none of this user's own there)
+    // hold something typed. Asked only for a document with no saved file to compare them with;
+    // unset, any part that is not empty counts.
+    std::function<bool(const std::array<std::string, 3> &parts)> NotesHoldText;
 };
 
 enum class TOutcome {

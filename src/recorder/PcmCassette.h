@@ -1,7 +1,7 @@
 #pragma once
 // The PCM working cassette as a file: its directory (found in the last 74000 bytes), writing an
 // edited directory back in place, and packing (removing the audio of deleted sections by moving
-// the later audio down, in place, through one fixed buffer).
+// the later audio down, in place, under a journal).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,11 +33,10 @@ struct TPackResult {
 // keeping their numbers and titles, and the directory is rewritten with the live entries only.
 // Every entry is visited once, in audio order; ranges are held within the audio, an overlap with
 // the audio already taken is dropped from the later entry, and a zero-length entry is kept as
-// it is. Progress: "Packing...", in bytes of the audio. Raises the stream errors.
+// it is. The moves and the new directory go under the journal of the audio editor's cut
+// (AudioEditPcmCut::PackJournalled), so a run ended at any moment leaves the cassette as it was
+// or packed once the next start has finished it. Progress: "Packing...", in bytes of the audio.
+// Raises the stream errors.
 TPackResult Pack(const std::string &cassette, int32_t current, IProgress *progress);
-
-// Moves count bytes at from down to to (to <= from) inside one open file, in chunks of
-// DocumentIO::CopyBufferSize; writes pass the document write gate.
-void MoveDown(int handle, int64_t from, int64_t to, int64_t count, IProgress *progress);
 
 } // namespace PcmCassette

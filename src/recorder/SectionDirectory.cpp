@@ -159,7 +159,11 @@ std::optional<SectionDirectory> SectionDirectory::ParseFooter(const uint8_t *byt
 std::optional<SectionDirectory> SectionDirectory::ReadFrom(TStream &stream, int64_t end, int64_t limit,
                                                            int64_t *position)
 {
-    const int64_t pos = FindDirectoryMagic(stream, end, limit, true);
+    int64_t pos = FindDirectoryMagic(stream, end, limit, true);
+    // A directory of more entries than the window holds: earlier versions wrote such directories
+    // without a cap on the number of sections.
+    if (pos < 0 && limit < DIRECTORY_SCAN_LIMIT_DEEPEST && end - limit - 1 > 0)
+        pos = FindDirectoryMagic(stream, end, DIRECTORY_SCAN_LIMIT_DEEPEST, true);
     if (pos < 0)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(end - pos));

@@ -20,6 +20,12 @@ inline constexpr int SECTION_ENTRY_SIZE = 140;
 inline constexpr int SECTION_TITLE_SIZE = 128;
 // The most entries a directory may hold and still be found by the normal scan.
 inline constexpr int MAX_FINDABLE_SECTIONS = 499;
+// The most entries the program puts in a directory: a new section is refused beyond it.
+inline constexpr int MAX_SECTIONS = MAX_FINDABLE_SECTIONS;
+// How far back a directory is read when it is not within the first window: the deepest
+// directory a document can hold (a marker, a word and an entry for each number 1..0xFFFE), so
+// that a directory of more entries than the window holds, as earlier versions wrote, is found.
+inline constexpr int64_t DIRECTORY_SCAN_LIMIT_DEEPEST = DIRECTORY_HEADER_SIZE + int64_t(SECTION_ENTRY_SIZE) * (DELETED_SECTION - 1);
 
 // One directory entry as stored (little-endian on disk).
 struct TSectionEntry {
@@ -97,8 +103,9 @@ public:
     // Parses the whole bytes of an Ogg footer file (marker at the start); a torn last entry is
     // left out.
     static std::optional<SectionDirectory> ParseFooter(const uint8_t *bytes, size_t size);
-    // Reads the directory that ends at `end` of the stream, found by FindDirectoryMagic.
-    // On success position receives the marker's offset.
+    // Reads the directory that ends at `end` of the stream, found by FindDirectoryMagic within
+    // limit, or else as far back as DIRECTORY_SCAN_LIMIT_DEEPEST (a directory of more entries,
+    // as earlier versions wrote). On success position receives the marker's offset.
     static std::optional<SectionDirectory> ReadFrom(TStream &stream, int64_t end, int64_t limit,
                                                     int64_t *position = nullptr);
     std::string Bytes() const;

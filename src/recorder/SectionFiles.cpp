@@ -1,6 +1,7 @@
 #include "recorder/SectionFiles.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/Classes.h"
@@ -73,18 +74,46 @@ bool CompactFooter(const std::string &footer)
     return WriteFooter(footer, directory);
 }
 
-SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count)
+SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count, std::string *error)
 {
+    const auto say = [&](const std::string &text) {
+        if (error)
+            *error = text;
+        return SectionEditing::TDeleteResult{};
+    };
     const std::string footer = WorkingFiles::Footer(folder);
     SectionDirectory directory;
-    if (!ReadFooter(footer, directory))
-        return {};
+    std::string why;
+    if (!ReadFooter(footer, directory, &why))
+        return say(why.empty() ? "The footer file cannot be read." : why);
     auto result = SectionEditing::DeleteSection(directory, number, count);
     if (!result.Deleted)
         return result;
-    if (!WriteFooter(footer, directory))
-        return {};
-    RemoveSectionFile(folder, number, count);
+    // The section's file steps aside (under a free name, which the clean-up of a folder taken
+    // later knows), and each later file takes the number below its own, before the footer says
+    // so. A rename that fails puts back those already made: files and titles stay together.
+    const std::string file = WorkingFiles::SectionFile(folder, number);
+    const std::string aside = OwnFiles::NewFreeName(file);
+    if (aside == file || !RenameFile(file, aside))
+        return say("The file of section " + std::to_string(number) + " cannot be renamed: " + std::strerror(errno) + ".");
+    int renumbered = number; // the files up to this number hold the later sections' audio
+    const auto putBack = [&] {
+        for (int i = renumbered - 1; i >= number; --i)
+            RenameFile(WorkingFiles::SectionFile(folder, i), WorkingFiles::SectionFile(folder, i + 1));
+        RenameFile(aside, file);
+    };
+    for (; renumbered < count; ++renumbered) {
+        if (!RenameFile(WorkingFiles::SectionFile(folder, renumbered + 1), WorkingFiles::SectionFile(folder, renumbered))) {
+            const std::string reason = std::strerror(errno);
+            putBack();
+            return say("The file of section " + std::to_string(renumbered + 1) + " cannot be renamed: " + reason + ".");
+        }
+    }
+    if (!WriteFooter(footer, directory)) {
+        putBack();
+        return say("The footer file cannot be written.");
+    }
+    DeleteFile(aside);
     CompactFooter(footer);
     return result;
 }

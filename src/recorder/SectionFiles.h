@@ -31,11 +31,13 @@ bool WriteFooter(const std::string &footer, const SectionDirectory &directory);
 // a write fails.
 bool CompactFooter(const std::string &footer);
 
-// Deletes section number of a compressed document in folder: the entry is marked deleted and the
-// later ones renumbered in the footer, the section's file removed and the later files renumbered,
+// Deletes section number of a compressed document in folder: the section's file removed and the
+// later files renumbered, the entry marked deleted and the later ones renumbered in the footer,
 // then the footer compacted. count is the section count before the delete. Deleted is false when
-// nothing was changed (no such section, or the footer could not be written).
-SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count);
+// nothing was changed: no such section, or a file that could not be renamed or a footer that
+// could not be written (error then says which, and every file is as it was).
+SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count,
+                                            std::string *error = nullptr);
 
 // Stores name as the name of section n in the footer. False when there is no such section or the
 // footer could not be written.

@@ -28,6 +28,8 @@ const char *const kLockedText = "Quorvel detected and fixed some irregularity in
                                 "Create new Lecture file to continue recording.";
 const char *const kCassetteLimitText = "Cassette Limit Achieved. Recording Aborted.";
 const char *const kFileLimitText = "File Limit Achieved. Recording Aborted.";
+const char *const kSectionLimitText = "This Lecture file already holds the most sections it can (499).\r\n"
+                                      "No new section was recorded.";
 // Our own texts for failures the recorder now reports instead of losing audio.
 const char *const kInsertNoRoomText =
     "There is not enough free disk space to insert the recording into the section.\r\n"
@@ -318,6 +320,12 @@ void Transport::recButtonClick()
             InsertRecording = false;
             return;
         }
+    }
+    // A new section takes a directory entry of its own; an insert or a resumed pause takes none.
+    if (!Recorder.RecordPaused && !(InsertRecording && Doc.FSectionCount > 0) && Doc.DirectoryFull()) {
+        FHost.ShowMessage(kAppTitle, kSectionLimitText, false);
+        InsertRecording = false;
+        return;
     }
     if (Doc.Buttons.RecButtonState == sbsEnabled || Recorder.RecordPaused) {
         FHost.RecordingStarting();

@@ -254,6 +254,33 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
 }
 
+// An open refused for the room its working files need touches nothing: the document that was
+// open stays open, with its working files, and only the refusal is said.
+TEST_F(DocumentCommands, AnOpenRefusedOnAFullDiskKeepsTheOpenDocument)
+{
+    recordSections();
+    files->names = {docs.file("mine.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    form->Doc().FModified = false;
+    const std::string current = form->Doc().CurrentKIVFile;
+    form->Doc().CloseCassetteStream();
+    const std::string cassetteBefore = fixture::read(cassette());
+    fixture::write(docs.file("other.kiv"), fixture::read(current));
+
+    ScopedFakeDisk disk;
+    disk->freeBytes = 0;
+    boxes->shown.clear();
+    files->names = {docs.file("other.kiv")};
+    form->Open2Click();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Cannot open Lecture file!");
+    EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("Low disk free space on drive: " + folder() + ".", 0), 0u);
+    EXPECT_EQ(form->Doc().CurrentKIVFile, current);
+    EXPECT_EQ(form->Doc().FSectionCount, 2);
+    form->Doc().CloseCassetteStream();
+    EXPECT_EQ(fixture::read(cassette()), cassetteBefore);
+}
+
 TEST_F(DocumentCommands, SavePromptGoesOnOnlyForNoOrARealSave)
 {
     recordSections();

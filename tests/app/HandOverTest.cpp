@@ -8,14 +8,21 @@
 #include "fakes/TempDir.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "app/NoteMessageForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +52,14 @@ void writeLecture(const std::string &path)
 
 QString program() { return QStringLiteral(QUORVEL_BIN_DIR "/quorvel"); }
 
+// Fresh settings for a first start that shows no start-up information box: a document handed
+// over waits while a box is open, and nobody closes one here.
+void freshSettingsWithoutStartupBox()
+{
+    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    Registry::WriteString(Hive::CurrentUser, Key, "ShowInfo", "OFF");
+}
+
 // Runs a second start and returns its exit code (-1 when it did not end in time).
 int secondStart(const QStringList &arguments)
 {
@@ -62,7 +77,7 @@ int secondStart(const QStringList &arguments)
 
 TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
 {
-    QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    freshSettingsWithoutStartupBox();
     QProcess first;
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(program(), {});
@@ -94,6 +109,57 @@ TEST(HandOver, SecondStartHandsItsDocumentToTheRunningCopyAndEnds)
 
     first.kill();
     first.waitForFinished();
+}
+
+// Two displays share the runtime folder: a start on the second opens its own window there, and a
+// start on the first display still hands its document to the copy running on it.
+TEST(HandOver, AStartOnAnotherDisplayOpensItsOwnWindow)
+{
+    freshSettingsWithoutStartupBox();
+    const auto onDisplay = [](QProcess &process, const char *display) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    };
+    QProcess first;
+    onDisplay(first, ":81");
+    first.start(program(), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const std::string firstPid = std::to_string(first.processId());
+    ASSERT_TRUE(waitFor([&] { return setting("KIVHandle") == firstPid && !setting("CurrentFolder").empty(); }))
+        << "the first start never finished starting";
+
+    QTemporaryDir dir;
+    const QString there = dir.filePath("there.kiv");
+    writeLecture(there.toStdString());
+    QProcess second;
+    onDisplay(second, ":82");
+    second.start(program(), {there});
+    ASSERT_TRUE(second.waitForStarted());
+    const std::string secondPid = std::to_string(second.processId());
+    // A running copy of its own: its window's handle is the one the settings name now.
+    EXPECT_TRUE(waitFor([&] { return setting("KIVHandle") == secondPid; }))
+        << "the start on the second display did not open a window of its own";
+    EXPECT_TRUE(waitFor([&] { return setting("CurrentKIVFile") == there.toStdString(); }));
+    EXPECT_EQ(second.state(), QProcess::Running);
+
+    // The settings name the second display's window: a start on the first reaches its own.
+    QDir().mkpath(dir.filePath("here"));
+    const QString here = dir.filePath("here/here.kiv");
+    writeLecture(here.toStdString());
+    QProcess third;
+    onDisplay(third, ":81.0");
+    third.start(program(), {here});
+    EXPECT_TRUE(third.waitForFinished(15000)) << "the start on the first display did not hand over";
+    EXPECT_TRUE(waitFor([&] { return setting("CurrentFolder") == dir.filePath("here").toStdString() + "/"; }));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    for (QProcess *p : {&first, &second, &third}) {
+        p->kill();
+        p->waitForFinished();
+    }
 }
 
 TEST(HandOver, SecondStartPostsOpenOnlyForAnExistingDocumentAndShowOtherwise)
@@ -191,5 +257,74 @@ TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
     form.hide();
     form.WMShowMainWindow();
     EXPECT_TRUE(form.isVisible());
+    form.Doc().CloseCassetteStream();
+}
+
+// A second start's document comes while a box, a dialog or a menu of the running copy is open:
+// it waits until that closes, so that nothing the box still shows is acted on with the new
+// document's data. Several that came meanwhile open in turn, the last staying open.
+TEST(HandOver, DocumentsHandedOverUnderADialogOrAMenuOpenInTurnOnceItCloses)
+{
+    TempDir work, docs;
+    ScopedScriptedDialogs boxes;
+    TKIVForm form;
+    OpenInTestFolders(form, docs.path(), work.path());
+
+    // The Sections list comes last: it needs a document with sections, which the others open.
+    const struct {
+        const char *what;
+        std::function<void(std::function<void()>)> run; // runs the box; the function closes it
+    } cases[] = {
+        {"a modal dialog",
+         [&](std::function<void()> &&during) {
+             QDialog dialog(&form);
+             QTimer::singleShot(0, &dialog, [&] { during(), dialog.reject(); });
+             dialog.exec();
+         }},
+        {"a menu",
+         [&](std::function<void()> &&during) {
+             QMenu menu(&form);
+             menu.addAction(QStringLiteral("item"));
+             QTimer::singleShot(0, &menu, [&] { during(), menu.close(); });
+             menu.exec(QPoint(10, 10));
+         }},
+        {"the Sections list",
+         [&](std::function<void()> &&during) {
+             QTimer::singleShot(0, &form, [&] {
+                 auto *list = qobject_cast<TNoteMessage *>(QApplication::activeModalWidget());
+                 ASSERT_NE(list, nullptr);
+                 during();
+                 list->close();
+             });
+             form.ListNotations1Click();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = docs.file(std::string(c.what) + " 1.kiv");
+        const std::string second = docs.file(std::string(c.what) + " 2.kiv");
+        writeLecture(first);
+        writeLecture(second);
+        const std::string before = form.Doc().CurrentKIVFile;
+        c.run([&] {
+            // As the socket delivers them: posted, taken by the box's own loop.
+            QCoreApplication::postEvent(&form, new TKIVMessage(WM_OPENHANDEDOVERFILE, first));
+            QCoreApplication::postEvent(&form, new TKIVMessage(WM_OPENHANDEDOVERFILE, second));
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_EQ(form.Doc().CurrentKIVFile, before) << "a document was opened under the open box";
+        });
+        QElapsedTimer t;
+        t.start();
+        while (form.Doc().CurrentKIVFile != second && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(form.Doc().CurrentKIVFile, second);
+        // Both were opened, in the order they came.
+        EXPECT_EQ(form.ReadSetting("RecentKIVFile1"), second);
+        EXPECT_EQ(form.ReadSetting("RecentKIVFile2"), first);
+        EXPECT_TRUE(form.Window.FHandOvers.empty());
+    }
     form.Doc().CloseCassetteStream();
 }

@@ -110,6 +110,7 @@ TEST_F(Notes, TypingMarksTheDocumentAndAutosaveWritesTheParts)
     EXPECT_TRUE(form->Notes.WriteRTFTimer->isActive());
     EXPECT_EQ(form->Notes.WriteRTFTimer->interval(), 30000);
     form->WriteRTFTimerTimer(); // one tick
+    form->FinishNotesWrites();  // its writes run on a thread of their own
     EXPECT_EQ(ReadPartFile(parts().Strings).value_or(""),
               "Physik f\xfcr Anf\xe4nger\r\n36526\r\nWaves\r\nDr. Lee\r\n"); // the ANSI code page
     EXPECT_NE(ReadPartFile(parts().Digest).value_or("").find("Standing waves"), std::string::npos);
@@ -137,11 +138,13 @@ TEST_F(Notes, AutosaveRewritesOnlyThePartsThatChanged)
     ASSERT_NE(digest, ino_t(0));
     ASSERT_NE(notes, ino_t(0));
     form->WriteRTFTimerTimer(); // nothing changed
+    form->FinishNotesWrites();
     EXPECT_EQ(inode(names.Strings), strings);
     EXPECT_EQ(inode(names.Digest), digest);
     EXPECT_EQ(inode(names.Notes), notes);
     form->Notes.edSubject->setText(QStringLiteral("Sound"));
     form->WriteRTFTimerTimer();
+    form->FinishNotesWrites();
     EXPECT_NE(inode(names.Strings), strings);
     EXPECT_EQ(ReadPartFile(names.Strings).value_or(""),
               "Physik f\xfcr Anf\xe4nger\r\n36526\r\nSound\r\nDr. Lee\r\n");
@@ -187,6 +190,32 @@ TEST_F(Notes, StringsPartWithOtherThanFourLinesLoadsOnlyTheRichText)
     EXPECT_EQ(form->Notes.reDigest->toPlainText(), "Standing waves");
 }
 
+// A line break pasted into course, subject or lecturer becomes a blank: the header part keeps
+// its four lines, and the fields come back from it as they were.
+TEST_F(Notes, ALineBreakPastedIntoTheHeaderBecomesABlankAndTheHeaderLoadsAgain)
+{
+    type();
+    form->SaveNotes();
+    const std::pair<TKIVForm::TActiveRTF, QLineEdit *> fields[] = {
+        {TKIVForm::arClass, form->Notes.edClass},
+        {TKIVForm::arSubject, form->Notes.edSubject},
+        {TKIVForm::arProfessor, form->Notes.edProfessor}};
+    for (const auto &[stat, edit] : fields) {
+        edit->clear();
+        QApplication::clipboard()->setText(QStringLiteral("first line\r\nsecond\nthird"));
+        form->SetrtfStat(stat);
+        form->Paste1Click();
+        EXPECT_EQ(edit->text(), "first line second third");
+    }
+    ASSERT_TRUE(form->SaveNotes());
+    EXPECT_EQ(ReadPartFile(parts().Strings).value_or(""),
+              "first line second third\r\n36526\r\nfirst line second third\r\nfirst line second third\r\n");
+    form->LoadNotes();
+    for (const auto &[stat, edit] : fields)
+        EXPECT_EQ(edit->text(), "first line second third");
+    EXPECT_EQ(form->Notes.FLectureDate, 36526);
+}
+
 TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
 {
     SmallDisk mountPoint;
@@ -206,6 +235,67 @@ TEST_F(Notes, AFullDiskKeepsTheLastGoodPartFiles)
     form->SaveNotes();
     EXPECT_EQ(ReadPartFile(parts().Strings), goodStrings);
     EXPECT_EQ(ReadPartFile(parts().Digest), goodDigest);
+}
+
+// The notes are written a moment after typing pauses, without waiting for the 30-second tick.
+// On a disk that runs full that write fails: the user is told once, the autosave goes on trying
+// without a word, and once a write worked again a new failure is told again.
+TEST_F(Notes, TypingThatPausesIsWrittenAndAFullDiskIsToldOnce)
+{
+    SmallDisk disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    useWorkingFolder(disk.path());
+    EXPECT_EQ(form->Notes.TypingPauseTimer->interval(), 2000);
+    form->Notes.TypingPauseTimer->setInterval(20); // the pause, made short here
+    form->SetrtfStat(TKIVForm::arNotes);
+    const std::string notesPart = parts().Notes;
+    // Types text into the notes and lets the window run until the writer has answered.
+    const auto typeAndPause = [&](const QString &text) {
+        form->Notes.reNotes->setPlainText(text);
+        ASSERT_TRUE(form->Notes.TypingPauseTimer->isActive());
+        QTest::qWait(100);
+        form->FinishNotesWrites();
+        QCoreApplication::processEvents(); // the writer's answer
+    };
+    typeAndPause(QStringLiteral("first line"));
+    EXPECT_NE(ReadPartFile(notesPart).value_or("").find("first line"), std::string::npos) << "not written as typing paused";
+    EXPECT_TRUE(ui->shown.empty());
+
+    std::vector<std::string> fillers;
+    const auto fill = [&] {
+        const std::string block(4096, 'x');
+        while (Files::WriteFileAtomically(disk.file("fill" + std::to_string(fillers.size())), block))
+            fillers.push_back(disk.file("fill" + std::to_string(fillers.size())));
+    };
+    fill();
+    typeAndPause(QString(20000, QLatin1Char('y')));
+    ASSERT_EQ(ui->shown.size(), 1u) << "a failed autosave said nothing";
+    const std::string text = ui->shown[0].text.toStdString();
+    EXPECT_NE(text.find("The notes could not be written"), std::string::npos) << text;
+    EXPECT_NE(text.find("The disk is full: no space is left in " + disk.path() + "/."), std::string::npos) << text;
+    EXPECT_EQ(ui->shown[0].type, TMsgDlgType::mtError);
+    // Failing again and again, on the tick as when typing pauses: nothing more is said.
+    typeAndPause(QString(30000, QLatin1Char('z')));
+    form->WriteRTFTimerTimer();
+    form->FinishNotesWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->shown.size(), 1u);
+    EXPECT_NE(ReadPartFile(notesPart).value_or("").find("first line"), std::string::npos) << "the last good copy stays";
+
+    // Room again: the next autosave writes what the field holds, silently.
+    for (const std::string &filler : fillers)
+        DeleteFile(filler);
+    fillers.clear();
+    form->WriteRTFTimerTimer();
+    form->FinishNotesWrites();
+    QCoreApplication::processEvents();
+    EXPECT_NE(ReadPartFile(notesPart).value_or("").find("zzzz"), std::string::npos) << "the autosave gave up";
+    EXPECT_EQ(ui->shown.size(), 1u);
+    // Full anew: told anew.
+    fill();
+    typeAndPause(QString(20000, QLatin1Char('w')));
+    EXPECT_EQ(ui->shown.size(), 2u);
 }
 
 // Every part's first choice of temporary name is taken (by a folder, which nobody removes): the

@@ -55,9 +55,12 @@ TEST_F(OpenLectureFile, FifoIsRefusedWithTheOpenErrorAndNeverBlocks)
 
 TEST_F(OpenLectureFile, UnusableDirectoryOpensAsCorruptWithTheNotes)
 {
+    // Deeper than any directory a document can hold: an entry for every number and one more.
     std::string deep = fixture::audio(100) + fixture::header(fixture::pcmWord());
-    for (int i = 1; i <= MAX_FINDABLE_SECTIONS + 1; ++i)
-        deep += fixture::entry(i, 0, 100);
+    const std::string one = fixture::entry(1, 0, 100);
+    deep.reserve(deep.size() + one.size() * DELETED_SECTION);
+    for (int i = 1; i <= DELETED_SECTION; ++i)
+        deep += one;
     struct Case { const char *name; std::string audio; };
     const Case cases[] = {
         {"rate 8000", fixture::audio(100) + fixture::header(MakePcmFormatWord(1, 16, 8000)) + fixture::entry(1, 0, 100)},

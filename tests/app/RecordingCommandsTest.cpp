@@ -9,7 +9,9 @@
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/QtUserInterface.h"
+#include "app/TrayIconEx.h"
 #include "FormFolders.h"
+#include "../recorder/DocumentFixtures.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
@@ -25,6 +27,7 @@
 #include "skins/ProControls.h"
 
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -158,6 +161,50 @@ TEST_F(RecordingCommands, ClosingWhileRecordingFilesTheRecordingBeforeTheSaveQue
     EXPECT_FALSE(form->close()); // the user cancels the save question
     EXPECT_FALSE(form->FRecording);
     EXPECT_EQ(form->Doc().FSectionCount, 1);
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
+    EXPECT_TRUE(form->isVisible());
+}
+
+// On a desktop without a tray, Esc and the minimize-to-tray button put the window on the task
+// bar: a running take goes on, nothing is asked and the program keeps running. With the tray
+// icon turned off by the user the button is "Close" and closes, asking about the take first.
+TEST_F(RecordingCommands, WithoutATrayEscAndTheTrayButtonMinimizeAndTheTakeGoesOn)
+{
+    if (TTrayIconEx::Available())
+        GTEST_SKIP() << "this desktop has a tray";
+    form->SetNoTray(false);
+    form->show();
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(500);
+    const struct {
+        const char *way;
+        std::function<void()> press;
+    } ways[] = {
+        {"Esc", [&] { QTest::keyClick(form.get(), Qt::Key_Escape); }},
+        {"the button", [&] { form->exitButtonClick(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        form->showNormal();
+        form->Keys.FSkipNextKey = false;
+        ASSERT_EQ(form->Doc().Buttons.ExitButtonState, sbsEnabled);
+        w.press();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->isMinimized());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->FRecording);
+        EXPECT_TRUE(boxes->shown.empty());
+        card.RunFor(300);
+    }
+    EXPECT_EQ(form->Doc().FSectionCount, 0);
+
+    form->SetNoTray(true);
+    form->showNormal();
+    boxes->answers = {mrCancel};
+    form->exitButtonClick();
+    EXPECT_FALSE(form->FRecording);
     ASSERT_FALSE(boxes->shown.empty());
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Save Changes");
     EXPECT_TRUE(form->isVisible());
@@ -392,4 +439,57 @@ TEST_F(RecordingCommands, RecordWithCtrlInsertsIntoTheCurrentSection)
     card.RunFor(500);
     form->stopButtonClick();
     EXPECT_EQ(form->Doc().FSectionCount, 2) << "without Ctrl the recording is a new section";
+}
+
+// A directory holds at most 499 entries: the 499th section is recorded, a 500th is refused with
+// a message and leaves the cassette as it was, while an insert (no new entry) still records. A
+// cassette of 500 entries, as earlier versions wrote, opens with all its sections.
+TEST_F(RecordingCommands, TheFiveHundredthSectionIsRefusedAndOldFilesWithMoreOpen)
+{
+    const std::string cassette = WorkingFiles::Cassette(work.path() + "/");
+    const auto lay = [&](int entries) {
+        form->Doc().CloseCassetteStream();
+        const uint32_t frame = 4;
+        std::string bytes = fixture::audio(static_cast<size_t>(entries) * frame) + fixture::header(fixture::pcmWord());
+        for (int i = 0; i < entries; ++i)
+            bytes += fixture::entry(i + 1, static_cast<uint32_t>(i) * frame, static_cast<uint32_t>(i + 1) * frame);
+        fixture::write(cassette, bytes);
+        form->Doc().FCassType = ctPCM;
+        form->Doc().CassChannels = 2;
+        form->Doc().CassBits = 16;
+        return form->ReadCassetteFooter();
+    };
+    ASSERT_TRUE(lay(498));
+    form->recButtonClick();
+    ASSERT_TRUE(form->FRecording);
+    card.RunFor(500);
+    form->stopButtonClick();
+    EXPECT_EQ(form->Doc().FSectionCount, 499);
+    EXPECT_TRUE(boxes->shown.empty());
+
+    form->Doc().CloseCassetteStream();
+    const std::string full = fixture::read(cassette);
+    form->recButtonClick();
+    EXPECT_FALSE(form->FRecording);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text.toStdString(),
+              "This Lecture file already holds the most sections it can (499).\r\nNo new section was recorded.");
+    EXPECT_EQ(form->Doc().FSectionCount, 499);
+    form->Doc().CloseCassetteStream();
+    EXPECT_EQ(fixture::read(cassette), full);
+
+    form->show();
+    QTest::mouseClick(form->Panel.recButton, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(form->FRecording) << "an insert adds no entry";
+    card.RunFor(500);
+    form->stopButtonClick();
+    EXPECT_EQ(form->Doc().FSectionCount, 499);
+
+    boxes->shown.clear();
+    for (const int entries : {500, 528, 700}) {
+        SCOPED_TRACE(entries);
+        EXPECT_TRUE(lay(entries));
+        EXPECT_TRUE(boxes->shown.empty()) << boxes->shown.front().text.toStdString();
+        EXPECT_EQ(form->Doc().FSectionCount, entries);
+    }
 }

@@ -45,6 +45,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -563,6 +564,39 @@ void OpensAndEndsOnASignal()
 }
 [[maybe_unused]] const bool opensRegistered = RegisterChildProcess("OpensAndEndsOnASignal", OpensAndEndsOnASignal);
 
+// A session in the test's folders that opens QUORVEL_CHILD_DOCS/Lecture.kiv (QUORVEL_CHILD_DOC
+// "saved") or begins a new document never saved ("new"), types QUORVEL_CHILD_TYPED into the notes
+// key by key, as a person does, and says so in the file "ready" at once. With nothing to type, it
+// writes the notes of the new document as they are (empty fields, today's date). Then it runs
+// until it is killed.
+void TypesNotesUntilKilled()
+{
+    const std::string work = qEnvironmentVariable("QUORVEL_CHILD_WORK").toStdString();
+    const std::string docs = qEnvironmentVariable("QUORVEL_CHILD_DOCS").toStdString();
+    const QString typed = qEnvironmentVariable("QUORVEL_CHILD_TYPED");
+    ScopedScriptedDialogs boxes;
+    auto form = std::make_unique<TKIVForm>();
+    if (qEnvironmentVariable("QUORVEL_CHILD_DOC") == "saved") {
+        form->FDefaultFolder = docs + "/";
+        form->Settings.FTempFolderSelection = tfmCustom;
+        form->Settings.FTempFolderCustom = work;
+        form->OpenCheckedDocument(form->FDefaultFolder + "Lecture.kiv");
+        ASSERT_EQ(form->Doc().FSectionCount, 1);
+    } else {
+        OpenInTestFolders(*form, docs, work);
+        ASSERT_TRUE(form->Doc().CurrentKIVFile.rfind(docs + "/", 0) == 0) << form->Doc().CurrentKIVFile;
+        ASSERT_FALSE(FileExists(form->Doc().CurrentKIVFile)) << "the new document was saved";
+    }
+    form->SetrtfStat(TKIVForm::arNotes);
+    if (typed.isEmpty())
+        ASSERT_TRUE(form->SaveNotes());
+    else
+        QTest::keyClicks(form->Notes.reNotes, typed);
+    TMemoryStream().SaveToFile(work + "/ready");
+    QCoreApplication::exec();
+}
+[[maybe_unused]] const bool typesRegistered = RegisterChildProcess("TypesNotesUntilKilled", TypesNotesUntilKilled);
+
 // The working files of a folder, but the file "ready".
 std::vector<std::string> workingFilesIn(const std::string &folder)
 {
@@ -763,6 +797,70 @@ TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
     EXPECT_TRUE(info.Ogg);
     EXPECT_EQ(info.SectionsExtracted, 1);
     EXPECT_NEAR(secondsOf(WorkingFiles::SectionFile(parts, 1)), kSeconds, 1.2);
+}
+
+namespace {
+constexpr const char *kTypedLine = "A line typed a moment before the crash";
+} // namespace
+
+// A line typed into the notes and a kill -9 three seconds after its last key, into a saved
+// document and into one never saved: the next start recovers the line into a lecture file named
+// for the document, and the box says where. Notes of a new document with nothing typed into them
+// leave nothing behind.
+TEST_F(Recovery, NotesTypedAMomentBeforeAKillAreRecovered)
+{
+    struct Case {
+        const char *doc;
+        const char *typed;
+    };
+    const std::string lecture = docs.file("Lecture.kiv");
+    for (const Case &c : {Case{"saved", kTypedLine}, Case{"new", kTypedLine}, Case{"new", ""}}) {
+        SCOPED_TRACE(std::string(c.doc) + " \"" + c.typed + "\"");
+        DeleteFile(work.file("ready"));
+        if (c.doc == std::string("saved"))
+            WriteSavedLecture(lecture);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_CHILD_DOC", c.doc);
+        env.insert("QUORVEL_CHILD_TYPED", c.typed);
+        StartChild("TypesNotesUntilKilled", env, QProcess::ForwardedChannels);
+        const std::string notesPart = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(work.path() + "/"))[2];
+        QElapsedTimer sinceTyped;
+        sinceTyped.start();
+        while (*c.typed && fixture::read(notesPart).find(c.typed) == std::string::npos && sinceTyped.elapsed() < 3000)
+            QThread::msleep(50);
+        child.kill();
+        child.waitForFinished();
+        DeleteFile(work.file("ready"));
+
+        boxes->shown.clear();
+        const std::string recovered = NextStart();
+        if (!*c.typed) {
+            EXPECT_EQ(recovered, "");
+            EXPECT_TRUE(boxes->shown.empty());
+            form->Doc().CloseCassetteStream();
+            form.reset();
+            EXPECT_EQ(workingFilesIn(docs.path()), std::vector<std::string>{}) << "a lecture file of nothing";
+            continue;
+        }
+        ASSERT_FALSE(recovered.empty()) << "the typed line was lost";
+        EXPECT_EQ(ExtractFilePath(recovered), docs.path() + "/");
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Recovered Lecture file");
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos)
+            << boxes->shown[0].text.toStdString();
+        form->OpenStartDocument(recovered);
+        EXPECT_EQ(form->Doc().CurrentKIVFile, recovered);
+        EXPECT_EQ(form->Notes.reNotes->toPlainText(), QString::fromLatin1(c.typed));
+        form->Doc().CloseCassetteStream();
+        form.reset();
+        boxes->shown.clear();
+        EXPECT_TRUE(NextStart().empty()) << "recovered twice";
+        EXPECT_TRUE(boxes->shown.empty());
+        form->Doc().CloseCassetteStream();
+        form.reset();
+        DeleteFile(recovered);
+        DeleteFile(lecture);
+    }
 }
 
 namespace {

@@ -259,6 +259,24 @@ TEST(CtlUtils, GeometryGradientsTextAndCursors)
 
 // A monochrome bitmap is drawn with white as its transparent colour, whatever colour the caller
 // names; none still draws it opaque. Each drawing routine keeps that rule.
+// The hatch darkens two pixels of eight in each row, on diagonals fixed to the painter's origin,
+// and leaves the rest and everything outside the rectangle as it was.
+TEST(CtlUtils, ShadeRectDarkensTwoPixelsOfEightAlongDiagonals)
+{
+    QImage image(20, 12, QImage::Format_RGB32);
+    image.fill(QColor(200, 100, 50));
+    {
+        QPainter p(&image);
+        ShadeRect(p, QRect(2, 1, 16, 10));
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inside = x >= 2 && x < 18 && y >= 1 && y < 11;
+            const bool dark = inside && (x + y) % 4 == 3;
+            EXPECT_EQ(image.pixelColor(x, y), dark ? QColor(Qt::black) : QColor(200, 100, 50)) << x << "," << y;
+        }
+}
+
 TEST(CtlUtils, AMonochromeBitmapDrawsWithWhiteAsItsTransparentColour)
 {
     // White above black on the left, black above white on the right: the bottom-left pixel is

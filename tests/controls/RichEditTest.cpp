@@ -369,6 +369,39 @@ TEST(RichEditAttributes, ParagraphAttributes)
     EXPECT_EQ(edit.Paragraph.GetAlignment(), paRightJustify);
 }
 
+// Right-to-left, only a write of the alignment trades left and right: an indent, a spacing, a
+// tab or a numbering leaves a left or right paragraph on the side it is.
+TEST(RichEditAttributes, RightToLeftOnlyAnAlignmentWriteTradesTheSides)
+{
+    const struct {
+        const char *change;
+        std::function<void(TLrParaAttributes &)> apply;
+    } changes[] = {
+        {"first indent", [](TLrParaAttributes &p) { p.SetFirstIndent(10); }},
+        {"left indent", [](TLrParaAttributes &p) { p.SetLeftIndent(5); }},
+        {"right indent", [](TLrParaAttributes &p) { p.SetRightIndent(7); }},
+        {"space before", [](TLrParaAttributes &p) { p.SetSpaceBefore(6); }},
+        {"space after", [](TLrParaAttributes &p) { p.SetSpaceAfter(6); }},
+        {"line spacing", [](TLrParaAttributes &p) { p.SetLineSpacingRule(lsDouble); }},
+        {"tab", [](TLrParaAttributes &p) { p.SetTab(0, 36); }},
+        {"numbering", [](TLrParaAttributes &p) { p.SetNumbering(nsBullet); }},
+    };
+    for (const TParaAlignment side : {paLeftJustify, paRightJustify}) {
+        for (const auto &c : changes) {
+            SCOPED_TRACE(std::string(c.change) + (side == paLeftJustify ? " on a left" : " on a right"));
+            TLrRichEdit edit;
+            edit.setLayoutDirection(Qt::RightToLeft);
+            edit.SetText("one\rtwo");
+            edit.SetSelection(0, 0, false);
+            edit.Paragraph.SetAlignment(side); // the code of the other side goes to the control
+            const TParaAlignment shown = edit.Paragraph.GetAlignment();
+            ASSERT_NE(shown, side);
+            c.apply(edit.Paragraph);
+            EXPECT_EQ(edit.Paragraph.GetAlignment(), shown);
+        }
+    }
+}
+
 // A change of reading order applies the control's alignment to the paragraphs of the selection
 // again, left and right swapped under right-to-left; other paragraphs and the modified flag stay.
 TEST(RichEditAttributes, AChangeOfReadingOrderAppliesTheAlignmentAgain)

@@ -172,6 +172,28 @@ TEST(MvSkin, TheImageKeepsFillingItsWindowWhenTheWindowIsResized)
     EXPECT_EQ(resized(QSize(310, 90)), QRect(0, 0, 310, 90));
 }
 
+// A skin image made on a window that is shown already shows at once, on the window still shown,
+// as one made before the window was shown shows with it.
+TEST(MvSkin, AnImageMadeOnAShownWindowShows)
+{
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst);
+        QWidget form;
+        form.resize(200, 100);
+        if (shownFirst) {
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        }
+        auto *skin = new TMvSkin(&form);
+        if (!shownFirst)
+            form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(skin->isVisible());
+        EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    }
+}
+
 TEST(MvSkin, OneSkinImagePerWindow)
 {
     QWidget form;

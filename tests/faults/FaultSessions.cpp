@@ -358,7 +358,11 @@ void FaultSession()
     } else if (name == "cut" || name == "cut-ogg") {
         cutInEditor(*form);
     } else if (name == "notes") {
-        form->SaveNotes();
+        // The autosave, as typing that pauses starts it: written on its own thread, and what
+        // became of it told on the window's.
+        form->AutosaveNotes();
+        form->FinishNotesWrites();
+        QCoreApplication::processEvents();
     } else if (name == "recovery") {
         form->SetTempFolder(docs());
         form->RecoverLeftWorkingFiles();

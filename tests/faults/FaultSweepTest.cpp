@@ -406,8 +406,6 @@ const std::vector<Known> &KnownFaults()
         // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
         {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
         {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
-        // The notes autosave's sync failing is not told (the typed text is kept in the window).
-        {"notes", "*", "sync", "~$mvkiv_Notes_0.rtf", "a failed notes autosave sync is not told"},
     };
     return known;
 }

@@ -266,3 +266,15 @@ TEST(Layering, OnlyTheOneDoorOpensRenamesOrRemovesAFileByItsPath)
                              "const bool removed = remove();", "QString::truncate(3);"})
         EXPECT_FALSE(caught(code)) << code;
 }
+
+// The main window's header reads as a table of contents: its state lives in the member objects'
+// own headers and the document, so the header itself stays short.
+TEST(Layering, TheMainWindowHeaderStaysATableOfContents)
+{
+    std::ifstream header(fs::path(QUORVEL_SOURCE_DIR) / "src" / "app" / "KIVMainForm.h");
+    ASSERT_TRUE(header) << "src/app/KIVMainForm.h";
+    int lines = 0;
+    for (std::string line; std::getline(header, line);)
+        ++lines;
+    EXPECT_LT(lines, 480);
+}

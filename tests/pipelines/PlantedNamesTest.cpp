@@ -386,17 +386,27 @@ TEST(PlantedNames, TakingAFolderRemovesWhatKilledRunsLeftUnderFreeNames)
 {
     TempDir work;
     const std::string folder = work.path() + "/";
-    const std::vector<std::string> left{"~$mv1234.open.cas", "~$mv7.kiv.ct0", "~$mv4294967295.rearr_2.mrg"};
+    const std::vector<std::string> left{"~$mv~0123456789abcdef.open.cas", "~$mv~ffffffffffffffff.kiv.ct0",
+                                        "~$mv~00000000000000a7.rearr_2.mrg"};
+    // The user's own files and a save's temporary that holds the only copy of a document's audio
+    // (a document named "mv7.kiv") look like free names of an earlier shape, and stay.
     const std::vector<std::string> kept{"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mv55.x.kiv.tmp", "~$1234.mvopen.cas",
-                                        "~$mv12", "other.wav"};
+                                        "~$mv12", "other.wav", "~$mv2024.todo.txt", "~$mv7.kiv.moved.tmp",
+                                        "~$mv1234.open.cas", "~$mv~0123456789abcdef.mv7.kiv.moved.tmp"};
     for (const auto &name : left)
         fixture::write(folder + name, "left");
     for (const auto &name : kept)
         fixture::write(folder + name, "kept");
     planted::Outside outside;
-    ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + "~$mv99.open.xf").c_str()), 0);
-    fixture::write(folder + "~$mv98.open.xf", "another user's");
-    ASSERT_EQ(::lchown((folder + "~$mv98.open.xf").c_str(), planted::OtherUser, planted::OtherUser), 0);
+    // And what FreeName itself makes beside a working file it may not take (a link planted there).
+    ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + "~$mvopen.xf").c_str()), 0);
+    const std::string made = OwnFiles::FreeName(folder + "~$mvopen.xf").substr(folder.size());
+    ASSERT_NE(made, "~$mvopen.xf");
+    fixture::write(folder + made, "left");
+    const std::string link = "~$mv~0000000000000099.open.xf", others = "~$mv~0000000000000098.open.xf";
+    ASSERT_EQ(::symlink(outside.Private.c_str(), (folder + link).c_str()), 0);
+    fixture::write(folder + others, "another user's");
+    ASSERT_EQ(::lchown((folder + others).c_str(), planted::OtherUser, planted::OtherUser), 0);
     const auto names = [&] {
         std::set<std::string> found;
         DIR *dir = ::opendir(folder.c_str());
@@ -413,9 +423,9 @@ TEST(PlantedNames, TakingAFolderRemovesWhatKilledRunsLeftUnderFreeNames)
     EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 0) << "no lock held, nothing goes";
     EXPECT_EQ(names(), before);
     ASSERT_TRUE(lock.Take(folder));
-    EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 3);
+    EXPECT_EQ(WorkingFiles::RemoveLeftTemporaries(lock), 4);
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({"~$mv99.open.xf", "~$mv98.open.xf", WorkingFiles::LockName});
+    expected.insert({link, others, "~$mvopen.xf", WorkingFiles::LockName});
     EXPECT_EQ(names(), expected);
     outside.ExpectUntouched();
 }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<Message> expected = Expected(sent);
 
     QLocalSocket socket;
-    socket.connectToServer(runtime.path() + "/quorvel-window-" + QString::number(::getpid()));
+    socket.connectToServer(QString::fromStdString(WindowSocketPath(window->Handle())));
     if (!socket.waitForConnected(2000))
         std::abort();
     // In pieces of up to 97 bytes, so that lines cross the reads of the receiver.

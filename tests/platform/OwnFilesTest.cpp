@@ -77,26 +77,35 @@ TEST(OwnFiles, OwnFilesAreTakenAndTheUsersOwnFilesOpenAsBefore)
 }
 
 // A free name made from a working file's name keeps the start every working file's name has, so
-// that the check of a folder before it is taken, and the clean-up of what a killed run left,
-// still know it for one of the program's own.
+// that the check of a folder before it is taken still knows it for one of the program's own; and
+// it has a shape of its own that the clean-up of what a killed run left knows exactly: not one a
+// save's temporary (a document named "mv7.kiv" saves through "~$mv7.kiv.moved.tmp") or a name
+// people give their files ("~$mv2024.todo.txt") takes.
 TEST(OwnFiles, AFreeNameKeepsTheStartOfAWorkingFilesName)
 {
     planted::SharedFolder shared;
     struct Case {
         const char *name, *pattern;
-    } cases[] = {{"~$mvopen.cas", R"(~\$mv[0-9]+\.open\.cas)"},
-                 {"~$mvkiv.ct0", R"(~\$mv[0-9]+\.kiv\.ct0)"},
-                 {"~$lecture.kiv.tmp", R"(~\$[0-9]+\.lecture\.kiv\.tmp)"}};
+        bool working;
+    } cases[] = {{"~$mvopen.cas", R"(~\$mv~[0-9a-f]{16}\.open\.cas)", true},
+                 {"~$mvkiv.ct0", R"(~\$mv~[0-9a-f]{16}\.kiv\.ct0)", true},
+                 {"~$lecture.kiv.tmp", R"(~\$[0-9]+\.lecture\.kiv\.tmp)", false},
+                 {"~$mv7.kiv.moved.tmp", R"(~\$[0-9]+\.mv7\.kiv\.moved\.tmp)", false},
+                 {"~$mv7.kiv.tmp", R"(~\$[0-9]+\.mv7\.kiv\.tmp)", false}};
     for (const Case &c : cases) {
         planted::ForEach(shared.path(), {c.name}, [&] {
             const std::string free = OwnFiles::FreeName(shared.path() + c.name);
             const std::string name = free.substr(shared.path().size());
             EXPECT_TRUE(std::regex_match(name, std::regex(c.pattern))) << name;
-            EXPECT_EQ(OwnFiles::IsFreeWorkingName(name), std::string(c.name).rfind("~$mv", 0) == 0) << name;
+            EXPECT_EQ(OwnFiles::IsFreeWorkingName(name), c.working) << name;
         });
     }
-    for (const char *name : {"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mvopen_2.cas", "~$mv.cas", "~$mv12", "~$mv12.", "~$12.mvopen.cas"})
+    for (const char *name : {"~$mvkiv.cas", "~$mvkiv_3.cas", "~$mvopen_2.cas", "~$mv.cas", "~$mv12", "~$mv12.", "~$12.mvopen.cas",
+                             "~$mv1234.open.cas", "~$mv2024.todo.txt", "~$mv7.kiv.moved.tmp", "~$mv7.kiv.tmp",
+                             "~$mv~0123456789abcdef.x.kiv.tmp", "~$mv~0123456789abcdef.", "~$mv~0123456789ABCDEF.open.cas",
+                             "~$mv~0123456789abcde.open.cas", "~$mv0123456789abcdef0.open.cas"})
         EXPECT_FALSE(OwnFiles::IsFreeWorkingName(name)) << name;
+    EXPECT_TRUE(OwnFiles::IsFreeWorkingName("~$mv~0123456789abcdef.open.cas"));
 }
 
 // A hard link to another of this user's files (with fs.protected_hardlinks=0 anyone may make one

@@ -17,8 +17,12 @@
 #include "recorder/WorkingFiles.h"
 
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <iostream>
+#include <linux/fs.h>
 #include <map>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +172,49 @@ TEST(OggSectionDelete, AFooterThatCannotBeWrittenLeavesTheDocumentAsItWas)
         EXPECT_FALSE(SectionFiles::DeleteSection(doc.folder, 2, 3).Deleted);
     }
     EXPECT_EQ(doc.snapshot(), before);
+}
+
+// A later section's file that cannot take the number below its own (missing, or one the system
+// refuses to rename) stops the delete: the files renamed so far are put back, the footer is as
+// it was, so titles and audio stay together, and the error says which file and why.
+TEST(OggSectionDelete, ARenameThatFailsLeavesTheDocumentAsItWas)
+{
+    struct Case {
+        const char *what, *reason;
+        bool immutable; // else the file is missing
+    } cases[] = {{"the third file missing", "No such file or directory", false},
+                 {"the third file immutable", "Operation not permitted", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        OggDoc doc(work.path(), {0.3, 0.3, 0.3, 0.3});
+        const std::string third = WorkingFiles::SectionFile(doc.folder, 3);
+        int fd = -1;
+        if (c.immutable) {
+            fd = ::open(third.c_str(), O_RDONLY);
+            int flags = 0;
+            if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                std::cout << "[  SKIPPED ] no immutable files here\n";
+                continue;
+            }
+        } else {
+            std::filesystem::remove(third);
+        }
+        const auto before = doc.snapshot();
+        std::string error;
+        EXPECT_FALSE(SectionFiles::DeleteSection(doc.folder, 1, 4, &error).Deleted);
+        EXPECT_EQ(error, std::string("The file of section 3 cannot be renamed: ") + c.reason + ".");
+        EXPECT_EQ(doc.snapshot(), before);
+        if (fd >= 0) {
+            int flags = 0;
+            ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        }
+    }
 }
 
 TEST(OggSectionNames, RenameWritesTheFooterAndListsShowDecodedLengths)

@@ -2,15 +2,26 @@
 // saved lecture file read back by hand.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "DocumentFixtures.h"
 #include "DocumentIOFakes.h"
 #include "base/SysUtils.h"
 #include "fakes/TempDir.h"
+#include "recorder/AudioEditPcmCut.h"
+#include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/PcmCassette.h"
+#include "recorder/RecordingRecovery.h"
 #include "recorder/SectionEditing.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +266,110 @@ TEST(SectionPack, WithoutDirectoryNothingChanges)
     EXPECT_FALSE(PcmCassette::Pack(cassette, 1, nullptr).Packed);
     EXPECT_EQ(fixture::read(cassette), bytes);
     EXPECT_FALSE(PcmCassette::Pack(work.file("missing.cas"), 1, nullptr).Packed);
+}
+
+// ---- a pack killed part way ----
+
+namespace {
+
+// The process the test below kills: it packs the cassette of the working folder
+// QUORVEL_CHILD_FOLDER in chunks of 64 KiB and, before its write number QUORVEL_CHILD_WRITES
+// (cassette and journal alike), says so in the file "stopped" there and waits to be killed.
+void PacksUntilKilled()
+{
+    const std::string folder = qEnvironmentVariable("QUORVEL_CHILD_FOLDER").toStdString();
+    const int stopAt = qEnvironmentVariableIntValue("QUORVEL_CHILD_WRITES");
+    AudioEditPcmCut::Chunk = 64 << 10;
+    int writes = 0;
+    DocumentIO::SetWriteGate([&](int64_t) {
+        if (++writes == stopAt) {
+            fixture::write(folder + "stopped", std::to_string(writes));
+            for (;;)
+                ::pause();
+        }
+        return true;
+    });
+    PcmCassette::Pack(WorkingFiles::Cassette(folder), 1, nullptr);
+    fixture::write(folder + "stopped", "packed");
+}
+[[maybe_unused]] const bool packerRegistered = RegisterChildProcess("PacksUntilKilled", PacksUntilKilled);
+
+} // namespace
+
+// Delete Section on a PCM document packs the cassette. A real process packing it is killed
+// (SIGKILL) before each of many of its writes; the next start's recovery leaves the cassette as
+// it was before the pack or as the pack leaves it, byte for byte, never a mix of the two. Cases:
+// a big section moved further than a chunk, one moved less than a chunk (each chunk overlaps its
+// target and goes through the journal first), and two deleted sections (two moves).
+TEST(SectionPack, APackKilledAtAnyWriteLeavesTheCassetteBeforeOrAfter)
+{
+    const size_t second = 176400;
+    struct Case {
+        const char *what;
+        std::vector<size_t> sizes;
+        std::vector<int32_t> deleted; // numbers, each at the time of its deletion
+    } cases[] = {{"1 s, 2 MiB, 1 s; the first deleted", {second, 2 << 20, second}, {1}},
+                 {"a short section before a long one", {1000, 1536 << 10, 1000}, {1}},
+                 {"two of four deleted", {50000, 600000, 70000, 500000}, {1, 2}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir reference;
+        PcmSections doc(reference.path(), c.sizes);
+        auto d = directoryOf(doc.cassette());
+        int count = static_cast<int>(c.sizes.size());
+        for (int32_t number : c.deleted)
+            count = SectionEditing::DeleteSection(d.Directory, number, count).NewCount;
+        PcmCassette::WriteDirectory(doc.cassette(), d);
+        const std::string before = fixture::read(doc.cassette());
+        // The pack uninterrupted: what it leaves, and how many writes it makes.
+        int writes = 0;
+        std::string after;
+        {
+            const int64_t chunk = AudioEditPcmCut::Chunk;
+            AudioEditPcmCut::Chunk = 64 << 10;
+            DocumentIO::SetWriteGate([&](int64_t) { return ++writes > 0; });
+            const bool packed = PcmCassette::Pack(doc.cassette(), 1, nullptr).Packed;
+            DocumentIO::SetWriteGate(nullptr);
+            AudioEditPcmCut::Chunk = chunk;
+            ASSERT_TRUE(packed);
+            after = fixture::read(doc.cassette());
+        }
+        ASSERT_NE(after, before);
+        ASSERT_GT(writes, 1);
+        int packedOnes = 0, unpackedOnes = 0;
+        for (int stopAt = 1; stopAt <= writes + 1; stopAt += stopAt < 3 ? 1 : std::max(1, writes / 4)) {
+            SCOPED_TRACE(testing::Message() << "killed before write " << stopAt << " of " << writes);
+            TempDir work;
+            const std::string folder = work.path() + "/";
+            fixture::write(WorkingFiles::Cassette(folder), before);
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QUORVEL_CHILD_FOLDER", QString::fromStdString(folder));
+            env.insert("QUORVEL_CHILD_WRITES", QString::number(stopAt));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("PacksUntilKilled")});
+            ASSERT_TRUE(child.waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            while (!FileExists(folder + "stopped") && child.state() == QProcess::Running && waited.elapsed() < 30000)
+                QThread::msleep(10);
+            child.kill();
+            child.waitForFinished();
+            ASSERT_TRUE(FileExists(folder + "stopped"));
+
+            // The next start.
+            RecordingRecovery::Recover(folder, "x", fixture::pcmWord());
+            EXPECT_FALSE(FileExists(folder + WorkingFiles::EditJournalName));
+            const std::string recovered = fixture::read(WorkingFiles::Cassette(folder));
+            EXPECT_TRUE(recovered == before || recovered == after) << recovered.size() << " bytes, before " << before.size()
+                                                                   << ", after " << after.size();
+            packedOnes += recovered == after;
+            unpackedOnes += recovered == before;
+        }
+        EXPECT_GT(packedOnes, 2);
+        EXPECT_GT(unpackedOnes, 0);
+    }
 }
 
 TEST(SectionList, LinesShowTitleFieldsAndLengths)

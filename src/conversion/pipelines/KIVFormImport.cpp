@@ -3,6 +3,7 @@
 #include "base/SysUtils.h"
 #include "conversion/MVAConv.h"
 #include "conversion/pipelines/ImportController.h"
+#include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
 #include "recorder/SectionDirectory.h"
 
@@ -38,6 +39,13 @@ void TKIVForm::Import1Click()
     // audio, would write into a cassette that is in use.
     if (Doc().FBusy || FRecording || FPlaying)
         return;
+    // The import becomes a new section, which a full directory has no entry for.
+    if (FDocument.DirectoryFull()) {
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(this, QStringLiteral("This Lecture file already holds the most sections it can (499).\r\nNothing was imported."),
+                            QStringLiteral("Cannot import!"), mbOK, TMsgDlgType::mtError);
+        return;
+    }
     const bool ogg = FDocument.CassTypeIsVorbis();
     std::string file;
     if (Conversion.FImportInitialDir.empty())
