@@ -214,8 +214,9 @@ void RecordsUntilItEnds()
         }
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
-        if (ogg.isEmpty())
+        if (ogg.isEmpty()) {
             ASSERT_TRUE(WaitForTheStartJournal(work + "/"));
+        }
         card.RunFor(kSeconds * 1000);
         if (ogg == "ogg-stopped")
             form->stopButtonClick();

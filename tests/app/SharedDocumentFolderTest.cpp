@@ -227,8 +227,9 @@ TEST_F(SharedDocumentFolder, OpeningADocumentThereNeverRecoversInTheFolderOnlyNa
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_EQ(fixture::read(folder.file("~$mvkiv_2.cas")), "planted\n");
         EXPECT_EQ(fixture::read(document), saved);
-        if (c.lockFile)
+        if (c.lockFile) {
             EXPECT_EQ(fixture::read(folder.file(WorkingFiles::LockName)), WorkingFiles::LockNote(document));
+        }
         std::vector<std::string> names;
         for (const auto &entry : QDir(QString::fromStdString(folder.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             names.push_back(entry.toStdString());

@@ -184,8 +184,9 @@ void FaultPrepare()
     for (int n = 0; n < 3; ++n)
         recordFor(*form, 1000);
     ASSERT_EQ(form->Doc().FSectionCount, 3);
-    if (kind == "ogg")
+    if (kind == "ogg") {
         ASSERT_TRUE(form->CompressCassette(kRate, 3));
+    }
     boxes->saveFile = [](std::string &name) {
         name = docs() + "/Lecture.kiv";
         return true;

@@ -174,8 +174,9 @@ TEST(NoteParts, OnlyPartsWithSomethingTypedHoldText)
         const auto names = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(dir.path() + "/"));
         const std::optional<std::string> *bytes[] = {&c.strings, &c.digest, &c.notes};
         for (size_t i = 0; i < names.size(); ++i)
-            if (*bytes[i])
+            if (*bytes[i]) {
                 ASSERT_TRUE(Files::WriteFileAtomically(names[i], **bytes[i]));
+            }
         EXPECT_EQ(NotesHoldText(names), c.typed);
     }
     EXPECT_FALSE(NotesHoldText({"", "", ""}));
