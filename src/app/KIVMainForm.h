@@ -214,20 +214,16 @@ public:
     int64_t GetOpenCassPos() const { return FDocument.FOpenCassPos; }
     bool IsTextEmpty() const;
     void WriteFormatSettings();
-
     // The open document: its state and its own operations.
     LectureDocument &Doc() { return FDocument; }
     const LectureDocument &Doc() const { return FDocument; }
     std::string FOpenFileName;
     std::string FLastDocumentError; // what the last container operation ran into
-
     void ShowMainForm();
-
     // ---- single-instance hand-over (app/KIVFormHandOver.cpp) ----
     // path: the document that travelled with the message; empty means read NewKIVCassette.
     void WMOpenHandedOverFile(const std::string &path = {});
     void WMShowMainWindow();
-
     // ---- volume-control library (app/KIVFormVolume.cpp) ----
     // Loads the library (path, beside the executable, library path), starts it, sets FUseVVol.
     void InitVolumeLibrary(const std::string &path = {});
@@ -246,7 +242,6 @@ public:
     void Playback1Click();
     void Recording1Click();
     void Mixer1Click();
-
     // ---- notes (notes/KIVFormNotes*.cpp): header fields, digest and notes, part files ----
     void CreateNotesFields();
     void GetNotesFileNames(int n, std::string &stringsFile, std::string &digestFile, std::string &notesFile);
@@ -286,18 +281,14 @@ public:
     void reDigestURLClick(const QString &url);
     void italicButtonClick();
     bool ApplicationShortCut(const QKeyEvent &key);
-    // Refreshes the formatting toolbar from the active notes field.
-    void SyncFormatToolbar();
+    void SyncFormatToolbar(); // from the active notes field
     void BindFormatToolbar(); // the skin's formatting and delete buttons (notes/KIVFormToolbar.cpp)
     void WriteRTFTimerTimer();
-    // Hands the notes as the fields hold them now to the notes' writer thread (the autosave: on
-    // every WriteRTFTimer tick and when typing pauses); not inside a save or an open.
+    // The autosave (each WriteRTFTimer tick, and when typing pauses) hands the notes to their
+    // writer thread; its outcome comes back on the window's thread, a failure said once until a
+    // write succeeds; FinishNotesWrites waits for it before the part files are read or moved.
     void AutosaveNotes();
-    // What became of an autosave, on the window's thread: a failure is said once, until a write
-    // succeeds again.
     void NotesAutosaveDone(int error, const std::string &path);
-    // Waits until the writer thread has written what it was handed, so that the part files may be
-    // read, moved or removed.
     void FinishNotesWrites();
     void ShowLectureDate();
     void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)

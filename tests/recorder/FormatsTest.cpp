@@ -231,7 +231,7 @@ TEST(LectureFile, DocumentKindFromTheFirstBytes)
     EXPECT_FALSE(isOgg(fixture::audio(8)));
 }
 
-TEST(LectureFile, StringsPartNeedsExactlyFourLines)
+TEST(LectureFile, StringsPartNeedsFourLinesAndKeepsWhatItCanOfMore)
 {
     const int64_t today = 46000;
     const TLectureStrings stored{"Physics", 39146, "Optics", "Dr. Who"};
@@ -243,13 +243,18 @@ TEST(LectureFile, StringsPartNeedsExactlyFourLines)
     EXPECT_EQ(back.Subject, "Optics");
     EXPECT_EQ(back.Lecturer, "Dr. Who");
 
-    for (const std::string &bad : {std::string("a\r\n1\r\nb\r\n"), std::string("a\r\n1\r\nb\r\nc\r\nd\r\n"), std::string()}) {
+    for (const std::string &bad : {std::string("a\r\n1\r\nb\r\n"), std::string()}) {
         const TLectureStrings s = ParseStringsPart(bad, today);
         EXPECT_EQ(s.Course, "");
         EXPECT_EQ(s.Subject, "");
         EXPECT_EQ(s.Lecturer, "");
         EXPECT_EQ(s.LectureDate, today);
     }
+    // A part of more lines (a field that held a line break): the date, lecturer and course stay.
+    const TLectureStrings more = ParseStringsPart("a\r\n1\r\nb\r\nc\r\nd\r\n", today);
+    EXPECT_EQ(more.Course, "a");
+    EXPECT_EQ(more.LectureDate, 1);
+    EXPECT_EQ(more.Lecturer, "d");
     const TLectureStrings notANumber = ParseStringsPart("a\r\nyesterday\r\nb\r\nc\r\n", today);
     EXPECT_EQ(notANumber.LectureDate, today);
     EXPECT_EQ(notANumber.Course, "a");
