@@ -122,8 +122,8 @@ TEST_F(MainWindowBoxKeys, TheKeyThatClosesAMenuOrABoxDoesNotActOnTheWindow)
     EscUpInTheNotes();
     ASSERT_TRUE(form->isVisible()) << "the Esc that closed a box acted on the window";
 
-    // An Esc of its own leaves the window.
+    // An Esc of its own leaves the window: to the tray, or to the task bar where there is none.
     EscDownIn(form->Notes.reNotes);
     EscUpInTheNotes();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(!form->isVisible() || form->isMinimized());
 }
