@@ -127,6 +127,7 @@ void SavesThenWorksOn()
     const auto record = [&](int ms, bool stop) {
         form->recButtonClick();
         ASSERT_TRUE(form->FRecording);
+        WaitForTheStartJournal(form->Doc().FTempFolder);
         card.RunFor(ms);
         if (stop)
             form->stopButtonClick();
