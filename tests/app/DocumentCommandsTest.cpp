@@ -107,6 +107,7 @@ protected:
     std::string cassette() const { return WorkingFiles::Cassette(folder()); }
     QTextEdit *notes() const { return form->findChild<QTextEdit *>(QStringLiteral("reNotes")); }
 
+    void savedUnchanged(std::string &current, std::string &cassetteBefore);
     // Puts a recorded PCM document into the working cassette, as recording would leave it.
     void recordSections()
     {
@@ -209,15 +210,23 @@ TEST_F(DocumentCommands, SaveAsThenOpenIsByteIdentical)
     EXPECT_TRUE(boxes->shown.empty());
 }
 
-TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
+// Two recorded sections saved as mine.kiv, unchanged since: the saved file's path and the
+// working cassette's bytes, for the tests of opens that must leave that document as it was.
+void DocumentCommands::savedUnchanged(std::string &current, std::string &cassetteBefore)
 {
     recordSections();
     files->names = {docs.file("mine.kiv")};
     ASSERT_TRUE(form->SaveAsDocument());
     form->Doc().FModified = false;
-    const std::string current = form->Doc().CurrentKIVFile;
+    current = form->Doc().CurrentKIVFile;
     form->Doc().CloseCassetteStream();
-    const std::string cassetteBefore = fixture::read(cassette());
+    cassetteBefore = fixture::read(cassette());
+}
+
+TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
+{
+    std::string current, cassetteBefore;
+    ASSERT_NO_FATAL_FAILURE(savedUnchanged(current, cassetteBefore));
 
     struct Case { std::string name; std::string bytes; std::string text; uintmax_t sparseSize = 0; };
     const std::vector<Case> cases = {
@@ -258,13 +267,8 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
 // open stays open, with its working files, and only the refusal is said.
 TEST_F(DocumentCommands, AnOpenRefusedOnAFullDiskKeepsTheOpenDocument)
 {
-    recordSections();
-    files->names = {docs.file("mine.kiv")};
-    ASSERT_TRUE(form->SaveAsDocument());
-    form->Doc().FModified = false;
-    const std::string current = form->Doc().CurrentKIVFile;
-    form->Doc().CloseCassetteStream();
-    const std::string cassetteBefore = fixture::read(cassette());
+    std::string current, cassetteBefore;
+    ASSERT_NO_FATAL_FAILURE(savedUnchanged(current, cassetteBefore));
     fixture::write(docs.file("other.kiv"), fixture::read(current));
 
     ScopedFakeDisk disk;
