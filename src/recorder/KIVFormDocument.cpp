@@ -404,8 +404,10 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
     }
     switch (result) {
     case wrCopied:
+        // The file now holds the audio of the kind just written; its first bytes alone may not
+        // tell it (a PCM take can begin with samples that read "OggS").
         if (mode != smTextOnly)
-            Doc().FCassType = ctUnknown;
+            Doc().FCassType = Doc().FCassTypeIsVorbis ? ctOgg : ctPCM;
         return true;
     case wrMoved:
         Keys.FSkipNextKey = true;

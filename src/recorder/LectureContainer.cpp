@@ -417,10 +417,11 @@ bool makePlan(TFileStream &stream, ReadPlan &plan, std::string *error)
         return true;
     }
     plan.Directory = *directory;
-    if (IsOggFormatWord(directory->FormatWord) != plan.Ogg) {
-        setError(error, "The section directory does not match the audio.");
-        return false;
-    }
+    // The directory found at the end of the audio tells the kind: the audio's first bytes alone
+    // may mislead, as a PCM take can begin with samples that read "OggS" and a damaged first
+    // Ogg section may not begin with a page at all. Either file was saved by this program and
+    // opens again as what it was saved as.
+    plan.Ogg = IsOggFormatWord(directory->FormatWord);
     if (!directory->RangesWithin(plan.DirectoryPos)) {
         setError(error, "A section lies outside the audio.");
         return false;

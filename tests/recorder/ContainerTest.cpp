@@ -156,6 +156,53 @@ TEST(Container, OggSaveWritesAbsoluteOffsetsAndOpensIntoSectionFiles)
     EXPECT_EQ(fixture::read(WorkingFiles::Footer(folder2)), expectedFooter);
 }
 
+// The audio's first bytes may look like the other kind's: a PCM take whose first samples read
+// "OggS", an Ogg document whose first section file is damaged. Each file opens again as the kind
+// it was saved as, with its bytes.
+TEST(Container, AFileOpensAsTheKindItWasSavedAsWhateverItsAudioBeginsWith)
+{
+    struct Case {
+        bool ogg;
+        std::string firstAudio;
+    };
+    for (const Case &c : {Case{false, "OggS" + fixture::audio(996)}, Case{true, "Physics\r\n" + fixture::audio(200)}}) {
+        SCOPED_TRACE(c.ogg ? "ogg" : "pcm");
+        TempDir work, docs, open;
+        const std::string folder = work.path() + "/";
+        TContainerSource source;
+        source.Ogg = c.ogg;
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(source.TextParts[2], "{\\rtf1 notes}");
+        if (c.ogg) {
+            source.FormatWord = MakeOggFormatWord(3, 22050);
+            source.Footer = WorkingFiles::Footer(folder);
+            source.SectionFiles = {WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2)};
+            fixture::write(source.SectionFiles[0], c.firstAudio);
+            fixture::write(source.SectionFiles[1], oggStream(2, 300));
+            fixture::write(source.Footer, fixture::header(source.FormatWord) + fixture::entry(1, 0, 0) + fixture::entry(2, 0, 0));
+        } else {
+            source.FormatWord = fixture::pcmWord();
+            source.Cassette = WorkingFiles::Cassette(folder);
+            fixture::write(source.Cassette, c.firstAudio + fixture::header(source.FormatWord) +
+                                                fixture::entry(1, 0, static_cast<uint32_t>(c.firstAudio.size())));
+        }
+        const std::string target = docs.file("kind.kiv");
+        ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrCopied);
+
+        const std::string folder2 = open.path() + "/";
+        const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder2));
+        LectureContainer::TReadInfo info;
+        std::string error;
+        ASSERT_EQ(LectureContainer::Read(target, folder2, parts, nullptr, &info, &error), rrDone) << error;
+        EXPECT_EQ(info.Ogg, c.ogg);
+        EXPECT_EQ(fixture::read(parts[2]), "{\\rtf1 notes}");
+        if (c.ogg)
+            EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder2, 1)), c.firstAudio);
+        else
+            EXPECT_EQ(fixture::read(WorkingFiles::Cassette(folder2)), fixture::read(source.Cassette));
+    }
+}
+
 TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
 {
     TempDir work, docs;
@@ -175,7 +222,6 @@ TEST(Container, DamagedFilesAreRefusedAndTheWorkingFilesStayUntouched)
         {"offsets out of order", doc.cassette + "xyz" + fixture::trailer(audioSize, audioSize + 2, audioSize + 1), rrFailed},
         {"offset past the trailer", doc.cassette + fixture::trailer(audioSize, audioSize, audioSize + 100), rrFailed},
         {"section past the directory", fixture::lecture(fixture::audio(100) + dirTail, "", "", ""), rrFailed},
-        {"Ogg head with a PCM directory", fixture::lecture("OggS" + fixture::audio(96) + fixture::header(fixture::pcmWord()), "", "", ""), rrFailed},
         {"Ogg section past the footer",
          fixture::lecture(oggStream(1, 100) + fixture::header(MakeOggFormatWord(3, 44100)) + fixture::entry(1, 0, 200), "", "", ""),
          rrFailed},
