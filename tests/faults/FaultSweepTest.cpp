@@ -398,10 +398,6 @@ struct Known {
 const std::vector<Known> &KnownFaults()
 {
     static const std::vector<Known> known = {
-        // A cassette write that fails in the last moments before Stop is not told, and the
-        // audio of that write is missing from the recovered take.
-        {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
-        {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
         // Killed while the journal of an insert's start is written: the audio held in memory
         // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
         {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
