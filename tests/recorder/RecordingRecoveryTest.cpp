@@ -205,28 +205,37 @@ TEST_F(LostRecording, LeftoversWithoutARunningRecording)
 
 TEST_F(LostRecording, AStopThatHadFiledTheRecordingIsNotFiledTwice)
 {
-    RecordingSession session;
-    ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
-              RecordingSession::TStart::Ok);
-    session.WaitForTheJournal();
-    const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
-    const Bytes recorded = Pattern(8000, 2);
-    ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
-    ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
-    session.WaitForTheDisk();
-    // The process died right after the directory was written, before the journal went.
-    TMemoryStream m;
-    m.Write(keep.data(), static_cast<int64_t>(keep.size()));
-    m.SaveToFile(WorkingFiles::Journal(folder));
-    const Bytes filed = ReadAll(cassette);
-    const TRecoveryResult r = Recover();
-    // The journal that stayed says the filed cassette is not known to be on the disk: the
-    // recovery counts the recording as the one it files, and leaves its bytes as the stop wrote them.
-    EXPECT_TRUE(r.RecordingFiled);
-    EXPECT_EQ(r.SectionNumber, 4);
-    EXPECT_EQ(r.SectionCount, 4);
-    EXPECT_EQ(ReadAll(cassette), filed);
-    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    // The process died right after the directory and the entry were written, before the journal
+    // went; or the stop wrote the directory back behind the audio and no more (the entry's write
+    // failed, or the process ended there).
+    for (const bool entryWritten : {true, false}) {
+        SCOPED_TRACE(entryWritten);
+        SetUp();
+        RecordingSession session;
+        ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
+                  RecordingSession::TStart::Ok);
+        session.WaitForTheJournal();
+        const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
+        const Bytes recorded = Pattern(8000, 2);
+        ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
+        ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
+        session.WaitForTheDisk();
+        TMemoryStream m;
+        m.Write(keep.data(), static_cast<int64_t>(keep.size()));
+        m.SaveToFile(WorkingFiles::Journal(folder));
+        const Bytes filed = ReadAll(cassette);
+        if (!entryWritten)
+            fixture::write(cassette, std::string(filed.begin(), filed.end() - 140));
+        const TRecoveryResult r = Recover();
+        // The journal that stayed says the filed cassette is not known to be on the disk: the
+        // recovery counts the recording as the one it files, and leaves its bytes as the stop
+        // wrote them (or would have).
+        EXPECT_TRUE(r.RecordingFiled);
+        EXPECT_EQ(r.SectionNumber, 4);
+        EXPECT_EQ(r.SectionCount, 4);
+        EXPECT_EQ(ReadAll(cassette), filed);
+        EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    }
 }
 
 TEST_F(LostRecording, ADamagedJournalIsNotTrusted)
