@@ -734,6 +734,27 @@ TEST_F(LeftFiles, NotesAreKeptBesideAudioThatIsKeptAside)
     const std::string audio = FileHolding(dir.path(), saved.audio);
     ASSERT_FALSE(audio.empty());
     EXPECT_NE(result.Text.find("\t" + audio), std::string::npos) << result.Text;
+    for (const auto &[name, bytes] : FilesIn(dir.path()))
+        EXPECT_NE(name.rfind(WorkingFiles::NamePrefix, 0), 0u) << name << ": kept work leaves no working file to be found again";
+}
+
+// A session that died before its cassette was made (a journal and typed notes, no audio file)
+// leaves notes that are unsaved work: they go into a lecture file that opens, with nothing left.
+TEST_F(LeftFiles, NotesWithoutAnyCassetteAreRecovered)
+{
+    TRecordingJournal journal;
+    journal.CurrentSection = 1;
+    const std::string directory = fixture::header(MakePcmFormatWord(1, 16, 22050));
+    journal.Directory.assign(directory.begin(), directory.end());
+    ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
+    const std::string typed = "{\\rtf1 notes\\par typed before anything was recorded}";
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2], typed);
+
+    const LeftWorkingFiles::TResult result = Recover();
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+    EXPECT_TRUE(LectureContainer::Validate(result.Target, nullptr));
+    EXPECT_NE(fixture::read(result.Target).find(typed), std::string::npos);
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
 }
 
 // Whatever lies under the recovered file's name (a link that leads nowhere, planted by another
