@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "FormFolders.h"
 #include "app/CompressDialogUnit.h"
@@ -35,6 +36,19 @@ std::map<std::string, std::string> FolderBytes(const std::string &folder)
         if (e.is_regular_file())
             files[e.path().filename().string()] = fixture::read(e.path().string());
     return files;
+}
+
+// The names of the files that differ between two listings (added, removed or changed).
+std::vector<std::string> Changed(const std::map<std::string, std::string> &before, const std::map<std::string, std::string> &after)
+{
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : before)
+        if (!after.count(name) || after.at(name) != bytes)
+            names.push_back(name);
+    for (const auto &[name, bytes] : after)
+        if (!before.count(name))
+            names.push_back(name);
+    return names;
 }
 
 // Answers whatever modal window a command opens: the compress options and the export options
@@ -185,19 +199,18 @@ TEST_F(DirectorylessDocument, SectionCommandsSayTheWorkingDirectoryIsGoneAndChan
                 c.run(*form);
             }
             form->Doc().CloseCassetteStream();
-            ASSERT_FALSE(boxes->shown.empty()) << "nothing was said";
-            const std::string told = boxes->shown.back().text.toStdString();
+            const std::string told = boxes->shown.empty() ? std::string() : boxes->shown.back().text.toStdString();
             EXPECT_NE(told.find(WorkingFiles::NoDirectoryText(file)), std::string::npos) << told;
             const std::string undone = c.undone ? c.undone
                                        : ogg    ? "The document was not decompressed."
                                                 : "The document was not compressed.";
             EXPECT_TRUE(told.size() >= undone.size() && told.compare(told.size() - undone.size(), undone.size(), undone) == 0)
                 << told;
-            if (c.caption) {
+            if (c.caption && !boxes->shown.empty()) {
                 EXPECT_EQ(boxes->shown.back().caption.toStdString(), c.caption);
             }
-            EXPECT_EQ(FolderBytes(folder()), before);
-            EXPECT_EQ(fixture::read(docs.file("lecture.kiv")), saved);
+            EXPECT_EQ(Changed(before, FolderBytes(folder())), std::vector<std::string>{});
+            EXPECT_TRUE(fixture::read(docs.file("lecture.kiv")) == saved) << "the saved document changed";
             EXPECT_FALSE(FileExists(docs.file("out.wav")));
             EXPECT_EQ(form->Doc().FSectionCount, 3);
             EXPECT_EQ(form->Doc().FMessageNumber, 1);
@@ -236,8 +249,8 @@ TEST_F(DirectorylessDocument, LectureFileWithoutDirectoryOpensEmptyAndTheCommand
             }
             form->Doc().CloseCassetteStream();
             EXPECT_TRUE(boxes->shown.empty()) << boxes->shown.back().text.toStdString();
-            EXPECT_EQ(FolderBytes(folder()), before);
-            EXPECT_EQ(fixture::read(path), saved);
+            EXPECT_EQ(Changed(before, FolderBytes(folder())), std::vector<std::string>{});
+            EXPECT_TRUE(fixture::read(path) == saved) << "the saved document changed";
             EXPECT_EQ(form->Doc().FSectionCount, 0);
         }
     }
