@@ -5,12 +5,24 @@
 #include "app/AudioEditForm.h"
 #include "app/AudioEditMainHost.h"
 #include "app/ModalBoxes.h"
+#include "platform/Dialogs.h"
+#include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
 
 void TKIVForm::AudioEditor1Click()
 {
     if (TheTransport().Playing() || TheTransport().Recording() || Doc().GetMessageEnd() == Doc().GetMessageStart())
         return;
+    // A cut without the section directory would change audio whose section is unknown: the editor
+    // does not open, and the file and the reason are said.
+    std::string why;
+    if (!FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis(), &why)) {
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(this, QString::fromStdString(why + "\r\nThe audio editor was not opened."),
+                            QStringLiteral("Cannot edit Section!"), mbOK, TMsgDlgType::mtError);
+        return;
+    }
     TAudioEditMainHost host(*this);
     TAudioEditForm editor(host, this);
     FAudioEditForm = &editor;

@@ -365,7 +365,7 @@ public:
     void Timer7Timer();
     // ---- section editing (recorder/KIVFormSectionEditing.cpp) ----
     void EnterNote1Click();
-    void SetSectionName(int n, const std::string &name);
+    void SetSectionName(int n, const std::string &name, QWidget *owner = nullptr);
     void DeleteSection(QWidget *owner);
     void delMsgClick();
     bool CompactFooterFile();

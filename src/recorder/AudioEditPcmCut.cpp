@@ -324,9 +324,10 @@ std::string AudioEditPcmCut::JournalFile() const { return FFolder + WorkingFiles
 TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress)
 {
     FError.clear();
-    const auto found = PcmCassette::ReadDirectory(FCassette);
+    std::string why;
+    const auto found = PcmCassette::ReadDirectory(FCassette, &why);
     if (!found) {
-        FError = "The section directory of the working file cannot be read.";
+        FError = why;
         return TEditResult::Failed;
     }
     const int64_t audioEnd = found->Offset;
@@ -414,9 +415,10 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
     FError.clear();
     if (!CanUndo() || FileSizeOf(UndoFile()) != FUndoLength)
         return TEditResult::Nothing;
-    const auto found = PcmCassette::ReadDirectory(FCassette);
+    std::string why;
+    const auto found = PcmCassette::ReadDirectory(FCassette, &why);
     if (!found || FUndoStart > found->Offset) {
-        FError = "The section directory of the working file cannot be read.";
+        FError = found ? "The section directory of the working file " + FCassette + " does not reach the cut." : why;
         return TEditResult::Failed;
     }
     const int64_t audioEnd = found->Offset;

@@ -393,6 +393,17 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
             TMsgDlgType::mtError);
         return false;
     }
+    // A PCM cassette whose directory is gone would be written as a file that opens empty: a file
+    // already there keeps its sections instead, and the user hears which working file is damaged.
+    if (mode != smTextOnly && !Doc().CassTypeIsVorbis() && FileExists(path)) {
+        std::string why;
+        if (!FDocument.ReadWorkingDirectoryFile(false, &why)) {
+            Keys.FSkipNextKey = true;
+            box(this, why + "\r\nNo Lecture file was saved. Save it under another name.", "Cannot save Lecture file!", mbOK,
+                TMsgDlgType::mtError);
+            return false;
+        }
+    }
     // The lecture file takes the notes from their working part files: with a part that cannot be
     // written it would carry older notes, so then nothing is saved and the document stays changed.
     if (!SaveNotesOrSay(this, "No Lecture file was saved.", "Cannot save Lecture file!"))

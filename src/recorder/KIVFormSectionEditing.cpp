@@ -60,18 +60,28 @@ bool SectionCommandsAllowed(TKIVForm &form)
 
 } // namespace
 
-// Stores name as the name of section n.
-void TKIVForm::SetSectionName(int n, const std::string &name)
+// Stores name as the name of section n; a directory that cannot be read is named in a box over
+// owner (the window when none).
+void TKIVForm::SetSectionName(int n, const std::string &name, QWidget *owner)
 {
     Doc().CloseCassetteStream();
-    std::string stored, titleText;
-    if (Doc().CassTypeIsVorbis()) {
-        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, Settings.mnameTextColor1, name, &stored, &titleText))
+    std::string stored, titleText, why;
+    const auto unread = [&] {
+        if (why.empty())
             return;
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(owner ? owner : this, QString::fromStdString(why + "\r\nThe section name was not changed."),
+                            QStringLiteral("Cannot rename Section!"), mbOK, TMsgDlgType::mtError);
+    };
+    if (Doc().CassTypeIsVorbis()) {
+        if (!SectionFiles::SetSectionName(FDocument.FTmpFooterFileName, n, Settings.mnameTextColor1, name, &stored, &titleText, &why))
+            return unread();
     } else {
         const std::string cassette = Doc().GetFTmpCassetteFileName();
-        auto found = PcmCassette::ReadDirectory(cassette);
-        if (!found || !SectionEditing::SetSectionName(found->Directory, n, Settings.mnameTextColor1, name, &stored))
+        auto found = PcmCassette::ReadDirectory(cassette, &why);
+        if (!found)
+            return unread();
+        if (!SectionEditing::SetSectionName(found->Directory, n, Settings.mnameTextColor1, name, &stored))
             return;
         PcmCassette::WriteDirectory(cassette, *found);
         titleText = TitleText(found->Directory.Entries[static_cast<size_t>(found->Directory.IndexOfNumber(n))].Title);
@@ -135,9 +145,14 @@ void TKIVForm::DeleteSection(QWidget *owner)
         }
     } else {
         const std::string cassette = Doc().GetFTmpCassetteFileName();
-        auto found = PcmCassette::ReadDirectory(cassette);
-        if (!found)
+        std::string why;
+        auto found = PcmCassette::ReadDirectory(cassette, &why);
+        if (!found) {
+            Keys.FSkipNextKey = true;
+            Dialogs::MessageBox(owner, QString::fromStdString(why + "\r\nThe section was not deleted."),
+                                QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);
             return;
+        }
         result = SectionEditing::DeleteSection(found->Directory, Doc().FMessageNumber, Doc().FSectionCount);
         if (!result.Deleted)
             return;
@@ -192,6 +207,15 @@ void TKIVForm::ListNotations1Click()
     if (!SectionCommandsAllowed(*this))
         return;
     Doc().CloseCassetteStream();
+    // A directory that cannot be read would list nothing: the command ends with the file and the
+    // reason instead.
+    std::string why;
+    if (!FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis(), &why)) {
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(this, QString::fromStdString(why + "\r\nThe sections cannot be listed."),
+                            QStringLiteral("Cannot list Sections!"), mbOK, TMsgDlgType::mtError);
+        return;
+    }
     const std::string cassette = Doc().GetFTmpCassetteFileName();
     if (!NoteMessage)
         NoteMessage = ownedDialog<TNoteMessage>(this, NoteMessage);
@@ -215,7 +239,7 @@ void TKIVForm::ListNotations1Click()
         DeleteSection(owner);
         return static_cast<int>(Doc().FSectionCount);
     };
-    NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name); };
+    NoteMessage->SetSectionName = [this](int number, const std::string &name) { SetSectionName(number, name, NoteMessage); };
     Keys.FSkipNextKey = true;
     const int chosen = NoteMessage->Choose(Doc().FMessageNumber);
     if (chosen >= 0)

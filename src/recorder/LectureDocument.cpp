@@ -133,20 +133,25 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, 
 std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool ogg, std::string *why) const
 {
     const std::string file = ogg ? WorkingFiles::Footer(WorkingFolder()) : WorkingFiles::Cassette(WorkingFolder());
+    std::optional<SectionDirectory> directory;
     errno = 0;
     try {
         if (ogg) {
             TMemoryStream m;
             m.LoadFromFile(file);
-            return SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+            directory = SectionDirectory::ParseFooter(m.Data().data(), m.Data().size());
+        } else {
+            TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+            directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
         }
-        TFileStream stream(file, fmOpenRead | fmShareDenyNone);
-        return SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT);
     } catch (const std::exception &e) {
         if (why)
             *why = WorkingFiles::ReadFailureText(file, errno, e.what());
         return std::nullopt;
     }
+    if (!directory && why)
+        *why = WorkingFiles::NoDirectoryText(file);
+    return directory;
 }
 
 bool LectureDocument::DirectoryFull()

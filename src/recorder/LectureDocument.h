@@ -110,8 +110,8 @@ public:
     // or -1 when the document has no current section.
     int TakeDirectory(const SectionDirectory &directory, bool ogg, int64_t audioEnd, int32_t newOggQuality);
     // Reads the directory from the working files themselves (the Ogg footer, or the end of the
-    // PCM cassette), without the shared stream; nullopt when it cannot be read (why, when given,
-    // then names the file and the reason) or holds no directory.
+    // PCM cassette), without the shared stream; nullopt when it cannot be read or holds no
+    // directory (why, when given, then names the file and says which).
     std::optional<SectionDirectory> ReadWorkingDirectoryFile(bool ogg, std::string *why = nullptr) const;
     // True when the working directory already holds MAX_SECTIONS entries (deleted ones not yet
     // packed away count too), so that no new section can be added to it.

@@ -22,8 +22,11 @@ std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std
         TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
         TCassetteDirectory result;
         auto directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT_LONG, &result.Offset);
-        if (!directory)
+        if (!directory) {
+            if (why)
+                *why = WorkingFiles::NoDirectoryText(cassette);
             return std::nullopt;
+        }
         result.Directory = std::move(*directory);
         return result;
     } catch (const std::exception &e) {

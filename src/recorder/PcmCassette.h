@@ -17,7 +17,8 @@ struct TCassetteDirectory {
     int64_t Offset = 0;  // the marker's offset: the end of the audio
 };
 
-// The directory of a cassette file; nullopt when the file or its marker is missing.
+// The directory of a cassette file; nullopt when the file cannot be read or holds no directory
+// (why, when given, then names the file and says which).
 std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why = nullptr);
 // Writes an edited directory over the one at its offset (the entry count may change; the file
 // is cut after it). Raises the stream errors.

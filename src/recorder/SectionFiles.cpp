@@ -32,8 +32,11 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::str
         bytes.resize(static_cast<size_t>(in.GetSize()));
         in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         auto parsed = SectionDirectory::ParseFooter(bytes.data(), bytes.size());
-        if (!parsed)
+        if (!parsed) {
+            if (why)
+                *why = WorkingFiles::NoDirectoryText(footer);
             return false;
+        }
         directory = std::move(*parsed);
         return true;
     } catch (const std::exception &e) {
@@ -119,10 +122,10 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
 }
 
 bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,
-                    std::string *storedName, std::string *titleText)
+                    std::string *storedName, std::string *titleText, std::string *why)
 {
     SectionDirectory directory;
-    if (!ReadFooter(footer, directory) || !SectionEditing::SetSectionName(directory, n, colour1, name, storedName))
+    if (!ReadFooter(footer, directory, why) || !SectionEditing::SetSectionName(directory, n, colour1, name, storedName))
         return false;
     if (titleText)
         *titleText = TitleText(directory.Entries[static_cast<size_t>(directory.IndexOfNumber(n))].Title);

@@ -19,8 +19,8 @@ inline constexpr const char *CompactName = "~$mvftr.xf";
 // failed; the files up to that point are renumbered.
 bool RemoveSectionFile(const std::string &folder, int n, int count);
 
-// Reads the footer file's directory; false when it cannot be read (why, when given, then says so)
-// or has no marker.
+// Reads the footer file's directory; false when it cannot be read or has no marker (why, when
+// given, then names the file and says which).
 bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::string *why = nullptr);
 // Writes the directory as the footer file, through "~$mvftr.xf" beside it, which replaces it by a
 // rename once complete. False (the footer unchanged) when a write fails.
@@ -40,9 +40,9 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
                                             std::string *error = nullptr);
 
 // Stores name as the name of section n in the footer. False when there is no such section or the
-// footer could not be written.
+// footer could not be read (why, when given, then names the footer and says why) or written.
 bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,
-                    std::string *storedName = nullptr, std::string *titleText = nullptr);
+                    std::string *storedName = nullptr, std::string *titleText = nullptr, std::string *why = nullptr);
 
 // The decoded length of section file n in seconds; 0 when it is missing or not Ogg Vorbis.
 double SectionSeconds(const std::string &folder, int n);

@@ -156,6 +156,11 @@ std::string ReadFailureText(const std::string &path, int error, const std::strin
            ".";
 }
 
+std::string NoDirectoryText(const std::string &path)
+{
+    return "The working file " + path + " holds no section directory: the document is damaged.";
+}
+
 bool FolderLock::SetDocument(const std::string &document)
 {
     if (FFd < 0 || (FNamed && FDocument == document))

@@ -133,8 +133,10 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         error = WorkingFiles::ReadFailureText(cassette, errno, e.what()) + "\r\nThe document was not compressed.";
         return false;
     }
-    if (!directory || audioEnd < 0)
+    if (!directory || audioEnd < 0) {
+        error = WorkingFiles::NoDirectoryText(cassette) + "\r\nThe document was not compressed.";
         return false;
+    }
 
     const int32_t channels = FDoc.CassChannels;
     const int32_t bits = FDoc.CassBits;

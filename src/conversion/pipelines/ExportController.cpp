@@ -128,9 +128,13 @@ std::optional<SectionDirectory> ExportController::StartPcmExport(const TExportOp
     FFiles.clear();
     if (FDoc.FSectionCount <= 0 || options.Target.empty())
         return std::nullopt;
-    std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false);
-    if (!directory)
+    std::string why;
+    std::optional<SectionDirectory> directory = FDoc.ReadWorkingDirectoryFile(false, &why);
+    if (!directory) {
+        // Without the directory no section's audio can be found: said, and nothing is written.
+        Show("KIV (reading error)", why + "\r\nNothing was exported.");
         return std::nullopt;
+    }
     FFiles = ExportJobs::FileNames(options.Target, options.Scope, FDoc.FSectionCount);
     if (!ConfirmTargets())
         return std::nullopt;
