@@ -201,7 +201,10 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     try {
         // A cut or undo of the audio editor that was under way is finished first.
         AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
-        journal = RecordingJournal::Read(journalFile);
+        std::string unreadable;
+        journal = RecordingJournal::Read(journalFile, &unreadable);
+        if (!unreadable.empty())
+            throw EReadError(unreadable);
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         if (journal) {
             result.SectionNumber =
