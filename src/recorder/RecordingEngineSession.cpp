@@ -144,7 +144,19 @@ bool RecordingSession::StoreHeld()
 {
     std::vector<uint8_t> held;
     held.swap(FHeld);
-    return held.empty() || Store(held.data(), held.size());
+    if (!held.empty() && !Store(held.data(), held.size()))
+        return false;
+    // The held audio is in the cassette, which the journal now files: its copy goes.
+    DropHeldCopy();
+    return true;
+}
+
+void RecordingSession::DropHeldCopy()
+{
+    if (!FHeldCopy)
+        return;
+    FHeldCopy.reset();
+    WorkingFiles::DropSpentInsert(FInsertFile);
 }
 
 RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
@@ -152,6 +164,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     Close();
+    FHeldCopy.reset();
     // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
     // still running goes on beside this one.
     DropSettled();
@@ -198,6 +211,17 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             FStream->SetPosition(marker);
             FJournal.Kind = TRecordingJournal::jkNormal;
             FJournal.RecordStartPos = marker;
+            // The audio held back goes to the insert file as well, where a start after a crash
+            // finds it when the journal never reached the disk. Without that file the recording
+            // still runs: its audio is held all the same.
+            DeleteFile(insertFile);
+            FHeldCopyBroken = false;
+            try {
+                FHeldCopy = std::make_unique<TFileStream>(insertFile, fmCreate);
+            } catch (const Exception &) {
+                FHeldCopy.reset();
+                DeleteFile(insertFile);
+            }
             WriteJournal();
             return TStart::Ok;
         }
@@ -228,11 +252,17 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // Until the journal of the start is written, the audio waits in memory: a normal recording
-    // overwrites the directory the journal keeps.
+    // Until the journal of the start is written, the audio of a normal recording waits in memory,
+    // since it overwrites the directory the journal keeps, and goes to the insert file too. An
+    // insert touches nothing of the cassette: its audio goes to the insert file at once. A start
+    // after a crash that finds audio there that no journal files puts it after the last section.
     const bool journalDone = FJournalDone->load();
-    if (!journalDone)
+    if (!journalDone && !Insert) {
         FHeld.insert(FHeld.end(), data, data + size);
+        // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
+        if (FHeldCopy && !FHeldCopyBroken)
+            FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
+    }
     else if (!StoreHeld() || !Store(data, size))
         return false;
     // A sync that failed ends the recording as a refused write does: what is in the file stays,
@@ -256,6 +286,7 @@ int64_t RecordingSession::TargetSize() const
 void RecordingSession::Abandon()
 {
     FHeld.clear();
+    DropHeldCopy();
     Settle(true);
     if (Insert)
         DeleteFile(FInsertFile);
@@ -437,7 +468,7 @@ RecordingSession::TStop RecordingSession::Splice()
     cas.WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
     cas.Flush();
     FooterBuffer.clear();
-    DeleteFile(FInsertFile);
+    WorkingFiles::DropSpentInsert(FInsertFile);
     DropJournal();
     return TStop::Filed;
 }

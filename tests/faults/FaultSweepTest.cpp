@@ -402,10 +402,6 @@ const std::vector<Known> &KnownFaults()
         // audio of that write is missing from the recovered take.
         {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
         {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
-        // Killed while the journal of an insert's start is written: the audio held in memory
-        // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
-        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
-        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
     };
     return known;
 }
