@@ -7,6 +7,7 @@
 #include "conversion/riff/RawWavFile.h"
 #include "platform/OwnFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -192,15 +193,21 @@ int64_t TMVAConvPass::ReadInput(uint8_t *data, int64_t count)
 {
     int64_t done = 0;
     while (done < count) {
-        if (ReadAt == ReadAhead.size()) {
-            ReadAhead.resize(IoPiece);
-            const int64_t got = Input.read(reinterpret_cast<char *>(ReadAhead.data()), static_cast<int64_t>(IoPiece));
-            ReadAhead.resize(static_cast<size_t>(std::max<int64_t>(0, got)));
+        if (ReadAt == ReadFill) {
+            // The input is read ahead in pieces of up to IoPiece, no larger than what the range
+            // still holds (a short file takes a small buffer); the buffer is kept from piece to
+            // piece rather than made and cleared again for each.
+            const int64_t left = std::max<int64_t>(End - Input.pos(), count - done);
+            const auto piece = static_cast<size_t>(std::clamp<int64_t>(left, 1, static_cast<int64_t>(IoPiece)));
+            if (ReadAhead.size() < piece)
+                ReadAhead.resize(piece);
+            const int64_t got = Input.read(reinterpret_cast<char *>(ReadAhead.data()), static_cast<int64_t>(piece));
+            ReadFill = static_cast<size_t>(std::max<int64_t>(0, got));
             ReadAt = 0;
             if (got <= 0)
                 break;
         }
-        const size_t n = std::min(ReadAhead.size() - ReadAt, static_cast<size_t>(count - done));
+        const size_t n = std::min(ReadFill - ReadAt, static_cast<size_t>(count - done));
         std::memcpy(data + done, ReadAhead.data() + ReadAt, n);
         ReadAt += n;
         done += static_cast<int64_t>(n);

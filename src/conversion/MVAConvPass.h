@@ -66,7 +66,7 @@ private:
     TCassetteOutput Cassette;
     QFile Input;
     std::vector<uint8_t> ReadAhead, Pending;
-    size_t ReadAt = 0;
+    size_t ReadAt = 0, ReadFill = 0; // read-ahead bytes handed on, and held
     int64_t Start = 0, End = 0;
     int64_t Written = 0; // converted bytes handed to the output
     uint32_t ChosenBlockSize = 0, ChosenAvgBytes = 0;

@@ -336,12 +336,15 @@ void TMvOggVorbis::FileEncode(const std::string &source)
 }
 
 // Encodes the source range in pieces of 1024 frames; the last piece of 0 bytes ends the stream.
-// The file is read ahead in larger blocks, which spares a system call per piece.
+// The file is read ahead in larger blocks, which spares a system call per piece; the block is no
+// larger than the range (at least one piece), so a short source takes a small buffer.
 void TMvOggVorbis::EncodeSource(TStream &in, bool modifyEvent)
 {
     in.Seek(PCMSourceStartPos, soBeginning);
     const size_t piece = std::max<size_t>(FBytesPerFrame, 1) * 1024;
-    std::vector<uint8_t> ahead(piece * 32);
+    const int64_t range = PCMSourceEndPos - PCMSourceStartPos;
+    std::vector<uint8_t> ahead(static_cast<size_t>(
+        std::clamp<int64_t>(range, static_cast<int64_t>(piece), static_cast<int64_t>(piece * 32))));
     size_t at = 0, have = 0;
     int64_t r;
     do {

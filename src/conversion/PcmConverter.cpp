@@ -149,6 +149,14 @@ void PcmConverter::FromFloat(const float *samples, size_t frames, std::vector<ui
 
 void PcmConverter::Resample(const float *samples, size_t frames, std::vector<uint8_t> &out)
 {
+    if (FResamplerEnded) {
+        // The last stream was drained: nothing is held for a flush, and a new stream starts from
+        // a cleared delay line.
+        if (!samples)
+            return;
+        FResampler->Clear();
+        FResamplerEnded = false;
+    }
     const size_t ch = static_cast<size_t>(FOut.Channels);
     const size_t room = 4096;
     FResampled.resize(room * ch);
@@ -211,7 +219,9 @@ void PcmConverter::Finish(std::vector<uint8_t> &out)
     FPartial.clear();
     if (FResampler) {
         Resample(nullptr, 0, out);
-        FResampler->Clear();
+        // Cleared when a next stream comes, not here: most converters end with their stream,
+        // and clearing the rate converter costs about as much as making it.
+        FResamplerEnded = true;
     }
 }
 
@@ -219,7 +229,7 @@ void PcmConverter::Reset()
 {
     FPartial.clear();
     if (FResampler)
-        FResampler->Clear();
+        FResamplerEnded = true;
 }
 
 size_t PcmConverter::EstimateOutput(size_t size) const

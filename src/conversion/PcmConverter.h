@@ -56,6 +56,7 @@ private:
     PcmSpec FIn, FOut;
     bool FIdentity = false;
     std::unique_ptr<Resampler> FResampler;
+    bool FResamplerEnded = false;    // the rate converter holds an ended stream: cleared before the next input
     std::vector<uint8_t> FPartial;   // bytes of an incomplete input frame
     std::vector<float> FMixed;       // input frames as float, already in the output channel count
     std::vector<float> FResampled;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -256,13 +257,19 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         } else {
             out = std::make_unique<TFileStream>(temp, fmCreate);
             footer = readFooter(source.Footer, source.FormatWord);
+            // Each number's first entry, looked up once: a damaged footer may name a number far
+            // beyond its entries, and every number up to it then gets an entry of its own here.
+            std::unordered_map<int32_t, int> entryOf;
+            for (size_t i = 0; i < footer.Entries.size(); ++i)
+                entryOf.emplace(footer.Entries[i].Number, static_cast<int>(i));
             int32_t number = 0;
             for (const auto &file : source.SectionFiles) {
                 ++number;
                 const int64_t start = out->GetPosition();
                 appendFile(*out, file, progress);
                 const int64_t end = out->GetPosition();
-                int index = footer.IndexOfNumber(number);
+                const auto known = entryOf.find(number);
+                int index = known == entryOf.end() ? -1 : known->second;
                 if (index < 0) {
                     TSectionEntry entry;
                     entry.Number = number;

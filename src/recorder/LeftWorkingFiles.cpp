@@ -266,7 +266,7 @@ TResult Recover(const std::string &folder, const TContext &context)
 
     TContainerSource source;
     source.Ogg = ogg;
-    source.Cassette = cassette;
+    source.Cassette = ownOrNone(cassette);
     for (int n = 1; ogg && n <= recovered.SectionCount; ++n)
         source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
     source.Footer = ownOrNone(WorkingFiles::Footer(folder));
@@ -282,7 +282,12 @@ TResult Recover(const std::string &folder, const TContext &context)
         if (!WorkingFiles::IsOwnedAlone(folder))
             allowed &= 0600;
         const FileModeLimit limit(allowed);
-        result = LectureContainer::Write(source, target, smFull, nullptr, &error);
+        // A PCM folder with no cassette at all holds notes and nothing to take audio from: the
+        // lecture file gets the notes and an empty directory.
+        const bool notesOnly = !ogg && source.Cassette.empty();
+        if (notesOnly && source.FormatWord == 0)
+            source.FormatWord = context.PcmFormatWord;
+        result = LectureContainer::Write(source, target, notesOnly ? smTextOnly : smFull, nullptr, &error);
     }
     // Only a lecture file that reads back whole lets the working files go.
     LectureContainer::TReadInfo info;
@@ -336,6 +341,10 @@ TResult Recover(const std::string &folder, const TContext &context)
     keep.insert(keep.end(), notesKept.begin(), notesKept.end());
     std::string keptText;
     const bool allKept = keepAside(keep, keptText);
+    // What is worth keeping lies under names of its own now; the rest (the journal, a footer)
+    // would only be found again.
+    if (allKept)
+        WorkingFiles::DeleteAll(folder);
     out.Outcome = allKept ? TOutcome::Kept : TOutcome::Left;
     out.Text = opening + running + "The recovered Lecture file could not be saved as " + target + " (" + error + ").\r\n" +
                "The recorded audio and the notes are kept in:" + (keptText.empty() ? "\r\n\t" + folder : keptText);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,31 +123,36 @@ void RecordingSession::WaitForTheDisk()
         settling.Sync->Wait();
 }
 
-bool RecordingSession::Store(const uint8_t *data, size_t size)
+size_t RecordingSession::Store(const uint8_t *data, size_t size)
 {
-    for (size_t done = 0; done < size;) {
+    // A write the disk refused is tried once more from where it stopped (a share whose server
+    // was away for a moment takes it then); the refusal is kept in WriteError all the same.
+    bool retried = false;
+    size_t done = 0;
+    while (done < size) {
         const int64_t wrote = FStream->Write(data + done, static_cast<int64_t>(size - done));
-        if (wrote <= 0) {
-            // A write that takes nothing means the disk took no more. What it did take of this
-            // buffer is left out: the directory that follows the audio goes in its place.
-            const int error = wrote < 0 ? errno : ENOSPC;
-            if (WriteError == 0)
-                WriteError = error;
-            return false;
+        if (wrote > 0) {
+            done += static_cast<size_t>(wrote);
+            FRecorded += wrote;
+            continue;
         }
-        done += static_cast<size_t>(wrote);
+        // A write that takes nothing means the disk took no more.
+        if (WriteError == 0)
+            WriteError = wrote < 0 ? errno : ENOSPC;
+        if (std::exchange(retried, true))
+            break;
     }
-    FRecorded += static_cast<int64_t>(size);
-    return true;
+    return done;
 }
 
 bool RecordingSession::StoreHeld()
 {
-    std::vector<uint8_t> held;
-    held.swap(FHeld);
-    if (!held.empty() && !Store(held.data(), held.size()))
+    const size_t stored = Store(FHeld.data(), FHeld.size());
+    FHeld.erase(FHeld.begin(), FHeld.begin() + static_cast<std::ptrdiff_t>(stored));
+    if (!FHeld.empty())
         return false;
-    // The held audio is in the cassette, which the journal now files: its copy goes.
+    // What was held back for the journal of the start is in the cassette, which the journal now
+    // files: its copy goes.
     DropHeldCopy();
     return true;
 }
@@ -256,14 +262,14 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
     // since it overwrites the directory the journal keeps, and goes to the insert file too. An
     // insert touches nothing of the cassette: its audio goes to the insert file at once. A start
     // after a crash that finds audio there that no journal files puts it after the last section.
+    // What the disk refused waits in memory as well, for the stop to store; a refused write ends
+    // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
-    if (!journalDone && !Insert) {
-        FHeld.insert(FHeld.end(), data, data + size);
-        // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
-        if (FHeldCopy && !FHeldCopyBroken)
-            FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
-    }
-    else if (!StoreHeld() || !Store(data, size))
+    // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
+    if (!journalDone && FHeldCopy && !FHeldCopyBroken)
+        FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
+    FHeld.insert(FHeld.end(), data, data + size);
+    if ((journalDone || Insert) && (!StoreHeld() || WriteError != 0))
         return false;
     // A sync that failed ends the recording as a refused write does: what is in the file stays,
     // with the audio in hand (only its sync may fail: the stop files it all).
@@ -303,9 +309,17 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         FSync->Wait();
     if (const int error = FSync ? FSync->Error() : 0; error != 0 && WriteError == 0)
         WriteError = error;
-    StoreHeld();
+    // The audio in hand goes to the file: what was held back for the journal, and what the disk
+    // refused while recording, tried again now. What the disk still refuses is lost (WriteError
+    // tells why); what was stored ends on a whole frame.
+    if (!StoreHeld()) {
+        FHeld.clear();
+        FRecorded -= FRecorded % std::max(FFrame, 1);
+    }
+    DropHeldCopy();
     if (FRecorded == 0) {
-        // Nothing was stored (all silence, or stopped at once): the document stays as it was.
+        // Nothing was stored (all silence, stopped at once, or refused by the disk): the document
+        // stays as it was.
         Abandon();
         return TStop::NothingRecorded;
     }
@@ -339,6 +353,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
     };
     const auto noRoom = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
     int error = 0;
+    int refused = 0; // why the whole recording could not be filed
     for (const int64_t recorded : {FRecorded, FRecorded - room}) {
         if (recorded <= 0 || (recorded < FRecorded && !noRoom(error)))
             break;
@@ -354,8 +369,13 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
             error = writeAt(entryAt, entry.data(), entry.size());
         if (error == 0 && OwnFiles::Resize(FStream->Handle(), entryAt + kEntrySize) != 0)
             error = errno;
-        if (error != 0)
+        if (error != 0) {
+            refused = refused != 0 ? refused : error;
             continue;
+        }
+        // Filed with the end of the recording given up to the directory: the stop says why.
+        if (WriteError == 0)
+            WriteError = refused;
         MessageNumber = SectionCount + 1;
         MessageStart = RecordStartPos;
         MessageEnd = end;

@@ -9,8 +9,10 @@
 // then moves up once, in place, with the journal counting its progress, and the new audio is
 // copied into the gap from the insert file, which is removed only at the end. A normal
 // recording whose directory cannot be written back for lack of room gives up the end of its audio
-// to it, and with nothing left the cassette gets its old directory back. Any other failure never
-// shortens the cassette: the recording stays where it is, with the journal that files it.
+// to it, and with nothing left the cassette gets its old directory back; either way the stop
+// tells why (WriteError). Any other failure never shortens the cassette: the recording stays
+// where it is, with the journal that files it. Audio the disk refused while recording stays in
+// memory, and the stop tries it again.
 //
 // The window's thread never waits for the disk: the journal of the start, the syncs while
 // recording and the sync of the filing run on a thread of their own (BackgroundSync), in order:
@@ -112,9 +114,11 @@ private:
     void DropJournal();
     // The journal on the window's thread (the splice's steps), as this recording's.
     void WriteJournalNow();
-    // Stores bytes in the target file; false (WriteError set) when the disk refused them.
-    bool Store(const uint8_t *data, size_t size);
-    // The audio held back while the journal of the start was not yet written goes to the file.
+    // Stores bytes in the target file; the count stored, fewer than size (WriteError set) when
+    // the disk refused the rest.
+    size_t Store(const uint8_t *data, size_t size);
+    // The audio in hand (held back for the journal of the start, or refused by the disk) goes to
+    // the file; false when the disk refused some of it, which stays in hand.
     bool StoreHeld();
     // Closes and removes the insert file's copy of the held audio of a normal recording.
     void DropHeldCopy();
@@ -141,8 +145,9 @@ private:
     uint64_t FRecordingId = 0;
     // Set on the sync's thread once the journal of the start was written.
     std::shared_ptr<std::atomic<bool>> FJournalDone;
-    std::vector<uint8_t> FHeld; // audio waiting for the journal of the start
-    // A normal recording's copy of FHeld in the insert file, until FHeld is in the cassette.
+    std::vector<uint8_t> FHeld; // audio waiting for the journal of the start, or refused by the disk
+    // A normal recording's copy of what it held back for the journal of the start, in the insert
+    // file, until that audio is in the cassette.
     std::unique_ptr<TFileStream> FHeldCopy;
     bool FHeldCopyBroken = false; // a write of the copy failed: it takes no more
     int64_t FCassetteSize = 0;

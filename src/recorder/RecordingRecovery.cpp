@@ -92,6 +92,15 @@ int32_t finishSplice(TFileStream &cassette, const TRecordingJournal &j, const st
     return j.CurrentSection;
 }
 
+// True when the cassette holds the directory at position.
+bool directoryAt(TFileStream &cassette, const std::vector<uint8_t> &directory, int64_t position)
+{
+    std::vector<uint8_t> there(directory.size());
+    cassette.SetPosition(position);
+    return cassette.Read(there.data(), static_cast<int64_t>(there.size())) == static_cast<int64_t>(there.size()) &&
+           there == directory;
+}
+
 // The stop of a normal recording filed it behind its audio, but the journal stayed: the filed
 // cassette is not known to be on the disk (the sync after the stop failed, or the program ended
 // before it was done). When what follows the audio is the journal's directory with the
@@ -127,8 +136,13 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         // A directory behind the new audio means the stop had already filed it; a start past the
         // cassette's end is no recording of this cassette.
         const int64_t marker = FindDirectoryMagic(cassette, size);
-        if (marker > j.RecordStartPos && j.RecordStartPos >= 0)
+        if (marker > j.RecordStartPos && j.RecordStartPos >= 0) {
+            // The stop wrote the directory back behind the audio but not the recording's entry
+            // after it (that write failed, or the process ended there): the audio ends at it.
+            if (size - marker == static_cast<int64_t>(j.Directory.size()) && directoryAt(cassette, j.Directory, marker))
+                return fileSection(cassette, j.Directory, j.RecordStartPos, marker, title);
             return syncFiledByTheStop(cassette, j, marker);
+        }
         if (marker > j.RecordStartPos || j.RecordStartPos < 0 || j.RecordStartPos > size)
             return 0;
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than

@@ -55,24 +55,37 @@ void forEachPage(int fd, Visit visit)
 // Gives a stream whose encoder never finished its end page: the last page on which a packet
 // ends becomes the end-of-stream page, without the segments of a packet that continued past it
 // (that packet's rest was never written); pages after it hold no complete packet and go. A
-// stream that has its end page already stays as it is. True when the file ends its stream.
+// stream that has its end page already stays as it is. A last stream of a chained file that got
+// no further than its headers holds no audio and goes whole, so that the streams before it stay
+// readable. True when the file ends its stream.
 bool endStream(const std::string &file)
 {
     const int fd = OpenFileByMode(file, fmOpenReadWrite);
     if (fd < 0)
         return false;
-    int64_t lastEnding = -1, lastEndingSize = 0;
-    bool ended = false, failed = false;
+    int64_t lastEnding = -1, lastEndingSize = 0, lastBegin = -1, lastEndingBegin = -1;
+    bool ended = false, failed = false, lastEndingHeld = false;
     forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
         if (page) {
             ended = ogg_page_eos(page) != 0;
+            if (ogg_page_bos(page))
+                lastBegin = offset;
             if (ogg_page_granulepos(page) != -1) {
                 lastEnding = offset;
                 lastEndingSize = size;
+                lastEndingBegin = lastBegin;
+                lastEndingHeld = ogg_page_granulepos(page) > 0;
             }
         }
         return true;
     });
+    if (!ended && lastEnding >= 0 && !lastEndingHeld && lastEndingBegin > 0) {
+        // Only the headers of a chained stream: the file ends where that stream began, and the
+        // stream before it is ended in turn.
+        failed = OwnFiles::Resize(fd, lastEndingBegin) != 0 || OwnFiles::Sync(fd) != 0;
+        ::close(fd);
+        return !failed && endStream(file);
+    }
     if (!ended && lastEnding >= 0) {
         std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
         failed = ::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size());

@@ -484,6 +484,9 @@ void Transport::StopPcmRecording(bool insert)
     if (result == RecordingSession::TStop::NothingRecorded) {
         Doc.FMessageStart = before;
         DocumentChanged();
+        // The disk refused all of it: the user learns where and why.
+        if (Session.WriteError != 0)
+            ShowStopFailure(false);
         return;
     }
     ShowStopFailure(result == RecordingSession::TStop::NoRoom);

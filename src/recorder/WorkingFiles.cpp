@@ -214,8 +214,10 @@ bool FolderLock::Take(const std::string &folder)
         if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             FFd = fd;
             FFolder = folder;
-            // What the last holder left in the file (a session killed while it held it).
-            std::string text(kLockNoteLimit + 1, '\0');
+            // What the last holder left in the file (a session killed while it held it): up to
+            // one byte past the longest note, so that a longer file reads as no note; the buffer
+            // is no larger than the file (and that byte) calls for.
+            std::string text(static_cast<size_t>(std::clamp<off_t>(held.st_size, 0, static_cast<off_t>(kLockNoteLimit))) + 1, '\0');
             const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
             text.resize(got > 0 ? static_cast<size_t>(got) : 0);
             const auto left = ParseLockNote(text);

@@ -92,6 +92,14 @@ TEST(PcmConverter, RateChangeKeepsDurationAcrossOddPieces)
         PcmConverter whole({k.from, k.channels, 16}, {k.to, k.channels, 16});
         EXPECT_EQ(ConvertInPieces(whole, in, in.size()), out);
         EXPECT_EQ(ConvertInPieces(whole, in, 4096), out);
+        // A stream given up half way (Reset) leaves nothing in the next one, and a Finish with
+        // nothing fed since the last one gives nothing.
+        std::vector<uint8_t> dropped, none;
+        whole.Convert(in.data(), in.size() / 2 + 1, dropped);
+        whole.Reset();
+        EXPECT_EQ(ConvertInPieces(whole, in, 4096), out);
+        whole.Finish(none);
+        EXPECT_TRUE(none.empty());
     }
 }
 

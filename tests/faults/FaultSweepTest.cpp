@@ -398,10 +398,6 @@ struct Known {
 const std::vector<Known> &KnownFaults()
 {
     static const std::vector<Known> known = {
-        // A cassette write that fails in the last moments before Stop is not told, and the
-        // audio of that write is missing from the recovered take.
-        {"record", "*", "write", "~$mvkiv.cas", "a failed write just before Stop is not told"},
-        {"record", "*", "truncate", "~$mvkiv.cas", "a failed truncate at Stop is not told"},
     };
     return known;
 }

@@ -126,6 +126,17 @@ void noteOpened(int fd, int dirfd, const char *path)
     watchedFd[fd] = watched;
 }
 
+// A descriptor made from another (dup, fcntl) stands for the same file.
+void noteDuplicated(int from, int to)
+{
+    if (to < 0 || to >= kMaxFd)
+        return;
+    const bool watched = from >= 0 && from < kMaxFd && watchedFd[from];
+    if (watched)
+        fdPath[to] = fdPath[from];
+    watchedFd[to] = watched;
+}
+
 int openCommon(int dirfd, const char *path, int flags, mode_t mode)
 {
     if (faultPath("open", dirfd, path))
@@ -249,6 +260,61 @@ int close(int fd)
     if (fd >= 0 && fd < kMaxFd)
         watchedFd[fd] = false;
     return closeReal(fd);
+}
+
+int dup(int fd)
+{
+    static auto dupReal = real<int (*)(int)>("dup");
+    const int copy = dupReal(fd);
+    noteDuplicated(fd, copy);
+    return copy;
+}
+
+int dup2(int fd, int to)
+{
+    static auto dup2Real = real<int (*)(int, int)>("dup2");
+    const int copy = dup2Real(fd, to);
+    noteDuplicated(fd, copy);
+    return copy;
+}
+
+int dup3(int fd, int to, int flags)
+{
+    static auto dup3Real = real<int (*)(int, int, int)>("dup3");
+    const int copy = dup3Real(fd, to, flags);
+    noteDuplicated(fd, copy);
+    return copy;
+}
+
+// The argument, when there is one, is passed on as the C library reads it: one word.
+int fcntlCommon(const char *name, int fd, int cmd, void *arg)
+{
+    using Fcntl = int (*)(int, int, ...);
+    static Fcntl fcntlReal = real<Fcntl>("fcntl");
+    static Fcntl fcntl64Real = real<Fcntl>("fcntl64");
+    const Fcntl call = std::strcmp(name, "fcntl64") == 0 && fcntl64Real ? fcntl64Real : fcntlReal;
+    const int result = call(fd, cmd, arg);
+    if (cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC)
+        noteDuplicated(fd, result);
+    return result;
+}
+
+int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    return fcntlCommon("fcntl", fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    return fcntlCommon("fcntl64", fd, cmd, arg);
 }
 
 ssize_t write(int fd, const void *buffer, size_t count)

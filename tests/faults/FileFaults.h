@@ -1,7 +1,8 @@
 #pragma once
 // Injected file-system faults for the fault sweep. The test program defines the C library's file
 // calls itself (open, openat, write, pwrite, fsync, fdatasync, rename, renameat, truncate,
-// ftruncate, unlink, unlinkat, remove and their 64-bit names), so that every call of the program's
+// ftruncate, unlink, unlinkat, remove and their 64-bit names; and dup, dup2, dup3 and fcntl, whose
+// copies of a watched descriptor are watched too), so that every call of the program's
 // code and of the libraries it loads passes here first. While armed, each such call on a path
 // inside one of the watched folders (or on a descriptor opened there) is counted, and the call of
 // the chosen index is made to fail or ends the process:

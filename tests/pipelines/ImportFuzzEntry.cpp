@@ -19,15 +19,18 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -59,24 +62,28 @@ private:
 // A PCM working document of one section: 0.05 s of a 440 Hz tone, stereo 16-bit at 44100 Hz.
 void WriteDocument(const std::string &folder, LectureDocument &doc)
 {
-    std::vector<uint8_t> cassette;
-    for (int i = 0; i < 2205; ++i) {
-        const auto s = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 44100));
-        for (int c = 0; c < 2; ++c) {
-            cassette.push_back(static_cast<uint8_t>(s & 0xFF));
-            cassette.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    // The same bytes for every input: made once.
+    static const std::vector<uint8_t> cassette = [] {
+        std::vector<uint8_t> audio;
+        for (int i = 0; i < 2205; ++i) {
+            const auto s = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 44100));
+            for (int c = 0; c < 2; ++c) {
+                audio.push_back(static_cast<uint8_t>(s & 0xFF));
+                audio.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+            }
         }
-    }
-    SectionDirectory directory;
-    directory.FormatWord = MakePcmFormatWord(2, 16, 44100);
-    TSectionEntry entry;
-    entry.Number = 1;
-    entry.End = static_cast<uint32_t>(cassette.size());
-    const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%Intro");
-    std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
-    directory.Entries.push_back(entry);
-    const std::string bytes = directory.Bytes();
-    cassette.insert(cassette.end(), bytes.begin(), bytes.end());
+        SectionDirectory directory;
+        directory.FormatWord = MakePcmFormatWord(2, 16, 44100);
+        TSectionEntry entry;
+        entry.Number = 1;
+        entry.End = static_cast<uint32_t>(audio.size());
+        const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%Intro");
+        std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
+        directory.Entries.push_back(entry);
+        const std::string bytes = directory.Bytes();
+        audio.insert(audio.end(), bytes.begin(), bytes.end());
+        return audio;
+    }();
     std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(cassette.data()), static_cast<std::streamsize>(cassette.size()));
 
@@ -95,16 +102,32 @@ void WriteDocument(const std::string &folder, LectureDocument &doc)
         std::abort();
 }
 
-std::map<QString, QByteArray> Files(const std::string &folder)
+// The files of folder and their bytes. Read with plain system calls: this runs twice for every
+// import and must not cost more than the import.
+std::map<std::string, std::string> Files(const std::string &folder)
 {
-    std::map<QString, QByteArray> files;
-    const QDir dir(QString::fromStdString(folder));
-    for (const QString &name : dir.entryList(QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            files[name] = f.readAll();
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        std::string bytes(::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        ::close(fd);
+        files[entry.path().filename().string()] = std::move(bytes);
     }
     return files;
+}
+
+// Empties folder, which is made when it is not there.
+void Fresh(const std::string &folder)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
 }
 
 // Imports file; a failed import must leave every working file as it was.
@@ -121,7 +144,7 @@ void Import(LectureDocument &doc, Host &host, TMVAConv &conv, const std::string 
 
 // The working files of the fixture compressed, and what the compression made of the document.
 struct Compressed {
-    std::map<QString, QByteArray> Files;
+    std::map<std::string, std::string> Files;
     int32_t Rate = 0, Quality = 0, Channels = 0, Bits = 0;
 };
 
@@ -129,8 +152,7 @@ struct Compressed {
 const Compressed &CompressedFixture(const std::string &folder)
 {
     static const Compressed compressed = [&] {
-        QDir(QString::fromStdString(folder)).removeRecursively();
-        QDir().mkpath(QString::fromStdString(folder));
+        Fresh(folder);
         LectureDocument doc;
         Host host(doc);
         WriteDocument(folder, doc);
@@ -152,11 +174,10 @@ const Compressed &CompressedFixture(const std::string &folder)
 // The compressed fixture's working files put back in folder, and the document opened on them.
 void RestoreCompressed(const std::string &folder, const Compressed &compressed, LectureDocument &doc, Host &host)
 {
-    for (const auto &[name, bytes] : compressed.Files) {
-        QFile file(QString::fromStdString(folder) + name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    for (const auto &[name, bytes] : compressed.Files)
+        if (!std::ofstream(folder + name, std::ios::binary | std::ios::trunc)
+                 .write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
             std::abort();
-    }
     doc.FTempFolder = folder;
     doc.NameWorkingFiles();
     doc.FCassetteIn = true;
@@ -182,17 +203,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string root = FuzzFolder();
     const std::string folder = root + "work/";
     const Compressed &compressed = CompressedFixture(folder);
-    const auto fresh = [&] {
-        QDir(QString::fromStdString(folder)).removeRecursively();
-        QDir().mkpath(QString::fromStdString(folder));
-    };
-    fresh();
-    QDir().mkpath(QString::fromStdString(root + "conv"));
+    Fresh(folder);
+    std::filesystem::create_directories(root + "conv");
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const char *kind = input.substr(0, 4) == "RIFF" ? "wav" : input.substr(0, 4) == "OggS" ? "ogg" : "mp3";
     const std::string file = root + "source." + kind;
     for (const char *other : {"wav", "ogg", "mp3"})
-        QFile::remove(QString::fromStdString(root + "source." + other));
+        std::filesystem::remove(root + "source." + other);
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(size));
     TMVAConv conv(root + "conv");
     {
@@ -202,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Import(doc, host, conv, folder, file);
         doc.CloseCassetteStream();
     }
-    fresh();
+    Fresh(folder);
     LectureDocument doc;
     Host host(doc);
     RestoreCompressed(folder, compressed, doc, host);

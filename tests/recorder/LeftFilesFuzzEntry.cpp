@@ -18,29 +18,62 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
+// The files an input becomes are written and counted with plain system calls: ten files are
+// written and three folders emptied for every input, and that must not cost more than the
+// recovery that is fuzzed.
 void Write(const std::string &file, const std::string &bytes)
 {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break; // past the size limit: the file is cut short, as on a full disk
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+// Makes folder anew and empty, with what it held (files and folders) removed.
+void Fresh(const std::string &folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
 }
 
 // The working files that are left in folder (the lock file aside).
 int WorkingFilesIn(const std::string &folder)
 {
     int count = 0;
-    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        count += name.startsWith(QLatin1String(WorkingFiles::NamePrefix)) && name != QLatin1String(WorkingFiles::LockName);
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::string_view prefix = WorkingFiles::NamePrefix;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat st {};
+        count += name.substr(0, prefix.size()) == prefix && name != WorkingFiles::LockName &&
+                 ::lstat((folder + entry->d_name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+    ::closedir(dir);
     return count;
 }
 
@@ -58,11 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)limited;
     const std::string root = FuzzFolder();
     const std::string folder = root + "work/", lectures = root + "lectures/", fallback = root + "documents/";
-    for (const std::string &path : {folder, lectures, fallback}) {
-        QDir(QString::fromStdString(path)).removeRecursively();
-        QDir().mkpath(QString::fromStdString(path));
-    }
-    QFile::setPermissions(QString::fromStdString(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const std::string &path : {folder, lectures, fallback})
+        Fresh(path);
+    ::chmod(folder.c_str(), 0700);
     const std::string document = lectures + "Physics.kiv";
 
     const std::vector<std::string> parts = FuzzParts(data, size);

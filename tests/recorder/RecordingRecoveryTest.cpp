@@ -205,28 +205,37 @@ TEST_F(LostRecording, LeftoversWithoutARunningRecording)
 
 TEST_F(LostRecording, AStopThatHadFiledTheRecordingIsNotFiledTwice)
 {
-    RecordingSession session;
-    ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
-              RecordingSession::TStart::Ok);
-    session.WaitForTheJournal();
-    const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
-    const Bytes recorded = Pattern(8000, 2);
-    ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
-    ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
-    session.WaitForTheDisk();
-    // The process died right after the directory was written, before the journal went.
-    TMemoryStream m;
-    m.Write(keep.data(), static_cast<int64_t>(keep.size()));
-    m.SaveToFile(WorkingFiles::Journal(folder));
-    const Bytes filed = ReadAll(cassette);
-    const TRecoveryResult r = Recover();
-    // The journal that stayed says the filed cassette is not known to be on the disk: the
-    // recovery counts the recording as the one it files, and leaves its bytes as the stop wrote them.
-    EXPECT_TRUE(r.RecordingFiled);
-    EXPECT_EQ(r.SectionNumber, 4);
-    EXPECT_EQ(r.SectionCount, 4);
-    EXPECT_EQ(ReadAll(cassette), filed);
-    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    // The process died right after the directory and the entry were written, before the journal
+    // went; or the stop wrote the directory back behind the audio and no more (the entry's write
+    // failed, or the process ended there).
+    for (const bool entryWritten : {true, false}) {
+        SCOPED_TRACE(entryWritten);
+        SetUp();
+        RecordingSession session;
+        ASSERT_EQ(session.Begin(cassette, WorkingFiles::Insert(folder), false, 0, 3, 10000, 12000, 4),
+                  RecordingSession::TStart::Ok);
+        session.WaitForTheJournal();
+        const Bytes keep = ReadAll(WorkingFiles::Journal(folder));
+        const Bytes recorded = Pattern(8000, 2);
+        ASSERT_TRUE(session.Write(recorded.data(), recorded.size()));
+        ASSERT_EQ(session.Finish(MakeSectionTitle(kTitle)), RecordingSession::TStop::Filed);
+        session.WaitForTheDisk();
+        TMemoryStream m;
+        m.Write(keep.data(), static_cast<int64_t>(keep.size()));
+        m.SaveToFile(WorkingFiles::Journal(folder));
+        const Bytes filed = ReadAll(cassette);
+        if (!entryWritten)
+            fixture::write(cassette, std::string(filed.begin(), filed.end() - 140));
+        const TRecoveryResult r = Recover();
+        // The journal that stayed says the filed cassette is not known to be on the disk: the
+        // recovery counts the recording as the one it files, and leaves its bytes as the stop
+        // wrote them (or would have).
+        EXPECT_TRUE(r.RecordingFiled);
+        EXPECT_EQ(r.SectionNumber, 4);
+        EXPECT_EQ(r.SectionCount, 4);
+        EXPECT_EQ(ReadAll(cassette), filed);
+        EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    }
 }
 
 TEST_F(LostRecording, ADamagedJournalIsNotTrusted)
@@ -397,6 +406,44 @@ TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
     EXPECT_EQ(end, static_cast<int64_t>(recovered.size()));
     // Nothing is filed twice.
     EXPECT_FALSE(RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3).RecordingFiled);
+}
+
+// A section file of chained streams whose last stream was cut off in its headers: that stream
+// holds no audio and goes; the stream before it stays whole and readable, and is filed.
+TEST(LostOggRecording, AChainedStreamCutOffInItsHeadersLeavesTheOneBeforeItReadable)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 22050)));
+    OggRecordingSession session;
+    OggRecordingSession::TSetup setup;
+    setup.Folder = folder;
+    setup.SampleRate = 22050;
+    setup.Channels = 1;
+    setup.Bits = 16;
+    ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
+    std::vector<uint8_t> audio(22050 * 2);
+    for (size_t i = 0; i < audio.size(); ++i)
+        audio[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+    ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+    ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
+    const std::string whole = fixture::read(WorkingFiles::SectionFile(folder, 1));
+    const int64_t samples = OggFileSamples(WorkingFiles::SectionFile(folder, 1));
+    ASSERT_GT(samples, 0);
+
+    // The next stream's first page (another serial number), and nothing after it.
+    std::string next = whole.substr(0, 27 + static_cast<uint8_t>(whole[26]) + static_cast<uint8_t>(whole[27]));
+    next[14] = static_cast<char>(next[14] + 1);
+    ogg_page page{reinterpret_cast<unsigned char *>(next.data()), 28,
+                  reinterpret_cast<unsigned char *>(next.data()) + 28, static_cast<long>(next.size() - 28)};
+    ogg_page_checksum_set(&page);
+    fixture::write(WorkingFiles::SectionFile(folder, 2), whole + next);
+
+    const TRecoveryResult result = RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3);
+    EXPECT_TRUE(result.Unfiled.empty());
+    EXPECT_EQ(result.SectionCount, 2);
+    EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder, 2)), whole);
+    EXPECT_EQ(OggFileSamples(WorkingFiles::SectionFile(folder, 2)), samples);
 }
 
 // A compressed document saved after its last change holds nothing the saved file does not: the
@@ -734,6 +781,27 @@ TEST_F(LeftFiles, NotesAreKeptBesideAudioThatIsKeptAside)
     const std::string audio = FileHolding(dir.path(), saved.audio);
     ASSERT_FALSE(audio.empty());
     EXPECT_NE(result.Text.find("\t" + audio), std::string::npos) << result.Text;
+    for (const auto &[name, bytes] : FilesIn(dir.path()))
+        EXPECT_NE(name.rfind(WorkingFiles::NamePrefix, 0), 0u) << name << ": kept work leaves no working file to be found again";
+}
+
+// A session that died before its cassette was made (a journal and typed notes, no audio file)
+// leaves notes that are unsaved work: they go into a lecture file that opens, with nothing left.
+TEST_F(LeftFiles, NotesWithoutAnyCassetteAreRecovered)
+{
+    TRecordingJournal journal;
+    journal.CurrentSection = 1;
+    const std::string directory = fixture::header(MakePcmFormatWord(1, 16, 22050));
+    journal.Directory.assign(directory.begin(), directory.end());
+    ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
+    const std::string typed = "{\\rtf1 notes\\par typed before anything was recorded}";
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2], typed);
+
+    const LeftWorkingFiles::TResult result = Recover();
+    ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+    EXPECT_TRUE(LectureContainer::Validate(result.Target, nullptr));
+    EXPECT_NE(fixture::read(result.Target).find(typed), std::string::npos);
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
 }
 
 // Whatever lies under the recovered file's name (a link that leads nowhere, planted by another

@@ -5,6 +5,7 @@
 // and never shown, bitmaps, window shape and all. Nothing may crash, hang or run out of memory.
 #ifdef QUORVEL_FUZZ
 #include "FuzzApplication.h"
+#include "FuzzFolder.h"
 #include "SkinnedWindow.h"
 #include "skins/SkinIniFile.h"
 #include "skins/SkinSetLoader.h"
@@ -13,13 +14,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,9 +46,19 @@ struct Host : SkinLoadHost, IProgress {
     void End() override {}
 };
 
+// Written with plain system calls: five files are written for every input.
 void writeFile(const std::string &path, std::string_view bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 std::string smallBitmap()
@@ -82,8 +93,8 @@ std::vector<std::string_view> splitInput(std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartOffscreenApplication<QApplication>();
-    static QTemporaryDir program;
-    static const std::string folder = program.path().toStdString() + "/";
+    // The program's folder lies in memory where the system has such a folder.
+    static const std::string &folder = FuzzFolder();
     static const std::string skin = folder + "Skin/Default/";
     static const std::string fallback = [] {
         QDir().mkpath(QString::fromStdString(skin));
@@ -116,8 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     loader.SkinName = "Default";
     loader.SkinFile = "Default.set";
     loader.Load(QStringLiteral("Loading skin..."));
-    // Paint once, as the window would when shown.
-    QImage surface(window.size().boundedTo(QSize(2048, 2048)).expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+    // Paint once, as the window would when shown. The surface is kept from input to input while
+    // its size stays, and cleared for each.
+    static QImage surface;
+    const QSize area = window.size().boundedTo(QSize(2048, 2048)).expandedTo(QSize(1, 1));
+    if (surface.size() != area)
+        surface = QImage(area, QImage::Format_ARGB32);
+    surface.fill(Qt::transparent);
     window.render(&surface);
     return 0;
 }

@@ -1,0 +1,129 @@
+// A recording of an uncompressed document whose cassette calls fail one at a time with EIO or
+// ENOSPC at the stop and just before it: every byte recorded is filed, or the failure is kept in
+// WriteError for the stop to tell (and the end given up is no longer than the directory needs).
+#include <cerrno>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "FileFaults.h"
+#include "../recorder/DocumentFixtures.h"
+#include "../recorder/SyncProbe.h"
+#include "base/SysUtils.h"
+#include "fakes/TempDir.h"
+#include "recorder/RecordingEngineSession.h"
+#include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
+
+namespace {
+
+// Fails the at-th call made on the files of folder while it lives (at counts from 1).
+class InjectedFault {
+public:
+    InjectedFault(const std::string &folder, const char *mode, int at)
+    {
+        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
+        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
+        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
+        FileFaults::Arm();
+    }
+    ~InjectedFault()
+    {
+        FileFaults::Disarm();
+        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
+            ::unsetenv(name);
+    }
+};
+
+constexpr size_t kOld = 12000; // the audio of the three sections before the recording
+constexpr size_t kRoom = 8 + 3 * 140 + 140; // the directory with the new entry
+
+struct Case {
+    const char *what;
+    bool whileRecording; // the fault comes at a write before the stop, else at the stop
+    const char *mode;
+    int at;              // the cassette call that fails, counted from the fault's arming
+    bool filed;          // else the take stays in the working files, with its journal
+    size_t givenUp;      // bytes of the recording's end that the directory took
+};
+
+} // namespace
+
+TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
+{
+    const Case cases[] = {
+        // The audio held back until the journal of the start was written goes at the stop.
+        {"the held audio", false, "eio", 1, true, 0},
+        {"the held audio", false, "enospc", 1, true, 0},
+        // The directory after the audio, the new entry, the cassette's new length.
+        {"the directory", false, "eio", 2, false, 0},
+        {"the directory", false, "enospc", 2, true, kRoom},
+        {"the new entry", false, "eio", 3, false, 0},
+        {"the new entry", false, "enospc", 3, true, kRoom},
+        {"the length", false, "eio", 4, false, 0},
+        {"the length", false, "enospc", 4, true, kRoom},
+        // A write while recording: the recording ends, and the stop stores what the disk refused.
+        {"a write while recording", true, "eio", 1, true, 0},
+        {"a write while recording", true, "enospc", 1, true, 0},
+    };
+    const std::string audio = fixture::audio(kOld);
+    const std::string recorded = fixture::audio(16000, 7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.mode);
+        TempDir dir;
+        const std::string cassette = dir.file("~$mvkiv.cas");
+        fixture::write(cassette, audio + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
+                                     fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000));
+        SyncProbe probe;
+        RecordingSession session;
+        session.SyncAudio = probe.Function();
+        probe.Hold();
+        ASSERT_EQ(session.Begin(cassette, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, 4),
+                  RecordingSession::TStart::Ok);
+        // The first half waits in memory for the journal of the start.
+        ASSERT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()), 8000));
+        probe.Release();
+        session.WaitForTheJournal();
+        RecordingSession::TStop result;
+        {
+            InjectedFault fault(dir.path(), c.mode, c.at);
+            if (c.whileRecording) {
+                EXPECT_FALSE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()) + 8000, 8000))
+                    << "a refused write ends the recording";
+            }
+            result = session.Finish(MakeSectionTitle("new"));
+            ASSERT_TRUE(FileFaults::Injected());
+        }
+        session.WaitForTheDisk();
+        const size_t length = c.whileRecording ? 16000 : 8000;
+        EXPECT_EQ(session.WriteError, std::string(c.mode) == "eio" ? EIO : ENOSPC) << "the stop tells why";
+        const std::string file = fixture::read(cassette);
+        if (file.size() < kOld + length - c.givenUp) {
+            ADD_FAILURE() << "the cassette holds " << file.size() - kOld << " bytes after the old audio of the "
+                          << length << " recorded";
+            continue;
+        }
+        EXPECT_EQ(file.substr(0, kOld), audio);
+        EXPECT_EQ(file.substr(kOld, length - c.givenUp), recorded.substr(0, length - c.givenUp))
+            << "the recorded audio in the cassette, whole";
+        const bool journal = FileExists(WorkingFiles::Journal(dir.path() + "/"));
+        if (!c.filed) {
+            EXPECT_EQ(result, RecordingSession::TStop::IoError);
+            EXPECT_TRUE(session.TakeLeft);
+            EXPECT_TRUE(journal) << "the journal that files the take at the next start";
+            continue;
+        }
+        EXPECT_EQ(result, RecordingSession::TStop::Filed);
+        EXPECT_FALSE(journal);
+        const uint32_t end = static_cast<uint32_t>(kOld + length - c.givenUp);
+        bool found = false;
+        const std::vector<fixture::ReadSection> sections = fixture::pcmSections(file, found);
+        if (!found || sections.size() != 4) {
+            ADD_FAILURE() << "no directory of four sections";
+            continue;
+        }
+        EXPECT_EQ(sections[3].number, 4);
+        EXPECT_EQ(sections[3].start, kOld);
+        EXPECT_EQ(sections[3].end, end);
+        EXPECT_EQ(file.size(), end + kRoom);
+    }
+}
