@@ -46,6 +46,51 @@ struct Case {
     size_t givenUp;      // bytes of the recording's end that the directory took
 };
 
+// A recording over a cassette of three sections whose first half waited in memory for the
+// journal of its start, now written.
+struct Take {
+    explicit Take(const std::string &old)
+    {
+        fixture::write(cassette, old + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
+                                     fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000));
+        session.SyncAudio = probe.Function();
+        probe.Hold();
+        EXPECT_EQ(session.Begin(cassette, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, 4),
+                  RecordingSession::TStart::Ok);
+        EXPECT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()), 8000));
+        probe.Release();
+        session.WaitForTheJournal();
+    }
+    bool WriteSecondHalf() { return session.Write(reinterpret_cast<const uint8_t *>(recorded.data()) + 8000, 8000); }
+
+    TempDir dir;
+    const std::string cassette = dir.file("~$mvkiv.cas");
+    const std::string recorded = fixture::audio(16000, 7);
+    SyncProbe probe;
+    RecordingSession session;
+};
+
+// The place, among all the calls on the folder's files from the arming on, of the at-th call on
+// the cassette: the stop makes calls on other working files too, in an order of its own.
+int CassetteCall(const std::string &old, bool whileRecording, int at)
+{
+    Take take(old);
+    {
+        InjectedFault counting(take.dir.path(), "count", 0);
+        if (whileRecording)
+            take.WriteSecondHalf();
+        take.session.Finish(MakeSectionTitle("new"));
+    }
+    take.session.WaitForTheDisk();
+    const std::vector<FileFaults::Operation> calls = FileFaults::Counted();
+    int onCassette = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].path.size() >= 11 && calls[i].path.compare(calls[i].path.size() - 11, 11, "~$mvkiv.cas") == 0 &&
+            ++onCassette == at)
+            return static_cast<int>(i + 1);
+    return -1;
+}
+
 } // namespace
 
 TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
@@ -66,30 +111,20 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         {"a write while recording", true, "enospc", 1, true, 0},
     };
     const std::string audio = fixture::audio(kOld);
-    const std::string recorded = fixture::audio(16000, 7);
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.mode);
-        TempDir dir;
-        const std::string cassette = dir.file("~$mvkiv.cas");
-        fixture::write(cassette, audio + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
-                                     fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000));
-        SyncProbe probe;
-        RecordingSession session;
-        session.SyncAudio = probe.Function();
-        probe.Hold();
-        ASSERT_EQ(session.Begin(cassette, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, 4),
-                  RecordingSession::TStart::Ok);
-        // The first half waits in memory for the journal of the start.
-        ASSERT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()), 8000));
-        probe.Release();
-        session.WaitForTheJournal();
+        const int at = CassetteCall(audio, c.whileRecording, c.at);
+        ASSERT_GT(at, 0) << "the stop makes that call on the cassette";
+        Take take(audio);
+        RecordingSession &session = take.session;
+        const std::string &cassette = take.cassette;
+        const std::string &recorded = take.recorded;
+        const TempDir &dir = take.dir;
         RecordingSession::TStop result;
         {
-            InjectedFault fault(dir.path(), c.mode, c.at);
-            if (c.whileRecording) {
-                EXPECT_FALSE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()) + 8000, 8000))
-                    << "a refused write ends the recording";
-            }
+            InjectedFault fault(dir.path(), c.mode, at);
+            if (c.whileRecording)
+                EXPECT_FALSE(take.WriteSecondHalf()) << "a refused write ends the recording";
             result = session.Finish(MakeSectionTitle("new"));
             ASSERT_TRUE(FileFaults::Injected());
         }
