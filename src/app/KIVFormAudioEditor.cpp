@@ -5,10 +5,15 @@
 #include "app/AudioEditForm.h"
 #include "app/AudioEditMainHost.h"
 #include "app/ModalBoxes.h"
+
+#include <cerrno>
+
 #include "platform/Dialogs.h"
+#include "recorder/DocumentAudio.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/Transport.h"
+#include "recorder/WorkingFiles.h"
 
 void TKIVForm::AudioEditor1Click()
 {
@@ -17,7 +22,19 @@ void TKIVForm::AudioEditor1Click()
     // A cut without the section directory would change audio whose section is unknown: the editor
     // does not open, and the file and the reason are said.
     std::string why;
-    if (!FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis(), &why)) {
+    bool readable = FDocument.ReadWorkingDirectoryFile(Doc().CassTypeIsVorbis(), &why).has_value();
+    if (readable && Doc().CassTypeIsVorbis() && OggSectionProbe::Current().Available()) {
+        // The editor's ruler is the compressed section's length: a section file that cannot be
+        // opened or measured (a failed read, a damaged file) gives none, and the editor would
+        // close again as it opens. The section stays as it is and the file and the reason are said.
+        errno = 0;
+        if (!(Doc().VorbisOneSecondRawBytes() > 0)) {
+            why = WorkingFiles::ReadFailureText(Doc().GetFTmpCassetteFileName(), errno,
+                                                "it holds no Ogg Vorbis audio whose length can be measured");
+            readable = false;
+        }
+    }
+    if (!readable) {
         Keys.FSkipNextKey = true;
         Dialogs::MessageBox(this, QString::fromStdString(why + "\r\nThe audio editor was not opened."),
                             QStringLiteral("Cannot edit Section!"), mbOK, TMsgDlgType::mtError);

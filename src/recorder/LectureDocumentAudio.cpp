@@ -3,6 +3,8 @@
 // writing audio.
 #include "recorder/LectureDocument.h"
 
+#include <cerrno>
+
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -90,7 +92,10 @@ double LectureDocument::VorbisOneSecondRawBytes()
         FVorbisOneSecondRawBytes = static_cast<double>(raw) / seconds;
         FVorbisRawBytesStale = false;
     }
+    // A measure that failed leaves its reason in errno for the caller to tell, past the reopening.
+    const int error = errno;
     OpenCassetteStream(GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite);
+    errno = error;
     return FVorbisOneSecondRawBytes;
 }
 

@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "FormFolders.h"
 #include "Components/Uc/UcClasses.h"
+#include "app/AudioEditForm.h"
 #include "app/ChangeClothesUnit1.h"
 #include "app/KIVMainForm.h"
 #include "app/QtUserInterface.h"
@@ -651,6 +652,41 @@ TEST_F(DocumentCommands, OggDocumentOpensIntoSectionFiles)
     const std::string saved = fixture::read(path);
     EXPECT_EQ(saved.substr(0, s1.size() + s2.size() + footer.size()), s1 + s2 + footer);
     EXPECT_EQ(saved.substr(s1.size() + s2.size() + footer.size(), 2), "\r\n");
+}
+
+// A compressed section whose file cannot be measured (unreadable, or not audio) has no length for
+// the editor's ruler: the editor does not open, a box names the file, and the section is kept.
+TEST_F(DocumentCommands, AnUnmeasurableCompressedSectionOpensNoEditor)
+{
+    const uint32_t word = MakeOggFormatWord(4, 22050);
+    const std::string s1 = "OggS" + fixture::audio(600, 1);
+    const std::string path = docs.file("ogg.kiv");
+    fixture::write(path, fixture::lecture(s1 + fixture::header(word) + fixture::entry(1, 0, 604), "", "", ""));
+    files->names = {path};
+    form->Open2Click();
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    ASSERT_EQ(form->Doc().GetMessageEnd(), 604);
+    boxes->shown.clear();
+    // Should an editor open, it is closed again (shown first: one that closed as it opened is
+    // hidden and would wait for ever).
+    bool opened = false;
+    QTimer::singleShot(500, form.get(), [this, &opened] {
+        if (TAudioEditForm *editor = form->FAudioEditForm) {
+            opened = true;
+            editor->show();
+            editor->done(QDialog::Rejected);
+        }
+    });
+    form->AudioEditor1Click();
+    EXPECT_FALSE(opened);
+    const std::string section = WorkingFiles::SectionFile(folder(), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Cannot edit Section!");
+    EXPECT_NE(boxes->shown[0].text.toStdString().find(section), std::string::npos) << boxes->shown[0].text.toStdString();
+    EXPECT_NE(boxes->shown[0].text.toStdString().find("The audio editor was not opened."), std::string::npos);
+    EXPECT_EQ(fixture::read(section), s1);
+    EXPECT_EQ(form->Doc().GetMessageEnd(), 604);
+    EXPECT_FALSE(form->Doc().FModified);
 }
 
 TEST_F(DocumentCommands, NewOggDocumentHasAnOggFooter)
