@@ -130,6 +130,7 @@ QDateTime lastWritten(const std::string &folder, bool ogg)
         audioFiles.push_back(WorkingFiles::Insert(folder));
     } else {
         audioFiles.push_back(WorkingFiles::Cassette(folder));
+        audioFiles.push_back(WorkingFiles::Insert(folder));
     }
     QDateTime ended;
     for (const std::string &file : audioFiles) {
@@ -299,6 +300,10 @@ TResult Recover(const std::string &folder, const TContext &context)
     if (recovered.RecordingFiled && recovered.Inserted)
         running = "The insert recording that was running then is in section " + std::to_string(recovered.SectionNumber) +
                   ", where it was made.\r\n";
+    else if (recovered.RecordingFiled && recovered.FiledAtEnd)
+        running = "The recording that was running then is its section " + std::to_string(recovered.SectionNumber) +
+                  ", after the last one, titled " +
+                  ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n";
     else if (recovered.RecordingFiled)
         running = "The recording that was running then is its section " + std::to_string(recovered.SectionNumber) +
                   ", titled " + ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n";

@@ -149,7 +149,20 @@ bool RecordingSession::StoreHeld()
 {
     const size_t stored = Store(FHeld.data(), FHeld.size());
     FHeld.erase(FHeld.begin(), FHeld.begin() + static_cast<std::ptrdiff_t>(stored));
-    return FHeld.empty();
+    if (!FHeld.empty())
+        return false;
+    // What was held back for the journal of the start is in the cassette, which the journal now
+    // files: its copy goes.
+    DropHeldCopy();
+    return true;
+}
+
+void RecordingSession::DropHeldCopy()
+{
+    if (!FHeldCopy)
+        return;
+    FHeldCopy.reset();
+    WorkingFiles::DropSpentInsert(FInsertFile);
 }
 
 RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile, const std::string &insertFile,
@@ -157,6 +170,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     Close();
+    FHeldCopy.reset();
     // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
     // still running goes on beside this one.
     DropSettled();
@@ -203,6 +217,17 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             FStream->SetPosition(marker);
             FJournal.Kind = TRecordingJournal::jkNormal;
             FJournal.RecordStartPos = marker;
+            // The audio held back goes to the insert file as well, where a start after a crash
+            // finds it when the journal never reached the disk. Without that file the recording
+            // still runs: its audio is held all the same.
+            DeleteFile(insertFile);
+            FHeldCopyBroken = false;
+            try {
+                FHeldCopy = std::make_unique<TFileStream>(insertFile, fmCreate);
+            } catch (const Exception &) {
+                FHeldCopy.reset();
+                DeleteFile(insertFile);
+            }
             WriteJournal();
             return TStart::Ok;
         }
@@ -233,12 +258,18 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // Until the journal of the start is written, the audio waits in memory: a normal recording
-    // overwrites the directory the journal keeps. What the disk refused waits there as well, for
-    // the stop to store; a refused write ends the recording even when its second try was taken.
-    FHeld.insert(FHeld.end(), data, data + size);
+    // Until the journal of the start is written, the audio of a normal recording waits in memory,
+    // since it overwrites the directory the journal keeps, and goes to the insert file too. An
+    // insert touches nothing of the cassette: its audio goes to the insert file at once. A start
+    // after a crash that finds audio there that no journal files puts it after the last section.
+    // What the disk refused waits in memory as well, for the stop to store; a refused write ends
+    // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
-    if (journalDone && (!StoreHeld() || WriteError != 0))
+    // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
+    if (!journalDone && FHeldCopy && !FHeldCopyBroken)
+        FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
+    FHeld.insert(FHeld.end(), data, data + size);
+    if ((journalDone || Insert) && (!StoreHeld() || WriteError != 0))
         return false;
     // A sync that failed ends the recording as a refused write does: what is in the file stays,
     // with the audio in hand (only its sync may fail: the stop files it all).
@@ -261,6 +292,7 @@ int64_t RecordingSession::TargetSize() const
 void RecordingSession::Abandon()
 {
     FHeld.clear();
+    DropHeldCopy();
     Settle(true);
     if (Insert)
         DeleteFile(FInsertFile);
@@ -284,6 +316,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         FHeld.clear();
         FRecorded -= FRecorded % std::max(FFrame, 1);
     }
+    DropHeldCopy();
     if (FRecorded == 0) {
         // Nothing was stored (all silence, stopped at once, or refused by the disk): the document
         // stays as it was.
@@ -455,7 +488,7 @@ RecordingSession::TStop RecordingSession::Splice()
     cas.WriteBuffer(FooterBuffer.data(), static_cast<int64_t>(FooterBuffer.size()));
     cas.Flush();
     FooterBuffer.clear();
-    DeleteFile(FInsertFile);
+    WorkingFiles::DropSpentInsert(FInsertFile);
     DropJournal();
     return TStop::Filed;
 }

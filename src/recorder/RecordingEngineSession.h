@@ -16,8 +16,10 @@
 //
 // The window's thread never waits for the disk: the journal of the start, the syncs while
 // recording and the sync of the filing run on a thread of their own (BackgroundSync), in order:
-// the audio of a normal recording waits in memory until the journal that holds the directory it
-// overwrites is written, and the journal is removed only once the filed cassette is on the disk.
+// the audio of a normal recording waits in memory (and in the insert file, where a start after a
+// crash finds it) until the journal that holds the directory it overwrites is written; an
+// insert's goes to its own file at once. The journal is removed only once the filed cassette is
+// on the disk.
 // A sync that failed stops the recording at the next write, with its reason in WriteError.
 #include <atomic>
 #include <chrono>
@@ -118,6 +120,8 @@ private:
     // The audio in hand (held back for the journal of the start, or refused by the disk) goes to
     // the file; false when the disk refused some of it, which stays in hand.
     bool StoreHeld();
+    // Closes and removes the insert file's copy of the held audio of a normal recording.
+    void DropHeldCopy();
     // Asks for a last sync of the stopped recording; after it, dropJournal removes the journal
     // unless the sync failed. The sync runs on after the stop; the next start waits for none.
     void Settle(bool dropJournal);
@@ -142,6 +146,10 @@ private:
     // Set on the sync's thread once the journal of the start was written.
     std::shared_ptr<std::atomic<bool>> FJournalDone;
     std::vector<uint8_t> FHeld; // audio waiting for the journal of the start, or refused by the disk
+    // A normal recording's copy of what it held back for the journal of the start, in the insert
+    // file, until that audio is in the cassette.
+    std::unique_ptr<TFileStream> FHeldCopy;
+    bool FHeldCopyBroken = false; // a write of the copy failed: it takes no more
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;

@@ -84,7 +84,7 @@ bool Write(const std::string &path, const TRecordingJournal &journal)
     return Files::WriteFileAtomically(path, journal.Bytes());
 }
 
-std::optional<TRecordingJournal> Read(const std::string &path)
+std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable)
 {
     if (!FileExists(path))
         return std::nullopt;
@@ -94,7 +94,9 @@ std::optional<TRecordingJournal> Read(const std::string &path)
         if (m.Data().size() > (1u << 24))
             return std::nullopt;
         return TRecordingJournal::Parse(std::string(m.Data().begin(), m.Data().end()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (unreadable)
+            *unreadable = std::string(e.what()) + " (" + path + ")";
         return std::nullopt;
     }
 }

@@ -32,7 +32,10 @@ struct TRecordingJournal {
 namespace RecordingJournal {
 // Replaces the journal file in one step (a crash leaves the old or the new one); false on failure.
 bool Write(const std::string &path, const TRecordingJournal &journal);
-std::optional<TRecordingJournal> Read(const std::string &path);
+// None when there is no journal or it is damaged; a journal that is there but cannot be read
+// (the disk fails) is none as well, with the reason in unreadable: it may be all that tells
+// where a recording went, so it is no reason to recover without it.
+std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable = nullptr);
 // Removes the temporaries a write killed before its rename left beside the journal (those of
 // processes that no longer run): the journal itself, old or new, is what counts.
 void RemoveLeftTemporaries(const std::string &path);

@@ -186,6 +186,60 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     return finishSplice(cassette, splicing, insertFile, journalFile);
 }
 
+// True when the cassette holds the bytes of file at start, before its directory: the audio a
+// normal recording held back until its journal was written, which reached the cassette before the
+// program ended.
+bool heldCopyIn(TFileStream &cassette, int64_t start, const std::string &file)
+{
+    const int64_t size = FileSizeOf(file);
+    const int64_t marker = FindDirectoryMagic(cassette, cassette.GetSize());
+    if (size <= 0 || start < 0 || marker < start + size)
+        return false;
+    TFileStream copy(file, fmOpenRead | fmShareDenyNone);
+    std::vector<uint8_t> a(static_cast<size_t>(std::min<int64_t>(kChunk, size))), b(a.size());
+    cassette.SetPosition(start);
+    for (int64_t left = size; left > 0;) {
+        const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(a.size()));
+        copy.ReadBuffer(a.data(), n);
+        cassette.ReadBuffer(b.data(), n);
+        if (std::memcmp(a.data(), b.data(), static_cast<size_t>(n)) != 0)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+// A recording cut off before the journal of its start was on the disk left its audio in the
+// insert file (an insert's, or what a normal recording held back) with no word of where it
+// belongs: it becomes a new section after the last one, titled as a new recording is. A journal
+// of this filing goes first, so that a crash during it is filed at the next start like any
+// recording that was cut off; the insert file goes only after the filing, so that at worst its
+// audio is filed twice, never lost. Returns the new section's number (0 when the insert file
+// holds no whole frame, or the cassette has no directory to file it in).
+int32_t fileAtEnd(TFileStream &cassette, const std::string &insertFile, const std::string &journalFile,
+                  const std::string &title)
+{
+    const int64_t size = cassette.GetSize();
+    const int64_t marker = FindDirectoryMagic(cassette, size);
+    if (marker < 0)
+        return 0;
+    TRecordingJournal j;
+    j.Kind = TRecordingJournal::jkNormal;
+    j.RecordStartPos = marker;
+    j.CassetteSize = size;
+    j.Directory.resize(static_cast<size_t>(size - marker));
+    cassette.SetPosition(marker);
+    cassette.ReadBuffer(j.Directory.data(), static_cast<int64_t>(j.Directory.size()));
+    const int64_t frame = frameOf(wordOf(j.Directory));
+    j.Recorded = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
+    if (j.Recorded == 0)
+        return 0;
+    if (!RecordingJournal::Write(journalFile, j))
+        throw EWriteError("the journal of the recording could not be written");
+    PcmSplice::CopyIn(insertFile.c_str(), cassette, marker, j.Recorded, kChunk);
+    return fileSection(cassette, j.Directory, marker, marker + j.Recorded, title);
+}
+
 } // namespace
 
 namespace RecordingRecovery {
@@ -195,17 +249,22 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     TRecoveryResult result;
     const std::string cassetteFile = WorkingFiles::Cassette(folder);
     const std::string journalFile = WorkingFiles::Journal(folder);
+    const std::string insertFile = WorkingFiles::Insert(folder);
     if (!FileExists(cassetteFile))
         return result;
     std::optional<TRecordingJournal> journal;
+    bool heldInCassette = false;
     try {
         // A cut or undo of the audio editor that was under way is finished first.
         AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
-        journal = RecordingJournal::Read(journalFile);
+        std::string unreadable;
+        journal = RecordingJournal::Read(journalFile, &unreadable);
+        if (!unreadable.empty())
+            throw EReadError(unreadable);
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         if (journal) {
             result.SectionNumber =
-                fileFromJournal(cassette, *journal, WorkingFiles::Insert(folder), journalFile, title, result.Inserted);
+                fileFromJournal(cassette, *journal, insertFile, journalFile, title, result.Inserted);
         } else if (cassette.GetSize() > 0 && FindDirectoryMagic(cassette, cassette.GetSize()) < 0) {
             // Audio without any directory: all of it becomes one section.
             const int64_t frame = frameOf(fallbackWord);
@@ -217,6 +276,21 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
         }
         result.RecordingFiled = result.SectionNumber > 0;
         result.Inserted = result.Inserted && result.RecordingFiled;
+        // Audio in the insert file that no journal accounts for (none, or a normal recording's,
+        // filed above, unless it is that recording's held audio, which the cassette holds).
+        if ((!journal || journal->Kind == TRecordingJournal::jkNormal) && WorkingFiles::IsOwnFile(insertFile) &&
+            FileSizeOf(insertFile) > 0) {
+            if (journal && heldCopyIn(cassette, journal->RecordStartPos, insertFile))
+                heldInCassette = true;
+            else if (const int32_t number = fileAtEnd(cassette, insertFile, journalFile, title); number > 0) {
+                result.SectionNumber = number;
+                result.RecordingFiled = true;
+                result.Inserted = false;
+                result.FiledAtEnd = true;
+            } else if (FileSizeOf(insertFile) >= frameOf(fallbackWord)) {
+                result.Unfiled.push_back(insertFile); // kept as it is, under a name of its own
+            }
+        }
         int64_t marker = -1;
         const auto directory = SectionDirectory::ReadFrom(cassette, cassette.GetSize(), DIRECTORY_SCAN_LIMIT, &marker);
         if (directory) {
@@ -232,9 +306,9 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
         failed.HoldsAudio = FileSizeOf(cassetteFile) > 0;
         return failed;
     }
-    if (journal) {
-        if (journal->Kind != TRecordingJournal::jkNormal)
-            DeleteFile(WorkingFiles::Insert(folder));
+    if (journal || result.FiledAtEnd) {
+        if (result.FiledAtEnd || heldInCassette || journal->Kind != TRecordingJournal::jkNormal)
+            WorkingFiles::DropSpentInsert(insertFile);
         DeleteFile(journalFile);
     }
     return result;

@@ -2,7 +2,8 @@
 // Brings the working cassette of a program run that ended unexpectedly (killed, crashed, power
 // lost) back into a document: the recording that was running when it ended becomes a section,
 // from the journal that the recording kept beside the cassette (an insert goes into its section
-// where it was made); audio without any directory becomes one section. Nothing of the audio is removed.
+// where it was made; one whose journal never reached the disk goes after the last section); audio
+// without any directory becomes one section. Nothing of the audio is removed.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,9 @@ struct TRecoveryResult {
     bool HoldsAudio = false;     // the cassette now holds at least one live section
     bool RecordingFiled = false; // a recording that was running became a section
     bool Inserted = false;       // it was an insert, and went into its section where it was made
+    // It was an insert cut off before where it goes was on the disk: it is a new section after
+    // the last one.
+    bool FiledAtEnd = false;
     int32_t SectionNumber = 0;   // that section's number
     int32_t SectionCount = 0;
     uint32_t FormatWord = 0;

@@ -210,7 +210,15 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
     const std::string footer = WorkingFiles::Footer(folder);
     const std::string insert = WorkingFiles::Insert(folder);
     const std::string journalFile = WorkingFiles::Journal(folder);
-    auto journal = RecordingJournal::Read(journalFile);
+    std::string unreadable;
+    auto journal = RecordingJournal::Read(journalFile, &unreadable);
+    if (!unreadable.empty()) {
+        // The journal is there but the disk will not give it: everything stays for a later try.
+        result.Failed = true;
+        result.Error = unreadable;
+        result.HoldsAudio = true;
+        return result;
+    }
     if (journal && (journal->Directory.size() < DIRECTORY_HEADER_SIZE || !isOggWord(GetLE32(journal->Directory.data() + 4))))
         journal.reset();
 

@@ -375,6 +375,11 @@ std::vector<std::string> LeftFileNames(const std::string &folder)
     return names;
 }
 
+bool DropSpentInsert(const std::string &path)
+{
+    return DeleteFile(path) || !FileExists(path) || OwnFiles::Truncate(path, 0);
+}
+
 void DeleteAll(const std::string &folder)
 {
     for (const auto &file : DocumentFiles(folder))

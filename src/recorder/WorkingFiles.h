@@ -133,6 +133,10 @@ bool MoveFileVerified(const std::string &from, const std::string &to);
 // notes base name, the insert file, the footer and the three notes part files. Failures are
 // ignored; every file is tried.
 void DeleteAll(const std::string &folder);
+// Removes an insert file whose audio is in the cassette now; one that cannot be removed is
+// emptied, so that no start after a crash takes its audio for a recording of its own. False when
+// it still holds audio.
+bool DropSpentInsert(const std::string &path);
 // Deletes only the audio working files: section files, cassette and footer.
 void DeleteAudio(const std::string &folder);
 

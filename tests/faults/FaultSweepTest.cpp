@@ -398,10 +398,6 @@ struct Known {
 const std::vector<Known> &KnownFaults()
 {
     static const std::vector<Known> known = {
-        // Killed while the journal of an insert's start is written: the audio held in memory
-        // until that journal is on the disk is lost (the stop's rewrite of the journal is safe).
-        {"insert", "kill", "sync", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
-        {"insert", "kill", "rename", "~$mvkiv.jnl", "a kill at the journal of an insert's start loses the held audio"},
     };
     return known;
 }

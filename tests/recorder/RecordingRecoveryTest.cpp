@@ -915,3 +915,55 @@ TEST_F(LeftFiles, ANoteNamingAFolderOrHoldingANulGivesThePlainRecoveredName)
         DeleteFile(result.Target);
     }
 }
+
+// Audio in the insert file that no journal on the disk accounts for: an insert, or what a normal
+// recording held back, cut off before the journal of its start was written. It becomes one new
+// section after the last, once, and the insert file goes.
+TEST_F(LostRecording, AudioOfAStartWhoseJournalNeverReachedTheDiskIsFiledOnceAfterTheLastSection)
+{
+    const std::string directory = fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
+                                  fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000);
+    const std::string take = fixture::audio(8000, 7);
+    struct Case {
+        const char *name;
+        std::string insertFile;  // what the insert file holds
+        bool journal;            // the normal recording's journal of its start is on the disk
+        std::string afterOld;    // what the cassette holds after the old audio, in place of its directory
+        uint32_t end;            // where the new section ends; 0: none
+    } cases[] = {
+        {"an insert or a normal recording, no journal", take, false, directory, 20000},
+        {"its journal written, the held audio not yet in the cassette", take, true, directory, 20000},
+        // Its first 4000 bytes were held and are in the cassette as well: they are filed once.
+        {"its journal written, the held audio in the cassette", take.substr(0, 4000), true, take, 20000},
+        {"an insert file emptied after its audio went into the cassette", "", false, directory, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::write(cassette, old + c.afterOld);
+        fixture::write(WorkingFiles::Insert(folder), c.insertFile);
+        DeleteFile(WorkingFiles::Journal(folder));
+        if (c.journal) {
+            TRecordingJournal j;
+            j.Kind = TRecordingJournal::jkNormal;
+            j.RecordStartPos = 12000;
+            j.CassetteSize = static_cast<int64_t>(old.size() + directory.size());
+            j.Directory.assign(directory.begin(), directory.end());
+            ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), j));
+        }
+        const TRecoveryResult r = Recover();
+        ASSERT_FALSE(r.Failed) << r.Error;
+        std::vector<std::tuple<int, uint32_t, uint32_t>> expected = {{1, 0, 4000}, {2, 4000, 10000}, {3, 10000, 12000}};
+        if (c.end != 0)
+            expected.emplace_back(4, 12000, c.end);
+        EXPECT_EQ(Entries(cassette), expected);
+        EXPECT_EQ(r.RecordingFiled, c.end != 0);
+        EXPECT_EQ(r.SectionNumber, c.end != 0 ? 4 : 0);
+        const std::string now = fixture::read(cassette);
+        EXPECT_EQ(now.substr(0, old.size()), old);
+        if (c.end != 0)
+            EXPECT_EQ(now.substr(old.size(), take.size()), take);
+        EXPECT_TRUE(r.Unfiled.empty());
+        EXPECT_LE(FileSizeOf(WorkingFiles::Insert(folder)), 0);
+        EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    }
+}
