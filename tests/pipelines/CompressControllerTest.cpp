@@ -18,7 +18,9 @@
 #include <QDir>
 
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 
 using namespace oggtest;
 
@@ -293,6 +295,86 @@ TEST_F(CompressFixture, MissingSectionStopsDecompressWithTheCompressedFilesKept)
     ASSERT_EQ(ui.dialogs->shown.size(), 1u);
     EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (decoding error)");
     EXPECT_EQ(ui.dialogs->openProgress, 0);
+}
+
+// A progress display that runs an action when each operation ends: the moment between the last
+// file written and the working files of the other kind removed.
+class ProgressWithEnd : public IProgress {
+public:
+    explicit ProgressWithEnd(std::function<void()> atEnd) : FAtEnd(std::move(atEnd)) {}
+    ~ProgressWithEnd() override { End(); }
+    void Begin(const std::string &, int64_t) override { FOpen = true; }
+    void Advance(int64_t) override {}
+    void End() override
+    {
+        if (FOpen)
+            FAtEnd();
+        FOpen = false;
+    }
+
+private:
+    std::function<void()> FAtEnd;
+    bool FOpen = false;
+};
+
+// A working file of the kind the document leaves that cannot be removed (it is another user's
+// now, which the file layer never removes) would leave both kinds side by side, and the next
+// start would take the folder for the kind the saved file is: the conversion is undone and told.
+TEST_F(CompressFixture, WorkingFileThatCannotBeRemovedUndoesTheConversion)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    WritePcmDocument(folder, {1, 2, 1});
+    const std::string cassette = WorkingFiles::Cassette(folder);
+    const std::vector<uint8_t> before = ReadAll(cassette);
+    OpenPcmDocument(doc, folder, 3);
+    std::string blocked = cassette;
+    ui->makeProgress = [&](QWidget *) {
+        return std::make_unique<ProgressWithEnd>([&] { ASSERT_EQ(::chown(blocked.c_str(), 4242, 4242), 0); });
+    };
+
+    EXPECT_FALSE(controller.CompressCassette(22050, 3));
+
+    // (Not ExpectPcmDocumentKept: the cassette, another user's now, is not opened again.)
+    EXPECT_EQ(ReadAll(cassette), before);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(WorkingFiles::SectionFile(folder, n)))) << n;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(WorkingFiles::Footer(folder))));
+    EXPECT_EQ(doc.FCassType, ctPCM);
+    EXPECT_FALSE(doc.FCassTypeIsVorbis);
+    EXPECT_FALSE(doc.FBusy);
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (encoding error)");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(),
+              "The working file " + cassette + " could not be removed: Permission denied.\r\nThe document was not compressed.");
+
+    ASSERT_EQ(::chown(cassette.c_str(), ::geteuid(), ::getegid()), 0);
+    doc.OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite);
+    ui->makeProgress = nullptr;
+    ASSERT_TRUE(controller.CompressCassette(22050, 3));
+    std::vector<std::vector<uint8_t>> compressed;
+    for (int n = 1; n <= 3; ++n)
+        compressed.push_back(ReadAll(WorkingFiles::SectionFile(folder, n)));
+    compressed.push_back(ReadAll(WorkingFiles::Footer(folder)));
+    blocked = WorkingFiles::SectionFile(folder, 1);
+    ui->makeProgress = [&](QWidget *) {
+        return std::make_unique<ProgressWithEnd>([&] { ASSERT_EQ(::chown(blocked.c_str(), 4242, 4242), 0); });
+    };
+    ui.dialogs->shown.clear();
+
+    EXPECT_FALSE(controller.DecompressCassette(22050));
+
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(cassette)));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(ReadAll(WorkingFiles::SectionFile(folder, n)), compressed[static_cast<size_t>(n - 1)]) << n;
+    EXPECT_EQ(ReadAll(WorkingFiles::Footer(folder)), compressed[3]);
+    EXPECT_EQ(doc.FCassType, ctOgg);
+    EXPECT_TRUE(doc.FCassTypeIsVorbis);
+    EXPECT_FALSE(doc.FBusy);
+    ASSERT_EQ(ui.dialogs->shown.size(), 1u);
+    EXPECT_EQ(ui.dialogs->shown[0].caption, "KIV (decoding error)");
+    EXPECT_EQ(ui.dialogs->shown[0].text.toStdString(),
+              "The working file " + blocked + " could not be removed: Permission denied.\r\nThe document was not decompressed.");
 }
 
 } // namespace

@@ -55,6 +55,20 @@ void EndDecoding(TMvOggVorbis &ogg)
 
 std::string SectionText(const char *what, int32_t n) { return "Section " + std::to_string(n) + " " + what; }
 
+// Removes a working file the converted document no longer needs; when it stays, says which and why
+// ("... working file <name> could not be removed: <reason>.").
+bool RemoveWorkingFile(const std::string &name, std::string &stayed)
+{
+    errno = 0;
+    if (DeleteFile(name))
+        return true;
+    const int error = errno;
+    if (error == ENOENT && !FileExists(name))
+        return true;
+    stayed = "working file " + name + " could not be removed: " + (error ? std::strerror(error) : "unknown error") + ".";
+    return false;
+}
+
 } // namespace
 
 CompressController::CompressController(LectureDocument &doc, TMvOggVorbis &ogg, ICompressHost &host)
@@ -206,9 +220,17 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         error = WithDiskFullNote(e.what(), WorkingFiles::Footer(folder));
         return false;
     }
-    written.Commit();
     progress->End();
-    DeleteFile(cassette);
+    // The cassette must go before the compressed files count: one left beside them makes the next
+    // start take them for a compress that was cut off and drop them, with whatever was done to the
+    // compressed document since. When it stays, the compressed files go and the document is the
+    // uncompressed one it was.
+    std::string reason;
+    if (!RemoveWorkingFile(cassette, reason)) {
+        error = "The " + reason + "\r\nThe document was not compressed.";
+        return false;
+    }
+    written.Commit();
     return true;
 }
 
@@ -321,14 +343,26 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
         error = WithDiskFullNote(e.what(), cassette);
         return false;
     }
+    // Only now that every section is in the cassette do the compressed files go. A section file
+    // left beside the cassette makes the next start take the document for the compressed one it
+    // was, so until the first of them is gone the decompress is undone when one stays: the
+    // cassette goes and the document is the compressed one it was.
+    std::string reason;
+    if (!RemoveWorkingFile(FDoc.SectionTempFileName(sections.front()), reason)) {
+        error = "The " + reason + "\r\nThe document was not decompressed.";
+        return false;
+    }
     written.Commit();
     WorkingFiles::HideFile(cassette);
-    // Only now that every section is in the cassette do the compressed files go.
-    for (const int32_t n : sections)
-        DeleteFile(FDoc.SectionTempFileName(n));
-    // A compressed directory left beside the cassette is a working file of a kind the document no
-    // longer is: the user learns that it stayed, and why.
-    if (!DeleteFile(footer) && errno != ENOENT)
-        left = "the working file " + footer + " could not be removed: " + std::strerror(errno) + ".";
+    // From here on the cassette is all the document has: a section file that stays is tried once
+    // more after the others and the compressed directory; what still stays, the user learns of.
+    std::vector<std::string> stayed;
+    for (size_t i = 1; i < sections.size(); ++i)
+        if (const std::string file = FDoc.SectionTempFileName(sections[i]); !RemoveWorkingFile(file, reason))
+            stayed.push_back(file);
+    stayed.push_back(footer);
+    for (const std::string &file : stayed)
+        if (!RemoveWorkingFile(file, reason))
+            left += (left.empty() ? "the " : "\r\nThe ") + reason;
     return true;
 }
