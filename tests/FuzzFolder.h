@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // The folder's path, ending in "/".
@@ -19,4 +21,17 @@ inline const std::string &FuzzFolder()
     }());
     static const std::string path = dir.path().toStdString() + "/";
     return path;
+}
+
+// A file of the scratch folder written whole with bytes, and read back whole (empty when it is
+// not there).
+inline void FuzzWrite(const std::string &file, const std::string &bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string FuzzRead(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

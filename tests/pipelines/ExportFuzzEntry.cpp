@@ -22,15 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
-
-void Write(const std::string &file, const std::string &bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Runs one export into an empty folder and checks what it left there.
 void Export(ExportController &controller, const std::string &out, const TExportOptions &options)
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                  doc.SectionTempFileName(3)};
     for (size_t i = 0; i < parts.size() && i < std::size(files); ++i)
         if (!parts[i].empty())
-            Write(files[i], parts[i]);
+            FuzzWrite(files[i], parts[i]);
     doc.FCassetteIn = true;
     doc.FCassType = ctOgg;
     doc.FCassTypeIsVorbis = true;

@@ -17,24 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <vector>
-
-namespace {
-
-void Write(const std::string &file, const std::string &bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -55,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                  notes[0], notes[1], notes[2]};
     for (size_t i = 0; i < parts.size() && i < std::size(files); ++i)
         if (!parts[i].empty() && (ogg || i == 0 || i > 2))
-            Write(files[i], parts[i]);
+            FuzzWrite(files[i], parts[i]);
 
     TContainerSource source;
     source.Ogg = ogg;
@@ -74,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A lecture file is there already: a failed save must leave it whole.
     const std::string target = docs + "Physics.kiv";
     const std::string previous = "the previous lecture file";
-    Write(target, previous);
+    FuzzWrite(target, previous);
     const int written = LectureContainer::Write(source, target, mode, nullptr);
     if (written != wrCopied && written != wrMoved) {
-        if (Read(target) != previous)
+        if (FuzzRead(target) != previous)
             std::abort(); // a save that failed touched the file it would replace
         return 0;
     }
@@ -88,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (mode != smAudioOnly)
         for (size_t i = 0; i < 3; ++i)
-            if (Read(readNotes[i]) != Read(notes[i]))
+            if (FuzzRead(readNotes[i]) != FuzzRead(notes[i]))
                 std::abort();
     return 0;
 }

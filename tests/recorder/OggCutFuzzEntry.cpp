@@ -19,22 +19,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
-
-void Write(const std::string &file, const std::string &bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The size the footer notes for section 1; -1 when it has none.
 int64_t NotedSize(const std::string &footer)
@@ -58,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WorkingFiles::DeleteAll(folder);
     const std::string section = WorkingFiles::SectionFile(folder, 1), footer = WorkingFiles::Footer(folder);
     const std::string original(reinterpret_cast<const char *>(data + 2), size - 2);
-    Write(section, original);
+    FuzzWrite(section, original);
     int32_t rate = 0;
     const int64_t samples = OggLengthFromPages(section, &rate);
     const uint32_t word = MakeOggFormatWord(3, rate > 0 ? static_cast<uint32_t>(rate) : 22050);
@@ -71,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(entry.Title, title.data(), SECTION_TITLE_SIZE);
     directory.Entries.push_back(entry);
     const std::string footerBytes = directory.Bytes();
-    Write(footer, footerBytes);
+    FuzzWrite(footer, footerBytes);
 
     // The ends of the range, 0 to a little past the length; the second may lie before the first.
     const double seconds = rate > 0 && samples > 0 ? static_cast<double>(samples) / rate : 1.0;
@@ -80,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TMvOggVorbis cutter;
     const TEditResult result = cut.Cut(begin, end, cutter);
     if (result != TEditResult::Done) {
-        if (Read(section) != original || Read(footer) != footerBytes || cut.CanUndo())
+        if (FuzzRead(section) != original || FuzzRead(footer) != footerBytes || cut.CanUndo())
             std::abort(); // a cut that did not go through changed the section
     } else {
         if (NotedSize(footer) != FileSizeOf(section) || cut.NewSize() != FileSizeOf(section))
             std::abort(); // the footer does not know the section's new size
-        if (cut.Undo() != TEditResult::Done || Read(section) != original ||
+        if (cut.Undo() != TEditResult::Done || FuzzRead(section) != original ||
             NotedSize(footer) != static_cast<int64_t>(original.size()))
             std::abort(); // the undo did not give the section back as it was
     }

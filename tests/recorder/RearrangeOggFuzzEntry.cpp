@@ -21,16 +21,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <iterator>
 #include <vector>
 
 namespace {
-
-void Write(const std::string &file, const std::string &bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::map<QString, QByteArray> Files(const std::string &folder)
 {
@@ -57,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                  WorkingFiles::SectionFile(folder, 2), WorkingFiles::SectionFile(folder, 3)};
     for (size_t i = 0; i < parts.size() && i < std::size(files); ++i)
         if (!parts[i].empty())
-            Write(files[i], parts[i]);
+            FuzzWrite(files[i], parts[i]);
 
     SectionDirectory directory;
     if (!SectionFiles::ReadFooter(files[0], directory))

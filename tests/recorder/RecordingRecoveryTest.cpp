@@ -345,6 +345,30 @@ TEST_F(LostRecording, TheSpliceMovesTheTailOnceAndACrashInItIsFinishedAtTheNextS
     }
 }
 
+namespace {
+
+// Begins a compressed recording in folder (22050 Hz, 16 bits) and gives it seconds of a steady
+// pattern, a second at a time; true when it began and took all of them.
+bool RecordOgg(OggRecordingSession &session, const std::string &folder, int channels, int seconds)
+{
+    OggRecordingSession::TSetup setup;
+    setup.Folder = folder;
+    setup.SampleRate = 22050;
+    setup.Channels = channels;
+    setup.Bits = 16;
+    if (session.Begin(setup) != OggRecordingSession::TStart::Ok)
+        return false;
+    std::vector<uint8_t> audio(static_cast<size_t>(22050 * 2 * channels));
+    for (size_t i = 0; i < audio.size(); ++i)
+        audio[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+    for (int second = 0; second < seconds; ++second)
+        if (!session.Write(audio.data(), audio.size()))
+            return false;
+    return true;
+}
+
+} // namespace
+
 // A compressed recording cut off in the middle of a page (the process died while the page was
 // being written): the next start keeps it up to its last complete page, as the next section,
 // and the section before it stays as it was.
@@ -357,17 +381,7 @@ TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
     std::string cut;
     for (int section = 1; section <= 2; ++section) {
         OggRecordingSession session;
-        OggRecordingSession::TSetup setup;
-        setup.Folder = folder;
-        setup.SampleRate = 22050;
-        setup.Channels = 2;
-        setup.Bits = 16;
-        ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
-        std::vector<uint8_t> audio(22050 * 4);
-        for (size_t i = 0; i < audio.size(); ++i)
-            audio[i] = static_cast<uint8_t>((i * 37) & 0xFF);
-        for (int second = 0; second < 3; ++second)
-            ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+        ASSERT_TRUE(RecordOgg(session, folder, 2, 3));
         if (section == 1) {
             ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
             continue;
@@ -416,16 +430,7 @@ TEST(LostOggRecording, AChainedStreamCutOffInItsHeadersLeavesTheOneBeforeItReada
     const std::string folder = dir.path() + "/";
     fixture::write(WorkingFiles::Footer(folder), fixture::header(MakeOggFormatWord(3, 22050)));
     OggRecordingSession session;
-    OggRecordingSession::TSetup setup;
-    setup.Folder = folder;
-    setup.SampleRate = 22050;
-    setup.Channels = 1;
-    setup.Bits = 16;
-    ASSERT_EQ(session.Begin(setup), OggRecordingSession::TStart::Ok);
-    std::vector<uint8_t> audio(22050 * 2);
-    for (size_t i = 0; i < audio.size(); ++i)
-        audio[i] = static_cast<uint8_t>((i * 37) & 0xFF);
-    ASSERT_TRUE(session.Write(audio.data(), audio.size()));
+    ASSERT_TRUE(RecordOgg(session, folder, 1, 1));
     ASSERT_EQ(session.Finish("1%a|2%b"), OggRecordingSession::TStop::Filed);
     const std::string whole = fixture::read(WorkingFiles::SectionFile(folder, 1));
     const int64_t samples = OggFileSamples(WorkingFiles::SectionFile(folder, 1));
