@@ -44,6 +44,10 @@ protected:
         form->recButtonClick();
         card.RunFor(20000);
         form->stopButtonClick();
+        // The position timer also runs while the take's last sync settles; the tests begin once
+        // the disk has it, so that the timer's state is playback's alone.
+        form->TheTransport().Session.WaitForTheDisk();
+        form->Timer2Timer();
         second = form->Doc().OneSecondBytes();
         frame = form->Doc().CassChannels * form->Doc().CassBits / 8;
         ASSERT_EQ(form->Doc().GetMessageEnd(), 20 * second);

@@ -22,6 +22,9 @@ struct Path {
     const char *name;
     Fixture fixture;
     bool records; // adds audio as time passes: what was recorded is judged by the time recorded
+    // The clean run's result is whole in the working files before the faults begin (the work a
+    // save carries): nothing of it may be lost.
+    bool keepsAll = false;
 };
 
 const std::vector<Path> &Paths();

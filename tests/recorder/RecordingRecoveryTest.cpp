@@ -965,8 +965,9 @@ TEST_F(LostRecording, AudioOfAStartWhoseJournalNeverReachedTheDiskIsFiledOnceAft
         EXPECT_EQ(r.SectionNumber, c.end != 0 ? 4 : 0);
         const std::string now = fixture::read(cassette);
         EXPECT_EQ(now.substr(0, old.size()), old);
-        if (c.end != 0)
+        if (c.end != 0) {
             EXPECT_EQ(now.substr(old.size(), take.size()), take);
+        }
         EXPECT_TRUE(r.Unfiled.empty());
         EXPECT_LE(FileSizeOf(WorkingFiles::Insert(folder)), 0);
         EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));

@@ -1,5 +1,4 @@
-// The processes of the fault sweep: the one that makes a fixture, the session that walks a path
-// with faults armed, and the next start that recovers and reports what the documents hold.
+// The fault sweep's paths and the session that walks one of them with faults armed.
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "FaultProcess.h"
 #include "FaultSweep.h"
 #include "FileFaults.h"
 #include "../app/FormFolders.h"
@@ -35,7 +35,7 @@ const std::vector<Path> &Paths()
 {
     static const std::vector<Path> paths = {
         {"record", Fixture::Pcm, true},       {"record-ogg", Fixture::Ogg, true}, {"insert", Fixture::Pcm, true},
-        {"save", Fixture::Pcm, false},        {"save-as", Fixture::Pcm, false},   {"compress", Fixture::Pcm, false},
+        {"save", Fixture::Pcm, false, true}, {"save-as", Fixture::Pcm, false, true},   {"compress", Fixture::Pcm, false},
         {"decompress", Fixture::Ogg, false},  {"pack", Fixture::Pcm, false},      {"delete-ogg", Fixture::Ogg, false},
         {"rearrange", Fixture::Pcm, false},   {"import", Fixture::Pcm, false},    {"cut", Fixture::Pcm, false},
         {"cut-ogg", Fixture::Ogg, false},     {"notes", Fixture::Pcm, false},     {"recovery", Fixture::Crashed, false},
@@ -56,172 +56,6 @@ const Path *FindPath(const std::string &name)
 namespace {
 
 using namespace FaultSweep;
-
-std::string root() { return qEnvironmentVariable("QUORVEL_FAULT_ROOT").toStdString(); }
-std::string docs() { return root() + "/docs"; }
-std::string work() { return root() + "/work"; }
-std::string out(const std::string &name) { return root() + "/out/" + name; }
-
-// A signal whose every frame differs from its neighbours, and every recording from the ones before
-// it in the process, so that audio moved to the wrong place never matches what was recorded.
-void prepareCard()
-{
-    VirtualSoundCard &card = VirtualSoundCard::Instance();
-    card.Reset();
-    card.SetInput([](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *buffer) {
-        static int64_t recording = 0;
-        if (first == 0)
-            ++recording;
-        const int bytes = format.Bits / 8 * format.Channels;
-        for (int64_t f = 0; f < count; ++f)
-            for (int b = 0; b < bytes; ++b)
-                buffer[f * bytes + b] =
-                    static_cast<uint8_t>(((first + f) * 7 + (first + f) / 251 + b * 13 + recording * 29) & 0xFF);
-    });
-}
-
-void recordFor(TKIVForm &form, int ms)
-{
-    form.recButtonClick();
-    VirtualSoundCard::Instance().RunFor(ms);
-    form.stopButtonClick();
-}
-
-QTextEdit *notesEdit(TKIVForm &form) { return form.findChild<QTextEdit *>(QStringLiteral("reNotes")); }
-
-void placeIn(TKIVForm &form)
-{
-    form.WriteSetting("CurrentKIVFile", "");
-    form.FDefaultFolder = docs() + "/";
-    form.Settings.FTempFolderSelection = tfmCustom;
-    form.Settings.FTempFolderCustom = work();
-}
-
-std::string escaped(const QString &text)
-{
-    std::string s = text.toStdString();
-    for (char &c : s)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
-// ---- the next start ----
-
-std::string hashOf(const void *data, size_t size)
-{
-    return QCryptographicHash::hash(QByteArrayView(static_cast<const char *>(data), static_cast<qsizetype>(size)),
-                                    QCryptographicHash::Sha1)
-        .toHex()
-        .left(12)
-        .toStdString();
-}
-
-// One line per lecture file: its sections (length in ms and a hash of the audio) and its notes.
-void describe(TKIVForm &form, const std::string &file, std::ofstream &report)
-{
-    if (!form.OpenCassette(file) || form.Doc().CurrentKIVFile != file) {
-        report << "doc " << file << " unreadable\n";
-        return;
-    }
-    report << "doc " << file << " sections " << form.Doc().FSectionCount << "\n";
-    if (form.Doc().CassTypeIsVorbis()) {
-        for (int n = 1; n <= form.Doc().FSectionCount; ++n) {
-            const oggtest::Decoded d = oggtest::DecodeFile(form.Doc().SectionTempFileName(n));
-            report << "sec " << d.Frames * 1000 / kRate << " " << (d.Ok ? hashOf(d.Pcm16.data(), d.Pcm16.size()) : "bad")
-                   << "\n";
-        }
-    } else {
-        form.Doc().CloseCassetteStream();
-        bool found = false;
-        const std::string cassette = fixture::read(form.Doc().GetFTmpCassetteFileName());
-        for (const fixture::ReadSection &s : fixture::pcmSections(cassette, found))
-            report << "sec " << s.samples.size() * 1000 / (2 * kRate) << " " << hashOf(s.samples.data(), s.samples.size())
-                   << "\n";
-    }
-    QTextEdit *notes = notesEdit(form);
-    report << "notes " << (notes ? escaped(notes->toPlainText()) : std::string()) << "\n";
-}
-
-// The next start: recovers what the working folder holds (when asked), then describes every
-// lecture file of the documents folder in R/out/check.txt.
-void writeCheck(bool recover)
-{
-    ScopedScriptedDialogs boxes;
-    auto form = std::make_unique<TKIVForm>();
-    placeIn(*form);
-    form->SetTempFolder(docs());
-    if (recover)
-        form->RecoverLeftWorkingFiles();
-    std::ofstream report(out("check.txt"));
-    for (const MessageRequest &box : boxes->shown)
-        report << "box " << escaped(box.caption) << " | " << escaped(box.text) << "\n";
-    boxes->shown.clear();
-    const QStringList files = QDir(QString::fromStdString(docs())).entryList({QStringLiteral("*.kiv")}, QDir::Files, QDir::Name);
-    for (const QString &f : files)
-        describe(*form, docs() + "/" + f.toStdString(), report);
-    report << "end\n";
-    form->Doc().CloseCassetteStream();
-    form.reset();
-}
-
-// ---- the fixture ----
-
-void FaultPrepare()
-{
-    prepareCard();
-    ScopedScriptedDialogs boxes;
-    const std::string kind = qEnvironmentVariable("QUORVEL_FAULT_FIXTURE").toStdString();
-    auto form = std::make_unique<TKIVForm>();
-    form->Settings.FNewFileTypeOgg = false;
-    form->WriteSetting("NewFileType", "PCM");
-    form->Doc().SetFormat({1, kRate, 16});
-    OpenInTestFolders(*form, docs(), work());
-    form->Doc().SetFormat({1, kRate, 16});
-    form->Notes.edClass->setText(QStringLiteral("Physics"));
-    notesEdit(*form)->setPlainText(QStringLiteral("Before notes"));
-    form->SaveNotes();
-    for (int n = 0; n < 3; ++n)
-        recordFor(*form, 1000);
-    ASSERT_EQ(form->Doc().FSectionCount, 3);
-    if (kind == "ogg") {
-        ASSERT_TRUE(form->CompressCassette(kRate, 3));
-    }
-    boxes->saveFile = [](std::string &name) {
-        name = docs() + "/Lecture.kiv";
-        return true;
-    };
-    ASSERT_TRUE(form->SaveAsDocument());
-    fixture::write(docs() + "/Bystander.txt", "the user's own file beside the document\n");
-    fixture::write(root() + "/source/tone.wav", "");
-    {
-        // Half a second of the same signal as a WAV file to import.
-        std::string samples(kRate, '\0');
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<char>((i * 5) & 0xFF);
-        std::string wav = "RIFF";
-        fixture::le32(wav, static_cast<uint32_t>(36 + samples.size()));
-        wav += "WAVEfmt ";
-        fixture::le32(wav, 16);
-        wav += std::string("\x01\x00\x01\x00", 4);
-        fixture::le32(wav, kRate);
-        fixture::le32(wav, kRate * 2);
-        wav += std::string("\x02\x00\x10\x00", 4);
-        wav += "data";
-        fixture::le32(wav, static_cast<uint32_t>(samples.size()));
-        fixture::write(root() + "/source/tone.wav", wav + samples);
-    }
-    if (kind == "crashed") {
-        form->recButtonClick();
-        VirtualSoundCard::Instance().RunFor(2000);
-        ::raise(SIGKILL);
-    }
-    form->Doc().CloseCassetteStream();
-    form.reset();
-    // What the documents hold before any path, as the checking start would report it.
-    writeCheck(false);
-}
-[[maybe_unused]] const bool prepareRegistered = RegisterChildProcess("FaultPrepare", FaultPrepare);
 
 // ---- the session ----
 
@@ -384,7 +218,5 @@ void FaultSession()
 }
 [[maybe_unused]] const bool sessionRegistered = RegisterChildProcess("FaultSession", FaultSession);
 
-void FaultCheck() { writeCheck(true); }
-[[maybe_unused]] const bool checkRegistered = RegisterChildProcess("FaultCheck", FaultCheck);
 
 } // namespace
