@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -666,12 +667,17 @@ TEST(Container, ASaveThatWouldNotOpenKeepsThePreviousFile)
         bool compressed;
         std::string directory;     // the footer, or what follows the cassette's audio
         int sectionFiles;          // compressed: files 1..n of 400 bytes each
+        bool noRoom = false;       // the working audio itself goes into the file (and must come back)
     } cases[] = {
         {"a footer naming section 1, no section file", true, fixture::header(ogg) + fixture::entry(1, 0, 1000), 0},
         {"a footer naming section 3 beside two files", true,
          fixture::header(ogg) + fixture::entry(1, 0, 400) + fixture::entry(2, 0, 400) + fixture::entry(3, 0, 10), 2},
         {"a cassette whose section ends beyond its audio", false,
          fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 5000), 0},
+        {"the same cassette moved into the file for want of room", false,
+         fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 5000), 0, true},
+        {"section files moved into the file for want of room", true,
+         fixture::header(ogg) + fixture::entry(1, 0, 400) + fixture::entry(2, 0, 400) + fixture::entry(3, 0, 10), 2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,8 +701,18 @@ TEST(Container, ASaveThatWouldNotOpenKeepsThePreviousFile)
         fixture::write(source.TextParts[2], "{\\rtf1 notes}");
         const std::string target = docs.file("Physics.kiv");
         fixture::write(target, "the previous lecture file");
+        std::map<std::string, std::string> working;
+        for (const std::string &file : source.SectionFiles)
+            working[file] = fixture::read(file);
+        if (!c.compressed)
+            working[source.Cassette] = fixture::read(source.Cassette);
+        ScopedFakeDisk disk;
+        if (c.noRoom)
+            disk->freeBytes = 1000;
         std::string error;
         EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        for (const auto &[file, bytes] : working)
+            EXPECT_EQ(fixture::read(file), bytes) << "the working audio did not come back whole: " << file;
         EXPECT_EQ(fixture::read(target), "the previous lecture file");
         EXPECT_NE(error.find("would not open"), std::string::npos) << error;
         EXPECT_NE(error.find(target), std::string::npos) << error;
