@@ -222,10 +222,6 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         refused = "its sizes do not add up: the insertion point lies beyond the audio";
         return 0;
     }
-    if (!WorkingFiles::IsOwnFile(insertFile)) {
-        refused = "the insert file it records into is not there";
-        return 0;
-    }
     // The stop takes the room the cassette grows by before its journal says the splice began,
     // and nothing moves before that journal is on the disk: the old directory is still in its
     // place, however long the cassette has grown.
@@ -233,6 +229,9 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         refused = "the cassette does not hold the directory it keeps where it says";
         return 0;
     }
+    // An insert that ended with nothing to keep removed its file before its journal went.
+    if (!WorkingFiles::IsOwnFile(insertFile))
+        return 0;
     const int64_t audio = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
     if (audio == 0)
         return 0;

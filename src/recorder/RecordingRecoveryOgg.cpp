@@ -263,8 +263,6 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
     }
     if (journal && (journal->Directory.size() < DIRECTORY_HEADER_SIZE || !isOggWord(GetLE32(journal->Directory.data() + 4))))
         refused = "it is the journal of an uncompressed recording";
-    else if (journal && journal->Kind == TRecordingJournal::jkInsert && !FileExists(insert))
-        refused = "the insert file it records into is not there";
     if (!refused.empty()) {
         // A journal that does not fit the files tells nothing of them: it is kept as it is, under
         // a name of its own, and the files are recovered as if there were none.
