@@ -140,9 +140,9 @@ bool spliceDone(TFileStream &cassette, const TRecordingJournal &j)
 
 // Files the recording a journal describes; returns the section's number (0 when none). inserted
 // tells whether it went into the section it was made in. A journal that does not fit the files
-// (a start or moved bytes beyond the cassette, an insert journal without its insert file, sizes
-// that do not add up) is evidence of nothing: the files are left as they were, and refused says
-// why.
+// (a start or moved bytes beyond the cassette, an insert journal whose cassette no longer holds
+// the directory it keeps, a splice without its insert file, sizes that do not add up) is evidence
+// of nothing: the files are left as they were, and refused says why.
 int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
                         const std::string &journalFile, const std::string &title, bool &inserted, std::string &refused)
 {
