@@ -146,6 +146,10 @@ void takeTargetRights(int fd, const std::string &target)
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
+// Reads back the lecture file just written (open as stream) the way the open reads it; raises
+// EWriteError, saying why, when it would not open whole.
+void checkReadsBack(TFileStream &stream, const TContainerSource &source, TSaveMode mode, const std::string &target);
+
 } // namespace
 
 bool LectureContainer::MayReplace(const std::string &path) { return Files::MayReplace(path); }
@@ -313,6 +317,8 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         DocumentIO::WriteChecked(*out, bytes, TRAILER_SIZE);
         if (progress) // the gauge ends at its maximum
             progress->Advance(TRAILER_SIZE + std::max<int64_t>(0, estimate - out->GetPosition()));
+        // A file that would not open never takes the document's place.
+        checkReadsBack(*out, source, mode, target);
         takeTargetRights(out->Handle(), target);
         out->Flush();
         // The file written, whoever owns it now, takes the document's place.
@@ -447,6 +453,21 @@ bool makePlan(TFileStream &stream, ReadPlan &plan, std::string *error)
         }
     }
     return true;
+}
+
+void checkReadsBack(TFileStream &stream, const TContainerSource &source, TSaveMode mode, const std::string &target)
+{
+    ReadPlan plan;
+    std::string why;
+    if (!makePlan(stream, plan, &why))
+        throw EWriteError("The Lecture file written for " + target + " would not open (" + why +
+                          "). The previous file is kept.");
+    // A compressed document's sections are found through its directory alone: without it, or
+    // with other sections than were written, the audio would not open as it was saved.
+    const size_t written = mode == smTextOnly || !source.Ogg ? 0 : source.SectionFiles.size();
+    if (written > 0 && (!plan.DirectoryFound || plan.Sections.size() != written))
+        throw EWriteError("The Lecture file written for " + target + " would not open with its " +
+                          std::to_string(written) + " sections. The previous file is kept.");
 }
 
 void extractRange(TFileStream &source, int64_t start, int64_t end, const std::string &file, IProgress *progress)

@@ -230,14 +230,24 @@ TResult Recover(const std::string &folder, const TContext &context)
     const QDateTime ended = lastWritten(folder, ogg);
     const std::string titleText = DefaultTitleText(context.TitleColour1, context.TitleColour2, toDateTime(ended));
     const std::string opening = "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n";
+    const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
+    const std::string keptStem = folder + "Quorvel recovered " + stamp;
     TRecoveryResult recovered;
     if (audioThere)
-        recovered = ogg ? RecordingRecovery::RecoverOgg(folder, titleText, context.OggQuality)
-                        : RecordingRecovery::Recover(folder, titleText, context.PcmFormatWord);
+        recovered = ogg ? RecordingRecovery::RecoverOgg(folder, titleText, context.OggQuality, keptStem + " journal.jnl")
+                        : RecordingRecovery::Recover(folder, titleText, context.PcmFormatWord, keptStem + " journal.jnl");
+    // A journal that did not fit the files was set aside, and the audio filed as found: the box
+    // says so whatever else it says.
+    const std::string journalText =
+        recovered.JournalRefused.empty()
+            ? std::string()
+            : "The journal of the recording that was running did not fit its working files (" + recovered.JournalRefused +
+                  "), so nothing it said was trusted: the audio was recovered as it was found. The journal is kept "
+                  "as:\r\n\t" + recovered.JournalKept + "\r\n";
     if (recovered.Failed) {
         // Nothing could be put in order: everything stays where it is, and the folder unused.
         out.Outcome = TOutcome::Left;
-        out.Text = opening + "What it recorded could not be recovered now (" + recovered.Error +
+        out.Text = opening + journalText + "What it recorded could not be recovered now (" + recovered.Error +
                    "). It waits, as it was left, in the folder:\r\n\t" + folder;
         return out;
     }
@@ -248,9 +258,12 @@ TResult Recover(const std::string &folder, const TContext &context)
         recovered.HoldsAudio &&
         (recovered.RecordingFiled ||
          !(ogg ? RecordingRecovery::SavedInOgg(folder, document) : RecordingRecovery::SavedIn(cassette, document)));
-    if (!audioUnsaved && !notesUnsaved && unfiled.empty()) {
+    if (!audioUnsaved && !notesUnsaved && unfiled.empty() && recovered.OverLimit.empty()) {
         WorkingFiles::DeleteAll(folder);
         out.Outcome = recovered.HoldsAudio ? TOutcome::Saved : TOutcome::Nothing;
+        if (!journalText.empty())
+            out.Text = "Quorvel did not end normally last time. Nothing unsaved was found in its working files.\r\n" +
+                       journalText;
         return out;
     }
 
@@ -307,19 +320,26 @@ TResult Recover(const std::string &folder, const TContext &context)
     else if (recovered.RecordingFiled)
         running = "The recording that was running then is its section " + std::to_string(recovered.SectionNumber) +
                   ", titled " + ended.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString() + ".\r\n";
-    const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
-    const std::string keptStem = folder + "Quorvel recovered " + stamp;
-    // Audio no section could be made of is kept as it is, under a name of its own.
-    std::vector<std::pair<std::string, std::string>> unreadable;
+    // Audio no section could be made of is kept as it is, under a name of its own; so is audio
+    // beyond the most sections a document may hold.
+    std::vector<std::pair<std::string, std::string>> unreadable, overLimit;
     for (size_t i = 0; i < unfiled.size(); ++i)
         unreadable.emplace_back(unfiled[i], keptStem + " unread " + std::to_string(i + 1) + ExtractFileExt(unfiled[i]));
+    for (size_t i = 0; i < recovered.OverLimit.size(); ++i)
+        overLimit.emplace_back(recovered.OverLimit[i],
+                               keptStem + " beyond section " + std::to_string(MAX_SECTIONS) + " " + std::to_string(i + 1) +
+                                   (ogg ? ".ogg" : ExtractFileExt(recovered.OverLimit[i])));
     if (written) {
         out.Target = target;
-        out.Text = opening + running + "The recovered Lecture file is saved as:\r\n\t" + target;
-        std::string keptText;
-        const bool allKept = keepAside(unreadable, keptText);
+        out.Text = opening + journalText + running + "The recovered Lecture file is saved as:\r\n\t" + target;
+        std::string keptText, overText;
+        bool allKept = keepAside(unreadable, keptText);
+        allKept = keepAside(overLimit, overText) && allKept;
         if (!unreadable.empty())
             out.Text += "\r\nAudio that could not be read as a section is kept as it was in:" + keptText;
+        if (!overLimit.empty())
+            out.Text += "\r\nThe Lecture file holds the most sections it can (" + std::to_string(MAX_SECTIONS) +
+                        "). The audio beyond them is kept as it was in:" + overText;
         // Everything is in the lecture file or kept now; the working files would only be found again.
         if (allKept)
             WorkingFiles::DeleteAll(folder);
@@ -337,6 +357,7 @@ TResult Recover(const std::string &folder, const TContext &context)
         keep.emplace_back(cassette, keptStem + ".cas");
     }
     keep.insert(keep.end(), unreadable.begin(), unreadable.end());
+    keep.insert(keep.end(), overLimit.begin(), overLimit.end());
     const auto notesKept = notesToKeep(notes, keptStem);
     keep.insert(keep.end(), notesKept.begin(), notesKept.end());
     std::string keptText;
@@ -346,7 +367,7 @@ TResult Recover(const std::string &folder, const TContext &context)
     if (allKept)
         WorkingFiles::DeleteAll(folder);
     out.Outcome = allKept ? TOutcome::Kept : TOutcome::Left;
-    out.Text = opening + running + "The recovered Lecture file could not be saved as " + target + " (" + error + ").\r\n" +
+    out.Text = opening + journalText + running + "The recovered Lecture file could not be saved as " + target + " (" + error + ").\r\n" +
                "The recorded audio and the notes are kept in:" + (keptText.empty() ? "\r\n\t" + folder : keptText);
     return out;
 }

@@ -84,16 +84,27 @@ bool Write(const std::string &path, const TRecordingJournal &journal)
     return Files::WriteFileAtomically(path, journal.Bytes());
 }
 
-std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable)
+int64_t MaxSize() { return static_cast<int64_t>(kJournalHeaderSize) + DIRECTORY_SCAN_LIMIT_DEEPEST; }
+
+std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable, std::string *refused)
 {
     if (!FileExists(path))
         return std::nullopt;
     try {
-        TMemoryStream m;
-        m.LoadFromFile(path);
-        if (m.Data().size() > (1u << 24))
+        // The size first: a file larger than any journal is refused before a byte of it is read.
+        TFileStream file(path, fmOpenRead | fmShareDenyNone);
+        const int64_t size = file.GetSize();
+        if (size > MaxSize()) {
+            if (refused)
+                *refused = "it is larger (" + std::to_string(size) + " bytes) than any journal a recording writes";
             return std::nullopt;
-        return TRecordingJournal::Parse(std::string(m.Data().begin(), m.Data().end()));
+        }
+        std::string bytes(static_cast<size_t>(size), '\0');
+        file.ReadBuffer(bytes.data(), size);
+        auto journal = TRecordingJournal::Parse(bytes);
+        if (!journal && refused)
+            *refused = "it is damaged";
+        return journal;
     } catch (const std::exception &e) {
         if (unreadable)
             *unreadable = std::string(e.what()) + " (" + path + ")";

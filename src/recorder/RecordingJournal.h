@@ -32,10 +32,16 @@ struct TRecordingJournal {
 namespace RecordingJournal {
 // Replaces the journal file in one step (a crash leaves the old or the new one); false on failure.
 bool Write(const std::string &path, const TRecordingJournal &journal);
+// The largest journal a recording writes: its header and the deepest directory a document can
+// hold. A file larger than this is no journal of ours and is never read.
+int64_t MaxSize();
 // None when there is no journal or it is damaged; a journal that is there but cannot be read
 // (the disk fails) is none as well, with the reason in unreadable: it may be all that tells
-// where a recording went, so it is no reason to recover without it.
-std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable = nullptr);
+// where a recording went, so it is no reason to recover without it. A file that is there but is
+// no journal (larger than any journal, or damaged) is none, with the reason in refused; only
+// MaxSize() bytes of a file are ever read.
+std::optional<TRecordingJournal> Read(const std::string &path, std::string *unreadable = nullptr,
+                                      std::string *refused = nullptr);
 // Removes the temporaries a write killed before its rename left beside the journal (those of
 // processes that no longer run): the journal itself, old or new, is what counts.
 void RemoveLeftTemporaries(const std::string &path);

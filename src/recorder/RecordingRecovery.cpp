@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
@@ -124,27 +125,63 @@ int32_t syncFiledByTheStop(TFileStream &cassette, const TRecordingJournal &j, in
     return entry.Number;
 }
 
+// True when the splice a journal describes is done: the cassette has grown by the inserted audio
+// and ends with the journal's directory as the splice shifts it (the program ended after the
+// splice, before its journal went).
+bool spliceDone(TFileStream &cassette, const TRecordingJournal &j)
+{
+    const int64_t size = cassette.GetSize();
+    if (size != j.CassetteSize + j.Recorded)
+        return false;
+    std::vector<uint8_t> directory = j.Directory;
+    PcmSplice::ShiftDirectory(directory, j.CurrentSection, j.RecordStartPos, j.Recorded);
+    return directoryAt(cassette, directory, size - static_cast<int64_t>(directory.size()));
+}
+
 // Files the recording a journal describes; returns the section's number (0 when none). inserted
-// tells whether it went into the section it was made in.
+// tells whether it went into the section it was made in. A journal that does not fit the files
+// (a start or moved bytes beyond the cassette, an insert journal whose cassette no longer holds
+// the directory it keeps, a splice without its insert file, sizes that do not add up) is evidence
+// of nothing: the files are left as they were, and refused says why.
 int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const std::string &insertFile,
-                        const std::string &journalFile, const std::string &title, bool &inserted)
+                        const std::string &journalFile, const std::string &title, bool &inserted, std::string &refused)
 {
     const int64_t frame = frameOf(wordOf(j.Directory));
     const int64_t size = cassette.GetSize();
+    const int64_t directorySize = static_cast<int64_t>(j.Directory.size());
     inserted = false;
+    const auto directory = SectionDirectory::Parse(j.Directory.data(), j.Directory.size());
+    if (!directory) {
+        refused = "the directory it keeps is damaged";
+        return 0;
+    }
+    // Every recording leaves the cassette at least as long as it found it.
+    if (size < j.CassetteSize) {
+        refused = "the cassette (" + std::to_string(size) + " bytes) is shorter than when the recording began (" +
+                  std::to_string(j.CassetteSize) + " bytes)";
+        return 0;
+    }
     if (j.Kind == TRecordingJournal::jkNormal) {
-        // A directory behind the new audio means the stop had already filed it; a start past the
-        // cassette's end is no recording of this cassette.
+        if (j.RecordStartPos + directorySize != j.CassetteSize) {
+            refused = "its sizes do not add up: the directory it keeps did not end the cassette";
+            return 0;
+        }
+        if (directory->Entries.size() >= static_cast<size_t>(MAX_SECTIONS)) {
+            refused = "the directory it keeps was full, so no new section could have begun";
+            return 0;
+        }
+        // A directory behind the new audio means the stop had already filed it.
         const int64_t marker = FindDirectoryMagic(cassette, size);
-        if (marker > j.RecordStartPos && j.RecordStartPos >= 0) {
+        if (marker > j.RecordStartPos) {
             // The stop wrote the directory back behind the audio but not the recording's entry
             // after it (that write failed, or the process ended there): the audio ends at it.
-            if (size - marker == static_cast<int64_t>(j.Directory.size()) && directoryAt(cassette, j.Directory, marker))
+            if (size - marker == directorySize && directoryAt(cassette, j.Directory, marker))
                 return fileSection(cassette, j.Directory, j.RecordStartPos, marker, title);
-            return syncFiledByTheStop(cassette, j, marker);
-        }
-        if (marker > j.RecordStartPos || j.RecordStartPos < 0 || j.RecordStartPos > size)
+            if (const int32_t number = syncFiledByTheStop(cassette, j, marker); number > 0)
+                return number;
+            refused = "another directory than the one it keeps follows the recording";
             return 0;
+        }
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than
         // the old directory (which it overwrote) ends where the journal last counted it.
         int64_t recorded = size > j.CassetteSize ? size - j.RecordStartPos
@@ -152,36 +189,60 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         recorded = std::max<int64_t>(0, recorded / frame * frame);
         return fileSection(cassette, j.Directory, j.RecordStartPos, j.RecordStartPos + recorded, title);
     }
+    if (directory->IndexOfNumber(j.CurrentSection) < 0 || !IsLiveSection(j.CurrentSection)) {
+        refused = "the section it inserts into is not in the directory it keeps";
+        return 0;
+    }
     if (j.Kind == TRecordingJournal::jkSplicing) {
         // The splice was under way: it is finished from where the journal counted it.
+        const int64_t tail = j.CassetteSize - j.RecordStartPos;
+        if (j.Recorded <= 0 || tail < directorySize) {
+            refused = "its sizes do not add up";
+            return 0;
+        }
+        if (j.Moved > tail || (j.Moved > 0 && size < j.CassetteSize + j.Recorded)) {
+            refused = "it counts bytes moved beyond the cassette";
+            return 0;
+        }
+        if (FileSizeOf(insertFile) < j.Recorded || !WorkingFiles::IsOwnFile(insertFile)) {
+            // Only a splice that is done needs its insert file no more.
+            if (spliceDone(cassette, j))
+                return 0;
+            refused = "the insert file it splices is not there whole";
+            return 0;
+        }
         inserted = true;
         return finishSplice(cassette, j, insertFile, journalFile);
     }
     // An insert recording that never touched the cassette goes into its section where it was
     // made, as its stop would have put it; the journal says so first, so that a crash during
     // the splice is finished like any other.
-    const int64_t audio = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
-    const int64_t marker = j.CassetteSize - static_cast<int64_t>(j.Directory.size());
-    if (audio == 0 || size < j.CassetteSize || marker < 0 || j.RecordStartPos < 0 || j.RecordStartPos > marker)
+    const int64_t marker = j.CassetteSize - directorySize;
+    if (marker < 0 || j.RecordStartPos > marker) {
+        refused = "its sizes do not add up: the insertion point lies beyond the audio";
         return 0;
-    if (size > j.CassetteSize) {
-        // The stop takes the room the cassette grows by before its journal says the splice
-        // began, and nothing moves before that journal is on the disk: a stop cut off in between
-        // leaves this journal with a longer cassette whose old directory is still in its place.
-        // The room goes again, and the splice is made from the start.
-        std::vector<uint8_t> there(j.Directory.size());
-        cassette.SetPosition(marker);
-        if (cassette.Read(there.data(), static_cast<int64_t>(there.size())) != static_cast<int64_t>(there.size()) ||
-            there != j.Directory)
-            return 0;
-        cassette.SetSize(j.CassetteSize);
     }
+    // The stop takes the room the cassette grows by before its journal says the splice began,
+    // and nothing moves before that journal is on the disk: the old directory is still in its
+    // place, however long the cassette has grown.
+    if (!directoryAt(cassette, j.Directory, marker)) {
+        refused = "the cassette does not hold the directory it keeps where it says";
+        return 0;
+    }
+    // An insert that ended with nothing to keep removed its file before its journal went.
+    if (!WorkingFiles::IsOwnFile(insertFile))
+        return 0;
+    const int64_t audio = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
+    if (audio == 0)
+        return 0;
+    if (size > j.CassetteSize) // a stop cut off before its splice began: the room goes again
+        cassette.SetSize(j.CassetteSize);
     TRecordingJournal splicing = j;
     splicing.Kind = TRecordingJournal::jkSplicing;
     splicing.Recorded = audio;
     splicing.Moved = 0;
     if (!RecordingJournal::Write(journalFile, splicing))
-        return 0;
+        throw EWriteError("the journal of the insert could not be written");
     inserted = true;
     return finishSplice(cassette, splicing, insertFile, journalFile);
 }
@@ -215,10 +276,12 @@ bool heldCopyIn(TFileStream &cassette, int64_t start, const std::string &file)
 // of this filing goes first, so that a crash during it is filed at the next start like any
 // recording that was cut off; the insert file goes only after the filing, so that at worst its
 // audio is filed twice, never lost. Returns the new section's number (0 when the insert file
-// holds no whole frame, or the cassette has no directory to file it in).
+// holds no whole frame, or the cassette has no directory to file it in, or one that holds the
+// most sections a document may: full tells that).
 int32_t fileAtEnd(TFileStream &cassette, const std::string &insertFile, const std::string &journalFile,
-                  const std::string &title)
+                  const std::string &title, bool &full)
 {
+    full = false;
     const int64_t size = cassette.GetSize();
     const int64_t marker = FindDirectoryMagic(cassette, size);
     if (marker < 0)
@@ -230,6 +293,10 @@ int32_t fileAtEnd(TFileStream &cassette, const std::string &insertFile, const st
     j.Directory.resize(static_cast<size_t>(size - marker));
     cassette.SetPosition(marker);
     cassette.ReadBuffer(j.Directory.data(), static_cast<int64_t>(j.Directory.size()));
+    if ((j.Directory.size() - DIRECTORY_HEADER_SIZE) / SECTION_ENTRY_SIZE >= static_cast<size_t>(MAX_SECTIONS)) {
+        full = true;
+        return 0;
+    }
     const int64_t frame = frameOf(wordOf(j.Directory));
     j.Recorded = std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame;
     if (j.Recorded == 0)
@@ -244,7 +311,17 @@ int32_t fileAtEnd(TFileStream &cassette, const std::string &insertFile, const st
 
 namespace RecordingRecovery {
 
-TRecoveryResult Recover(const std::string &folder, const std::string &title, uint32_t fallbackWord)
+std::string SetJournalAside(const std::string &journalFile, const std::string &keepAs)
+{
+    const std::string kept = RecoveredFileName(keepAs);
+    if (!OwnFiles::Rename(journalFile, kept))
+        throw EWriteError("the journal " + journalFile + " that does not fit the working files could not be kept as " +
+                          kept);
+    return kept;
+}
+
+TRecoveryResult Recover(const std::string &folder, const std::string &title, uint32_t fallbackWord,
+                        const std::string &keepJournalAs)
 {
     TRecoveryResult result;
     const std::string cassetteFile = WorkingFiles::Cassette(folder);
@@ -257,16 +334,29 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     try {
         // A cut or undo of the audio editor that was under way is finished first.
         AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
-        std::string unreadable;
-        journal = RecordingJournal::Read(journalFile, &unreadable);
+        std::string unreadable, refused;
+        journal = RecordingJournal::Read(journalFile, &unreadable, &refused);
         if (!unreadable.empty())
             throw EReadError(unreadable);
         TFileStream cassette(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
-        if (journal) {
+        if (journal)
             result.SectionNumber =
-                fileFromJournal(cassette, *journal, insertFile, journalFile, title, result.Inserted);
-        } else if (cassette.GetSize() > 0 && FindDirectoryMagic(cassette, cassette.GetSize()) < 0) {
-            // Audio without any directory: all of it becomes one section.
+                fileFromJournal(cassette, *journal, insertFile, journalFile, title, result.Inserted, refused);
+        if (!refused.empty()) {
+            // A journal that does not fit the files tells nothing of them: it is kept as it is,
+            // under a name of its own, and the files are recovered as if there were none.
+            result.JournalRefused = refused;
+            result.JournalKept =
+                SetJournalAside(journalFile, keepJournalAs.empty() ? folder + "Quorvel journal set aside.jnl" : keepJournalAs);
+            journal.reset();
+            result.SectionNumber = 0;
+            result.Inserted = false;
+        }
+        if (!journal && cassette.GetSize() > 0 && FindDirectoryMagic(cassette, cassette.GetSize()) < 0) {
+            // Audio without any directory: all of it becomes one section, in a directory that is
+            // found again (a format word of a rate no directory takes would leave it unfound).
+            if (!IsAcceptedSampleRate(fallbackWord & 0xFFFF))
+                fallbackWord = MakePcmFormatWord(2, 16, 44100);
             const int64_t frame = frameOf(fallbackWord);
             const int64_t end = cassette.GetSize() / frame * frame;
             std::vector<uint8_t> header(DIRECTORY_HEADER_SIZE);
@@ -280,13 +370,16 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
         // filed above, unless it is that recording's held audio, which the cassette holds).
         if ((!journal || journal->Kind == TRecordingJournal::jkNormal) && WorkingFiles::IsOwnFile(insertFile) &&
             FileSizeOf(insertFile) > 0) {
+            bool full = false;
             if (journal && heldCopyIn(cassette, journal->RecordStartPos, insertFile))
                 heldInCassette = true;
-            else if (const int32_t number = fileAtEnd(cassette, insertFile, journalFile, title); number > 0) {
+            else if (const int32_t number = fileAtEnd(cassette, insertFile, journalFile, title, full); number > 0) {
                 result.SectionNumber = number;
                 result.RecordingFiled = true;
                 result.Inserted = false;
                 result.FiledAtEnd = true;
+            } else if (full) {
+                result.OverLimit.push_back(insertFile); // no room for a section: kept under a name of its own
             } else if (FileSizeOf(insertFile) >= frameOf(fallbackWord)) {
                 result.Unfiled.push_back(insertFile); // kept as it is, under a name of its own
             }
@@ -297,6 +390,10 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
             result.SectionCount = directory->SectionCount();
             result.FormatWord = directory->FormatWord;
             result.HoldsAudio = result.SectionCount > 0;
+        } else {
+            // Bytes no directory describes are still what was recorded: they count as audio, so
+            // that they go into the lecture file (or are kept), never away with the working files.
+            result.HoldsAudio = cassette.GetSize() > 0;
         }
     } catch (const std::exception &e) {
         // The journal stays for the next attempt; what the cassette holds stays too.
@@ -304,6 +401,8 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
         failed.Failed = true;
         failed.Error = e.what();
         failed.HoldsAudio = FileSizeOf(cassetteFile) > 0;
+        failed.JournalRefused = result.JournalRefused;
+        failed.JournalKept = result.JournalKept;
         return failed;
     }
     if (journal || result.FiledAtEnd) {

@@ -26,14 +26,28 @@ struct TRecoveryResult {
     // Files of the folder that hold bytes recovery could make no section of (a stream the Ogg
     // library cannot read): they stay where they are, under their names.
     std::vector<std::string> Unfiled;
+    // Files that hold audio beyond the most sections a document may hold (MAX_SECTIONS): they
+    // stay where they are, under their names, to be kept under names of their own.
+    std::vector<std::string> OverLimit;
+    // The journal of the recording did not fit the files (why): nothing it says was done, the
+    // files were recovered as if there were none, and the journal lies under JournalKept.
+    std::string JournalRefused;
+    std::string JournalKept;
 };
 
 namespace RecordingRecovery {
 
 // Puts the working cassette of folder in order. title: the 128-byte title a filed recording
 // gets; fallbackWord: the format word of a cassette whose directory is gone altogether. The
-// journal is removed once its recording is filed.
-TRecoveryResult Recover(const std::string &folder, const std::string &title, uint32_t fallbackWord);
+// journal is removed once its recording is filed; one that does not fit the files (or is no
+// journal at all) is moved, untouched, to a free name after keepJournalAs (empty: a name of its
+// own in folder), and the files are recovered as if there were none.
+TRecoveryResult Recover(const std::string &folder, const std::string &title, uint32_t fallbackWord,
+                        const std::string &keepJournalAs = std::string());
+
+// Moves a journal that does not fit the working files to a free name after keepAs, untouched;
+// returns that name. Raises EWriteError when it cannot be moved.
+std::string SetJournalAside(const std::string &journalFile, const std::string &keepAs);
 
 // True when the cassette's bytes are exactly the audio part of the lecture file (the document
 // was saved after its last change, so the leftover holds nothing new).
@@ -43,8 +57,11 @@ bool SavedIn(const std::string &cassette, const std::string &lectureFile);
 // running is cut after its last complete page and filed (a new section's file as a new entry, an
 // insert spliced into its section where it was made), section files the footer does not know
 // become sections after the last, and a footer that is gone is made again. fallbackQuality
-// goes into a footer made again. Nothing that holds audio is removed.
-TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality);
+// goes into a footer made again. Nothing that holds audio is removed. The footer's sections are
+// those whose files exist, numbered 1, 2, ... in its order. A journal that does not fit the files
+// is set aside as Recover does.
+TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality,
+                           const std::string &keepJournalAs = std::string());
 
 // True when the section files of folder hold exactly the streams of the lecture file, section
 // by section, and the footer gives them the titles the lecture file gives them (the document was

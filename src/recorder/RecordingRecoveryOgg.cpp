@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <ogg/ogg.h>
 #include <unistd.h>
+#include <set>
 #include <vector>
 
 namespace {
@@ -181,6 +182,46 @@ bool sameBytes(const std::string &a, const std::string &b)
     }
 }
 
+// Keeps the live entries of a compressed directory numbered 1, 2, ... in their order. Entries in
+// that order stay as they are (one whose file is missing is an empty section, as the open makes
+// it). From the first entry out of it on, only an entry with a section file of its own stays, its
+// file renamed down to the entry's new number; an entry whose file is not there (or whose number
+// an entry before it took) holds no audio and goes. A damaged footer may name a number far
+// beyond the files there, and every number below it would otherwise become a section: this way
+// the sections are bounded by the files that exist. An entry whose file cannot take its new name
+// goes too: its file is then one the directory does not know, filed after the last section or
+// kept. True when the directory changed.
+bool numberByFiles(SectionDirectory &directory, const std::string &folder)
+{
+    const std::vector<int> numbers = WorkingFiles::SectionFileNumbers(folder);
+    const std::set<int> there(numbers.begin(), numbers.end());
+    std::set<int32_t> taken;
+    std::vector<TSectionEntry> entries;
+    bool changed = false;
+    int32_t next = 0;
+    for (TSectionEntry entry : directory.Entries) {
+        if (!IsLiveSection(entry.Number)) {
+            entries.push_back(entry);
+            continue;
+        }
+        const int32_t number = next + 1;
+        if (entry.Number != number) {
+            changed = true;
+            if (!there.count(entry.Number) || taken.count(entry.Number))
+                continue;
+            const std::string to = WorkingFiles::SectionFile(folder, number);
+            if (FileExists(to) || !RenameFile(WorkingFiles::SectionFile(folder, entry.Number), to))
+                continue;
+        }
+        taken.insert(entry.Number);
+        entry.Number = number;
+        next = number;
+        entries.push_back(entry);
+    }
+    directory.Entries = std::move(entries);
+    return changed;
+}
+
 } // namespace
 
 namespace RecordingRecovery {
@@ -204,14 +245,15 @@ int64_t CompleteOggPagesEnd(const std::string &file)
 
 bool KeepCompleteOggPages(const std::string &file) { return keepCompletePages(file); }
 
-TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality)
+TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality,
+                           const std::string &keepJournalAs)
 {
     TRecoveryResult result;
     const std::string footer = WorkingFiles::Footer(folder);
     const std::string insert = WorkingFiles::Insert(folder);
     const std::string journalFile = WorkingFiles::Journal(folder);
-    std::string unreadable;
-    auto journal = RecordingJournal::Read(journalFile, &unreadable);
+    std::string unreadable, refused;
+    auto journal = RecordingJournal::Read(journalFile, &unreadable, &refused);
     if (!unreadable.empty()) {
         // The journal is there but the disk will not give it: everything stays for a later try.
         result.Failed = true;
@@ -220,7 +262,22 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         return result;
     }
     if (journal && (journal->Directory.size() < DIRECTORY_HEADER_SIZE || !isOggWord(GetLE32(journal->Directory.data() + 4))))
+        refused = "it is the journal of an uncompressed recording";
+    if (!refused.empty()) {
+        // A journal that does not fit the files tells nothing of them: it is kept as it is, under
+        // a name of its own, and the files are recovered as if there were none.
+        try {
+            result.JournalKept =
+                SetJournalAside(journalFile, keepJournalAs.empty() ? folder + "Quorvel journal set aside.jnl" : keepJournalAs);
+        } catch (const std::exception &e) {
+            result.Failed = true;
+            result.Error = e.what();
+            result.HoldsAudio = true;
+            return result;
+        }
+        result.JournalRefused = refused;
         journal.reset();
+    }
 
     bool rewrite = !FileExists(footer);
     std::optional<SectionDirectory> directory = readFooter(footer);
@@ -273,8 +330,10 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
             recorded = WorkingFiles::SectionFile(folder, journal->CurrentSection);
         }
 
+        rewrite = numberByFiles(*directory, folder) || rewrite;
         // Streams the footer does not know (the recording that never stopped among them), and an
-        // insert that could not go where it was made, become sections after the last one.
+        // insert that could not go where it was made, become sections after the last one, as
+        // long as the document may hold more sections; the rest stay for the caller to keep.
         std::vector<std::string> left;
         for (int n : WorkingFiles::SectionFileNumbers(folder))
             if (directory->IndexOfNumber(n) < 0)
@@ -282,6 +341,10 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         if (FileExists(insert))
             left.push_back(insert);
         for (const std::string &file : left) {
+            if (directory->Entries.size() >= static_cast<size_t>(MAX_SECTIONS)) {
+                result.OverLimit.push_back(file);
+                continue;
+            }
             if (!keepCompletePages(file)) {
                 if (sizeOrZero(file) == 0 || OggFileSamples(file) == 0)
                     DeleteFile(file); // headers at most: no audio in it
@@ -323,6 +386,8 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         failed.Error = e.what();
         failed.HoldsAudio = true;
         failed.FormatWord = word;
+        failed.JournalRefused = result.JournalRefused;
+        failed.JournalKept = result.JournalKept;
         return failed;
     }
     for (const char *name : {"~$mvkiv.sp1", "~$mvkiv.sp2", "~$mvkiv.sp3"})

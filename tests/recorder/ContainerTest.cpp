@@ -1,8 +1,10 @@
 // Saving working files into a lecture file and opening it again, with damaged inputs and disks
 // that run full.
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -650,5 +652,71 @@ TEST(Container, SaveKeepsTheDocumentsRightsAndRefusesAReadOnlyOne)
         EXPECT_EQ(statOf(target).st_uid, 65534u);
         EXPECT_EQ(statOf(target).st_gid, 65534u);
         EXPECT_EQ(fixture::read(target), doc.expectedFile());
+    }
+}
+
+// A save reads back what it wrote, as the open reads it, before the file takes the document's
+// place: working files whose directory names audio that is not there (a damaged footer or
+// cassette, what a dead session left) give no file that the open then refuses. The previous file
+// stays, and the error says why.
+TEST(Container, ASaveThatWouldNotOpenKeepsThePreviousFile)
+{
+    const uint32_t ogg = MakeOggFormatWord(3, 44100);
+    struct Case {
+        const char *name;
+        bool compressed;
+        std::string directory;     // the footer, or what follows the cassette's audio
+        int sectionFiles;          // compressed: files 1..n of 400 bytes each
+        bool noRoom = false;       // the working audio itself goes into the file (and must come back)
+    } cases[] = {
+        {"a footer naming section 1, no section file", true, fixture::header(ogg) + fixture::entry(1, 0, 1000), 0},
+        {"a footer naming section 3 beside two files", true,
+         fixture::header(ogg) + fixture::entry(1, 0, 400) + fixture::entry(2, 0, 400) + fixture::entry(3, 0, 10), 2},
+        {"a cassette whose section ends beyond its audio", false,
+         fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 5000), 0},
+        {"the same cassette moved into the file for want of room", false,
+         fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 5000), 0, true},
+        {"section files moved into the file for want of room", true,
+         fixture::header(ogg) + fixture::entry(1, 0, 400) + fixture::entry(2, 0, 400) + fixture::entry(3, 0, 10), 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work, docs;
+        const std::string folder = work.path() + "/";
+        TContainerSource source;
+        source.Ogg = c.compressed;
+        source.FormatWord = c.compressed ? ogg : fixture::pcmWord();
+        source.Footer = WorkingFiles::Footer(folder);
+        source.Cassette = WorkingFiles::Cassette(folder);
+        if (c.compressed) {
+            fixture::write(source.Footer, c.directory);
+            for (int n = 1; n <= c.sectionFiles; ++n) {
+                source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+                fixture::write(source.SectionFiles.back(), oggStream(n, 400));
+            }
+        } else {
+            fixture::write(source.Cassette, fixture::audio(1000) + c.directory);
+        }
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(source.TextParts[2], "{\\rtf1 notes}");
+        const std::string target = docs.file("Physics.kiv");
+        fixture::write(target, "the previous lecture file");
+        std::map<std::string, std::string> working;
+        for (const std::string &file : source.SectionFiles)
+            working[file] = fixture::read(file);
+        if (!c.compressed)
+            working[source.Cassette] = fixture::read(source.Cassette);
+        ScopedFakeDisk disk;
+        if (c.noRoom)
+            disk->freeBytes = 1000;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        for (const auto &[file, bytes] : working)
+            EXPECT_EQ(fixture::read(file), bytes) << "the working audio did not come back whole: " << file;
+        EXPECT_EQ(fixture::read(target), "the previous lecture file");
+        EXPECT_NE(error.find("would not open"), std::string::npos) << error;
+        EXPECT_NE(error.find(target), std::string::npos) << error;
+        EXPECT_EQ(QDir(QString::fromStdString(docs.path())).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "a partial file stays beside the document";
     }
 }

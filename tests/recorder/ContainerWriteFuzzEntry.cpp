@@ -4,7 +4,9 @@
 // kind (bit 0: compressed) and the save mode; the rest holds, as parts (tests/FuzzParts.h), the
 // cassette or the footer, section files 1 and 2 and the Strings, Digest and Notes parts; an empty
 // part is a file that is not there. Nothing crashes or hangs; a write that fails leaves the file
-// it would replace as it was, and a file written opens again with the notes parts it was given.
+// it would replace as it was and says why (a save reads back what it wrote, so working files that
+// would give a file the open refuses end here), and a file written opens again with the notes
+// parts it was given.
 #ifdef QUORVEL_FUZZ
 #include "FuzzFolder.h"
 #include "FuzzParts.h"
@@ -59,10 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string target = docs + "Physics.kiv";
     const std::string previous = "the previous lecture file";
     FuzzWrite(target, previous);
-    const int written = LectureContainer::Write(source, target, mode, nullptr);
+    std::string why;
+    const int written = LectureContainer::Write(source, target, mode, nullptr, &why);
     if (written != wrCopied && written != wrMoved) {
         if (FuzzRead(target) != previous)
             std::abort(); // a save that failed touched the file it would replace
+        if (why.empty())
+            std::abort(); // a save that failed does not say why
         return 0;
     }
     // The file opens again, with the notes it was given.

@@ -973,3 +973,174 @@ TEST_F(LostRecording, AudioOfAStartWhoseJournalNeverReachedTheDiskIsFiledOnceAft
         EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
     }
 }
+
+// A recording's journal is evidence, not truth. One that does not fit the files the recording
+// left (its start or its moved bytes beyond the cassette, an insert journal without its insert
+// file, sizes that do not add up, a directory so full that no section could have begun, a file
+// larger than any journal or damaged) is kept as it is under a name of its own, never read past
+// the size a journal can have; the audio is recovered as if there were no journal, all of it, and
+// the box says so. The cassette holds 7.16 s recorded over its directory, so nothing but the
+// journal tells its sections.
+TEST_F(LeftFiles, AJournalThatDoesNotFitTheFilesIsSetAsideAndTheAudioRecoveredAsFound)
+{
+    const std::string directory = fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000) +
+                                  fixture::entry(2, 4000, 10000) + fixture::entry(3, 10000, 12000);
+    std::string full = fixture::header(fixture::pcmWord());
+    for (int n = 1; n <= 10000; ++n)
+        full += fixture::entry(n, 0, 12000);
+    const std::string cassette = fixture::audio(12000, 1) + fixture::audio(1263024, 2) + fixture::audio(1263024, 3);
+    const std::string spliced = fixture::audio(4000, 9);
+    const auto journal = [](TRecordingJournal::TKind kind, int64_t start, int64_t size, const std::string &dir,
+                            int64_t recorded = 0, int64_t moved = 0) {
+        TRecordingJournal j;
+        j.Kind = kind;
+        j.RecordStartPos = start;
+        j.CassetteSize = size;
+        j.Recorded = recorded;
+        j.Moved = moved;
+        j.CurrentSection = 2;
+        j.Directory.assign(dir.begin(), dir.end());
+        return j.Bytes();
+    };
+    const int64_t dirSize = static_cast<int64_t>(directory.size());
+    struct Case {
+        const char *name;
+        std::string journal;  // its bytes; empty: a sparse file of 256 MB
+        std::string insert;   // the insert file; empty: none
+    } cases[] = {
+        {"its start beyond the cassette",
+         journal(TRecordingJournal::jkNormal, 5000000, 5000000 + dirSize, directory), ""},
+        {"an insert journal with no insert file",
+         journal(TRecordingJournal::jkInsert, 6000, 12000 + dirSize, directory), ""},
+        {"a splice counting more moved bytes than the tail holds",
+         journal(TRecordingJournal::jkSplicing, 6000, 12000 + dirSize, directory, 4000, 1000000), spliced},
+        {"sizes that do not add up", journal(TRecordingJournal::jkNormal, 4000, 12000 + dirSize, directory), ""},
+        {"a directory of 10,000 entries",
+         journal(TRecordingJournal::jkNormal, 12000, 12000 + static_cast<int64_t>(full.size()), full), ""},
+        {"larger than any journal", "", ""},
+        {"damaged", "QJNL and no more", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(dir.path())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(dir.path()));
+        fixture::write(WorkingFiles::Cassette(folder), cassette);
+        if (!c.insert.empty())
+            fixture::write(WorkingFiles::Insert(folder), c.insert);
+        if (c.journal.empty()) {
+            fixture::write(WorkingFiles::Journal(folder), "");
+            ASSERT_EQ(::truncate(WorkingFiles::Journal(folder).c_str(), int64_t(256) << 20), 0);
+        } else {
+            fixture::write(WorkingFiles::Journal(folder), c.journal);
+        }
+
+        const LeftWorkingFiles::TResult result = Recover();
+        EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        const std::string audio = fixture::lectureAudio(fixture::read(result.Target));
+        EXPECT_EQ(audio.compare(0, cassette.size(), cassette), 0) << "the recorded audio is not all there";
+        if (!c.insert.empty())
+            EXPECT_NE(audio.find(c.insert), std::string::npos) << "the insert's audio is gone";
+        bool found = false;
+        const auto sections = fixture::pcmSections(audio, found);
+        EXPECT_TRUE(found);
+        EXPECT_LE(sections.size(), static_cast<size_t>(MAX_SECTIONS));
+
+        // The box says the journal was set aside, and where it is; it is there as it was.
+        std::string kept;
+        for (const QString &name : QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden))
+            if (name.endsWith(QStringLiteral("journal.jnl")))
+                kept = folder + name.toStdString();
+        EXPECT_FALSE(kept.empty()) << "the journal was not kept";
+        if (kept.empty())
+            continue;
+        EXPECT_NE(result.Text.find("journal"), std::string::npos) << result.Text;
+        EXPECT_NE(result.Text.find("\t" + kept), std::string::npos) << result.Text;
+        if (c.journal.empty())
+            EXPECT_EQ(FileSizeOf(kept), int64_t(256) << 20);
+        else
+            EXPECT_EQ(fixture::read(kept), c.journal);
+        DeleteFile(result.Target);
+    }
+}
+
+// A document holds at most MAX_SECTIONS sections (the program refuses the next). Audio a dead
+// session left that no room is left for (an uncompressed recording cut off before its journal, a
+// compressed one the footer does not know) is kept as it was, under a name of its own the box
+// gives; the document gets the sections that fit.
+TEST_F(LeftFiles, AudioBeyondTheMostSectionsADocumentHoldsIsKeptAndNamed)
+{
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        QDir(QString::fromStdString(dir.path())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(dir.path()));
+        std::string left;
+        if (compressed) {
+            // Sections 1 and 2 recorded; the second, the recording that never stopped, lies
+            // under number 500 and the footer holds 499 entries.
+            RecordOggSections({1, 1});
+            left = fixture::read(WorkingFiles::SectionFile(folder, 2));
+            ASSERT_TRUE(RenameFile(WorkingFiles::SectionFile(folder, 2), WorkingFiles::SectionFile(folder, 500)));
+            const std::string footer = fixture::read(WorkingFiles::Footer(folder));
+            std::string entries = footer.substr(0, 8 + 140);
+            for (int n = 2; n <= MAX_SECTIONS; ++n)
+                entries += fixture::entry(n, 0, 0);
+            fixture::write(WorkingFiles::Footer(folder), entries);
+        } else {
+            std::string directory = fixture::header(fixture::pcmWord());
+            for (int n = 1; n <= MAX_SECTIONS; ++n)
+                directory += fixture::entry(n, static_cast<uint32_t>(n - 1) * 4, static_cast<uint32_t>(n) * 4);
+            fixture::write(WorkingFiles::Cassette(folder), fixture::audio(4 * MAX_SECTIONS, 1) + directory);
+            left = fixture::audio(8000, 5);
+            fixture::write(WorkingFiles::Insert(folder), left);
+        }
+        const LeftWorkingFiles::TResult result = Recover();
+        EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        LectureContainer::TReadInfo info;
+        EXPECT_TRUE(LectureContainer::Validate(result.Target, &info));
+        const std::string audio = fixture::lectureAudio(fixture::read(result.Target));
+        if (compressed) {
+            EXPECT_EQ(info.SectionsExtracted, MAX_SECTIONS);
+        } else {
+            bool found = false;
+            EXPECT_EQ(fixture::pcmSections(audio, found).size(), static_cast<size_t>(MAX_SECTIONS));
+        }
+        const std::string kept = FileHolding(dir.path(), left);
+        EXPECT_FALSE(kept.empty()) << "the audio beyond the last section is gone";
+        if (kept.empty())
+            continue;
+        EXPECT_EQ(kept.find(WorkingFiles::Insert(folder)), std::string::npos);
+        EXPECT_NE(result.Text.find("\t" + kept), std::string::npos) << result.Text;
+        EXPECT_NE(result.Text.find("most sections"), std::string::npos) << result.Text;
+        DeleteFile(result.Target);
+    }
+}
+
+// A footer a dead session left that names a section number far beyond its files (65,534, for
+// one section file) gives a document of the sections whose files are there: not one section for
+// every number below it.
+TEST_F(LeftFiles, AFooterNamingANumberFarBeyondItsFilesGivesTheSectionsThatExist)
+{
+    for (const bool fileUnderThatNumber : {false, true}) {
+        SCOPED_TRACE(fileUnderThatNumber);
+        QDir(QString::fromStdString(dir.path())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(dir.path()));
+        RecordOggSections({1});
+        const std::string stream = fixture::read(WorkingFiles::SectionFile(folder, 1));
+        std::string footer = fixture::read(WorkingFiles::Footer(folder));
+        std::string number;
+        fixture::le32(number, 65534);
+        footer.replace(8, 4, number);
+        fixture::write(WorkingFiles::Footer(folder), footer);
+        if (fileUnderThatNumber)
+            ASSERT_TRUE(RenameFile(WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 65534)));
+
+        const LeftWorkingFiles::TResult result = Recover();
+        EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        LectureContainer::TReadInfo info;
+        EXPECT_TRUE(LectureContainer::Validate(result.Target, &info));
+        EXPECT_EQ(info.SectionsExtracted, 1);
+        EXPECT_LT(FileSizeOf(result.Target), static_cast<int64_t>(stream.size()) + 4096);
+        EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).find(stream), 0u);
+        DeleteFile(result.Target);
+    }
+}

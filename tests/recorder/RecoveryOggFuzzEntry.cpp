@@ -8,6 +8,7 @@
 #ifdef QUORVEL_FUZZ
 #include "FuzzFolder.h"
 #include "FuzzParts.h"
+#include "base/SysUtils.h"
 #include "recorder/OggPlaySource.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (done && (again.SectionCount != result.SectionCount || again.RecordingFiled))
         std::abort();
     WorkingFiles::DeleteAll(folder);
+    for (const std::string &kept : {result.JournalKept, again.JournalKept})
+        if (!kept.empty())
+            DeleteFile(kept);
     return 0;
 }
 #endif
