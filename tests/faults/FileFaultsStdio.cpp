@@ -37,8 +37,8 @@ size_t waiting(FILE *stream)
 
 // A flush of the bytes waiting in stream, as a counted write. False (errno set, error indicator
 // set) when it is made to fail: the bytes the disk did not take are dropped, and flush (the C
-// library's own call) writes the rest.
-template <typename Flush> int flushCounted(FILE *stream, Flush flush)
+// library's own call) writes the rest. closing: flush frees the stream.
+template <typename Flush> int flushCounted(FILE *stream, Flush flush, bool closing = false)
 {
     const size_t pending = stream ? waiting(stream) : 0;
     if (pending == 0)
@@ -48,13 +48,17 @@ template <typename Flush> int flushCounted(FILE *stream, Flush flush)
         const int error = errno;
         stream->_IO_write_ptr = stream->_IO_write_base;
         flush();
-        setError(stream, error);
+        if (!closing)
+            setError(stream, error);
+        errno = error;
         return EOF;
     }
     if (gate.Short()) {
         stream->_IO_write_ptr = stream->_IO_write_base + pending / 2;
         flush();
-        setError(stream, ENOSPC);
+        if (!closing)
+            setError(stream, ENOSPC);
+        errno = ENOSPC;
         return EOF;
     }
     return flush();
@@ -149,7 +153,7 @@ int fclose(FILE *stream)
 {
     static auto real = Real<int (*)(FILE *)>("fclose");
     const int fd = fileno(stream);
-    const int result = flushCounted(stream, [&] { return real(stream); });
+    const int result = flushCounted(stream, [&] { return real(stream); }, true);
     Forget(fd); // closed inside the C library, past the interposed close
     return result;
 }
