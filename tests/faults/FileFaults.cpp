@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -404,6 +405,14 @@ int __open_2(const char *path, int flags) { return openCommon(AT_FDCWD, path, fl
 int __open64_2(const char *path, int flags) { return openCommon(AT_FDCWD, path, flags, 0); }
 int __openat_2(int dirfd, const char *path, int flags) { return openCommon(dirfd, path, flags, 0); }
 int __openat64_2(int dirfd, const char *path, int flags) { return openCommon(dirfd, path, flags, 0); }
+
+// A folder opened for its list of names.
+DIR *opendir(const char *path)
+{
+    static auto opendirReal = Real<DIR *(*)(const char *)>("opendir");
+    Gate gate("open", AT_FDCWD, path);
+    return gate.Fails() ? nullptr : opendirReal(path);
+}
 
 int creat(const char *path, mode_t mode) { return openCommon(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
 int creat64(const char *path, mode_t mode) { return openCommon(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode); }

@@ -2,7 +2,7 @@
 // Injected file-system faults for the fault sweep. The test program defines the C library's file
 // calls itself, so that every call of the program's code and of the libraries it loads passes
 // here first. Counted, each with its kind:
-//   open      open, openat, creat (and their 64-bit and checking names)
+//   open      open, openat, creat (and their 64-bit and checking names), fopen, opendir
 //   read      read, readv, pread, preadv; copy_file_range, sendfile, splice from a watched file to
 //             another; fread, fgets, fgetc, getc, getline, getdelim on a stream over a watched file
 //   write     write, writev, pwrite, pwritev; copy_file_range, sendfile, splice to a watched file;

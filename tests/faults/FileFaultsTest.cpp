@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,7 @@ const std::vector<Call> &Calls()
     static const std::vector<Call> calls = {
         {"open", "open", [](Files &f) { const int fd = ::open(f.file.c_str(), O_RDONLY); return fd >= 0 && ::close(fd) == 0; }},
         {"openat", "open", [](Files &f) { const int fd = ::openat(f.dir, "f", O_RDONLY); return fd >= 0 && ::close(fd) == 0; }},
+        {"opendir", "open", [](Files &f) { DIR *d = ::opendir(f.folder.c_str()); return d && ::closedir(d) == 0; }},
         {"fopen", "open", [](Files &f) { FILE *s = std::fopen(f.file.c_str(), "rb"); return s && std::fclose(s) == 0; }},
         {"read", "read", [](Files &f) { char b[4]; return ok(::read(f.fd, b, 4)); }},
         {"pread", "read", [](Files &f) { char b[4]; return ok(::pread(f.fd, b, 4, 2)); }},
