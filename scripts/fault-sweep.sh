@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The full fault sweep: every file call of every main path failed with EIO, with ENOSPC, and
-# killed, one run each, then the next start judged (tests/faults/). Builds test_faults in the
-# sanitizer tree, runs the paths side by side and prints the table: per path the file calls of a
-# clean run by kind, and per fault the runs and the failures; then every failure.
+# The full fault sweep: every file call of every main path failed with EIO, with ENOSPC, made
+# short (writes), killed, and cut off by a power loss, one run each, then the next start judged
+# (tests/faults/). Builds test_faults in the sanitizer tree, runs the paths side by side and prints
+# the table: per path the file calls of a clean run by kind, and per fault the runs and the
+# failures; then every failure.
 #   scripts/fault-sweep.sh               every path
-#   scripts/fault-sweep.sh save pack     only these paths
+#   scripts/fault-sweep.sh save pack     only these paths (as the table prints them: delete-ogg,
+#                                        or delete_ogg)
 # SWEEP_JOBS paths run at once (default 2); SWEEP_STRIDE=k tries every k-th index only;
 # SWEEP_ONLY="kill:57,eio:12,30" tries only these indices (a bare one with every fault).
 # SWEEP_CALLS="open ~$mvkiv.cas" tries only the calls of that kind on files whose names begin so.
+# Exits non-zero when a path name is unknown, when a path did not finish, or when no run ran.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_JOBS=${BUILD_JOBS:-3} "$root/scripts/sanitize-build.sh" test_faults >/dev/null
@@ -24,26 +27,54 @@ out=$(mktemp -d)
 trap 'rm -rf "$out" "$bin"' EXIT
 export QUORVEL_FAULT_TABLE="$out/table" TMPDIR="$out/tmp"
 mkdir -p "$TMPDIR"
+# The paths by their test names (a hyphen in a path's name is an underscore there).
+mapfile -t known < <("$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z_]*\).*/\1/p')
 if [ $# -gt 0 ]; then
-  paths=("$@")
+  paths=()
+  for p in "$@"; do
+    p=${p//-/_}
+    printf '%s\n' "${known[@]}" | grep -qx -- "$p" || {
+      echo "fault-sweep: no path named '$p'; the paths are: ${known[*]//_/-}" >&2
+      exit 2
+    }
+    paths+=("$p")
+  done
 else
-  mapfile -t paths < <("$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z_]*\).*/\1/p')
+  paths=("${known[@]}")
 fi
 printf '%s\n' "${paths[@]}" | xargs -P "${SWEEP_JOBS:-2}" -I{} sh -c \
   '"$0" --gtest_filter="Paths/FaultSweepRun.*/{}" >"$1/{}.log" 2>&1 || true' "$bin" "$out"
-printf '%-12s %6s %5s %5s %5s %6s %5s %6s   %-9s %-9s %-9s\n' path calls open write sync rename trunc remove \
-  'eio r/f' 'nospc r/f' 'kill r/f'
+# The columns of a row (tests/faults/FaultSweepTest.cpp): path, calls, the calls of each kind,
+# then runs/failed for each fault.
+kinds=(open read write sync rename truncate remove alloc chmod chown mkdir statfs)
+modes=(eio enospc short kill power)
+header() {
+  printf '%-12s %6s' path calls
+  printf ' %6.6s' "${kinds[@]}"
+  printf '   '
+  printf ' %-8s' "${modes[@]/%/ r/f}"
+  printf '\n'
+}
+header
 runs=0 failures=0
-while IFS=$'\t' read -r path calls open write sync rename trunc remove eio enospc kill; do
-  printf '%-12s %6s %5s %5s %5s %6s %5s %6s   %-9s %-9s %-9s\n' "$path" "$calls" "$open" "$write" "$sync" "$rename" \
-    "$trunc" "$remove" "$eio" "$enospc" "$kill"
-  for f in "$eio" "$enospc" "$kill"; do
+while IFS=$'\t' read -r -a row; do
+  printf '%-12s %6s' "${row[0]//_/-}" "${row[1]}"
+  printf ' %6s' "${row[@]:2:${#kinds[@]}}"
+  printf '   '
+  for f in "${row[@]:$((2 + ${#kinds[@]}))}"; do
+    printf ' %-8s' "$f"
     runs=$((runs + ${f%/*})) failures=$((failures + ${f#*/}))
   done
+  printf '\n'
 done < <(sort "$out/table" 2>/dev/null)
 echo "runs: $runs, failed: $failures"
+status=0
 for p in "${paths[@]}"; do
-  grep -q "^\[sweep\]" "$out/$p.log" || { echo "$p did not finish:"; tail -20 "$out/$p.log"; }
+  grep -q "^\[sweep\]" "$out/$p.log" || { echo "${p//_/-} did not finish:"; tail -20 "$out/$p.log"; status=1; }
 done
 [ -f "$out/table.failures" ] && { echo; echo "failures:"; sort "$out/table.failures"; }
-exit 0
+if [ "$runs" -eq 0 ]; then
+  echo "fault-sweep: no run ran" >&2
+  status=1
+fi
+exit $status

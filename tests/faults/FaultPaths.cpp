@@ -214,7 +214,7 @@ void FaultSession()
         report << "box save error | " << escaped(QString::fromStdString(text)) << "\n";
     report.close();
     // The session ends as a crash would end it: what the next start finds is what the path left.
-    ::raise(SIGKILL);
+    FileFaults::HarnessKill();
 }
 [[maybe_unused]] const bool sessionRegistered = RegisterChildProcess("FaultSession", FaultSession);
 

@@ -24,6 +24,7 @@
 #include "ChildProcess.h"
 #include "FaultJudge.h"
 #include "FaultSweep.h"
+#include "FileFaults.h"
 #include "fakes/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,10 @@ using namespace FaultSweep;
 
 namespace {
 
-const char *const kModes[] = {"eio", "enospc", "kill"};
+// The faults each call is tried with (FileFaults.h): the short write only on writes, the full disk
+// on everything but reads.
+const char *const kModes[] = {"eio", "enospc", "short", "kill", "power"};
+constexpr int kModeCount = static_cast<int>(std::size(kModes));
 
 class FaultSweepRun : public ::testing::TestWithParam<std::string> {
 protected:
@@ -187,7 +191,7 @@ std::vector<long> Indices(const std::string &path, long count, int modeIndex)
         }
         // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
         const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
-        for (long n = 1 + modeIndex * stride / 3 % stride; n <= count; n += stride)
+        for (long n = 1 + modeIndex * stride / kModeCount % stride; n <= count; n += stride)
             at.push_back(n);
         return at;
     }
@@ -199,12 +203,12 @@ std::vector<long> Indices(const std::string &path, long count, int modeIndex)
     }
     const long share = qEnvironmentVariableIntValue("QUORVEL_FAULT_SHARE");
     if (share <= 0) {
-        if (position % 3 == modeIndex)
+        if (position % kModeCount == modeIndex)
             at.push_back(1 + (position * 7 % 10) * count / 10 % count);
         return at;
     }
     for (long k = 0; k < share && k < count; ++k)
-        at.push_back(1 + (k * count / share + modeIndex * count / (3 * share)) % count);
+        at.push_back(1 + (k * count / share + modeIndex * count / (kModeCount * share)) % count);
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
     return at;
@@ -240,14 +244,17 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         ++byKind[k];
     std::ostringstream row;
     row << path << "\t" << count;
-    for (const char *k : {"open", "write", "sync", "rename", "truncate", "remove"})
+    for (const char *k : {"open", "read", "write", "sync", "rename", "truncate", "remove", "alloc", "chmod", "chown",
+                          "mkdir", "statfs"})
         row << "\t" << byKind[k];
 
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < kModeCount; ++m) {
         const std::string mode = kModes[m];
         int runs = 0, failed = 0;
         for (const long at : Indices(path, count, m)) {
             const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
+            if (!FileFaults::Applies(mode, kind))
+                continue; // the fault does nothing to such a call
             const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
             if (known && !full)
                 continue;

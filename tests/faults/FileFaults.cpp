@@ -1,6 +1,6 @@
-// The C library's file calls, defined in the test program so that they come first in the
-// dynamic linker's search: while armed, a call on a watched file is counted and, at the chosen
-// index, fails or ends the process (see FileFaults.h). The real call is found with
+// The injected faults' state, the gate every interposed call passes, and the calls that make
+// descriptors (open, dup, fcntl, close): see FileFaults.h. The C library's other file calls are
+// defined in FileFaultsCalls.cpp and FileFaultsStdio.cpp. The real call is found with
 // dlsym(RTLD_NEXT), which also reaches a sanitizer's own interceptor where one is linked.
 // The C library's inline checking wrappers would define open and openat themselves.
 #undef _FORTIFY_SOURCE
@@ -8,22 +8,28 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/uio.h>
+#include <thread>
 #include <unistd.h>
+
+#include "FileFaultsGate.h"
+#include "PowerCut.h"
+
+using namespace FileFaults::Inner;
 
 namespace {
 
-enum class Mode { Count, Eio, Enospc, Kill };
+enum class Mode { Count, Eio, Enospc, Short, Kill, Power };
 
 struct State {
     std::mutex lock;
@@ -31,8 +37,10 @@ struct State {
     Mode mode = Mode::Count;
     long at = 0;
     bool injected = false;
+    std::string full; // the file a short write filled: its next write fails with ENOSPC
     std::vector<std::string> folders;
     std::vector<FileFaults::Operation> counted;
+    std::atomic<int> running{0}; // counted calls now in the C library
 };
 
 State &state()
@@ -41,15 +49,14 @@ State &state()
     return *s;
 }
 
-// Descriptors opened on watched files, and the path each was opened on.
+thread_local bool tInside = false;
+
+// Descriptors opened on watched files, the path each was opened on, and whether its writes are
+// synchronous (O_SYNC, O_DSYNC).
 constexpr int kMaxFd = 4096;
 std::atomic<bool> watchedFd[kMaxFd];
+std::atomic<bool> syncFd[kMaxFd];
 std::string fdPath[kMaxFd];
-
-template <typename F> F real(const char *name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 
 // The folder a descriptor stands for, through /proc.
 std::string folderOf(int dirfd)
@@ -70,52 +77,52 @@ std::string absolute(int dirfd, const char *path)
         return {};
     if (path[0] == '/')
         return path;
+    if (path[0] == '\0')
+        return folderOf(dirfd); // AT_EMPTY_PATH: the descriptor itself
     return folderOf(dirfd) + "/" + path;
 }
 
-bool watchedPath(const std::string &path)
+// A watched folder itself, or anything inside one.
+bool watchedPath(const std::vector<std::string> &folders, const std::string &path)
 {
-    for (const std::string &f : state().folders)
-        if (path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/')
+    for (const std::string &f : folders)
+        if (path.size() >= f.size() && path.compare(0, f.size(), f) == 0 &&
+            (path.size() == f.size() || path[f.size()] == '/'))
             return true;
     return false;
 }
+bool watchedPath(const std::string &path) { return watchedPath(state().folders, path); }
 
-// Counts a call on a watched file; true when it must fail (errno set). A kill ends here.
-bool fault(const char *kind, const std::string &path)
+bool applies(Mode mode, const std::string &kind)
 {
-    State &s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.armed)
+    switch (mode) {
+    case Mode::Count:
         return false;
-    s.counted.push_back({kind, path});
-    if (s.mode == Mode::Count || static_cast<long>(s.counted.size()) != s.at)
-        return false;
-    s.injected = true;
-    if (s.mode == Mode::Kill) {
-        ::raise(SIGKILL);
-        ::_exit(137);
+    case Mode::Enospc:
+        return kind != "read"; // a full disk refuses no read
+    case Mode::Short:
+        return kind == "write";
+    default:
+        return true;
     }
-    errno = s.mode == Mode::Eio ? EIO : ENOSPC;
-    return true;
 }
 
-bool faultPath(const char *kind, int dirfd, const char *path)
+Mode modeNamed(const std::string &name)
 {
-    if (!state().armed)
-        return false;
-    const std::string full = absolute(dirfd, path);
-    return watchedPath(full) && fault(kind, full);
+    if (name == "eio")
+        return Mode::Eio;
+    if (name == "enospc")
+        return Mode::Enospc;
+    if (name == "short")
+        return Mode::Short;
+    if (name == "kill")
+        return Mode::Kill;
+    if (name == "power")
+        return Mode::Power;
+    return Mode::Count;
 }
 
-bool faultFd(const char *kind, int fd)
-{
-    if (!state().armed || fd < 0 || fd >= kMaxFd || !watchedFd[fd])
-        return false;
-    return fault(kind, fdPath[fd]);
-}
-
-void noteOpened(int fd, int dirfd, const char *path)
+void noteOpened(int fd, int dirfd, const char *path, int flags)
 {
     if (fd < 0 || fd >= kMaxFd)
         return;
@@ -123,6 +130,7 @@ void noteOpened(int fd, int dirfd, const char *path)
     const bool watched = !state().folders.empty() && watchedPath(full);
     if (watched)
         fdPath[fd] = full;
+    syncFd[fd] = watched && (flags & O_DSYNC) != 0; // O_SYNC includes O_DSYNC
     watchedFd[fd] = watched;
 }
 
@@ -134,17 +142,28 @@ void noteDuplicated(int from, int to)
     const bool watched = from >= 0 && from < kMaxFd && watchedFd[from];
     if (watched)
         fdPath[to] = fdPath[from];
+    syncFd[to] = watched && syncFd[from];
     watchedFd[to] = watched;
 }
 
 int openCommon(int dirfd, const char *path, int flags, mode_t mode)
 {
-    if (faultPath("open", dirfd, path))
-        return -1;
     using At = int (*)(int, const char *, int, ...);
-    static At openat64Real = real<At>("openat64");
+    static At openat64Real = Real<At>("openat64");
+    Gate gate("open", dirfd, path);
+    if (gate.Fails())
+        return -1;
+    // A power cut needs to know a file made now from one that was there before.
+    const bool tmpfile = (flags & O_TMPFILE) == O_TMPFILE;
+    struct stat st {};
+    const bool creates = gate.Watched() && PowerArmed() &&
+                         (tmpfile || ((flags & O_CREAT) && ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0));
     const int fd = openat64Real(dirfd, path, flags, mode);
-    noteOpened(fd, dirfd, path);
+    const int error = errno;
+    noteOpened(fd, dirfd, path, flags);
+    if (fd >= 0 && creates)
+        PowerCut::Created(fd);
+    errno = error;
     return fd;
 }
 
@@ -155,12 +174,120 @@ mode_t modeArg(int flags, va_list &args)
 
 } // namespace
 
+namespace FileFaults::Inner {
+
+Gate::Gate(const char *kind, int fd)
+{
+    if (!state().armed || tInside || fd < 0 || fd >= kMaxFd || !watchedFd[fd])
+        return;
+    decide(kind, fdPath[fd]);
+}
+
+Gate::Gate(const char *kind, int dirfd, const char *path)
+{
+    if (!state().armed || tInside)
+        return;
+    const std::string full = absolute(dirfd, path);
+    if (watchedPath(full))
+        decide(kind, full);
+}
+
+void Gate::decide(const char *kind, const std::string &path)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.armed)
+        return;
+    watched = true;
+    s.counted.push_back({kind, path});
+    const bool write = std::strcmp(kind, "write") == 0;
+    if (write && !s.full.empty() && path == s.full) {
+        errno = ENOSPC; // the disk a short write filled
+        verdict = Verdict::Fail;
+        return;
+    }
+    if (static_cast<long>(s.counted.size()) != s.at || !applies(s.mode, kind)) {
+        running = true;
+        ++s.running;
+        return;
+    }
+    s.injected = true;
+    switch (s.mode) {
+    case Mode::Kill:
+        FileFaults::HarnessKill();
+    case Mode::Power: {
+        // Every other thread stops at its next call (on this lock); the calls already in the C
+        // library end first, so that the cut sees what they left.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (s.running > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PowerCut::Cut();
+        FileFaults::HarnessKill("power-cut");
+    }
+    case Mode::Short:
+        s.full = path;
+        verdict = Verdict::Short;
+        running = true;
+        ++s.running;
+        return;
+    default:
+        errno = s.mode == Mode::Eio ? EIO : ENOSPC;
+        verdict = Verdict::Fail;
+        return;
+    }
+}
+
+Gate::~Gate()
+{
+    if (running)
+        --state().running;
+}
+
+size_t Shorter(size_t count)
+{
+    if (count < 2) {
+        errno = ENOSPC;
+        return 0;
+    }
+    return count / 2;
+}
+
+void NoteOpened(int fd, const char *path, bool created)
+{
+    noteOpened(fd, AT_FDCWD, path, 0);
+    if (fd >= 0 && created)
+        PowerCut::Created(fd);
+}
+
+void Forget(int fd)
+{
+    if (fd >= 0 && fd < kMaxFd)
+        watchedFd[fd] = false;
+}
+
+bool Inside() { return tInside; }
+InsideScope::InsideScope() : was(tInside) { tInside = true; }
+InsideScope::~InsideScope() { tInside = was; }
+
+bool WatchedFd(int fd) { return fd >= 0 && fd < kMaxFd && watchedFd[fd]; }
+bool SyncWrites(int fd) { return fd >= 0 && fd < kMaxFd && syncFd[fd]; }
+
+bool PowerArmed() { return state().armed && !tInside && PowerCut::Started(); }
+
+void Synced(int fd)
+{
+    if (PowerArmed())
+        PowerCut::Synced(fd);
+}
+
+} // namespace FileFaults::Inner
+
 namespace FileFaults {
 
 void Arm()
 {
     State &s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::unique_lock<std::mutex> guard(s.lock);
     s.folders.clear();
     const char *dirs = std::getenv("QUORVEL_FAULT_DIRS");
     for (std::string rest = dirs ? dirs : ""; !rest.empty();) {
@@ -173,25 +300,34 @@ void Arm()
             s.folders.push_back(folder);
         rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
     }
-    const std::string mode = std::getenv("QUORVEL_FAULT_MODE") ? std::getenv("QUORVEL_FAULT_MODE") : "count";
-    s.mode = mode == "eio" ? Mode::Eio : mode == "enospc" ? Mode::Enospc : mode == "kill" ? Mode::Kill : Mode::Count;
+    s.mode = modeNamed(std::getenv("QUORVEL_FAULT_MODE") ? std::getenv("QUORVEL_FAULT_MODE") : "count");
     s.at = std::getenv("QUORVEL_FAULT_AT") ? std::atol(std::getenv("QUORVEL_FAULT_AT")) : 0;
     s.counted.clear();
     s.injected = false;
+    s.full.clear();
     // Descriptors opened before arming on watched files count from now on as well.
     for (int fd = 0; fd < kMaxFd; ++fd) {
         const std::string path = folderOf(fd);
-        bool watched = false;
-        for (const std::string &f : s.folders)
-            watched = watched || (path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/');
+        const bool watched = watchedPath(s.folders, path);
         if (watched)
             fdPath[fd] = path;
+        const int flags = watched ? ::fcntl(fd, F_GETFL) : -1;
+        syncFd[fd] = flags >= 0 && (flags & O_DSYNC) != 0;
         watchedFd[fd] = watched;
     }
+    const std::vector<std::string> folders = s.folders;
+    const bool power = s.mode == Mode::Power;
+    guard.unlock();
+    if (power)
+        PowerCut::Start(folders);
     s.armed = true;
 }
 
-void Disarm() { state().armed = false; }
+void Disarm()
+{
+    state().armed = false;
+    PowerCut::Stop();
+}
 
 std::vector<Operation> Counted()
 {
@@ -203,6 +339,25 @@ bool Injected()
 {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().injected;
+}
+
+bool Applies(const std::string &mode, const std::string &kind) { return applies(modeNamed(mode), kind); }
+
+void HarnessKill(const char *before)
+{
+    using Open = int (*)(const char *, int, ...);
+    using Write = ssize_t (*)(int, const void *, size_t);
+    static Open openReal = Real<Open>("open");
+    static Write writeReal = Real<Write>("write");
+    if (const char *root = std::getenv("QUORVEL_FAULT_ROOT")) {
+        const std::string progress = std::string(root) + "/out/progress";
+        const int fd = openReal(progress.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const std::string lines = (before ? std::string(before) + "\n" : std::string()) + "harness-kill\n";
+        if (fd >= 0 && writeReal(fd, lines.data(), lines.size()) < 0)
+            std::fputs("the harness's kill could not be noted\n", stderr);
+    }
+    ::raise(SIGKILL);
+    ::_exit(137);
 }
 
 } // namespace FileFaults
@@ -251,12 +406,20 @@ int __open64_2(const char *path, int flags) { return openCommon(AT_FDCWD, path, 
 int __openat_2(int dirfd, const char *path, int flags) { return openCommon(dirfd, path, flags, 0); }
 int __openat64_2(int dirfd, const char *path, int flags) { return openCommon(dirfd, path, flags, 0); }
 
+// A folder opened for its list of names.
+DIR *opendir(const char *path)
+{
+    static auto opendirReal = Real<DIR *(*)(const char *)>("opendir");
+    Gate gate("open", AT_FDCWD, path);
+    return gate.Fails() ? nullptr : opendirReal(path);
+}
+
 int creat(const char *path, mode_t mode) { return openCommon(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
 int creat64(const char *path, mode_t mode) { return openCommon(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
 
 int close(int fd)
 {
-    static auto closeReal = real<int (*)(int)>("close");
+    static auto closeReal = Real<int (*)(int)>("close");
     if (fd >= 0 && fd < kMaxFd)
         watchedFd[fd] = false;
     return closeReal(fd);
@@ -264,7 +427,7 @@ int close(int fd)
 
 int dup(int fd)
 {
-    static auto dupReal = real<int (*)(int)>("dup");
+    static auto dupReal = Real<int (*)(int)>("dup");
     const int copy = dupReal(fd);
     noteDuplicated(fd, copy);
     return copy;
@@ -272,7 +435,7 @@ int dup(int fd)
 
 int dup2(int fd, int to)
 {
-    static auto dup2Real = real<int (*)(int, int)>("dup2");
+    static auto dup2Real = Real<int (*)(int, int)>("dup2");
     const int copy = dup2Real(fd, to);
     noteDuplicated(fd, copy);
     return copy;
@@ -280,18 +443,18 @@ int dup2(int fd, int to)
 
 int dup3(int fd, int to, int flags)
 {
-    static auto dup3Real = real<int (*)(int, int, int)>("dup3");
+    static auto dup3Real = Real<int (*)(int, int, int)>("dup3");
     const int copy = dup3Real(fd, to, flags);
     noteDuplicated(fd, copy);
     return copy;
 }
 
 // The argument, when there is one, is passed on as the C library reads it: one word.
-int fcntlCommon(const char *name, int fd, int cmd, void *arg)
+static int fcntlCommon(const char *name, int fd, int cmd, void *arg)
 {
     using Fcntl = int (*)(int, int, ...);
-    static Fcntl fcntlReal = real<Fcntl>("fcntl");
-    static Fcntl fcntl64Real = real<Fcntl>("fcntl64");
+    static Fcntl fcntlReal = Real<Fcntl>("fcntl");
+    static Fcntl fcntl64Real = Real<Fcntl>("fcntl64");
     const Fcntl call = std::strcmp(name, "fcntl64") == 0 && fcntl64Real ? fcntl64Real : fcntlReal;
     const int result = call(fd, cmd, arg);
     if (cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC)
@@ -315,150 +478,6 @@ int fcntl64(int fd, int cmd, ...)
     void *arg = va_arg(args, void *);
     va_end(args);
     return fcntlCommon("fcntl64", fd, cmd, arg);
-}
-
-ssize_t write(int fd, const void *buffer, size_t count)
-{
-    static auto writeReal = real<ssize_t (*)(int, const void *, size_t)>("write");
-    if (faultFd("write", fd))
-        return -1;
-    return writeReal(fd, buffer, count);
-}
-
-ssize_t writev(int fd, const struct iovec *iov, int count)
-{
-    static auto writevReal = real<ssize_t (*)(int, const struct iovec *, int)>("writev");
-    if (faultFd("write", fd))
-        return -1;
-    return writevReal(fd, iov, count);
-}
-
-ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset)
-{
-    static auto pwriteReal = real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    if (faultFd("write", fd))
-        return -1;
-    return pwriteReal(fd, buffer, count, offset);
-}
-
-ssize_t pwrite64(int fd, const void *buffer, size_t count, off64_t offset)
-{
-    static auto pwriteReal = real<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
-    if (faultFd("write", fd))
-        return -1;
-    return pwriteReal(fd, buffer, count, offset);
-}
-
-int fsync(int fd)
-{
-    static auto fsyncReal = real<int (*)(int)>("fsync");
-    if (faultFd("sync", fd))
-        return -1;
-    return fsyncReal(fd);
-}
-
-int fdatasync(int fd)
-{
-    static auto fdatasyncReal = real<int (*)(int)>("fdatasync");
-    if (faultFd("sync", fd))
-        return -1;
-    return fdatasyncReal(fd);
-}
-
-int ftruncate(int fd, off_t length)
-{
-    static auto ftruncateReal = real<int (*)(int, off_t)>("ftruncate");
-    if (faultFd("truncate", fd))
-        return -1;
-    return ftruncateReal(fd, length);
-}
-
-int ftruncate64(int fd, off64_t length)
-{
-    static auto ftruncateReal = real<int (*)(int, off64_t)>("ftruncate64");
-    if (faultFd("truncate", fd))
-        return -1;
-    return ftruncateReal(fd, length);
-}
-
-int truncate(const char *path, off_t length)
-{
-    static auto truncateReal = real<int (*)(const char *, off_t)>("truncate");
-    if (faultPath("truncate", AT_FDCWD, path))
-        return -1;
-    return truncateReal(path, length);
-}
-
-int truncate64(const char *path, off64_t length)
-{
-    static auto truncateReal = real<int (*)(const char *, off64_t)>("truncate64");
-    if (faultPath("truncate", AT_FDCWD, path))
-        return -1;
-    return truncateReal(path, length);
-}
-
-int rename(const char *from, const char *to)
-{
-    static auto renameReal = real<int (*)(const char *, const char *)>("rename");
-    if (faultPath("rename", AT_FDCWD, from) || (!watchedPath(absolute(AT_FDCWD, from)) && faultPath("rename", AT_FDCWD, to)))
-        return -1;
-    return renameReal(from, to);
-}
-
-int renameat(int fromDir, const char *from, int toDir, const char *to)
-{
-    static auto renameatReal = real<int (*)(int, const char *, int, const char *)>("renameat");
-    if (faultPath("rename", fromDir, from) || (!watchedPath(absolute(fromDir, from)) && faultPath("rename", toDir, to)))
-        return -1;
-    return renameatReal(fromDir, from, toDir, to);
-}
-
-int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
-{
-    static auto renameat2Real = real<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
-    if (faultPath("rename", fromDir, from) || (!watchedPath(absolute(fromDir, from)) && faultPath("rename", toDir, to)))
-        return -1;
-    return renameat2Real(fromDir, from, toDir, to, flags);
-}
-
-int link(const char *from, const char *to)
-{
-    static auto linkReal = real<int (*)(const char *, const char *)>("link");
-    if (faultPath("rename", AT_FDCWD, to))
-        return -1;
-    return linkReal(from, to);
-}
-
-int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
-{
-    static auto linkatReal = real<int (*)(int, const char *, int, const char *, int)>("linkat");
-    if (faultPath("rename", toDir, to))
-        return -1;
-    return linkatReal(fromDir, from, toDir, to, flags);
-}
-
-int unlink(const char *path)
-{
-    static auto unlinkReal = real<int (*)(const char *)>("unlink");
-    if (faultPath("remove", AT_FDCWD, path))
-        return -1;
-    return unlinkReal(path);
-}
-
-int unlinkat(int dirfd, const char *path, int flags)
-{
-    static auto unlinkatReal = real<int (*)(int, const char *, int)>("unlinkat");
-    if (faultPath("remove", dirfd, path))
-        return -1;
-    return unlinkatReal(dirfd, path, flags);
-}
-
-int remove(const char *path)
-{
-    static auto removeReal = real<int (*)(const char *)>("remove");
-    if (faultPath("remove", AT_FDCWD, path))
-        return -1;
-    return removeReal(path);
 }
 
 } // extern "C"
