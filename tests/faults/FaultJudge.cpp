@@ -339,7 +339,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
                 faults.push_back("damaged: " + name + " is neither as before nor as the clean run left it (" +
                                  difference(r, c != clean.docs.end() ? c->second : b->second) + ")");
         } else {
-            bool matches = false;
+            bool matches = difference(r, was, false).empty(); // then filed twice, below
             for (const auto &[pn, d] : products)
                 matches = matches || difference(r, *d, false).empty() || (p->records && truncationOf(r, *d, was, true) >= 0);
             if (!matches)
