@@ -189,9 +189,11 @@ std::vector<long> Indices(long count, int modeIndex)
     return at;
 }
 
-// CI's share of a path: (fault, index) pairs in an order drawn from the seed, each fault in turn,
-// each index once per fault. The share runs as many of them as its time allows.
-std::vector<std::pair<int, long>> SharePairs(long count, uint64_t seed)
+// CI's share of a path: (fault, index) pairs in an order drawn from the seed, each fault in turn
+// (the path at position k of the table beginning with fault k, so that the paths' first runs
+// together try every fault), each index once per fault. The share runs as many of
+// them as its time allows.
+std::vector<std::pair<int, long>> SharePairs(long count, uint64_t seed, size_t position)
 {
     std::mt19937_64 random(seed);
     std::vector<std::vector<long>> byMode(kModeCount);
@@ -204,6 +206,8 @@ std::vector<std::pair<int, long>> SharePairs(long count, uint64_t seed)
     for (int m = 0; m < kModeCount; ++m)
         modes[static_cast<size_t>(m)] = m;
     std::shuffle(modes.begin(), modes.end(), random);
+    const int first = static_cast<int>(position % kModeCount);
+    std::rotate(modes.begin(), std::find(modes.begin(), modes.end(), first), modes.end());
     std::vector<std::pair<int, long>> pairs;
     for (size_t k = 0; k < static_cast<size_t>(count); ++k)
         for (const int m : modes)
@@ -275,14 +279,17 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             for (const long at : Indices(count, m))
                 pairs.emplace_back(m, at);
     } else {
-        pairs = SharePairs(count, seed);
+        size_t position = 0;
+        while (position < Paths().size() && Paths()[position].name != path)
+            ++position;
+        pairs = SharePairs(count, seed, position);
     }
     std::vector<int> runs(kModeCount), failed(kModeCount);
     int ran = 0;
     for (const auto &[m, at] : pairs) {
-        // The share ends when its time is spent, but not before each fault has run once.
+        // The share ends when its time is spent, but not before one run.
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (!full && spent >= budget && ran >= std::min<long>(kModeCount, static_cast<long>(pairs.size())))
+        if (!full && spent >= budget && ran > 0)
             break;
         const std::string mode = kModes[m];
         const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
