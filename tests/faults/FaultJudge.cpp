@@ -334,8 +334,10 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
         bool asClean = c != clean.docs.end() && difference(r, c->second).empty();
         if (!asClean && c != clean.docs.end() && p->records && isRecovered(name))
             asClean = truncationOf(r, c->second, was, true) >= 0;
+        // A recovered copy of the document as it was is filed twice (below), not damaged.
+        const bool copyOfWas = isRecovered(name) && difference(r, was, false).empty();
         if (b != before.docs.end() || c != clean.docs.end()) {
-            if (!asBefore && !asClean)
+            if (!asBefore && !asClean && !copyOfWas)
                 faults.push_back("damaged: " + name + " is neither as before nor as the clean run left it (" +
                                  difference(r, c != clean.docs.end() ? c->second : b->second) + ")");
         } else {
