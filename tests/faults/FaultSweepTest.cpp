@@ -286,10 +286,12 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     }
     std::vector<int> runs(kModeCount), failed(kModeCount);
     int ran = 0;
+    double longest = 0; // the longest run so far: the share stops before one more would overrun
     for (const auto &[m, at] : pairs) {
-        // The share ends when its time is spent, but not before one run.
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (!full && spent >= budget && ran > 0)
+        // The share ends before its time is spent, but not before one run.
+        const auto now = std::chrono::steady_clock::now();
+        const double spent = std::chrono::duration<double>(now - started).count();
+        if (!full && spent + longest > budget && ran > 0)
             break;
         const std::string mode = kModes[m];
         const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
@@ -307,6 +309,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         }
         Restore(p->fixture);
         const Outcome run = Session(path, mode, at);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count());
         ++runs[static_cast<size_t>(m)];
         ++ran;
         const std::vector<std::string> faults = Judge(path, mode, before, clean, run);
@@ -327,7 +330,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
                           << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
                           << mode << ":" << at << " build/sanitize/bin/test_faults --gtest_filter='Paths/FaultSweepRun.*/"
-                          << testName << "'";
+                          << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed;
     }
     // A sweep that ran nothing proves nothing.
     EXPECT_GT(ran, 0) << path << ": no run was made";
