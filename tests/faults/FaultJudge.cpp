@@ -272,7 +272,8 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
     }
     // The audio recorded before the fault that must be found: all of it but the tail not yet
     // passed to the disk.
-    const long needed = p->records ? bytesOf(std::max(0L, run.recorded - kUnsavedTailMs)) : 0;
+    const long tail = mode == "power" ? kUnsyncedTailMs : kUnsavedTailMs;
+    const long needed = p->records ? bytesOf(std::max(0L, run.recorded - tail)) : 0;
     // The files a box names, read: they stand for what they hold, and only for that.
     Document keptAudio;
     keptAudio.readable = true;

@@ -17,6 +17,11 @@ namespace FaultSweep {
 // this much of the time recorded before the fault may be lost (and only from the end of what was
 // recorded, never from the middle).
 constexpr long kUnsavedTailMs = 1200;
+// A power cut also drops what was written but not yet synced: the recorder makes its audio durable
+// when it writes its journal, every three seconds of the clock on the wall, so that much more may
+// be lost. (The virtual card runs faster than the wall clock, so a take of the sweep's length may
+// lose all of it to a power cut; a kill keeps what was written.)
+constexpr long kUnsyncedTailMs = 3000 + kUnsavedTailMs;
 // A compressed recording cut short decodes the same as the whole one up to its last pages; the
 // decoder's last block of the shorter stream ends differently. That many bytes at its end may
 // differ.
