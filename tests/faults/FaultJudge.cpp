@@ -270,6 +270,12 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
         if (b == before.docs.end() || !difference(d, b->second).empty())
             products[name] = &d;
     }
+    // What a start recovers from a crash before the path (a crashed fixture) is work that must
+    // survive the path whatever befalls it.
+    std::map<std::string, const Document *> crashed;
+    for (const auto &[name, d] : before.docs)
+        if (isRecovered(name))
+            crashed[name] = &d;
     // The audio recorded before the fault that must be found: all of it but the tail not yet
     // passed to the disk.
     const long tail = mode == "power" ? kUnsyncedTailMs : kUnsavedTailMs;
@@ -306,13 +312,16 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
 
     // Lost: the clean run's work is found whole, or the work as it was before the path (for a
     // path whose work existed before the faults began, only the former).
-    for (const auto &[name, d] : products) {
+    std::map<std::string, const Document *> works = products;
+    works.insert(crashed.begin(), crashed.end());
+    for (const auto &[name, d] : works) {
         if (!foundWhole(*d).empty())
             continue;
-        const bool asBefore = !p->keepsAll && (!p->records || needed == 0) && difference(run.docs.count(main) ? run.docs.at(main) : Document{}, was).empty();
+        const bool asBefore = !crashed.count(name) && !p->keepsAll && (!p->records || needed == 0) && difference(run.docs.count(main) ? run.docs.at(main) : Document{}, was).empty();
         if (asBefore)
             continue;
-        std::string why = "lost: what " + name + " holds after the clean run (" + std::to_string(d->sections.size()) +
+        std::string why = "lost: what " + name + (crashed.count(name) ? " held before the path (" : " holds after the clean run (") +
+                          std::to_string(d->sections.size()) +
                           " sections, " + std::to_string(msOf(static_cast<size_t>(d->Bytes()))) + " ms) is in no lecture file";
         if (p->records)
             why += ", nor its first " + std::to_string(msOf(static_cast<size_t>(needed))) + " ms recorded (of " +
@@ -343,7 +352,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
                                  difference(r, c != clean.docs.end() ? c->second : b->second) + ")");
         } else {
             bool matches = difference(r, was, false).empty(); // then filed twice, below
-            for (const auto &[pn, d] : products)
+            for (const auto &[pn, d] : works)
                 matches = matches || difference(r, *d, false).empty() || (p->records && truncationOf(r, *d, was, true) >= 0);
             if (!matches)
                 faults.push_back("damaged: " + name + " holds neither the document as before nor the clean run's work (" +
@@ -356,7 +365,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
     }
     // Gone: a lecture file that was there before is there after.
     for (const auto &[name, d] : before.docs)
-        if (!run.docs.count(name))
+        if (!run.docs.count(name) && !crashed.count(name))
             faults.push_back("damaged: " + name + " is gone");
 
     // A save that had ended before the fault is kept: the file it replaced does not come back.

@@ -46,20 +46,27 @@ Document saved()
 // The recording the session makes: three seconds, titled with the time it began.
 Section take(long toMs, long fromMs = 0) { return recorded(kSessionSignal + 1, fromMs, toMs, "\x01""14.12.2026|\x02""20:01:02"); }
 
-Outcome before()
+Outcome before(const std::string &path = "")
 {
     Outcome o;
     o.checked = true;
     o.docs["Lecture.kiv"] = saved();
     o.listed = {{"docs/Lecture.kiv", "0644"}, {"docs/Bystander.txt", "0644"}};
     o.files = {{"docs/Bystander.txt", "the user's own file\n"}};
+    if (path == "recovery") {
+        // What the start after a crashed recording recovers: the take as its fourth section.
+        Document work = saved();
+        work.sections.push_back(recorded(4, 0, 2000, "\x01""14.12.2026|\x02""20:00:00"));
+        o.docs["Lecture (recovered).kiv"] = work;
+        o.listed["docs/Lecture (recovered).kiv"] = "0644";
+    }
     return o;
 }
 
 // The clean run of a path, and what its next start found.
 Outcome clean(const std::string &path)
 {
-    Outcome o = before();
+    Outcome o = before(path);
     o.finished = true;
     const std::string recovered = "Lecture (recovered).kiv";
     const Document was = saved();
@@ -155,7 +162,26 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
          },
          false},
 
+        {"a recovery that could not write its lecture file, the take kept in a cassette a box names", "recovery", "eio", 3,
+         [](Outcome &o) {
+             Document kept = o.docs[kRecovered];
+             kept.kind = "kept";
+             o.docs.erase(kRecovered);
+             o.listed.erase("docs/" + kRecovered);
+             o.kept[kKept] = kept;
+             o.listed[kKept] = "0600";
+             o.checkBoxes = {"Quorvel | Cannot create /r/docs/Lecture (recovered).kiv: Input/output error. The recorded audio is kept in: /r/" + kKept};
+         },
+         false},
+
         // Planted faults.
+        {"a crashed recording's recovered file gone, nothing kept", "recovery", "eio", 3,
+         [](Outcome &o) {
+             o.docs.erase(kRecovered);
+             o.listed.erase("docs/" + kRecovered);
+             o.checkBoxes = {"Quorvel | Cannot create /r/docs/Lecture (recovered).kiv: Input/output error"};
+         },
+         true},
         {"0.5 s missing from the middle of the recording", "record", "kill", 30,
          [](Outcome &o) { o.docs[kRecovered] = recordedWork({take(1000)}), o.docs[kRecovered].sections[3].samples += take(3000, 1500).samples; },
          true},
@@ -230,7 +256,7 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
         run.at = row.at;
         run.injected = row.at > 0;
         row.plant(run);
-        const std::vector<std::string> faults = Judge(row.path, row.mode, before(), c, run);
+        const std::vector<std::string> faults = Judge(row.path, row.mode, before(cleanPath), c, run);
         std::string said;
         for (const std::string &f : faults)
             said += "\n  " + f;
