@@ -13,19 +13,32 @@ std::string docs() { return root() + "/docs"; }
 std::string work() { return root() + "/work"; }
 std::string out(const std::string &name) { return root() + "/out/" + name; }
 
+static uint8_t signalByte(int64_t recording, int64_t frame, int byte)
+{
+    return static_cast<uint8_t>((frame * 7 + frame / 251 + byte * 13 + recording * 29) & 0xFF);
+}
+
+std::string FedSignal(int64_t recording, int64_t frames, int bytesPerFrame)
+{
+    std::string fed(static_cast<size_t>(frames * bytesPerFrame), '\0');
+    for (int64_t f = 0; f < frames; ++f)
+        for (int b = 0; b < bytesPerFrame; ++b)
+            fed[static_cast<size_t>(f * bytesPerFrame + b)] = static_cast<char>(signalByte(recording, f, b));
+    return fed;
+}
+
 void prepareCard()
 {
     VirtualSoundCard &card = VirtualSoundCard::Instance();
     card.Reset();
+    static int64_t recording = qEnvironmentVariableIntValue("QUORVEL_FAULT_SIGNAL");
     card.SetInput([](const TWaveFormat &format, int64_t first, int64_t count, uint8_t *buffer) {
-        static int64_t recording = 0;
         if (first == 0)
             ++recording;
         const int bytes = format.Bits / 8 * format.Channels;
         for (int64_t f = 0; f < count; ++f)
             for (int b = 0; b < bytes; ++b)
-                buffer[f * bytes + b] =
-                    static_cast<uint8_t>(((first + f) * 7 + (first + f) / 251 + b * 13 + recording * 29) & 0xFF);
+                buffer[f * bytes + b] = signalByte(recording, first + f, b);
     });
 }
 

@@ -1,19 +1,17 @@
 // The fault sweep: each path of the program that writes files is walked once to count its file
-// calls, then again for every index N with the N-th call failing with EIO, with ENOSPC, and with
-// the process killed there. After each run the next start recovers, and the run is judged:
-//  - lost:    the audio and notes that both the starting document and the clean run hold, and the
-//             time a recording ran, are found together in one lecture file of the documents
-//             folder (or in a file a box names);
-//  - damaged: a lecture file that existed before, or that the clean run wrote, is either as it
-//             was before or as the clean run left it;
-//  - silent:  a failure that leaves the documents other than the clean run left them was told in a
-//             box while the session ran;
-//  - stray:   nothing else in the documents folder or the chosen source changed.
-// CI runs a share of the indices; QUORVEL_FAULT_SWEEP=full (scripts/fault-sweep.sh) runs them
-// all and writes the table to QUORVEL_FAULT_TABLE.
+// calls, then again for an index N with the N-th call failed or the process stopped there, in each
+// fault mode. After each run the next start recovers, and the run is judged as a user would judge
+// it (FaultJudge.h): every sample recorded is found in order, titles, notes parts and file mode
+// are as before or as after, nothing is filed twice or left behind, a failure is told with the file
+// and its reason, and the session ends by the harness's kill only.
+// CI runs a share: (index, fault) pairs drawn from a seed printed at the start (QUORVEL_FAULT_SEED
+// replays it) for a fixed time per path (QUORVEL_FAULT_BUDGET seconds); QUORVEL_FAULT_SWEEP=full
+// (scripts/fault-sweep.sh) runs every pair and writes the table to QUORVEL_FAULT_TABLE.
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +21,7 @@
 
 #include "ChildProcess.h"
 #include "FaultJudge.h"
+#include "FaultProcess.h"
 #include "FaultSweep.h"
 #include "FileFaults.h"
 #include "fakes/TempDir.h"
@@ -126,9 +125,9 @@ protected:
     {
         std::string log;
         bool killed = false;
-        RunChild("FaultCheck", {}, &log, &killed);
+        o.checkExited = RunChild("FaultCheck", {}, &log, &killed);
         ReadCheck(Run(), o);
-        if (!o.checked)
+        if (!o.checked || !o.checkExited)
             o.log += "next start: " + log;
     }
 
@@ -140,9 +139,10 @@ protected:
         RunChild("FaultSession",
                  {{"QUORVEL_FAULT_PATH", QString::fromStdString(path)},
                   {"QUORVEL_FAULT_MODE", QString::fromStdString(mode)},
-                  {"QUORVEL_FAULT_AT", QString::number(at)}},
+                  {"QUORVEL_FAULT_AT", QString::number(at)},
+                  {"QUORVEL_FAULT_SIGNAL", QString::number(kSessionSignal)}},
                  &log, &killed);
-        ReadSession(Run(), mode, killed, log, o);
+        ReadSession(Run(), mode, at, killed, log, o);
         Check(o);
         return o;
     }
@@ -169,57 +169,85 @@ bool IsKnown(const std::string &path, const std::string &mode, const std::string
     return false;
 }
 
-// The indices a run tries: all of them, for every fault, in a full sweep. CI tries one index per
-// path, each path with one of the three faults in turn and at its own place along the path, so
-// that the share covers every path, every fault and the start, middle and end of the paths;
-// QUORVEL_FAULT_SHARE=k tries k indices per fault instead.
-std::vector<long> Indices(const std::string &path, long count, int modeIndex)
+// The indices a full sweep tries for a fault: all of them, or every k-th (QUORVEL_FAULT_STRIDE=k,
+// each fault from its own start), or those QUORVEL_FAULT_ONLY names ("kill:57,eio:12,30": a bare
+// index for every fault).
+std::vector<long> Indices(long count, int modeIndex)
 {
     std::vector<long> at;
-    if (qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full") {
-        // QUORVEL_FAULT_ONLY="kill:57,eio:12,30": only these indices (a bare one for every fault).
-        if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
-            for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
-                const QStringList parts = item.split(':');
-                if (parts.size() == 2 && parts[0].trimmed().toStdString() != kModes[modeIndex])
-                    continue;
-                const long n = parts.back().trimmed().toLong();
-                if (n >= 1 && n <= count)
-                    at.push_back(n);
-            }
-            return at;
+    if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
+        for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
+            const QStringList parts = item.split(':');
+            if (parts.size() == 2 && parts[0].trimmed().toStdString() != kModes[modeIndex])
+                continue;
+            const long n = parts.back().trimmed().toLong();
+            if (n >= 1 && n <= count)
+                at.push_back(n);
         }
-        // QUORVEL_FAULT_STRIDE=k: every k-th index, each fault from its own start.
-        const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
-        for (long n = 1 + modeIndex * stride / kModeCount % stride; n <= count; n += stride)
-            at.push_back(n);
         return at;
     }
-    long position = 0;
-    for (const Path &p : Paths()) {
-        if (p.name == path)
-            break;
-        ++position;
-    }
-    const long share = qEnvironmentVariableIntValue("QUORVEL_FAULT_SHARE");
-    if (share <= 0) {
-        if (position % kModeCount == modeIndex)
-            at.push_back(1 + (position * 7 % 10) * count / 10 % count);
-        return at;
-    }
-    for (long k = 0; k < share && k < count; ++k)
-        at.push_back(1 + (k * count / share + modeIndex * count / (kModeCount * share)) % count);
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
+    const long stride = std::max(1, qEnvironmentVariableIntValue("QUORVEL_FAULT_STRIDE"));
+    for (long n = 1 + modeIndex * stride / kModeCount % stride; n <= count; n += stride)
+        at.push_back(n);
     return at;
+}
+
+// CI's share of a path: (fault, index) pairs in an order drawn from the seed, each fault in turn
+// (the path at position k of the table beginning with fault k, so that the paths' first runs
+// together try every fault), each index once per fault. The share runs as many of
+// them as its time allows.
+std::vector<std::pair<int, long>> SharePairs(long count, uint64_t seed, size_t position)
+{
+    std::mt19937_64 random(seed);
+    std::vector<std::vector<long>> byMode(kModeCount);
+    for (auto &indices : byMode) {
+        for (long n = 1; n <= count; ++n)
+            indices.push_back(n);
+        std::shuffle(indices.begin(), indices.end(), random);
+    }
+    std::vector<int> modes(kModeCount);
+    for (int m = 0; m < kModeCount; ++m)
+        modes[static_cast<size_t>(m)] = m;
+    std::shuffle(modes.begin(), modes.end(), random);
+    const int first = static_cast<int>(position % kModeCount);
+    std::rotate(modes.begin(), std::find(modes.begin(), modes.end(), first), modes.end());
+    std::vector<std::pair<int, long>> pairs;
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        for (const int m : modes)
+            pairs.emplace_back(m, byMode[static_cast<size_t>(m)][k]);
+    return pairs;
+}
+
+// The seed of CI's share: QUORVEL_FAULT_SEED, or a fresh one.
+uint64_t ShareSeed()
+{
+    bool given = false;
+    const qulonglong seed = qEnvironmentVariable("QUORVEL_FAULT_SEED").toULongLong(&given);
+    return given ? seed : std::random_device{}() * 0x100000001ull + std::random_device{}();
+}
+
+// The seconds one path's share may take. The whole share is about three minutes on two cores,
+// its paths running side by side as CTest runs them: 360 core seconds shared by the paths.
+double ShareBudget()
+{
+    bool given = false;
+    const double budget = qEnvironmentVariable("QUORVEL_FAULT_BUDGET").toDouble(&given);
+    return given ? budget : 360.0 / static_cast<double>(Paths().size());
 }
 
 TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
 {
     const std::string path = GetParam();
     const Path *p = FindPath(path);
-    ASSERT_TRUE(p);
+    ASSERT_TRUE(p) << "no path is named " << path;
+    std::string testName = path;
+    std::replace(testName.begin(), testName.end(), '-', '_');
     const bool full = qEnvironmentVariable("QUORVEL_FAULT_SWEEP") == "full";
+    const uint64_t seed = ShareSeed();
+    const double budget = ShareBudget();
+    const auto started = std::chrono::steady_clock::now();
+    if (!full)
+        std::cout << "[share] " << path << ": QUORVEL_FAULT_SEED=" << seed << ", " << budget << " s\n" << std::flush;
 
     Restore(p->fixture);
     if (HasFatalFailure())
@@ -248,47 +276,72 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
                           "mkdir", "statfs"})
         row << "\t" << byKind[k];
 
-    for (int m = 0; m < kModeCount; ++m) {
-        const std::string mode = kModes[m];
-        int runs = 0, failed = 0;
-        for (const long at : Indices(path, count, m)) {
-            const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
-            if (!FileFaults::Applies(mode, kind))
-                continue; // the fault does nothing to such a call
-            const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
-            if (known && !full)
-                continue;
-            // QUORVEL_FAULT_CALLS="kind file": only the calls of that kind on files whose names
-            // begin so (to see one fault before and after its mending).
-            if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_CALLS"); !only.isEmpty()) {
-                const QStringList parts = only.split(' ');
-                if (parts.size() != 2 || kind != parts[0].toStdString() ||
-                    clean.opFiles[static_cast<size_t>(at - 1)].rfind(parts[1].toStdString(), 0) != 0)
-                    continue;
-                std::cout << "[only] " << path << " " << mode << " at " << at << "\n";
-            }
-            Restore(p->fixture);
-            const Outcome run = Session(path, mode, at);
-            ++runs;
-            const std::vector<std::string> faults = Judge(path, mode, before, clean, run);
-            if (faults.empty())
-                continue;
-            ++failed;
-            std::ostringstream what;
-            what << path << " " << mode << " at " << at << " (" << kind << " " << clean.opFiles[static_cast<size_t>(at - 1)]
-                 << "): ";
-            for (const std::string &f : faults)
-                what << f << "; ";
-            if (!run.boxes.empty())
-                what << "boxes: " << run.boxes.front();
-            std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
-            if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
-                std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
-            if (!known)
-                ADD_FAILURE() << what.str();
-        }
-        row << "\t" << runs << "/" << failed;
+    // The pairs to run: every one in a full sweep, else the seed's share.
+    std::vector<std::pair<int, long>> pairs;
+    if (full) {
+        for (int m = 0; m < kModeCount; ++m)
+            for (const long at : Indices(count, m))
+                pairs.emplace_back(m, at);
+    } else {
+        size_t position = 0;
+        while (position < Paths().size() && Paths()[position].name != path)
+            ++position;
+        pairs = SharePairs(count, seed, position);
     }
+    std::vector<int> runs(kModeCount), failed(kModeCount);
+    int ran = 0;
+    double longest = 0; // the longest run so far: the share stops before one more would overrun
+    for (const auto &[m, at] : pairs) {
+        // The share ends before its time is spent, but not before one run.
+        const auto now = std::chrono::steady_clock::now();
+        const double spent = std::chrono::duration<double>(now - started).count();
+        if (!full && spent + longest > budget && ran > 0)
+            break;
+        const std::string mode = kModes[m];
+        const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
+        if (!FileFaults::Applies(mode, kind))
+            continue; // the fault does nothing to such a call
+        const bool known = IsKnown(path, mode, kind, clean.opFiles[static_cast<size_t>(at - 1)]);
+        if (known && !full)
+            continue;
+        // QUORVEL_FAULT_CALLS="kind file": only the calls of that kind on files whose names
+        // begin so (to see one fault before and after its mending).
+        if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_CALLS"); !only.isEmpty()) {
+            const QStringList parts = only.split(' ');
+            if (parts.size() != 2 || kind != parts[0].toStdString() ||
+                clean.opFiles[static_cast<size_t>(at - 1)].rfind(parts[1].toStdString(), 0) != 0)
+                continue;
+            std::cout << "[only] " << path << " " << mode << " at " << at << "\n";
+        }
+        Restore(p->fixture);
+        const Outcome run = Session(path, mode, at);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count());
+        ++runs[static_cast<size_t>(m)];
+        ++ran;
+        const std::vector<std::string> faults = Judge(path, mode, before, clean, run);
+        if (faults.empty())
+            continue;
+        ++failed[static_cast<size_t>(m)];
+        std::ostringstream what;
+        what << path << " " << mode << " at " << at << " (" << kind << " " << clean.opFiles[static_cast<size_t>(at - 1)]
+             << "): ";
+        for (const std::string &f : faults)
+            what << f << "; ";
+        if (!run.boxes.empty())
+            what << "boxes: " << run.boxes.front();
+        std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
+        if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
+            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
+        if (!known)
+            ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
+                          << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
+                          << mode << ":" << at << " build/sanitize/bin/test_faults --gtest_filter='Paths/FaultSweepRun.*/"
+                          << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed;
+    }
+    // A sweep that ran nothing proves nothing.
+    EXPECT_GT(ran, 0) << path << ": no run was made";
+    for (int m = 0; m < kModeCount; ++m)
+        row << "\t" << runs[static_cast<size_t>(m)] << "/" << failed[static_cast<size_t>(m)];
     std::cout << "[sweep] " << row.str() << "\n";
     if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
         std::ofstream(table.toStdString(), std::ios::app) << row.str() << "\n";
