@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <cstring>
 
+#include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
 #include "platform/Dialogs.h"
@@ -68,6 +69,20 @@ void sayNoRoomToOpen(TKIVForm &form, const std::string &folder)
         "Low disk free space on drive: " + folder +
             ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
         "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+}
+
+// The question before files are replaced: "Overwrite Existing File(s):" and the files, a long
+// list cut in its middle.
+std::string replaceQuestion(const std::vector<std::string> &existing)
+{
+    constexpr size_t ListLimit = 23, ListHead = 22;
+    std::string text = existing.size() == 1 ? "Overwrite Existing File:\r\n" : "Overwrite Existing Files:\r\n";
+    const size_t shown = existing.size() > ListLimit ? ListHead : existing.size() - 1;
+    for (size_t i = 0; i < shown; ++i)
+        text += "  " + existing[i] + ",\r\n";
+    if (existing.size() > ListLimit)
+        text += "  ...\r\n";
+    return text + "  " + existing.back() + "?\r\n";
 }
 
 // The bytes the audio working files of folder hold: the room given back when they give way.
@@ -464,6 +479,17 @@ void TKIVForm::ExportWorkingFiles()
 {
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
+    // The working folder may be the person's own lecture folder: a file of theirs under one of
+    // the export's names is replaced only when they say so, as a save asks.
+    std::vector<std::string> existing;
+    for (const std::string &target : WorkingFilesExportTargets(FDocument, parts))
+        if (Files::StampOf(target))
+            existing.push_back(target);
+    if (!existing.empty()) {
+        Keys.FSkipNextKey = true;
+        if (box(this, replaceQuestion(existing), "Confirm Overwriting", mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
+            return;
+    }
     const TWorkingFilesExport result = ::ExportWorkingFiles(FDocument, parts);
     std::string text = "Lecture file exported to:\r\n";
     for (const auto &path : result.Files)
@@ -529,7 +555,9 @@ bool TKIVForm::SaveAsDocument()
     if (FileExists(strings)) {
         TMemoryStream m;
         m.LoadFromFile(strings);
-        course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
+        // Stored in the ANSI code page; file names are UTF-8.
+        course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
+                     .toStdString();
     }
     std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
