@@ -1,7 +1,7 @@
 #include "notes/StorableField.h"
 
 #include <QLineEdit>
-#include <memory>
+#include <QVariant>
 
 #include "Components/Uc/UcSysUtils.h"
 #include "Components/Uc/UcSystem.h"
@@ -23,24 +23,30 @@ QString UnstorableInAnsi(const QString &text)
 
 namespace {
 
-void askAboutUnstorable(QLineEdit *edit, const QString &what, bool &asking)
+// The field's name in the box, and the last text told about, kept on the field itself.
+constexpr const char *WhatProperty = "quorvelUnstorableWhat";
+constexpr const char *ToldProperty = "quorvelUnstorableTold";
+
+void askAboutUnstorable(QLineEdit *edit)
 {
-    // The box takes the focus from the field, which ends its editing once more.
-    if (asking)
+    const QVariant what = edit->property(WhatProperty);
+    const QString text = edit->text();
+    // The box takes the focus from the field, which ends its editing once more; a text told
+    // about is not asked about again.
+    if (!what.isValid() || edit->property(ToldProperty).toString() == text)
         return;
-    const QString unstorable = UnstorableInAnsi(edit->text());
+    const QString unstorable = UnstorableInAnsi(text);
     if (unstorable.isEmpty())
         return;
-    asking = true;
+    edit->setProperty(ToldProperty, text);
     const int answer = Dialogs::MessageBox(
         edit->window(),
-        QStringLiteral("A Lecture file cannot store these characters in the ") + what + QStringLiteral(": ") + unstorable +
-            QStringLiteral("\r\nEach is saved as \"?\". OK keeps the ") + what +
+        QStringLiteral("A Lecture file cannot store these characters in the ") + what.toString() + QStringLiteral(": ") +
+            unstorable + QStringLiteral("\r\nEach is saved as \"?\". OK keeps the ") + what.toString() +
             QStringLiteral(" so; Cancel returns to it."),
         QStringLiteral("Quorvel"), mbOKCancel, TMsgDlgType::mtWarning, mbOK);
-    asking = false;
     if (answer == mrOk)
-        edit->setText(QStringFromAnsi(AnsiFromQString(edit->text())));
+        edit->setText(QStringFromAnsi(AnsiFromQString(text)));
     else
         edit->setFocus();
 }
@@ -49,7 +55,8 @@ void askAboutUnstorable(QLineEdit *edit, const QString &what, bool &asking)
 
 void TellWhatCannotBeStored(QLineEdit *edit, const QString &what)
 {
-    auto asking = std::make_shared<bool>(false);
-    QObject::connect(edit, &QLineEdit::editingFinished, edit,
-                     [edit, what, asking] { askAboutUnstorable(edit, what, *asking); });
+    edit->setProperty(WhatProperty, what);
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] { askAboutUnstorable(edit); });
 }
+
+void TellWhatCannotBeStoredNow(QLineEdit *edit) { askAboutUnstorable(edit); }

@@ -11,6 +11,7 @@
 #include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
+#include "notes/StorableField.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
 #include "platform/FileVersion.h"
@@ -69,6 +70,15 @@ void sayNoRoomToOpen(TKIVForm &form, const std::string &folder)
         "Low disk free space on drive: " + folder +
             ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
         "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+}
+
+// What the course, subject and lecturer hold beyond their code page is said before a save
+// stores it.
+void tellUnstorableHeader(TKIVForm &form)
+{
+    for (QLineEdit *field : {form.Notes.edClass, form.Notes.edSubject, form.Notes.edProfessor})
+        if (field)
+            TellWhatCannotBeStoredNow(field);
 }
 
 // The question before files are replaced: "Overwrite Existing File(s):" and the files, a long
@@ -529,6 +539,7 @@ bool TKIVForm::SaveDocument()
         Dialogs::ShowMessage(QStringLiteral("Save is not possible during Recording."), this);
         return false;
     }
+    tellUnstorableHeader(*this);
     if (!FileExists(Doc().CurrentKIVFile))
         return SaveAsDocument();
     if (!LectureContainer::MayReplace(Doc().CurrentKIVFile)) {
@@ -547,6 +558,7 @@ bool TKIVForm::SaveAsDocument()
 {
     if (FPlaying || FRecording)
         return SaveDocument();
+    tellUnstorableHeader(*this);
     // The course as the notes last saved it.
     SaveNotes();
     std::string strings, digest, notes;

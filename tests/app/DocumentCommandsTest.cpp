@@ -413,6 +413,21 @@ TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
     }
 }
 
+// A subject typed beyond its code page and saved at once, the field never left, is told about
+// before the save stores it.
+TEST_F(DocumentCommands, ASaveFirstTellsWhatTheHeaderCannotStore)
+{
+    recordSections();
+    form->Notes.edSubject->setText(QString::fromUtf8("Optik \u041B\u0435\u043A\u0446\u0438\u044F"));
+    files->names = {docs.file("told.kiv")};
+    boxes->shown.clear();
+    boxes->answers = {mrOk};
+    ASSERT_TRUE(form->SaveDocument());
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("A Lecture file cannot store these characters in the subject: ", 0), 0u);
+    EXPECT_EQ(form->Notes.edSubject->text(), QStringLiteral("Optik ??????"));
+}
+
 TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
 {
     // Files saved by earlier tests of this process may still be on the list.

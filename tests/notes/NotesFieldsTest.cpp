@@ -72,20 +72,21 @@ TEST(NotesFields, CharactersALectureFileCannotStoreAreNamedWhenTheFieldIsLeft)
     for (const auto &f : fields) {
         SCOPED_TRACE(f.what);
         for (const int answer : {mrCancel, mrOk}) {
+            const QString text = typed + (answer == mrOk ? QStringLiteral(" 2") : QString());
             boxes->shown.clear();
             boxes->answers = {answer};
-            f.field->setText(typed);
+            f.field->setText(text);
             emit f.field->editingFinished();
             ASSERT_EQ(boxes->shown.size(), 1u);
             EXPECT_EQ(boxes->shown[0].text,
                       QStringLiteral("A Lecture file cannot store these characters in the ") + f.what +
                           QString::fromUtf8(": \u0141\u041B\u0435\u043A\u0446\u0438\u044F\r\nEach is saved as \"?\". OK keeps the ") +
                           f.what + QStringLiteral(" so; Cancel returns to it."));
-            EXPECT_EQ(f.field->text(), answer == mrOk ? QString::fromUtf8("M\u00FCller \u20AC ?ukasz ??????") : typed);
+            EXPECT_EQ(f.field->text(), answer == mrOk ? QString::fromUtf8("M\u00FCller \u20AC ?ukasz ?????? 2") : text);
+            // Told once: leaving it again asks nothing, nor does what it can store.
+            boxes->shown.clear();
+            emit f.field->editingFinished();
+            EXPECT_TRUE(boxes->shown.empty());
         }
-        // What it can store is not asked about.
-        boxes->shown.clear();
-        emit f.field->editingFinished();
-        EXPECT_TRUE(boxes->shown.empty());
     }
 }
