@@ -9,13 +9,15 @@ namespace {
 
 // A box, a dialog or a menu still shows and acts on the open document (a section list deletes
 // by its lines, a rearrangement saves its order), and a long operation still works on it: a
-// document opened under them would be acted on with the old one's data.
-bool mustWait(TKIVForm &form) { return form.Doc().FBusy || ModalOrMenuOpen() || form.Window.MainFormClosing; }
+// document opened under them would be acted on with the old one's data. A recording or a
+// playback goes on until Stop; the document waits for it.
+bool mustWait(TKIVForm &form)
+{
+    return form.Doc().FBusy || form.FRecording || form.FPlaying || ModalOrMenuOpen() || form.Window.MainFormClosing;
+}
 
 void openHandedOver(TKIVForm &form, const std::string &handedOver)
 {
-    if (form.FRecording || form.FPlaying)
-        return;
     if (!form.QuerySaveChanges())
         return;
     // The path travels with the message, so two quick second starts cannot overwrite each
@@ -23,10 +25,10 @@ void openHandedOver(TKIVForm &form, const std::string &handedOver)
     const std::string path = handedOver.empty() ? form.ReadSetting("NewKIVCassette") : handedOver;
     // The file is checked before anything of the open document is given up: a damaged or
     // foreign file gets its message and the current document stays.
-    if (FileExists(path) && form.CheckLectureFile(path)) {
-        form.SetCurrentKIVFile(path);
+    // The open takes the file's name only once it is read: a refused open leaves the open
+    // document its own name.
+    if (FileExists(path) && form.CheckLectureFile(path))
         form.OpenCheckedDocument(path);
-    }
     form.Doc().CloseCassetteStream();
     form.ShowMainForm();
 }

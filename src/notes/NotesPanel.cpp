@@ -8,6 +8,7 @@
 #include "notes/FormatToolbar.h"
 #include "notes/NotesFieldWatcher.h"
 #include "notes/OneLineField.h"
+#include "notes/StorableField.h"
 
 void TNotesPanel::Create(QWidget *window)
 {
@@ -18,6 +19,8 @@ void TNotesPanel::Create(QWidget *window)
     edProfessor = new QLineEdit(window);
     for (QLineEdit *edit : {edClass, edSubject, edProfessor})
         KeepOneLine(edit);
+    for (const auto &[edit, what] : {std::pair{edClass, "course"}, std::pair{edSubject, "subject"}, std::pair{edProfessor, "lecturer"}})
+        TellWhatCannotBeStored(edit, QLatin1String(what));
     reDigest = new TLrRichEdit(window);
     reNotes = new TLrRichEdit(window);
     const std::pair<QWidget *, const char *> names[] = {

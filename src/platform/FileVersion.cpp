@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -66,26 +67,85 @@ bool sameButStatus(Files::Stamp a, const Files::Stamp &b)
     return a == b;
 }
 
+// The writes to one file (by inode) since the watch was set. There is no watch when none can be
+// set (the watches of this user are used up) or the name led to another file while it was set.
+class WriteWatch {
+public:
+    explicit WriteWatch(const std::string &path)
+        : FQueue(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FQueue >= 0)
+            FWatch = ::inotify_add_watch(FQueue, path.c_str(), IN_MODIFY);
+    }
+    ~WriteWatch()
+    {
+        if (FQueue >= 0)
+            ::close(FQueue);
+    }
+    WriteWatch(const WriteWatch &) = delete;
+    WriteWatch &operator=(const WriteWatch &) = delete;
+
+    // Called once the stamp is taken: a name that now leads to another file than the watched one
+    // gets a watch of its own, and the stamp is not the watched file's.
+    void Confirm(const std::string &path)
+    {
+        if (FQueue >= 0 && FWatch >= 0 && ::inotify_add_watch(FQueue, path.c_str(), IN_MODIFY | IN_MASK_ADD) != FWatch)
+            FWatch = -1;
+    }
+
+    // Whether no write, truncation or lost event reached the watched file; nothing without a watch.
+    std::optional<bool> NoneSeen() const
+    {
+        if (FQueue < 0 || FWatch < 0)
+            return std::nullopt;
+        alignas(struct inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t n = ::read(FQueue, events, sizeof events);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && errno == EAGAIN;
+        }
+    }
+
+private:
+    int FQueue = -1;
+    int FWatch = -1;
+};
+
 } // namespace
 
 std::optional<FileVersion> FileVersion::Of(const std::string &path)
 {
+    // The watch is set before the stamp is taken, so that every write after the stamp is seen.
+    auto writes = std::make_shared<WriteWatch>(path);
     const std::optional<Files::Stamp> stamp = Files::StampOf(path);
     if (!stamp)
         return std::nullopt;
+    writes->Confirm(path);
     FileVersion version;
     version.Stamp = *stamp;
     version.FChecksum = std::make_shared<PendingChecksum>();
     const std::shared_ptr<PendingChecksum::State> state = version.FChecksum->Shared;
-    // Bytes read under another stamp than the one taken (the status time included: the bytes may
-    // have been changed and the modification time put back) are no checksum of this version; nor
-    // are bytes that changed while they were read. Either leaves the checksum empty, and a later
-    // save asks.
-    const auto take = [state, path, known = *stamp] {
+    // Bytes read under another file, size or modification time than the stamp's are no checksum
+    // of this version; nor are bytes written to before or while they were read, even with the
+    // modification time put back. Either leaves the checksum empty, and a later save asks. A move
+    // of the status time alone (a chmod, a link, an attribute set by an indexer or a backup tool
+    // while the file is read) leaves the bytes this version's; where no watch can be set, the
+    // status time must not move at all.
+    const auto take = [state, path, known = *stamp, writes] {
+        const auto unchanged = [&] {
+            const std::optional<Files::Stamp> now = Files::StampOf(path);
+            if (!now || !sameButStatus(*now, known))
+                return false;
+            // The watch also sees a write within the file clock's step, which leaves the stamp
+            // as it was.
+            const std::optional<bool> noWrites = writes->NoneSeen();
+            return noWrites ? *noWrites : *now == known;
+        };
         std::string sum;
-        if (Files::StampOf(path) == known) {
+        if (unchanged()) {
             sum = checksumOfFile(path, state->Abandoned);
-            if (Files::StampOf(path) != known)
+            if (!unchanged())
                 sum.clear();
         }
         const std::lock_guard<std::mutex> hold(state->Lock);
@@ -93,8 +153,7 @@ std::optional<FileVersion> FileVersion::Of(const std::string &path)
         state->Finished = true;
         state->Done.notify_all();
     };
-    // A small file costs less than starting a thread, and is read at once, before anything else
-    // can move its status.
+    // A small file costs less than starting a thread, and is read at once.
     if (stamp->Size <= InlineChecksumBytes)
         take();
     else

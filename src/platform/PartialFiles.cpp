@@ -2,7 +2,12 @@
 
 #include "platform/OwnFiles.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,12 +24,44 @@ bool endsWith(const std::string &s, const std::string &tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A save's partial file: this lead, a random mark of this many lowercase hexadecimal digits, a
+// dot, and the target's name with ".tmp" after it.
+constexpr const char *SaveLead = "~$~";
+constexpr size_t SaveMarkDigits = 16;
+
+bool isSaveName(const std::string &name)
+{
+    const size_t lead = std::strlen(SaveLead), dot = lead + SaveMarkDigits;
+    if (name.size() <= dot + 1 + 8 || name.compare(0, lead, SaveLead) != 0 || name[dot] != '.' || !endsWith(name, ".kiv.tmp"))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(lead), name.begin() + static_cast<std::ptrdiff_t>(dot),
+                       [](unsigned char c) { return std::isdigit(c) != 0 || (c >= 'a' && c <= 'f'); });
+}
+
 } // namespace
+
+std::string SaveName(const std::string &target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    std::string candidate;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char mark[SaveMarkDigits + 1];
+        std::snprintf(mark, sizeof mark, "%016llx",
+                      static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+        candidate = folder + SaveLead + mark + "." + name + ".tmp";
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
+            break;
+    }
+    return candidate;
+}
 
 bool IsPartialName(const std::string &name)
 {
     if (name.rfind("~$", 0) == 0)
-        return name.size() > 2 + 8 && endsWith(name, ".kiv.tmp");
+        return isSaveName(name);
     if (name.size() < 3 || name[0] != '.' || !endsWith(name, ".part"))
         return false;
     if (name.rfind(".~", 0) == 0)

@@ -7,9 +7,13 @@
 
 namespace PartialFiles {
 
-// True for the names the program gives its partial files: "~$<name>.kiv.tmp" (a lecture file
-// being saved), ".<name>.<number>.part" and ".~<name>.part" (an exported or converted file).
+// True for the names the program gives its partial files: "~$~<16 hexadecimal digits>.<name>.kiv.tmp"
+// (a lecture file being saved; SaveName), ".<name>.<number>.part" and ".~<name>.part" (an
+// exported or converted file). A name people give their files ("~$my-notes.kiv.tmp") is none.
 bool IsPartialName(const std::string &name);
+
+// A free name beside target for the partial file of its save, of the shape above.
+std::string SaveName(const std::string &target);
 
 // Held by the writer of a partial file while it writes. The file is created when missing (it
 // keeps its contents otherwise, so a writer may open it again by name afterwards); the lock is

@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <cstring>
 
+#include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
 #include "controls/LrRichEdit.h"
+#include "notes/StorableField.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
 #include "platform/FileVersion.h"
@@ -68,6 +70,29 @@ void sayNoRoomToOpen(TKIVForm &form, const std::string &folder)
         "Low disk free space on drive: " + folder +
             ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
         "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
+}
+
+// What the course, subject and lecturer hold beyond their code page is said before a save
+// stores it.
+void tellUnstorableHeader(TKIVForm &form)
+{
+    for (QLineEdit *field : {form.Notes.edClass, form.Notes.edSubject, form.Notes.edProfessor})
+        if (field)
+            TellWhatCannotBeStoredNow(field);
+}
+
+// The question before files are replaced: "Overwrite Existing File(s):" and the files, a long
+// list cut in its middle.
+std::string replaceQuestion(const std::vector<std::string> &existing)
+{
+    constexpr size_t ListLimit = 23, ListHead = 22;
+    std::string text = existing.size() == 1 ? "Overwrite Existing File:\r\n" : "Overwrite Existing Files:\r\n";
+    const size_t shown = existing.size() > ListLimit ? ListHead : existing.size() - 1;
+    for (size_t i = 0; i < shown; ++i)
+        text += "  " + existing[i] + ",\r\n";
+    if (existing.size() > ListLimit)
+        text += "  ...\r\n";
+    return text + "  " + existing.back() + "?\r\n";
 }
 
 // The bytes the audio working files of folder hold: the room given back when they give way.
@@ -464,6 +489,17 @@ void TKIVForm::ExportWorkingFiles()
 {
     std::array<std::string, 3> parts;
     GetNotesFileNames(0, parts[0], parts[1], parts[2]);
+    // The working folder may be the person's own lecture folder: a file of theirs under one of
+    // the export's names is replaced only when they say so, as a save asks.
+    std::vector<std::string> existing;
+    for (const std::string &target : WorkingFilesExportTargets(FDocument, parts))
+        if (Files::StampOf(target))
+            existing.push_back(target);
+    if (!existing.empty()) {
+        Keys.FSkipNextKey = true;
+        if (box(this, replaceQuestion(existing), "Confirm Overwriting", mbYesNo, TMsgDlgType::mtConfirmation, mbNo) != mrYes)
+            return;
+    }
     const TWorkingFilesExport result = ::ExportWorkingFiles(FDocument, parts);
     std::string text = "Lecture file exported to:\r\n";
     for (const auto &path : result.Files)
@@ -503,6 +539,7 @@ bool TKIVForm::SaveDocument()
         Dialogs::ShowMessage(QStringLiteral("Save is not possible during Recording."), this);
         return false;
     }
+    tellUnstorableHeader(*this);
     if (!FileExists(Doc().CurrentKIVFile))
         return SaveAsDocument();
     if (!LectureContainer::MayReplace(Doc().CurrentKIVFile)) {
@@ -521,6 +558,7 @@ bool TKIVForm::SaveAsDocument()
 {
     if (FPlaying || FRecording)
         return SaveDocument();
+    tellUnstorableHeader(*this);
     // The course as the notes last saved it.
     SaveNotes();
     std::string strings, digest, notes;
@@ -529,7 +567,9 @@ bool TKIVForm::SaveAsDocument()
     if (FileExists(strings)) {
         TMemoryStream m;
         m.LoadFromFile(strings);
-        course = ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course;
+        // Stored in the ANSI code page; file names are UTF-8.
+        course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
+                     .toStdString();
     }
     std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())

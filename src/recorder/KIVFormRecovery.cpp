@@ -53,8 +53,12 @@ LeftWorkingFiles::TOutcome TKIVForm::RecoverLeftIn(const WorkingFiles::FolderLoc
         if (FRecoveredFile.empty())
             FRecoveredFile = result.Target;
     }
+    // A box that says where files wait, nothing of them recovered, is captioned for that.
     if (!result.Text.empty())
-        Dialogs::MessageBox(this, QString::fromStdString(result.Text), QStringLiteral("Quorvel - Recovered Lecture file"),
+        Dialogs::MessageBox(this, QString::fromStdString(result.Text),
+                            result.Outcome == LeftWorkingFiles::TOutcome::Left
+                                ? QStringLiteral("Quorvel - Left working files")
+                                : QStringLiteral("Quorvel - Recovered Lecture file"),
                             mbOK, TMsgDlgType::mtWarning);
     return result.Outcome;
 }
@@ -98,7 +102,7 @@ std::vector<std::string> TKIVForm::TellUntakeableLeftFiles(const std::vector<std
             " has a second name, a link someone else made to it, so no session may take its files). It waits, as it "
             "was left, in the folder:\r\n\t" +
             folder;
-        Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel - Recovered Lecture file"), mbOK,
+        Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel - Left working files"), mbOK,
                             TMsgDlgType::mtWarning);
     }
     return untakeable;

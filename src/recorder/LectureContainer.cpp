@@ -104,14 +104,16 @@ bool SameFileSystem(const std::string &a, const std::string &b)
     return sa.st_dev == sb.st_dev;
 }
 
-// The file a save writes before it takes the target's place. When the working audio itself goes
-// into it (no room for a copy) it holds the only copy of that audio until the save ends, so it
-// has a name the clean-up of partial files left by killed saves never takes. A free name: what
-// another user planted under the name is neither written through nor in the way.
+// The file a save writes before it takes the target's place, under a free name: what another
+// user planted under the name is neither written through nor in the way. A partial file has a
+// shape only the program gives, so that the clean-up of those left by killed saves takes no file
+// of the person's. When the working audio itself goes into it (no room for a copy) it holds the
+// only copy of that audio until the save ends, so it has a name that clean-up never takes.
 std::string tempTargetName(const std::string &target, bool holdsWorkingAudio)
 {
-    return OwnFiles::FreeName(ExtractFilePath(target) + "~$" + ExtractFileName(target)
-                              + (holdsWorkingAudio ? ".moved.tmp" : ".tmp"));
+    if (!holdsWorkingAudio)
+        return PartialFiles::SaveName(target);
+    return OwnFiles::FreeName(ExtractFilePath(target) + "~$" + ExtractFileName(target) + ".moved.tmp");
 }
 
 // The permission bits a new file gets here: those a program asks for (read and write for

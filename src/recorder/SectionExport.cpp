@@ -90,6 +90,36 @@ std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, con
     return written;
 }
 
+namespace {
+const char *const NotePartNames[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
+} // namespace
+
+std::vector<std::string> WorkingFilesExportTargets(LectureDocument &document,
+                                                   const std::array<std::string, 3> &noteParts)
+{
+    std::vector<std::string> targets;
+    const std::string &folder = document.FTempFolder;
+    if (document.CassTypeIsVorbis()) {
+        for (int n = 1; n <= document.FSectionCount; ++n)
+            if (FileExists(document.SectionTempFileName(n)))
+                targets.push_back(ExportedSectionFile(folder, n, document.FSectionCount, ".ogg"));
+    } else {
+        try {
+            TFileStream source(WorkingFiles::Cassette(folder), fmOpenRead | fmShareDenyWrite);
+            if (const auto directory = SectionDirectory::ReadFrom(source, source.GetSize(), DIRECTORY_SCAN_LIMIT))
+                for (const auto &entry : directory->Entries)
+                    if (IsLiveSection(entry.Number))
+                        targets.push_back(ExportedSectionFile(folder, entry.Number, directory->SectionCount(), ".wav"));
+        } catch (const std::exception &) {
+            // No sections to write: the export finds the same.
+        }
+    }
+    for (size_t i = 0; i < noteParts.size(); ++i)
+        if (FileExists(noteParts[i]))
+            targets.push_back(folder + NotePartNames[i]);
+    return targets;
+}
+
 TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts)
 {
     TWorkingFilesExport result;
@@ -126,11 +156,10 @@ TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::arr
             result.Files.push_back(file);
         result.Incomplete = !complete;
     }
-    const char *names[3] = {"Strings.rtf", "Digest.rtf", "Notes.rtf"};
     for (size_t i = 0; i < noteParts.size(); ++i) {
         if (!FileExists(noteParts[i]))
             continue;
-        const std::string to = folder + names[i];
+        const std::string to = folder + NotePartNames[i];
         DeleteFile(to);
         // Copied while the document stays open, moved when it closes.
         const bool done = result.AudioMoved ? WorkingFiles::MoveFileVerified(noteParts[i], to)

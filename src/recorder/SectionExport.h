@@ -28,3 +28,7 @@ struct TWorkingFilesExport {
 // files; the three notes part files become Strings.rtf, Digest.rtf and Notes.rtf, copied while
 // the document stays open and moved when its audio left.
 TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts);
+// The files ExportWorkingFiles would write, in its order: the one folder may be the person's own,
+// so what already lies under these names is asked about first.
+std::vector<std::string> WorkingFilesExportTargets(LectureDocument &document,
+                                                   const std::array<std::string, 3> &noteParts);

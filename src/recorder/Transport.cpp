@@ -183,7 +183,7 @@ std::string Transport::DamagedSectionText(bool playedAround) const
     std::string name;
     if (const auto directory = Doc.ReadWorkingDirectoryFile(Doc.CassTypeIsVorbis())) {
         if (const int index = directory->IndexOfNumber(Doc.FMessageNumber); index >= 0)
-            name = SectionNameOf(TitleText(directory->Entries[static_cast<size_t>(index)].Title));
+            name = TitleCodePage::ToUtf8(SectionNameOf(TitleText(directory->Entries[static_cast<size_t>(index)].Title)));
     }
     if (!name.empty())
         text += " (" + name + ")";

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "../recorder/DocumentFixtures.h"
 #include "FormFolders.h"
 #include "app/StartUp.h"
 #include "base/Classes.h"
@@ -102,18 +103,21 @@ TEST_F(CommandLineDocument, WhatCannotBeOpenedIsNamedInABox)
 }
 
 // A save killed earlier left its partial file beside the document (and an export its own): the
-// next save into that folder removes them, and nothing else.
+// next save into that folder removes them, and nothing else: a file of the person's that only
+// looks like one keeps its place.
 TEST_F(CommandLineDocument, ASaveRemovesPartialFilesThatKilledWritesLeft)
 {
     const std::string folder = docs.path() + "/";
-    const std::vector<std::string> stale = {folder + "~$Lecture.kiv.tmp", folder + ".Section_1.wav.2718281828.part",
-                                            folder + ".~Lecture.ogg.part"};
+    const std::vector<std::string> stale = {folder + "~$~0123456789abcdef.Lecture.kiv.tmp",
+                                            folder + ".Section_1.wav.2718281828.part", folder + ".~Lecture.ogg.part"};
     for (const auto &f : stale) {
         TFileStream out(f, fmCreate);
         out.WriteBuffer(std::string(1 << 20, 'x').data(), 1 << 20);
     }
-    const std::string mine = folder + "download.part";
-    TFileStream(mine, fmCreate).WriteBuffer("abc", 3);
+    const std::vector<std::string> mine = {folder + "download.part", folder + "~$my-notes.kiv.tmp",
+                                           folder + "~$Lecture.kiv.tmp"};
+    for (const auto &f : mine)
+        TFileStream(f, fmCreate).WriteBuffer("abc", 3);
     boxes->saveFile = [folder](std::string &fileName) {
         fileName = folder + "Lecture.kiv";
         return true;
@@ -121,7 +125,8 @@ TEST_F(CommandLineDocument, ASaveRemovesPartialFilesThatKilledWritesLeft)
     ASSERT_TRUE(form->SaveAsDocument());
     for (const auto &f : stale)
         EXPECT_FALSE(FileExists(f)) << f;
-    EXPECT_TRUE(FileExists(mine));
+    for (const auto &f : mine)
+        EXPECT_EQ(fixture::read(f), "abc") << f;
     EXPECT_TRUE(FileExists(folder + "Lecture.kiv"));
 }
 
@@ -129,7 +134,7 @@ TEST_F(CommandLineDocument, ASaveRemovesPartialFilesThatKilledWritesLeft)
 TEST_F(CommandLineDocument, StartUpRemovesStalePartialFilesInTheLastDocumentsFolder)
 {
     const std::string folder = docs.path() + "/";
-    const std::string stale = folder + "~$Lecture.kiv.tmp";
+    const std::string stale = folder + "~$~0123456789abcdef.Lecture.kiv.tmp";
     TFileStream(stale, fmCreate).WriteBuffer(std::string(1 << 20, 'x').data(), 1 << 20);
     const std::string kept = folder + "~$Lecture.kiv.moved.tmp";
     TFileStream(kept, fmCreate).WriteBuffer("abc", 3);

@@ -3,6 +3,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMenu>
 #include <deque>
 #include <filesystem>
@@ -264,26 +265,43 @@ TEST_F(DocumentCommands, RefusedFilesLeaveTheCurrentDocumentAsItWas)
     EXPECT_EQ(boxes->shown.back().caption.toStdString(), "Quorvel - Error opening file");
 }
 
-// An open refused for the room its working files need touches nothing: the document that was
-// open stays open, with its working files, and only the refusal is said.
+// An open refused for the room its working files need touches nothing, whichever way the file
+// came (the Open dialog, the recent files, a second start): the document that was open stays
+// open under its own name, with its working files, and only the refusal is said.
 TEST_F(DocumentCommands, AnOpenRefusedOnAFullDiskKeepsTheOpenDocument)
 {
     std::string current, cassetteBefore;
     ASSERT_NO_FATAL_FAILURE(savedUnchanged(current, cassetteBefore));
-    fixture::write(docs.file("other.kiv"), fixture::read(current));
+    const std::string other = docs.file("other.kiv");
+    fixture::write(other, fixture::read(current));
 
+    const struct {
+        const char *path;
+        std::function<void()> open;
+    } cases[] = {
+        {"Open", [&] { files->names = {other}, form->Open2Click(); }},
+        {"a recent file",
+         [&] {
+             QAction item;
+             item.setData(QString::fromStdString(other));
+             form->RecentFileClick(&item);
+         }},
+        {"a second start", [&] { form->WMOpenHandedOverFile(other); }},
+    };
     ScopedFakeDisk disk;
     disk->freeBytes = 0;
-    boxes->shown.clear();
-    files->names = {docs.file("other.kiv")};
-    form->Open2Click();
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Cannot open Lecture file!");
-    EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("Low disk free space on drive: " + folder() + ".", 0), 0u);
-    EXPECT_EQ(form->Doc().CurrentKIVFile, current);
-    EXPECT_EQ(form->Doc().FSectionCount, 2);
-    form->Doc().CloseCassetteStream();
-    EXPECT_EQ(fixture::read(cassette()), cassetteBefore);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        boxes->shown.clear();
+        c.open();
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Cannot open Lecture file!");
+        EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("Low disk free space on drive: " + folder() + ".", 0), 0u);
+        EXPECT_EQ(form->Doc().CurrentKIVFile, current);
+        EXPECT_EQ(form->Doc().FSectionCount, 2);
+        form->Doc().CloseCassetteStream();
+        EXPECT_EQ(fixture::read(cassette()), cassetteBefore);
+    }
 }
 
 TEST_F(DocumentCommands, SavePromptGoesOnOnlyForNoOrARealSave)
@@ -377,17 +395,37 @@ TEST_F(DocumentCommands, SaveIsRefusedWhilePlayingOrRecording)
 TEST_F(DocumentCommands, SaveAsProposesTheCourseAndAsksBeforeOverwriting)
 {
     recordSections();
-    form->Notes.edClass->setText(QStringLiteral("Physics"));
     const std::string untitled = form->Doc().CurrentKIVFile;
     fixture::write(docs.file("taken.kiv"), "someone's file");
-    files->names = {docs.file("taken.kiv")};
-    boxes->answers = {mrNo};
-    EXPECT_FALSE(form->SaveAsDocument());
-    ASSERT_EQ(files->proposed.size(), 1u);
-    EXPECT_EQ(files->proposed[0], docs.path() + "/Physics" + ExtractFileName(untitled).substr(8));
-    EXPECT_EQ(boxes->shown.back().text.toStdString(), "Overwrite Existing File?");
-    EXPECT_EQ(boxes->shown.back().defaultButton, unsigned(mbNo));
-    EXPECT_EQ(fixture::read(docs.file("taken.kiv")), "someone's file");
+    // A course beyond ASCII is proposed as typed (file names are UTF-8).
+    for (const char *course : {"Physics", "\u00DCbung \u20AC"}) {
+        SCOPED_TRACE(course);
+        form->Notes.edClass->setText(QString::fromUtf8(course));
+        files->proposed.clear();
+        files->names = {docs.file("taken.kiv")};
+        boxes->answers = {mrNo};
+        EXPECT_FALSE(form->SaveAsDocument());
+        ASSERT_EQ(files->proposed.size(), 1u);
+        EXPECT_EQ(files->proposed[0], docs.path() + "/" + course + ExtractFileName(untitled).substr(8));
+        EXPECT_EQ(boxes->shown.back().text.toStdString(), "Overwrite Existing File?");
+        EXPECT_EQ(boxes->shown.back().defaultButton, unsigned(mbNo));
+        EXPECT_EQ(fixture::read(docs.file("taken.kiv")), "someone's file");
+    }
+}
+
+// A subject typed beyond its code page and saved at once, the field never left, is told about
+// before the save stores it.
+TEST_F(DocumentCommands, ASaveFirstTellsWhatTheHeaderCannotStore)
+{
+    recordSections();
+    form->Notes.edSubject->setText(QString::fromUtf8("Optik \u041B\u0435\u043A\u0446\u0438\u044F"));
+    files->names = {docs.file("told.kiv")};
+    boxes->shown.clear();
+    boxes->answers = {mrOk};
+    ASSERT_TRUE(form->SaveDocument());
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("A Lecture file cannot store these characters in the subject: ", 0), 0u);
+    EXPECT_EQ(form->Notes.edSubject->text(), QStringLiteral("Optik ??????"));
 }
 
 TEST_F(DocumentCommands, RecentFilesMenuFollowsTheSavedFiles)
@@ -861,6 +899,45 @@ TEST_F(DocumentCommands, SystemWorkingFolderStaysAcrossSaveAsAndOpen)
     EXPECT_FALSE(FileExists(WorkingFiles::SectionFile(sysFolder, 3)));
     EXPECT_EQ(fixture::read(docs.file("a.kiv")).substr(0, audioA.size()), audioA);
     qputenv("XDG_CACHE_HOME", previousCache);
+}
+
+// The export a failed save offers writes into the working folder, which may be the person's own
+// lecture folder: a file already under one of its names is replaced only when the person says
+// so (No by default), and No exports nothing.
+TEST_F(DocumentCommands, ExportOfTheWorkingFilesAsksBeforeReplacingAFile)
+{
+    recordSections();
+    files->names = {docs.file("keep.kiv")};
+    ASSERT_TRUE(form->SaveAsDocument());
+    boxes->saveError = [](const std::string &) { return int(secExport); };
+    const std::string mine = "the person's own file";
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+        std::filesystem::remove(folder() + "Section_1.wav");
+        for (const char *name : {"Section_2.wav", "Strings.rtf"})
+            fixture::write(folder() + name, mine);
+        form->Doc().FModified = true;
+        boxes->shown.clear();
+        boxes->answers = {answer};
+        DocumentIO::SetWriteGate([](int64_t count) { return count < 4000; }); // the save fails, the export fits
+        EXPECT_FALSE(form->SaveDocument());
+        DocumentIO::SetWriteGate(nullptr);
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_EQ(boxes->shown[0].text.toStdString(), "Overwrite Existing Files:\r\n  " + folder() + "Section_2.wav,\r\n  " +
+                                                          folder() + "Strings.rtf?\r\n");
+        EXPECT_EQ(boxes->shown[0].defaultButton, unsigned(mbNo));
+        if (answer == mrNo) {
+            EXPECT_EQ(boxes->shown.size(), 1u);
+            EXPECT_EQ(fixture::read(folder() + "Section_2.wav"), mine);
+            EXPECT_EQ(fixture::read(folder() + "Strings.rtf"), mine);
+            EXPECT_FALSE(FileExists(folder() + "Section_1.wav"));
+        } else {
+            EXPECT_EQ(fixture::read(folder() + "Section_2.wav").substr(44), audio.substr(2000, 2000));
+            EXPECT_NE(fixture::read(folder() + "Strings.rtf"), mine);
+            EXPECT_TRUE(FileExists(folder() + "Section_1.wav"));
+        }
+        EXPECT_TRUE(form->Doc().FModified);
+    }
 }
 
 // An Ogg document whose sections do not fit the disk: nothing is written, the box says so, and

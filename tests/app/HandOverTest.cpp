@@ -219,27 +219,49 @@ TEST(HandOver, ASecondStartWithNoWindowToReachEndsQuietly)
     EXPECT_EQ(setting("NewKIVCassette"), document);
 }
 
-TEST(HandOver, TheRunningCopyIgnoresADocumentWhilePlayingAndOpensItLater)
+// A document handed over while playing or recording waits for Stop, then opens.
+TEST(HandOver, TheRunningCopyKeepsADocumentWhilePlayingOrRecordingAndOpensItAfterStop)
 {
     TempDir work, docs;
     ScopedScriptedDialogs boxes;
     TKIVForm form;
     OpenInTestFolders(form, docs.path(), work.path());
-    const std::string untitled = form.Doc().CurrentKIVFile;
+    const struct {
+        const char *what;
+        bool TKIVForm::*running;
+    } cases[] = {{"playing", &TKIVForm::FPlaying}, {"recording", &TKIVForm::FRecording}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = form.Doc().CurrentKIVFile;
+        const std::string handed = docs.file(std::string(c.what) + ".kiv");
+        writeLecture(handed);
+        form.*c.running = true;
+        form.WMOpenHandedOverFile(handed);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(form.Doc().CurrentKIVFile, before);
+        EXPECT_FALSE(form.isVisible());
+        form.*c.running = false; // Stop
+        t.restart();
+        while (form.Doc().CurrentKIVFile != handed && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(form.Doc().CurrentKIVFile, handed);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.Window.FHandOvers.empty());
+        form.hide();
+    }
+    const std::string current = form.Doc().CurrentKIVFile;
     const std::string document = docs.file("Week.1.intro.kiv");
     writeLecture(document);
-
-    form.FPlaying = true;
-    form.WMOpenHandedOverFile(document);
-    EXPECT_EQ(form.Doc().CurrentKIVFile, untitled);
-    EXPECT_FALSE(form.isVisible());
-    form.FPlaying = false;
+    boxes->shown.clear();
 
     // The user cancels the save question: nothing is opened and the window stays hidden.
     form.Doc().FModified = true;
     boxes->answers = {mrCancel};
     form.WMOpenHandedOverFile(document);
-    EXPECT_EQ(form.Doc().CurrentKIVFile, untitled);
+    EXPECT_EQ(form.Doc().CurrentKIVFile, current);
     EXPECT_FALSE(form.isVisible());
     form.Doc().FModified = false;
 

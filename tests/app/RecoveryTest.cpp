@@ -775,6 +775,8 @@ TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
 
     EXPECT_TRUE(NextStart().empty());
     ASSERT_EQ(boxes->shown.size(), 1u);
+    // Nothing was recovered: the box says where the files wait.
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Left working files");
     const std::string text = boxes->shown[0].text.toStdString();
     EXPECT_NE(text.find("\t" + folder), std::string::npos) << text;
     EXPECT_NE(form->Doc().FTempFolder, folder) << "the folder was taken";
@@ -787,6 +789,7 @@ TEST_F(Recovery, AFullDiskAtTheNextStartLeavesACompressedRecordingWhereItWaits)
     const std::string recovered = NextStart();
     ASSERT_TRUE(FileExists(recovered));
     ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Recovered Lecture file");
     EXPECT_NE(boxes->shown[0].text.toStdString().find("\t" + recovered), std::string::npos);
     form->Doc().CloseCassetteStream();
     form.reset();
@@ -1006,6 +1009,7 @@ TEST_F(Recovery, ALeftLockFileWithASecondNameIsNamedAtStartAndAtEveryOpen)
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_TRUE(named(0)) << boxes->shown[0].text.toStdString();
     EXPECT_NE(boxes->shown[0].text.toStdString().find(WorkingFiles::LockName), std::string::npos);
+    EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Quorvel - Left working files");
     form->OpenStartDocument(std::string());
     EXPECT_EQ(boxes->shown.size(), 1u) << "named twice at start";
     WriteSavedLecture(docs.file("Lecture.kiv"));

@@ -1,8 +1,10 @@
 // The notes fields as a person uses them with the mouse.
 #include "controls/LrRichEdit.h"
+#include "fakes/ScriptedDialogs.h"
 #include "notes/NotesPanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextCursor>
@@ -50,5 +52,41 @@ TEST(NotesFields, TheLeftMarginSelectsLinesAndADragSelectsWholeWords)
         send(QEvent::MouseMove, second + 8, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, second + 8, Qt::NoButton);
         EXPECT_EQ(field->GetSelText().trimmed(), "focal length");
+    }
+}
+
+// The course, subject and lecturer are stored in Windows-1252: characters it has no place for
+// are named when the field is left, before any save turns them into "?". OK keeps the field as
+// it will be stored; Cancel returns to it as typed.
+TEST(NotesFields, CharactersALectureFileCannotStoreAreNamedWhenTheFieldIsLeft)
+{
+    ScopedScriptedDialogs boxes;
+    QWidget window;
+    TNotesPanel panel;
+    panel.Create(&window);
+    const QString typed = QString::fromUtf8("M\u00FCller \u20AC \u0141ukasz \u041B\u0435\u043A\u0446\u0438\u044F");
+    const struct {
+        QLineEdit *field;
+        const char *what;
+    } fields[] = {{panel.edClass, "course"}, {panel.edSubject, "subject"}, {panel.edProfessor, "lecturer"}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.what);
+        for (const int answer : {mrCancel, mrOk}) {
+            const QString text = typed + (answer == mrOk ? QStringLiteral(" 2") : QString());
+            boxes->shown.clear();
+            boxes->answers = {answer};
+            f.field->setText(text);
+            emit f.field->editingFinished();
+            ASSERT_EQ(boxes->shown.size(), 1u);
+            EXPECT_EQ(boxes->shown[0].text,
+                      QStringLiteral("A Lecture file cannot store these characters in the ") + f.what +
+                          QString::fromUtf8(": \u0141\u041B\u0435\u043A\u0446\u0438\u044F\r\nEach is saved as \"?\". OK keeps the ") +
+                          f.what + QStringLiteral(" so; Cancel returns to it."));
+            EXPECT_EQ(f.field->text(), answer == mrOk ? QString::fromUtf8("M\u00FCller \u20AC ?ukasz ?????? 2") : text);
+            // Told once: leaving it again asks nothing, nor does what it can store.
+            boxes->shown.clear();
+            emit f.field->editingFinished();
+            EXPECT_TRUE(boxes->shown.empty());
+        }
     }
 }

@@ -229,32 +229,49 @@ TEST_F(ConvertedExport, ExistingTargetSurvivesAFailedExport)
 
 } // namespace
 
-// A whole-document MP3 is titled with the document's name: ID3v1 holds it in ISO-8859-1, cut at
-// a whole character within its 30 bytes, and the ID3v2 tag before the audio holds all of it in
-// UTF-16; players still decode the file.
+// An MP3 is titled with the document's name (whole document) or the section's stored name (one
+// section, stored in Windows-1252): ID3v1 holds it in ISO-8859-1, cut at a whole character within
+// its 30 bytes, and the ID3v2 tag before the audio holds all of it in UTF-16; players still decode
+// the file.
 TEST_F(ConvertedExport, AnMp3TitleBeyondLatin1IsWholeInId3v2AndCutAtACharacterInId3v1)
 {
-    const QString name = QString::fromUtf8("\u041B\u0435\u043A\u0446\u0438\u044F \u21165 \u00FCber Wellen und Teilchen");
-    doc.CurrentKIVFile = "/lectures/" + name.toStdString() + ".kiv";
-    ASSERT_TRUE(controller.Export({out("all.mp3"), TExportScope::CST, 22050, 1, 3.0, "", TExportType::MP3}));
-    TAudioInfo info;
-    info.LoadFromFile(out("all.mp3"));
-    EXPECT_EQ(info.ID3v1().Title(), "?????? ?5 \xFC" "ber Wellen und Teil");
-    ASSERT_TRUE(info.ID3v2().Ok());
-    const TID3FrameList &frames = info.ID3v2().Frames();
-    const TTextFrame *title = nullptr;
-    for (int i = 0; i < frames.GetCount(); ++i)
-        if (frames.GetID3Frame(i)->GetId() == "TIT2")
-            title = dynamic_cast<const TTextFrame *>(frames.GetID3Frame(i));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->Encoding(), 1);
-    const std::string &bytes = title->Text();
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-    EXPECT_EQ(QString::fromStdU16String(text), name);
-    EXPECT_NEAR(info.Duration(), 850, 80);
-    EXPECT_GT(conv::Mpg123Frames(dir, out("all.mp3")), 0) << "mpg123 decodes the file";
+    const struct {
+        TExportScope scope;
+        const char *document;    // UTF-8
+        const char *sectionName; // as stored
+        const char *id3v2;       // UTF-8
+        const char *id3v1;       // ISO-8859-1
+    } cases[] = {
+        {TExportScope::CST, "\u041B\u0435\u043A\u0446\u0438\u044F \u21165 \u00FCber Wellen und Teilchen", "Waves",
+         "\u041B\u0435\u043A\u0446\u0438\u044F \u21165 \u00FCber Wellen und Teilchen",
+         "?????? ?5 \xFC" "ber Wellen und Teil"},
+        {TExportScope::MSG, "Physics 3", "\x80 \xFC" "bung ??", "\u20AC \u00FC" "bung ??", "? \xFC" "bung ??"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id3v2);
+        WritePcmDocument(folder, seconds, Signal::Sine, {"Intro to Optics", c.sectionName, "Waves"});
+        doc.CurrentKIVFile = std::string("/lectures/") + c.document + ".kiv";
+        ASSERT_TRUE(controller.Export({out("one.mp3"), c.scope, 22050, 1, 3.0, "", TExportType::MP3}));
+        TAudioInfo info;
+        info.LoadFromFile(out("one.mp3"));
+        EXPECT_EQ(info.ID3v1().Title(), c.id3v1);
+        ASSERT_TRUE(info.ID3v2().Ok());
+        const TID3FrameList &frames = info.ID3v2().Frames();
+        const TTextFrame *title = nullptr;
+        for (int i = 0; i < frames.GetCount(); ++i)
+            if (frames.GetID3Frame(i)->GetId() == "TIT2")
+                title = dynamic_cast<const TTextFrame *>(frames.GetID3Frame(i));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->Encoding(), 1);
+        const std::string &bytes = title->Text();
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        EXPECT_EQ(QString::fromStdU16String(text), QString::fromUtf8(c.id3v2));
+        EXPECT_NEAR(info.Duration(), c.scope == TExportScope::CST ? 850 : 250, 80);
+        EXPECT_GT(conv::Mpg123Frames(dir, out("one.mp3")), 0) << "mpg123 decodes the file";
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(out("one.mp3"))));
+    }
 }

@@ -11,6 +11,7 @@
 #include "pipelines/ExportFixture.h"
 #include "pipelines/ImportFixture.h"
 #include "platform/OwnFiles.h"
+#include "platform/PartialFiles.h"
 #include "recorder/AudioEditOggCut.h"
 #include "recorder/DocumentFixtures.h"
 #include "recorder/LectureContainer.h"
@@ -279,8 +280,9 @@ TEST(PlantedNames, AFolderWithAPlantedWorkingNameIsNotTaken)
             [&] { EXPECT_TRUE(WorkingFiles::HoldsForeignFiles(shared.path())); });
     // The user's own working files and another session's save of a document there do not count.
     fixture::write(shared.path() + "~$mvkiv.cas", "own");
-    fixture::write(shared.path() + "~$mvx.kiv.tmp", "a save under way");
-    ::lchown((shared.path() + "~$mvx.kiv.tmp").c_str(), planted::OtherUser, planted::OtherUser);
+    const std::string saving = PartialFiles::SaveName(shared.path() + "mvx.kiv");
+    fixture::write(saving, "a save under way");
+    ::lchown(saving.c_str(), planted::OtherUser, planted::OtherUser);
     EXPECT_FALSE(WorkingFiles::HoldsForeignFiles(shared.path()));
 }
 

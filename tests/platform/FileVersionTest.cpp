@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ TEST_P(FileVersionOfSize, OnlyTheBytesDecideWhenTheStatusAloneMoved)
     const auto write = [&bytes](const std::string &path, const std::string &) { writeFile(path, bytes); };
     TempDir dir;
     const std::string path = dir.file("lecture.kiv");
+    bool unsupported = false; // a change this file system cannot make
     const struct {
         const char *change;
         bool same;
@@ -38,8 +40,7 @@ TEST_P(FileVersionOfSize, OnlyTheBytesDecideWhenTheStatusAloneMoved)
         {"a new hard link", true, [&] { ASSERT_EQ(::link(path.c_str(), dir.file("link").c_str()), 0); }},
         {"an extended attribute", true,
          [&] {
-             if (::setxattr(path.c_str(), "user.indexed", "1", 1, 0) != 0)
-                 GTEST_SKIP() << "no user extended attributes here";
+             unsupported = ::setxattr(path.c_str(), "user.indexed", "1", 1, 0) != 0;
          }},
         {"one byte, times put back", false,
          [&] {
@@ -59,22 +60,26 @@ TEST_P(FileVersionOfSize, OnlyTheBytesDecideWhenTheStatusAloneMoved)
              ASSERT_EQ(::rename(dir.file("copy").c_str(), path.c_str()), 0);
          }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.change);
-        ::unlink(dir.file("link").c_str());
-        write(path, "the lecture's bytes");
-        const std::optional<FileVersion> known = FileVersion::Of(path);
-        ASSERT_TRUE(known);
-        EXPECT_FALSE(known->Checksum().empty());
-        struct timespec changed {};
-        changed.tv_sec = known->Stamp.ChangeSeconds;
-        changed.tv_nsec = known->Stamp.ChangeNanoseconds;
-        WaitForTheFileClockAfter(changed);
-        c.make();
-        if (testing::Test::IsSkipped())
-            continue;
-        EXPECT_EQ(known->StillAt(path), c.same);
-    }
+    // The change comes after the checksum was taken, or while a large file is still being read
+    // for it (right after an open or a save).
+    for (const bool whileRead : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (whileRead ? ", while the checksum is taken" : ""));
+            ::unlink(dir.file("link").c_str());
+            write(path, "the lecture's bytes");
+            const std::optional<FileVersion> known = FileVersion::Of(path);
+            ASSERT_TRUE(known);
+            if (!whileRead)
+                EXPECT_FALSE(known->Checksum().empty());
+            struct timespec changed {};
+            changed.tv_sec = known->Stamp.ChangeSeconds;
+            changed.tv_nsec = known->Stamp.ChangeNanoseconds;
+            WaitForTheFileClockAfter(changed);
+            c.make();
+            if (std::exchange(unsupported, false))
+                continue;
+            EXPECT_EQ(known->StillAt(path), c.same);
+        }
     ::unlink(path.c_str());
     EXPECT_FALSE(FileVersion::Of(path));
 }

@@ -26,29 +26,36 @@ void put(const std::string &path, size_t size = 4096)
 
 TEST(PartialFiles, OnlyTheProgramsOwnNamesAreTaken)
 {
-    for (const char *name : {"~$Lecture.kiv.tmp", "~$My lecture (2).kiv.tmp", ".Section_1.wav.3120498273.part",
-                             ".~Lecture.ogg.part", ".~Lecture.txt.part"})
+    for (const char *name : {"~$~0123456789abcdef.Lecture.kiv.tmp", "~$~fedcba9876543210.My lecture (2).kiv.tmp",
+                             ".Section_1.wav.3120498273.part", ".~Lecture.ogg.part", ".~Lecture.txt.part"})
         EXPECT_TRUE(PartialFiles::IsPartialName(name)) << name;
+    // Names a person gives files of their own, however like a partial file's they look.
     for (const char *name : {"Lecture.kiv", "~$Lecture.kiv", "~$mvkiv.cas", "~$Lecture.kiv.moved.tmp", "download.part",
                              ".download.part", ".Section_1.wav.part", ".Section.wav.12a.part", "~$.kiv.tmp", ".~.part",
-                             "x.kiv.tmp"})
+                             "x.kiv.tmp", "~$Lecture.kiv.tmp", "~$my-notes.kiv.tmp", "~$1234.Lecture.kiv.tmp",
+                             "~$~0123456789ABCDEF.Lecture.kiv.tmp", "~$~0123456789abcde.Lecture.kiv.tmp",
+                             "~$~0123456789abcdef..kiv.tmp", "~$~0123456789abcdef.Lecture.kiv.moved.tmp"})
         EXPECT_FALSE(PartialFiles::IsPartialName(name)) << name;
+    // A save's partial file is named so.
+    const std::string save = PartialFiles::SaveName("/lectures/Lecture.kiv");
+    EXPECT_EQ(save.rfind("/lectures/", 0), 0u);
+    EXPECT_TRUE(PartialFiles::IsPartialName(save.substr(10))) << save;
 }
 
 TEST(PartialFiles, StaleOnesGoHeldOnesStay)
 {
     TempDir dir;
     const std::string folder = dir.path() + "/";
-    const std::vector<std::string> stale = {folder + "~$Lecture.kiv.tmp", folder + ".Lecture.wav.77.part",
+    const std::vector<std::string> stale = {folder + "~$~0123456789abcdef.Lecture.kiv.tmp", folder + ".Lecture.wav.77.part",
                                             folder + ".~Lecture.ogg.part"};
     const std::vector<std::string> kept = {folder + "Lecture.kiv", folder + "download.part", folder + "~$mvkiv.cas",
-                                           folder + "~$Lecture.kiv.moved.tmp"};
+                                           folder + "~$Lecture.kiv.moved.tmp", folder + "~$my-notes.kiv.tmp"};
     for (const auto &f : stale)
         put(f, 1 << 20);
     for (const auto &f : kept)
         put(f);
     // Written by another process that holds its lock.
-    const std::string busy = folder + "~$Other.kiv.tmp";
+    const std::string busy = folder + "~$~00000000000000ff.Other.kiv.tmp";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t writer = ::fork();
@@ -63,7 +70,7 @@ TEST(PartialFiles, StaleOnesGoHeldOnesStay)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     // A symbolic link under such a name is no partial file of ours.
-    ASSERT_EQ(::symlink("Lecture.kiv", (folder + "~$Link.kiv.tmp").c_str()), 0);
+    ASSERT_EQ(::symlink("Lecture.kiv", (folder + "~$~00000000000000aa.Link.kiv.tmp").c_str()), 0);
 
     EXPECT_EQ(PartialFiles::RemoveStale(folder), 3);
     for (const auto &f : stale)

@@ -729,15 +729,15 @@ TEST_F(OggTransportTest, ADamagedSectionIsNamedAndPlaysAroundTheDamage)
     const std::vector<int16_t> decoded = Decoded(second);
     EXPECT_LT(decoded.size(), static_cast<size_t>(2 * 4 * kRate));
     EXPECT_GT(decoded.size(), static_cast<size_t>(2 * 3 * kRate));
-    // The section has a name.
+    // The section has a name, stored in Windows-1252 and told in UTF-8.
     SectionDirectory footer = Footer(folder);
-    const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%Optics");
+    const std::string title = MakeSectionTitle("1%05.03.2007|2%09:04:02|3%\xDC" "bung \x80");
     std::memcpy(footer.Entries[1].Title, title.data(), SECTION_TITLE_SIZE);
     const std::string footerBytes = footer.Bytes();
     TFileStream(WorkingFiles::Footer(folder), fmCreate).WriteBuffer(footerBytes.data(), static_cast<int64_t>(footerBytes.size()));
     ASSERT_TRUE(t.GoToSection(1));
     ASSERT_TRUE(t.GoToSection(2));
-    const std::string section = "Section 2 (Optics) of Physics.kiv is damaged: ";
+    const std::string section = "Section 2 (\u00DC" "bung \u20AC) of Physics.kiv is damaged: ";
 
     card.Output.clear();
     host.messages.clear();

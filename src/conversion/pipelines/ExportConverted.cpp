@@ -5,6 +5,7 @@
 
 #include "base/SysUtils.h"
 #include "conversion/MVAConv.h"
+#include "conversion/TitleCodePage.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
@@ -92,8 +93,9 @@ bool ExportController::ExportConverted(const TExportOptions &options)
     conv.SetToChannels(options.Channels);
     conv.SetToBits(FDoc.CassBits);
 
-    // A WAV or MP3 file carries the section's name as its title, empty for an unnamed section.
-    auto titleOf = [](const TSectionEntry &entry) { return SectionNameOf(TitleText(entry.Title)); };
+    // A WAV or MP3 file carries the section's name as its title, empty for an unnamed section;
+    // the converter takes UTF-8, the name is stored in the titles' code page.
+    auto titleOf = [](const TSectionEntry &entry) { return TitleCodePage::ToUtf8(SectionNameOf(TitleText(entry.Title))); };
     auto entryOf = [&](int32_t n) -> const TSectionEntry * {
         const int index = directory->IndexOfNumber(n);
         return index < 0 ? nullptr : &directory->Entries[static_cast<size_t>(index)];
