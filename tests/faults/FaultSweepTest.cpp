@@ -100,12 +100,11 @@ protected:
         const fs::path kept = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
         if (!made[fixture]) {
             Fresh();
-            const char *kind = fixture == Fixture::Ogg ? "ogg" : fixture == Fixture::Crashed ? "crashed" : "pcm";
             std::string log;
             bool killed = false;
-            const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", kind}}, &log, &killed);
-            ASSERT_TRUE(fixture == Fixture::Crashed ? killed : ok) << log;
-            if (fixture != Fixture::Crashed)
+            const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", FixtureName(fixture)}}, &log, &killed);
+            ASSERT_TRUE(IsCrashed(fixture) ? killed : ok) << log;
+            if (!IsCrashed(fixture))
                 ReadCheck(Run(), Befores()[fixture]); // the fixture's own report of what it holds
             fs::remove_all(kept);
             CopyRun(Run(), kept);
@@ -222,7 +221,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         return;
     // Before any path: the saved document, or what the start after the crash recovers.
     Outcome before = Befores()[p->fixture];
-    if (p->fixture == Fixture::Crashed)
+    if (IsCrashed(p->fixture))
         Check(before);
     ASSERT_TRUE(before.checked) << before.log;
 
