@@ -162,7 +162,10 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
                 named(fs::path(file).filename().string()))
                 kept = true;
         for (const std::string &file : run.keptInWork)
-            kept = kept || (file.size() > 4 && file.compare(file.size() - 4, 4, ".cas") == 0 && named(file));
+            // A PCM recording is kept as its cassette, a compressed one as its sections' files.
+            kept = kept || (file.size() > 4 &&
+                            (file.compare(file.size() - 4, 4, ".cas") == 0 || file.compare(file.size() - 4, 4, ".ogg") == 0) &&
+                            named(file));
         if (!kept)
             faults.push_back("lost: " + missing);
     }
