@@ -227,16 +227,23 @@ OggRecordingSession::TStop OggRecordingSession::Splice()
     int64_t cutSample = 0, sectionSamples = 0;
     {
         TMvOggVorbis reader;
+        bool read = false;
         try {
             if (reader.PrepareDecode(section)) {
                 sectionSamples = reader.TotalInPCMSamples();
                 if (RecordStartPos > 0 && reader.JumpInRawBytes(RecordStartPos))
                     cutSample = reader.TellInPCMSamples();
                 reader.FinishDecode();
+                read = true;
             }
         } catch (const Exception &) {
             sectionSamples = 0;
         }
+        // A section whose audio could not be read is never taken for an empty one: the joined
+        // file would hold the new audio alone in its place. It stays as it was; the new audio
+        // stays in the insert file.
+        if (!read && SizeOrZero(section) > 0)
+            return TStop::IoError;
     }
     TStringList list;
     TMvOggVorbis cutter;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include "app/KIVMainForm.h"
 #include "app/RearrangeForm.h"
 #include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedFormatChooser.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/LectureDocument.h"
@@ -50,7 +52,7 @@ void FaultPrepare()
     for (int n = 0; n < 3; ++n)
         recordFor(*form, 1000);
     ASSERT_EQ(form->Doc().FSectionCount, 3);
-    if (kind == "ogg") {
+    if (kind == "ogg" || kind == "crashed-ogg") {
         ASSERT_TRUE(form->CompressCassette(kRate, 3));
     }
     boxes->saveFile = [](std::string &name) {
@@ -76,8 +78,18 @@ void FaultPrepare()
         wav += "data";
         fixture::le32(wav, static_cast<uint32_t>(samples.size()));
         fixture::write(root() + "/source/tone.wav", wav + samples);
+        // The same as an Ogg Vorbis file, and section 1 as an MP3 file by the program's own export.
+        oggtest::EncodeFile(root() + "/source/tone.ogg", std::vector<uint8_t>(samples.begin(), samples.end()),
+                            {kRate, 1, 16});
     }
-    if (kind == "crashed") {
+    if (kind == "pcm") {
+        ScopedFormatChooser formats;
+        form->GoToSection(1);
+        ExportFromDialog(*form, "MP3", root() + "/source/tone.mp3", false);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(root() + "/source/tone.mp3")));
+        boxes->shown.clear();
+    }
+    if (kind == "crashed" || kind == "crashed-ogg") {
         form->recButtonClick();
         VirtualSoundCard::Instance().RunFor(2000);
         ::raise(SIGKILL);

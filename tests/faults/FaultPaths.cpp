@@ -1,5 +1,8 @@
 // The fault sweep's paths and the session that walks one of them with faults armed.
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLineEdit>
@@ -20,9 +23,12 @@
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
 #include "app/AudioEditForm.h"
+#include "app/ExportUnit.h"
 #include "app/KIVMainForm.h"
+#include "app/MessageNameForm.h"
 #include "app/RearrangeForm.h"
 #include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedFormatChooser.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/LectureDocument.h"
@@ -34,11 +40,46 @@ namespace FaultSweep {
 const std::vector<Path> &Paths()
 {
     static const std::vector<Path> paths = {
-        {"record", Fixture::Pcm, true},       {"record-ogg", Fixture::Ogg, true}, {"insert", Fixture::Pcm, true},
-        {"save", Fixture::Pcm, false, true}, {"save-as", Fixture::Pcm, false, true},   {"compress", Fixture::Pcm, false},
-        {"decompress", Fixture::Ogg, false},  {"pack", Fixture::Pcm, false},      {"delete-ogg", Fixture::Ogg, false},
-        {"rearrange", Fixture::Pcm, false},   {"import", Fixture::Pcm, false},    {"cut", Fixture::Pcm, false},
-        {"cut-ogg", Fixture::Ogg, false},     {"notes", Fixture::Pcm, false},     {"recovery", Fixture::Crashed, false},
+        {"record", Fixture::Pcm, true},
+        {"record-ogg", Fixture::Ogg, true},
+        {"insert", Fixture::Pcm, true},
+        {"insert-ogg", Fixture::Ogg, true},
+        {"save", Fixture::Pcm, false, true},
+        {"save-as", Fixture::Pcm, false, true},
+        {"save-ogg", Fixture::Ogg, false, true},
+        {"save-rearranged", Fixture::Pcm, false, true},
+        {"save-cut", Fixture::Pcm, false, true},
+        {"compress", Fixture::Pcm, false},
+        {"decompress", Fixture::Ogg, false},
+        {"pack", Fixture::Pcm, false},
+        {"delete-ogg", Fixture::Ogg, false},
+        {"delete-all", Fixture::Pcm, false},
+        {"delete-all-ogg", Fixture::Ogg, false},
+        {"rearrange", Fixture::Pcm, false},
+        {"rename", Fixture::Pcm, false},
+        {"import", Fixture::Pcm, false},
+        {"import-mp3", Fixture::Pcm, false},
+        {"import-ogg", Fixture::Pcm, false},
+        {"cut", Fixture::Pcm, false},
+        {"cut-ogg", Fixture::Ogg, false},
+        {"undo", Fixture::Pcm, false},
+        {"undo-ogg", Fixture::Ogg, false},
+        {"notes", Fixture::Pcm, false},
+        {"open", Fixture::Pcm, false},
+        {"open-ogg", Fixture::Ogg, false},
+        {"export-wav", Fixture::Pcm, false},
+        {"export-mp3", Fixture::Pcm, false},
+        {"export-ogg", Fixture::Ogg, false},
+        {"export-rtf", Fixture::Pcm, false},
+        {"export-working", Fixture::Ogg, false},
+        {"new", Fixture::Pcm, false, true},
+        {"close", Fixture::Pcm, false, true},
+        {"exit", Fixture::Ogg, false, true},
+        {"exit-no", Fixture::Pcm, false},
+        {"recovery", Fixture::Crashed, false},
+        {"recovery-ogg", Fixture::CrashedOgg, false},
+        {"recovery-open", Fixture::Crashed, false},
+        {"recovery-open-ogg", Fixture::CrashedOgg, false},
     };
     return paths;
 }
@@ -49,6 +90,41 @@ const Path *FindPath(const std::string &name)
         if (name == p.name)
             return &p;
     return nullptr;
+}
+
+const char *FixtureName(Fixture fixture)
+{
+    switch (fixture) {
+    case Fixture::Pcm: return "pcm";
+    case Fixture::Ogg: return "ogg";
+    case Fixture::Crashed: return "crashed";
+    case Fixture::CrashedOgg: return "crashed-ogg";
+    }
+    return "";
+}
+
+void ExportFromDialog(TKIVForm &form, const std::string &kind, const std::string &target, bool allSections)
+{
+    QTimer::singleShot(0, [kind, target, allSections] {
+        auto *dialog = qobject_cast<TExportForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const bool text = kind == "RTF";
+        dialog->ckbText->setChecked(text);
+        dialog->ckbAudio->setChecked(!text);
+        if (text) {
+            dialog->SaveTextFileName = QString::fromStdString(target);
+            dialog->eTextFileName->setText(dialog->SaveTextFileName);
+        } else {
+            (kind == "MP3" ? dialog->rbMP3 : kind == "OGG" ? dialog->rbOGG : dialog->rbWAV)->setChecked(true);
+            (allSections ? dialog->rbAllSections : dialog->rbOneSection)->setChecked(true);
+            dialog->rbSingleFileOption->setChecked(true);
+            dialog->SaveAudioFileName = QString::fromStdString(target);
+            dialog->eAudioFileName->setText(dialog->SaveAudioFileName);
+        }
+        dialog->btnOk->click();
+    });
+    form.Export1Click();
 }
 
 } // namespace FaultSweep
@@ -97,10 +173,12 @@ void changeBeforeSave(TKIVForm &form)
     form.SaveNotes();
 }
 
-void cutInEditor(TKIVForm &form)
+// Cuts 0.3 s out of section 2 in the audio editor and closes it with OK; with undo, takes the cut
+// back before closing. armUndo runs between the cut and its undo.
+void cutInEditor(TKIVForm &form, bool undo = false, const std::function<void()> &armUndo = {})
 {
     form.GoToSection(2);
-    QTimer::singleShot(0, &form, [&form] {
+    QTimer::singleShot(0, &form, [&form, undo, armUndo] {
         TAudioEditForm *editor = form.FAudioEditForm;
         if (!editor)
             return;
@@ -110,6 +188,11 @@ void cutInEditor(TKIVForm &form)
         editor->Model().GoToTime(0.6);
         editor->Model().MarkEnd();
         editor->mRegCutClick();
+        if (undo) {
+            if (armUndo)
+                armUndo();
+            editor->mRegUndoCutClick();
+        }
         editor->mRegOkClick();
     });
     ScriptedDialogs &ui = *std::static_pointer_cast<ScriptedDialogs>(UserInterface::Current());
@@ -117,31 +200,84 @@ void cutInEditor(TKIVForm &form)
     form.AudioEditor1Click();
 }
 
+void rearrangeInDialog(TKIVForm &form)
+{
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->MessagesBox->item(2)->setSelected(true);
+        dialog->btnMoveUpClick();
+        dialog->btnMoveUpClick();
+        QPointer<TRearrangeForm> open(dialog);
+        dialog->btnSaveClick();
+        if (open && open->isVisible())
+            open->close(); // a save that failed leaves the dialog open, as it would for a person
+    });
+    form.RearrangeCassette1Click();
+}
+
+// Names section 2 in the name dialog.
+void renameSection(TKIVForm &form)
+{
+    form.GoToSection(2);
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TMessageNameForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->msgN->setText(QStringLiteral("Renamed"));
+        dialog->Button1Click();
+    });
+    form.EnterNote1Click();
+}
+
+bool startsWith(const std::string &name, const char *prefix) { return name.rfind(prefix, 0) == 0; }
+
 void FaultSession()
 {
     prepareCard();
     ScopedScriptedDialogs boxes;
+    ScopedFormatChooser formats; // the MP3 export's format: the first one offered
     const Path *path = FindPath(qEnvironmentVariable("QUORVEL_FAULT_PATH").toStdString());
     ASSERT_TRUE(path);
     const std::string name = path->name;
     ProgressLog progress;
     auto form = std::make_unique<TKIVForm>();
     placeIn(*form);
-    if (path->fixture != Fixture::Crashed) {
+    const std::string lecture = docs() + "/Lecture.kiv";
+    if (startsWith(name, "recovery-open")) {
+        // This session works in the cache folder: the dead session's files wait in the working
+        // folder the settings name, found when their document is opened.
+        form->Settings.FTempFolderSelection = tfmSystem;
         form->SetTempFolder(docs());
-        form->OpenStartDocument(docs() + "/Lecture.kiv");
+        form->OpenStartDocument(std::string());
+    } else if (startsWith(name, "open")) {
+        form->SetTempFolder(docs());
+        form->OpenStartDocument(std::string());
+    } else if (!IsCrashed(path->fixture)) {
+        form->SetTempFolder(docs());
+        form->OpenStartDocument(lecture);
         ASSERT_EQ(form->Doc().FSectionCount, 3) << "the fixture opens";
     }
-    if (name == "save" || name == "save-as")
+    if (startsWith(name, "save-as") || name == "save" || name == "save-ogg" || name == "new" || name == "close" ||
+        startsWith(name, "exit"))
         changeBeforeSave(*form);
+    if (name == "save-rearranged")
+        rearrangeInDialog(*form);
+    if (name == "save-cut")
+        cutInEditor(*form);
     if (name == "notes")
         notesEdit(*form)->append(QStringLiteral("Typed line"));
     boxes->saveFile = [](std::string &file) {
         file = docs() + "/Copy.kiv";
         return true;
     };
-    boxes->importFile = [](const std::string &, const std::string &, std::string &file) {
-        file = root() + "/source/tone.wav";
+    boxes->openFile = [lecture](const std::string &, std::string &file) {
+        file = lecture;
+        return true;
+    };
+    boxes->importFile = [name](const std::string &, const std::string &, std::string &file) {
+        file = root() + "/source/" + (name == "import-mp3" ? "tone.mp3" : name == "import-ogg" ? "tone.ogg" : "tone.wav");
         return true;
     };
     // The save-error choice is a box of its own: it tells as much as a message box does.
@@ -151,17 +287,22 @@ void FaultSession()
         return secClose;
     };
     boxes->shown.clear();
-    progress.Say("armed");
+    const auto arm = [&progress, &boxes] {
+        boxes->shown.clear();
+        progress.Say("armed");
+        FileFaults::Arm();
+    };
+    if (!startsWith(name, "undo"))
+        arm();
 
-    FileFaults::Arm();
     if (name == "record" || name == "record-ogg") {
         recordThreeSeconds(*form, progress);
-    } else if (name == "insert") {
+    } else if (startsWith(name, "insert")) {
         form->GoToSection(2);
         form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2 / 2 * 2);
         form->TheTransport().InsertRecording = true;
         recordThreeSeconds(*form, progress);
-    } else if (name == "save") {
+    } else if (name == "save" || name == "save-ogg" || name == "save-rearranged" || name == "save-cut") {
         form->SaveDocument();
     } else if (name == "save-as") {
         form->SaveAsDocument();
@@ -173,31 +314,52 @@ void FaultSession()
         form->GoToSection(1);
         boxes->answers = {mrYes};
         form->delMsgClick();
+    } else if (startsWith(name, "delete-all")) {
+        boxes->answers = {mrYes};
+        form->DeleteCassette1Click();
     } else if (name == "rearrange") {
-        QTimer::singleShot(0, [] {
-            auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            dialog->MessagesBox->item(2)->setSelected(true);
-            dialog->btnMoveUpClick();
-            dialog->btnMoveUpClick();
-            QPointer<TRearrangeForm> open(dialog);
-            dialog->btnSaveClick();
-            if (open && open->isVisible())
-                open->close(); // a save that failed leaves the dialog open, as it would for a person
-        });
-        form->RearrangeCassette1Click();
-    } else if (name == "import") {
+        rearrangeInDialog(*form);
+    } else if (name == "rename") {
+        renameSection(*form);
+    } else if (startsWith(name, "import")) {
         form->Import1Click();
     } else if (name == "cut" || name == "cut-ogg") {
         cutInEditor(*form);
+    } else if (startsWith(name, "undo")) {
+        cutInEditor(*form, true, arm);
     } else if (name == "notes") {
         // The autosave, as typing that pauses starts it: written on its own thread, and what
         // became of it told on the window's.
         form->AutosaveNotes();
         form->FinishNotesWrites();
         QCoreApplication::processEvents();
-    } else if (name == "recovery") {
+    } else if (startsWith(name, "open") || startsWith(name, "recovery-open")) {
+        form->Open2Click();
+    } else if (name == "export-wav") {
+        ExportFromDialog(*form, "WAV", docs() + "/Lecture.wav", true);
+    } else if (name == "export-mp3") {
+        ExportFromDialog(*form, "MP3", docs() + "/Lecture.mp3", true);
+    } else if (name == "export-ogg") {
+        ExportFromDialog(*form, "OGG", docs() + "/Lecture.ogg", true);
+    } else if (name == "export-rtf") {
+        ExportFromDialog(*form, "RTF", docs() + "/Lecture.rtf", true);
+    } else if (name == "export-working") {
+        // As the save-error box's Export does.
+        form->ExportWorkingFiles();
+    } else if (name == "new") {
+        boxes->answers = {mrYes};
+        form->New1Click();
+    } else if (name == "close") {
+        boxes->answers = {mrYes};
+        form->Close1Click();
+    } else if (name == "exit" || name == "exit-no") {
+        boxes->answers = {name == "exit" ? mrYes : mrNo};
+        form->Exit1Click();
+        // The window closed: the program ends, and its teardown removes the working files. A
+        // save that failed keeps the window open, and the program running.
+        if (form->Window.FCloseWithoutQuery)
+            form.reset();
+    } else if (name == "recovery" || name == "recovery-ogg") {
         form->SetTempFolder(docs());
         form->RecoverLeftWorkingFiles();
     }

@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+class TKIVForm;
+
 namespace FaultSweep {
 
-// What a path starts from: a saved PCM document, a saved compressed one, or a PCM document with
-// a recording that was killed (for the recovery itself).
-enum class Fixture { Pcm, Ogg, Crashed };
+// What a path starts from: a saved PCM document, a saved compressed one, or a PCM or compressed
+// document with a recording that was killed (for the recovery itself).
+enum class Fixture { Pcm, Ogg, Crashed, CrashedOgg };
+
+// The name the process that makes a fixture is given.
+const char *FixtureName(Fixture fixture);
+// The fixture ends with a killed recording: what it holds is what the next start recovers.
+inline bool IsCrashed(Fixture fixture) { return fixture == Fixture::Crashed || fixture == Fixture::CrashedOgg; }
 
 struct Path {
     const char *name;
@@ -29,6 +36,10 @@ struct Path {
 
 const std::vector<Path> &Paths();
 const Path *FindPath(const std::string &name);
+
+// Exports the open document through the Export dialog, answered once it is up: kind "WAV",
+// "MP3" or "OGG" (the current section or all of them, into one file), or "RTF" (the text alone).
+void ExportFromDialog(TKIVForm &form, const std::string &kind, const std::string &target, bool allSections);
 
 // The bytes per second of the fixtures' audio (mono, 16 bits, 22050 Hz).
 constexpr int kRate = 22050;

@@ -504,6 +504,37 @@ TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
     reader.FinishDecode();
 }
 
+// A section whose file cannot be read when the insert is spliced (here: no longer Ogg) is never
+// replaced by the new audio alone: it stays as it was, and the new audio stays in the insert file.
+TEST(OggInsertIntoAnUnreadableSection, LeavesTheSectionAndKeepsTheNewAudio)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    WriteEmptyFooter(folder, kRate);
+    std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
+    VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
+    OggRecordingSession::TSetup setup;
+    setup.Folder = folder;
+    setup.SampleRate = kRate;
+    OggRecordingSession first;
+    ASSERT_EQ(first.Begin(setup), OggRecordingSession::TStart::Ok);
+    ASSERT_TRUE(first.Write(audio.data(), audio.size()));
+    ASSERT_EQ(first.Finish("1%title"), OggRecordingSession::TStop::Filed);
+    const std::string section = WorkingFiles::SectionFile(folder, 1);
+
+    setup.Insert = true;
+    setup.CurrentSection = 1;
+    setup.InsertPos = FileSizeOf(section) / 2;
+    OggRecordingSession insert;
+    ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
+    ASSERT_TRUE(insert.Write(audio.data(), audio.size()));
+    const std::vector<uint8_t> unreadable(static_cast<size_t>(FileSizeOf(section)), 0x5A);
+    oggtest::WriteAll(section, unreadable);
+    EXPECT_NE(insert.Finish(""), OggRecordingSession::TStop::Filed);
+    EXPECT_EQ(oggtest::ReadAll(section), unreadable);
+    EXPECT_GT(OggFileSamples(WorkingFiles::Insert(folder)), 0) << "the new audio is kept";
+}
+
 // The disk of the working folder runs full while recording: what was recorded up to the last
 // page the disk took stays as the new section, its stream ended there, and the box says that the
 // disk is full and where. A save then carries that audio into the lecture file.
