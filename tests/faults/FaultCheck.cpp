@@ -30,6 +30,7 @@
 #include "app/RearrangeForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "platform/AudioVirtualCard.h"
+#include "platform/PartialFiles.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/Transport.h"
@@ -185,8 +186,12 @@ void writeCheck(bool recover)
     auto form = std::make_unique<TKIVForm>();
     placeIn(*form);
     form->SetTempFolder(docs());
-    if (recover)
+    if (recover) {
         form->RecoverLeftWorkingFiles();
+        // As the start does: partial files that no writer holds in the last document's folder
+        // (every path's document lies in docs/) were left by a run that was killed.
+        PartialFiles::RemoveStale(docs() + "/");
+    }
     std::ofstream report(out("check.txt"));
     for (const MessageRequest &box : boxes->shown)
         report << "box " << escaped(box.caption) << " | " << escaped(box.text) << "\n";

@@ -156,14 +156,6 @@ struct Known {
 const std::vector<Known> &KnownFaults()
 {
     static const std::vector<Known> known = {
-        // An export killed while it writes leaves its hidden partial file in the documents
-        // folder: nothing at the next start knows where an export was going.
-        {"export-wav", "kill", "write", ".Lecture.wav.", "a killed export's partial file stays"},
-        {"export-wav", "kill", "open", ".Lecture.wav.", "a killed export's partial file stays"},
-        {"export-mp3", "kill", "write", ".Lecture.mp3.", "a killed export's partial file stays"},
-        {"export-mp3", "kill", "open", ".Lecture.mp3.", "a killed export's partial file stays"},
-        {"export-ogg", "kill", "open", "", "a killed export's partial file stays"},
-        {"export-rtf", "kill", "open", ".~Lecture.rtf.", "a killed export's partial file stays"},
         // The open goes on when the working files' note cannot name the document; the next start
         // then files the unchanged working files as a second, untitled copy.
         {"open", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the open"},
