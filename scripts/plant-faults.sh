@@ -129,6 +129,8 @@ for patch in "${chosen[@]}"; do
       if [ "$failed" -gt 0 ] || [ "$unfinished" -gt 0 ]; then status=CAUGHT; else status=MISSED; fi
     else
       status=NO-RUN detail="the sweep ran nothing"
+      unfinished=$(grep ' did not finish:' "$log.sweep" | head -1 || true)
+      [ -n "$unfinished" ] && detail="$detail: $unfinished (PLANT_KEEP=1 keeps the log)"
     fi
   fi
   restore
