@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Proof that the fault sweep finds faults: plants realistic faults in the program, one at a time,
+# in a scratch copy of this tree, and runs the sweep (scripts/fault-sweep.sh of that copy) on the
+# paths each fault touches. A fault is CAUGHT when the sweep reports at least one failure (or a
+# path that did not finish), MISSED otherwise. Prints a table; exits non-zero when any fault is
+# missed, does not apply, does not build, or its sweep runs nothing.
+#   scripts/plant-faults.sh                      every fault
+#   scripts/plant-faults.sh save-sync notes-errors   only these (by name, with or without number)
+#   scripts/plant-faults.sh --list               the faults, their paths and sweep settings
+# Each fault is a patch in scripts/planted-faults/ whose header names it ("Fault:"), the sweep's
+# paths for it ("Paths:") and the sweep's settings that keep its run short ("Sweep:", e.g.
+# SWEEP_STRIDE=4). SWEEP_STRIDE, SWEEP_ONLY and SWEEP_CALLS given here replace every fault's own;
+# SWEEP_JOBS and BUILD_JOBS pass through. PLANT_KEEP=1 keeps the scratch copy and the logs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+faults_dir="$root/scripts/planted-faults"
+
+field() { sed -n "s/^$2: *//p" "$1" | head -1; }
+fault_name() { basename "$1" .patch | sed 's/^[0-9]*-//'; }
+
+mapfile -t all < <(ls "$faults_dir"/*.patch | sort)
+if [ "${1:-}" = "--list" ]; then
+  for f in "${all[@]}"; do
+    printf '%-20s %-22s %-28s %s\n' "$(fault_name "$f")" "$(field "$f" Paths)" "$(field "$f" Sweep)" "$(field "$f" Fault)"
+  done
+  exit 0
+fi
+chosen=()
+if [ $# -eq 0 ]; then
+  chosen=("${all[@]}")
+else
+  for want in "$@"; do
+    found=
+    for f in "${all[@]}"; do
+      b=$(basename "$f" .patch)
+      if [ "$want" = "$b" ] || [ "$want" = "$(fault_name "$f")" ] || [ "$want" = "${b%%-*}" ]; then found=$f; fi
+    done
+    [ -n "$found" ] || { echo "no planted fault named $want (see --list)" >&2; exit 2; }
+    chosen+=("$found")
+  done
+fi
+
+# One scratch copy of the sources (this tree as it is now, without its builds), one build tree
+# inside it that every fault shares: each fault changes a file or two, so each build is short.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/plant-faults.XXXXXX")
+cleanup() {
+  if [ "${PLANT_KEEP:-}" = 1 ]; then echo "kept: $scratch"; else rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+tree="$scratch/tree" logs="$scratch/logs" pristine="$scratch/pristine"
+mkdir -p "$tree" "$logs" "$pristine"
+tar -C "$root" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$tree" -xf -
+
+# The tree as it was before the fault: the files the patch touches are copied aside first.
+# Put back with a new time stamp, so that the build compiles them again.
+restore() {
+  (cd "$pristine" && find . -type f) | while read -r f; do cp "$pristine/$f" "$tree/$f"; done
+  rm -rf "$pristine" && mkdir -p "$pristine"
+}
+
+build() {
+  BUILD_JOBS=${BUILD_JOBS:-3} "$tree/scripts/sanitize-build.sh" test_faults
+}
+
+# The sweep's own names of its paths: a path is given as the sweep lists it, with '_' for '-'
+# when only that form is listed (the form of the test's own name).
+sweep_name() {
+  local p=$1 listed
+  listed=$("$tree/build/sanitize/bin/test_faults" --gtest_list_tests 2>/dev/null |
+    sed -n 's/^  [A-Za-z]*\/\([a-z_-]*\).*/\1/p' || true)
+  if grep -qx -- "$p" <<<"$listed" || ! grep -qx -- "${p//-/_}" <<<"$listed"; then
+    echo "$p"
+  else
+    echo "${p//-/_}"
+  fi
+}
+
+# The sweep on the fault's paths with its own settings (or those given to this script).
+sweep() { # patch log paths...
+  local patch=$1 log=$2; shift 2
+  local -a env=(SWEEP_STRIDE= SWEEP_ONLY= SWEEP_CALLS=) paths=()
+  if [ -n "${SWEEP_STRIDE:-}${SWEEP_ONLY:-}${SWEEP_CALLS:-}" ]; then
+    env=("SWEEP_STRIDE=${SWEEP_STRIDE:-}" "SWEEP_ONLY=${SWEEP_ONLY:-}" "SWEEP_CALLS=${SWEEP_CALLS:-}")
+  else
+    eval "env+=($(field "$patch" Sweep))"
+  fi
+  local p
+  for p in "$@"; do paths+=("$(sweep_name "$p")"); done
+  echo "sweep: ${env[*]} ${paths[*]}" >"$log"
+  env "${env[@]}" "$tree/scripts/fault-sweep.sh" "${paths[@]}" >>"$log" 2>&1 || true
+}
+
+# The runs and failures the sweep counted ("runs: N, failed: M"); fails when it ran nothing.
+runs_of() {
+  local line
+  line=$(grep -E '^runs: [0-9]+, failed: [0-9]+' "$1" | tail -1) || return 1
+  set -- $(echo "$line" | sed -E 's/^runs: ([0-9]+), failed: ([0-9]+).*/\1 \2/')
+  [ "$1" -gt 0 ] || return 1
+  echo "$1 $2"
+}
+
+printf 'Building the scratch copy in %s ...\n' "$tree"
+build >"$logs/build-pristine.log" 2>&1 || { echo "the unchanged scratch copy does not build:"; tail -30 "$logs/build-pristine.log"; exit 2; }
+
+results=()
+bad=0
+for patch in "${chosen[@]}"; do
+  name=$(fault_name "$patch")
+  read -r -a paths <<<"$(field "$patch" Paths)"
+  log="$logs/$name"
+  started=$(date +%s)
+  # The files the patch names, copied aside; then the patch, which must apply whole.
+  for f in $(sed -n 's|^+++ b/\([^[:space:]]*\).*|\1|p' "$patch"); do
+    mkdir -p "$pristine/$(dirname "$f")" && cp -p "$tree/$f" "$pristine/$f"
+  done
+  status= detail=
+  if ! patch -d "$tree" -p1 --forward --no-backup-if-mismatch -r - <"$patch" >"$log.patch" 2>&1; then
+    status=NOT-APPLIED detail=$(tail -1 "$log.patch")
+  elif ! build >"$log.build" 2>&1; then
+    status=NO-BUILD detail=$(grep -m1 'error:' "$log.build" || tail -1 "$log.build")
+  else
+    sweep "$patch" "$log.sweep" "${paths[@]}"
+    if counts=$(runs_of "$log.sweep"); then
+      read -r runs failed <<<"$counts"
+      unfinished=$(grep -c ' did not finish:' "$log.sweep" || true)
+      detail="$failed of $runs runs failed"
+      [ "$unfinished" -gt 0 ] && detail="$detail, $unfinished path(s) did not finish"
+      if [ "$failed" -gt 0 ] || [ "$unfinished" -gt 0 ]; then status=CAUGHT; else status=MISSED; fi
+    else
+      status=NO-RUN detail="the sweep ran nothing"
+      unfinished=$(grep ' did not finish:' "$log.sweep" | head -1 || true)
+      [ -n "$unfinished" ] && detail="$detail: $unfinished (PLANT_KEEP=1 keeps the log)"
+    fi
+  fi
+  restore
+  [ "$status" = CAUGHT ] || bad=1
+  results+=("$(printf '%-20s %-12s %-20s %5ss  %s' "$name" "$status" "${paths[*]}" $(($(date +%s) - started)) "$detail")")
+  echo "${results[-1]}"
+  if [ "$status" = CAUGHT ]; then # the first failure the sweep printed, to see what it saw
+    grep -m1 -A1 '^failures:' "$log.sweep" | tail -1 | cut -c1-300 | sed 's/^/    /' || true
+  fi
+done
+
+echo
+printf '%-20s %-12s %-20s %6s  %s\n' fault result paths time detail
+printf '%s\n' "${results[@]}"
+caught=0
+for r in "${results[@]}"; do [[ $r == *" CAUGHT "* ]] && caught=$((caught + 1)); done
+echo "caught: $caught of ${#results[@]}"
+exit $bad
