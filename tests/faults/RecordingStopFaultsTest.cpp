@@ -123,8 +123,9 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         RecordingSession::TStop result;
         {
             InjectedFault fault(dir.path(), c.mode, at);
-            if (c.whileRecording)
+            if (c.whileRecording) {
                 EXPECT_FALSE(take.WriteSecondHalf()) << "a refused write ends the recording";
+            }
             result = session.Finish(MakeSectionTitle("new"));
             ASSERT_TRUE(FileFaults::Injected());
         }
