@@ -1038,8 +1038,9 @@ TEST_F(LeftFiles, AJournalThatDoesNotFitTheFilesIsSetAsideAndTheAudioRecoveredAs
         EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
         const std::string audio = fixture::lectureAudio(fixture::read(result.Target));
         EXPECT_EQ(audio.compare(0, cassette.size(), cassette), 0) << "the recorded audio is not all there";
-        if (!c.insert.empty())
+        if (!c.insert.empty()) {
             EXPECT_NE(audio.find(c.insert), std::string::npos) << "the insert's audio is gone";
+        }
         bool found = false;
         const auto sections = fixture::pcmSections(audio, found);
         EXPECT_TRUE(found);
