@@ -90,8 +90,6 @@ public:
     bool Holds() const { return FFd >= 0; }
     // The folder whose working files are held; empty when none.
     const std::string &Folder() const { return FFolder; }
-    // True when the folder's path still leads to the folder held.
-    bool LeadsHere() const { return FHeld.LeadsHere(); }
 
     // The holder says in the lock file which document its working files belong to (empty: one
     // never named), so that whoever takes them after the holder died knows without asking the

@@ -5,6 +5,7 @@
 // takes that recording's cassette nor writes a document there: both work on the folder held.
 #include <gtest/gtest.h>
 #include <QDir>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -24,11 +25,15 @@ namespace {
 
 constexpr uint32_t kRate = 44100; // 8-bit mono: one byte a sample
 
+// Every file of the folder with its size and a digest of its bytes.
 std::map<std::string, std::string> filesIn(const std::string &folder)
 {
     std::map<std::string, std::string> files;
-    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name.toStdString()] = fixture::read(folder + "/" + name.toStdString());
+    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        // Its size and a digest of its bytes: what a failure prints stays short.
+        const std::string bytes = fixture::read(folder + "/" + name.toStdString());
+        files[name.toStdString()] = std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+    }
     return files;
 }
 

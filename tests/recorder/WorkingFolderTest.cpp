@@ -14,17 +14,22 @@
 
 #include <QDir>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Every file of the folder with its size and a digest of its bytes.
 std::map<std::string, std::string> filesIn(const std::string &folder)
 {
     std::map<std::string, std::string> files;
-    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name.toStdString()] = fixture::read(folder + "/" + name.toStdString());
+    for (const QString &name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        // Its size and a digest of its bytes: what a failure prints stays short.
+        const std::string bytes = fixture::read(folder + "/" + name.toStdString());
+        files[name.toStdString()] = std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+    }
     return files;
 }
 
