@@ -162,16 +162,17 @@ std::string IncludeTrailingPathDelimiter(const std::string &path)
     return (!path.empty() && path.back() == '/') ? path : path + "/";
 }
 
+// In a folder the session holds, what is looked at is the folder held (OwnFiles::Stat).
 bool FileExists(const std::string &path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && OwnFiles::Stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string &path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && OwnFiles::Stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Through the one door of the program's own files: a working file's name is removed or moved
@@ -183,7 +184,7 @@ bool RenameFile(const std::string &oldName, const std::string &newName) { return
 int64_t FileSizeOf(const std::string &path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    return OwnFiles::Stat(path, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 namespace {

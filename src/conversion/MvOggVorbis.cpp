@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/HeldFolder.h"
+
 TMvOggVorbis::TMvOggVorbis(QObject *owner) : QObject(owner) {}
 
 TMvOggVorbis::~TMvOggVorbis()
@@ -40,7 +42,7 @@ void TMvOggVorbis::SetEncOffset(int64_t offset)
 int64_t TMvOggVorbis::GetFileLength(const std::string &name)
 {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (OwnFiles::Stat(name, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return st.st_size;
 }

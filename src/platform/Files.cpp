@@ -86,7 +86,7 @@ void SetHighPriority(bool high) { currentBackend()->SetHighPriority(high); }
 bool MayReplace(const std::string &path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (OwnFiles::Stat(path, &st) != 0)
         return errno == ENOENT;
     if (::geteuid() == 0)
         return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -135,7 +135,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &data)
 std::optional<Stamp> StampOf(const std::string &path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (OwnFiles::Stat(path, &st) != 0)
         return std::nullopt;
     return Stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
                  static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec),

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace OwnFiles {
 
@@ -66,9 +68,80 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+} // namespace
+
+struct HeldFolder::Entry {
+    std::string Key; // the folder's path as folderKey gives it
+    int Fd = -1;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    Entry() = default;
+    Entry(const Entry &) = delete;
+    Entry &operator=(const Entry &) = delete;
+    ~Entry()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+namespace {
+
+using TEntry = std::shared_ptr<HeldFolder::Entry>;
+
+// The held folders. Never destroyed, so that a hold that ends during the process's exit finds it.
+std::mutex &heldMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<std::weak_ptr<HeldFolder::Entry>> &heldFolders()
+{
+    static auto *folders = new std::vector<std::weak_ptr<HeldFolder::Entry>>;
+    return *folders;
+}
+
+// A folder's path in one spelling: absolute, no repeated "/", no "." component, no closing "/".
+std::string folderKey(const std::string &folder)
+{
+    std::string path = folder;
+    if (path.empty() || path[0] != '/') {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd))
+            return {};
+        path = std::string(cwd) + "/" + path;
+    }
+    std::string key;
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t next = path.find('/', at);
+        if (next == std::string::npos)
+            next = path.size();
+        const std::string part = path.substr(at, next - at);
+        if (!part.empty() && part != ".")
+            key += "/" + part;
+        at = next + 1;
+    }
+    return key.empty() ? std::string("/") : key;
+}
+
+// The held folder whose path is folder, if any (the latest hold of that path).
+TEntry heldFolder(const std::string &folder)
+{
+    const std::lock_guard<std::mutex> guard(heldMutex());
+    auto &held = heldFolders();
+    if (held.empty())
+        return nullptr;
+    const std::string key = folderKey(folder);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        if (TEntry entry = it->lock(); entry && entry->Key == key)
+            return entry;
+    return nullptr;
+}
+
 // The folder of a path, opened as a descriptor (links on the way to it followed: the folder is the
-// one the program chose), and the file's name in it. Every operation on the file goes relative to
-// that descriptor, so that all of them reach the same folder.
+// one the program chose) or, when it is held, the held folder; and the file's name in it. Every
+// operation on the file goes relative to that descriptor, so that all of them reach the same folder.
 class Folder {
 public:
     explicit Folder(const std::string &path) : Name(baseName(path))
@@ -78,11 +151,15 @@ public:
             errno = EISDIR;
             return;
         }
+        if ((Held = heldFolder(folder))) {
+            Fd = Held->Fd;
+            return;
+        }
         Fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     ~Folder()
     {
-        if (Fd >= 0)
+        if (Fd >= 0 && !Held)
             ::close(Fd);
     }
     Folder(const Folder &) = delete;
@@ -91,6 +168,7 @@ public:
 
     std::string Name;
     int Fd = -1;
+    TEntry Held;
 };
 
 // A file this user may read as its own: a regular file of this user.
@@ -157,6 +235,106 @@ template <typename Accept> bool nameIs(const Folder &folder, Accept accept)
 } // namespace
 
 void SetOperationHook(TOperationHook hook) { operationHook.store(hook, std::memory_order_release); }
+
+HeldFolder::~HeldFolder() { Release(); }
+
+HeldFolder::HeldFolder(HeldFolder &&other) noexcept : FEntry(std::move(other.FEntry)) {}
+
+HeldFolder &HeldFolder::operator=(HeldFolder &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FEntry = std::move(other.FEntry);
+    }
+    return *this;
+}
+
+bool HeldFolder::Take(const std::string &path)
+{
+    Release();
+    const std::string key = folderKey(path);
+    if (key.empty())
+        return false;
+    // A folder held already under this path is the one taken again, whatever the path leads to now.
+    const TEntry already = heldFolder(key);
+    const int fd = already ? ::openat(already->Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto entry = std::make_shared<Entry>();
+    entry->Key = key;
+    entry->Fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    entry->Dev = st.st_dev;
+    entry->Ino = st.st_ino;
+    const std::lock_guard<std::mutex> guard(heldMutex());
+    heldFolders().push_back(entry);
+    FEntry = std::move(entry);
+    return true;
+}
+
+void HeldFolder::Release()
+{
+    if (!FEntry)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(heldMutex());
+        auto &held = heldFolders();
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const std::weak_ptr<Entry> &e) { return e.expired() || e.lock() == FEntry; }),
+                   held.end());
+    }
+    FEntry.reset();
+}
+
+int HeldFolder::Fd() const { return FEntry ? FEntry->Fd : -1; }
+
+const std::string &HeldFolder::Path() const
+{
+    static const std::string none;
+    return FEntry ? FEntry->Key : none;
+}
+
+bool HeldFolder::LeadsHere() const
+{
+    struct stat st {};
+    return FEntry && ::stat(FEntry->Key.c_str(), &st) == 0 && st.st_dev == FEntry->Dev && st.st_ino == FEntry->Ino;
+}
+
+int Stat(const std::string &path, struct stat *st, bool follow)
+{
+    if (const TEntry held = heldFolder(path))
+        return ::fstat(held->Fd, st);
+    const std::string name = baseName(path);
+    if (!name.empty() && name != "." && name != "..")
+        if (const TEntry held = heldFolder(path.substr(0, path.size() - name.size())))
+            return ::fstatat(held->Fd, name.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    return follow ? ::stat(path.c_str(), st) : ::lstat(path.c_str(), st);
+}
+
+int FolderFd(const std::string &folder)
+{
+    // A descriptor of its own (not a duplicate): a listing through it keeps its own place.
+    if (const TEntry held = heldFolder(folder))
+        return ::openat(held->Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+DIR *OpenFolder(const std::string &folder)
+{
+    const int fd = FolderFd(folder);
+    if (fd < 0)
+        return nullptr;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return dir;
+}
 
 bool IsOwnName(const std::string &path)
 {
@@ -258,6 +436,10 @@ bool Link(const std::string &from, const std::string &to)
 
 void SyncFolder(const std::string &folder)
 {
+    if (const TEntry held = heldFolder(folder)) {
+        (void)sysSync(held->Fd);
+        return;
+    }
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)sysSync(fd);
@@ -273,13 +455,13 @@ int Resize(int fd, off_t size) { return sysTruncate(fd, size); }
 bool IsOwn(const std::string &path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && isOwn(st);
+    return Stat(path, &st, false) == 0 && isOwn(st);
 }
 
 bool IsFree(const std::string &path)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    if (Stat(path, &st, false) != 0)
         return errno == ENOENT;
     return isTakeable(st);
 }
@@ -332,7 +514,7 @@ std::string NewFreeName(const std::string &path)
         const std::string number = working ? kFreeMark + randomHex() : std::to_string(QRandomGenerator::global()->generate());
         const std::string candidate = folder + name.substr(0, lead) + number + "." + name.substr(lead);
         struct stat st {};
-        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
+        if (Stat(candidate, &st, false) != 0 && errno == ENOENT)
             return candidate;
     }
     return path;
@@ -362,8 +544,12 @@ int CreateError(const std::string &folder, const std::string &name)
 
 int OpenRegular(const std::string &path, int flags, mode_t mode)
 {
-    return keepIf(sysOpenAt(AT_FDCWD, path, flags | O_NONBLOCK | O_CLOEXEC, mode), ENXIO,
-                  [](const struct stat &st) { return S_ISREG(st.st_mode); });
+    const std::string name = baseName(path);
+    const TEntry held = name.empty() ? nullptr : heldFolder(path.substr(0, path.size() - name.size()));
+    const int fd = refused(TOperation::Open, -1, path)
+                       ? -1
+                       : ::openat(held ? held->Fd : AT_FDCWD, held ? name.c_str() : path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    return keepIf(fd, ENXIO, [](const struct stat &st) { return S_ISREG(st.st_mode); });
 }
 
 FILE *OpenStream(const std::string &path, const char *mode)

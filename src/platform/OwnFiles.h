@@ -17,6 +17,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/HeldFolder.h"
+
 namespace OwnFiles {
 
 // The start of every name the program gives a file in a working folder ("~$mvkiv.cas").

@@ -101,7 +101,7 @@ Lock::~Lock()
 int RemoveStale(const std::string &folder)
 {
     const std::string base = folder.empty() ? std::string("./") : (folder.back() == '/' ? folder : folder + "/");
-    DIR *dir = ::opendir(base.c_str());
+    DIR *dir = OwnFiles::OpenFolder(base);
     if (!dir)
         return 0;
     int removed = 0;
@@ -118,7 +118,7 @@ int RemoveStale(const std::string &folder)
             continue;
         struct stat held {}, named {};
         if (::fstat(fd, &held) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev
+            && OwnFiles::Stat(path, &named, false) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev
             && OwnFiles::Remove(path))
             ++removed;
         ::close(fd);

@@ -1,5 +1,8 @@
 #include "PrivateFolder.h"
 
+#include "platform/FolderAccess.h"
+#include "platform/HeldFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -21,10 +24,17 @@ bool Make(const std::string &path)
     QDir().mkpath(parent);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
+    // Judged on the folder itself (no link at its name), opened and checked to be the one named,
+    // by its mode and its access-control list.
+    struct stat named {}, opened {};
+    if (OwnFiles::Stat(folder, &named, false) != 0 || !S_ISDIR(named.st_mode))
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    const int fd = OwnFiles::FolderFd(folder);
+    const bool alone = fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                       FolderAccess::Private(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return alone;
 }
 
 std::string MakeUnique(const std::string &parent, const std::string &prefix)

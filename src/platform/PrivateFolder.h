@@ -6,7 +6,8 @@
 namespace PrivateFolder {
 // Creates the folder (mode 0700; missing parents as usual) when it is missing, and says whether
 // it is fit for private files: a real folder (no symbolic link), owned by this user, that no one
-// else may enter or write. A folder that fails the test is left as it is.
+// else may enter or write (by its mode or its access-control list). A folder that fails the test
+// is left as it is.
 bool Make(const std::string &path);
 // A new private folder of this process inside parent, with a unique name made from prefix;
 // empty when none can be made.

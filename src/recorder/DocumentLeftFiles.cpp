@@ -71,7 +71,7 @@ bool holdsWorkingFiles(const std::string &folder)
         files.push_back(WorkingFiles::SectionFile(folder, n));
     return std::any_of(files.begin(), files.end(), [](const std::string &file) {
         struct stat st {};
-        return OwnFiles::IsOwn(file) && ::lstat(file.c_str(), &st) == 0 && st.st_nlink == 1;
+        return OwnFiles::IsOwn(file) && OwnFiles::Stat(file, &st, false) == 0 && st.st_nlink == 1;
     });
 }
 

@@ -99,7 +99,7 @@ SectionDirectory readFooter(const std::string &footer, uint32_t formatWord)
 bool SameFileSystem(const std::string &a, const std::string &b)
 {
     struct stat sa {}, sb {};
-    if (::stat(a.empty() ? "." : a.c_str(), &sa) != 0 || ::stat(b.empty() ? "." : b.c_str(), &sb) != 0)
+    if (OwnFiles::Stat(a.empty() ? "." : a, &sa) != 0 || OwnFiles::Stat(b.empty() ? "." : b, &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev;
 }
@@ -136,7 +136,7 @@ mode_t newFileMode()
 void takeTargetRights(int fd, const std::string &target)
 {
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) {
+    if (OwnFiles::Stat(target, &old) != 0) {
         (void)::fchmod(fd, newFileMode());
         return;
     }
@@ -497,7 +497,7 @@ void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)
 bool LectureContainer::IsUnopenable(const std::string &path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (OwnFiles::Stat(path, &st) != 0)
         return errno != ENOENT && errno != ENOTDIR;
     return !S_ISREG(st.st_mode);
 }
@@ -505,7 +505,7 @@ bool LectureContainer::IsUnopenable(const std::string &path)
 bool LectureContainer::IsRegularFile(const std::string &path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && OwnFiles::Stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool LectureContainer::Validate(const std::string &path, TReadInfo *info, std::string *error)

@@ -56,7 +56,7 @@ mode_t recoveredFileMode(const std::string &folder, const std::string &document)
 {
     mode_t allowed = 0666;
     struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & 022) != 0)
+    if (OwnFiles::Stat(folder, &dir) != 0 || (dir.st_mode & 022) != 0)
         return 0600;
     struct stat doc {};
     if (!document.empty() && ::stat(document.c_str(), &doc) == 0 && S_ISREG(doc.st_mode)) {
@@ -268,13 +268,22 @@ TResult Recover(const std::string &folder, const TContext &context)
     }
 
     std::string name = DocumentNames::RecoverableName(document, context.DefaultName);
-    const std::string targetFolder = ExtractFilePath(name);
-    if (targetFolder.empty() || !DirectoryExists(targetFolder) || Files::IsReadOnlyLocation(targetFolder))
-        name = context.DefaultFolder + ExtractFileName(name);
+    // The lecture file goes only into a folder of this user's that no one else may write, held
+    // while it is written there: never through a link that now leads into someone else's folder.
+    // The document's folder, else the default one, else the working folder itself.
+    OwnFiles::HeldFolder targetFolder;
+    std::string into = folder;
+    for (const std::string &candidate : {ExtractFilePath(name), context.DefaultFolder, folder}) {
+        if (!candidate.empty() && !Files::IsReadOnlyLocation(candidate) && WorkingFiles::HoldOwnedAlone(targetFolder, candidate)) {
+            into = candidate;
+            break;
+        }
+    }
+    name = IncludeTrailingPathDelimiter(into) + ExtractFileName(name);
     // Anything at all under a name takes it, even a link that leads nowhere.
     const std::string target = DocumentNames::RecoveredName(name, [](const std::string &path) {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+        return OwnFiles::Stat(path, &st, false) == 0 || errno != ENOENT;
     });
 
     TContainerSource source;

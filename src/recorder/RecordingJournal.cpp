@@ -117,7 +117,7 @@ void RemoveLeftTemporaries(const std::string &path)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp~";
-    DIR *dir = ::opendir(folder.c_str());
+    DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return;
     std::vector<std::string> stale;

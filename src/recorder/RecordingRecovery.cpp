@@ -478,7 +478,7 @@ namespace {
 bool nameFree(const std::string &name)
 {
     struct stat st {};
-    return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+    return OwnFiles::Stat(name, &st, false) != 0 && errno == ENOENT;
 }
 } // namespace
 

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <grp.h>
-#include <pwd.h>
 #include <fcntl.h>
 #include <memory>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "platform/FolderAccess.h"
 #include "platform/Files.h"
 #include "platform/PartialFiles.h"
 #include "platform/PrivateFolder.h"
@@ -50,7 +49,7 @@ std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n)
 std::vector<int> SectionFileNumbers(const std::string &folder)
 {
     std::vector<int> numbers;
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return numbers;
     const std::string prefix = "~$mvkiv_";
@@ -73,33 +72,21 @@ std::vector<int> SectionFileNumbers(const std::string &folder)
 
 bool IsOwnFile(const std::string &path) { return OwnFiles::IsOwn(path); }
 
-namespace {
-
-// True when gid is this user's private group: the user's own primary group, named as the user,
-// that lists no other member.
-bool isPrivateGroup(gid_t gid)
-{
-    const passwd *user = ::getpwuid(::geteuid());
-    if (!user || user->pw_gid != gid)
-        return false;
-    const std::string name = user->pw_name;
-    const group *own = ::getgrgid(gid);
-    if (!own || name != own->gr_name)
-        return false;
-    for (char **member = own->gr_mem; *member; ++member)
-        if (name != *member)
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool IsOwnedAlone(const std::string &folder)
 {
-    struct stat st {};
-    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & S_IWOTH) == 0 &&
-           ((st.st_mode & S_IWGRP) == 0 || isPrivateGroup(st.st_gid));
+    const int fd = OwnFiles::FolderFd(folder);
+    const bool alone = FolderAccess::OwnedAlone(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return alone;
+}
+
+bool HoldOwnedAlone(OwnFiles::HeldFolder &held, const std::string &folder)
+{
+    if (held.Take(folder) && FolderAccess::OwnedAlone(held.Fd()))
+        return true;
+    held.Release();
+    return false;
 }
 
 FolderLock::~FolderLock() { Release(); }
@@ -110,6 +97,7 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
 {
     if (this != &other) {
         Release();
+        FHeld = std::move(other.FHeld);
         FFd = std::exchange(other.FFd, -1);
         FFolder = std::exchange(other.FFolder, std::string());
         FLeftNamed = std::exchange(other.FLeftNamed, false);
@@ -198,8 +186,9 @@ bool FolderLock::Take(const std::string &folder)
 {
     Release();
     // Working files are kept, and what a session left is recovered, only where no other user may
-    // write: what lies in any other folder under their names is not this user's session's.
-    if (!IsOwnedAlone(folder))
+    // write: what lies in any other folder under their names is not this user's session's. The
+    // folder is held from here on, judged and locked on what was taken.
+    if (!HoldOwnedAlone(FHeld, folder))
         return false;
     const std::string path = folder + LockName;
     // A session that ends removes its lock file while it holds it: a file locked here that is no
@@ -209,14 +198,14 @@ bool FolderLock::Take(const std::string &folder)
         // name holds the folder for nobody.
         const int fd = OwnFiles::Take(path, 0600);
         if (fd < 0)
-            return false;
+            break;
         struct stat held {};
         if (::fstat(fd, &held) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            return false;
+            break;
         }
         struct stat named {};
-        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (OwnFiles::Stat(path, &named, false) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             FFd = fd;
             FFolder = folder;
             // What the last holder left in the file (a session killed while it held it): up to
@@ -232,6 +221,7 @@ bool FolderLock::Take(const std::string &folder)
         }
         ::close(fd);
     }
+    FHeld.Release();
     return false;
 }
 
@@ -240,7 +230,7 @@ int RemoveLeftTemporaries(const FolderLock &lock)
     if (!lock.Holds())
         return 0;
     const std::string &folder = lock.Folder();
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return 0;
     int removed = 0;
@@ -260,7 +250,7 @@ void FolderLock::Release()
         return;
     const std::string path = FFolder + LockName;
     struct stat held {}, named {};
-    if (::fstat(FFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+    if (::fstat(FFd, &held) == 0 && OwnFiles::Stat(path, &named, false) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
         OwnFiles::Remove(path);
     Leave();
@@ -272,6 +262,7 @@ void FolderLock::Leave()
         return;
     ::close(FFd);
     FFd = -1;
+    FHeld.Release();
     FFolder.clear();
     FLeftNamed = FNamed = false;
     FLeftDocument.clear();
@@ -343,7 +334,7 @@ bool HoldsForeignFiles(const std::string &folder)
 {
     // Every name the program makes in a working folder begins with NamePrefix, so a look at every
     // such name there finds whatever was planted under one, whichever step would use it.
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return false;
     bool foreign = false;
@@ -362,7 +353,7 @@ bool HoldsForeignFiles(const std::string &folder)
 std::vector<std::string> LeftFileNames(const std::string &folder)
 {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return names;
     while (const dirent *e = ::readdir(dir)) {

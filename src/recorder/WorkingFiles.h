@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/HeldFolder.h"
+
 namespace WorkingFiles {
 
 // The start of every name the program gives a file in the working folder: the working files
@@ -51,9 +53,14 @@ bool IsOwnFile(const std::string &path);
 // there): the folder cannot take this session's working files.
 bool HoldsForeignFiles(const std::string &folder);
 // True when the folder is this user's and nobody else may write in it: not writable by others,
-// nor by its group unless that is this user's private group (named as the user, no other member).
-// The only kind of folder that keeps working files.
+// nor by its group unless that is this user's private group (named as the user, no other member),
+// nor by another user or group its access-control list names. Judged on the folder held when it
+// is held. The only kind of folder that keeps working files.
 bool IsOwnedAlone(const std::string &folder);
+// Holds the folder (OwnFiles::HeldFolder) when it is one IsOwnedAlone accepts, judged on the
+// descriptor held: what is then written there by its path goes into that folder, wherever the
+// path leads later. False (nothing held) otherwise.
+bool HoldOwnedAlone(OwnFiles::HeldFolder &held, const std::string &folder);
 // The names of this user's own regular files under the program's working-file names in folder
 // (NamePrefix, a save's partial file aside), sorted: what a session that died there may have left.
 // Only looked at, never opened: used for a folder others may write, where nothing is recovered.
@@ -62,7 +69,8 @@ std::vector<std::string> LeftFileNames(const std::string &folder);
 // The working files of a folder belong to one session at a time: it holds an advisory lock
 // (flock) on the lock file beside them while its document is open. The lock ends with the
 // session's process however that ends, so a lock file left by a killed process stops nobody;
-// only a lock that a living process holds does.
+// only a lock that a living process holds does. The folder itself is held by descriptor with the
+// lock (HoldOwnedAlone): every operation on a name in it goes to the folder taken.
 class FolderLock {
 public:
     FolderLock() = default;
@@ -97,6 +105,7 @@ public:
     const std::string &LeftDocument() const { return FLeftDocument; }
 
 private:
+    OwnFiles::HeldFolder FHeld;
     int FFd = -1;
     std::string FFolder;
     bool FLeftNamed = false;

@@ -832,15 +832,17 @@ TEST_F(LeftFiles, ALinkUnderTheRecoveredNameIsPassedOver)
 }
 
 // A recovered lecture file is readable by no more users than its document, and by this user only
-// in a folder others may write.
+// in a folder its group may write. It goes beside its document only in a folder no other user may
+// write, else into the default folder.
 TEST_F(LeftFiles, TheRecoveredFileIsReadableByNoMoreThanItsDocument)
 {
     const mode_t mask = ::umask(022);
     struct Case {
         mode_t folderMode, documentMode, expected;
+        bool beside = true;
     };
     for (const Case &c : {Case{0700, 0600, 0600}, Case{0755, 0640, 0640}, Case{0755, 0644, 0644},
-                          Case{01777, 0644, 0600}, Case{0775, 0644, 0600}}) {
+                          Case{01777, 0644, 0644, false}, Case{0775, 0644, 0600}}) {
         SCOPED_TRACE(std::to_string(c.folderMode) + " " + std::to_string(c.documentMode));
         TempDir place;
         const std::string lecture = place.file("Physics.kiv");
@@ -852,7 +854,7 @@ TEST_F(LeftFiles, TheRecoveredFileIsReadableByNoMoreThanItsDocument)
         saved.Open(folder);
         const LeftWorkingFiles::TResult result = Recover(lecture);
         ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
-        EXPECT_EQ(ExtractFilePath(result.Target), place.path() + "/");
+        EXPECT_EQ(ExtractFilePath(result.Target), c.beside ? place.path() + "/" : docsFolder);
         struct stat st {};
         ASSERT_EQ(::stat(result.Target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.expected);
