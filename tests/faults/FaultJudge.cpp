@@ -418,6 +418,14 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
             continue;
         if (run.kept.count(file) && named(file))
             continue;
+        // What the path makes beside the document (an export) stays when it is whole: as the
+        // clean run wrote it.
+        if (file.rfind("docs/", 0) == 0 && clean.listed.count(file) && clean.files.count(file) && run.files.count(file)) {
+            if (clean.files.at(file).size() != run.files.at(file).size())
+                faults.push_back("left: " + file + ", not whole (" + std::to_string(run.files.at(file).size()) +
+                                 " bytes where the clean run wrote " + std::to_string(clean.files.at(file).size()) + ")");
+            continue;
+        }
         if (file.rfind("work/", 0) == 0 && workTold)
             continue;
         faults.push_back("left: " + file + (run.kept.count(file) ? ", kept but named by no box" : ""));
