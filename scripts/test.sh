@@ -12,6 +12,13 @@ dir="$root/build/sanitize"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/sanitize-build.sh"
+# The fault sweep's share (tests/faults) is drawn from a seed: the one given, else one made from the
+# program's sources as committed, so that every change of the program draws a share of its own and
+# the same program draws the same share again (a failure names the seed that replays it).
+if [ -z "${QUORVEL_FAULT_SEED:-}" ] && tree=$(git -C "$root" rev-parse -q --verify HEAD:src 2>/dev/null); then
+  export QUORVEL_FAULT_SEED=$((16#${tree:0:15}))
+fi
+echo "The fault sweep's share: QUORVEL_FAULT_SEED=${QUORVEL_FAULT_SEED:-a fresh one per path}"
 cd "$dir"
 status=0
 # Tests that need an X server (real windows, screenshots) run inside one virtual display.
