@@ -554,6 +554,21 @@ def export_seeds():
                                          stereo[:len(stereo) // 2]))
 
 
+def export_pcm_seeds():
+    """Parts: the working cassette of an uncompressed document and its lecture file."""
+    mono = bytes((i * 37) & 0x7F for i in range(2000))
+    word = header(pcm_word(1, 8, 11025))
+    cassette = mono + word + entry(1, 0, 800) + entry(2, 800, 1400, "1%a|2%b|1%Named") + entry(3, 1400, 2000)
+    write("ExportPcm", "three-sections.bin", parts(cassette, lecture(mono + word + entry(1, 0, 2000), STRINGS, DIGEST,
+                                                                     KOREAN_NOTES)))
+    stereo = bytes((i * 11) & 0xFF for i in range(4000))
+    write("ExportPcm", "stereo16.bin", parts(stereo + header(pcm_word(2, 16, 22050)) + entry(DELETED, 0, 400)
+                                             + entry(1, 400, 4000), lecture(b"", STRINGS, b"", b"plain notes")))
+    write("ExportPcm", "damaged.bin", parts(mono + word + entry(1, 1500, 300) + entry(2, 0, 99999) + entry(0, 5, 9),
+                                            b"no trailer"))
+    write("ExportPcm", "no-directory.bin", mono)
+
+
 # ---- the rearranged save of a compressed document --------------------------------------------------
 
 def rearrange_ogg_seeds():
@@ -618,6 +633,7 @@ if __name__ == "__main__":
     left_files_seeds()
     ogg_cut_seeds()
     export_seeds()
+    export_pcm_seeds()
     rearrange_ogg_seeds()
     container_write_seeds()
     rtf_paste_seeds()
