@@ -511,6 +511,9 @@ def left_files_seeds():
           folder(journal(2, 40, 100 + len(directory), 60, 20, 1, directory), audio[:160] + directory,
                  insert=audio[100:160], text=notes, document=saved))
     write("LeftFiles", "pcm-notes-only.bin", folder(cassette=audio[:100] + directory, text=notes, document=saved))
+    # The same files in a folder others may write: only named, never recovered.
+    write("LeftFiles", "shared-folder.bin", parts(folder(journal(0, 100, 100 + len(directory), 100, 0, 2, directory),
+                                                         audio + directory, text=notes, document=saved), b"\x01"))
     a = ogg_set()["mono8000-q-1.ogg"]
     word = ogg_word(3, 8000)
     footer1 = header(word) + entry(1, 0, len(a))
