@@ -98,6 +98,18 @@ def section_seeds():
     write("SectionEdit", "empty.cas", word)
 
 
+def pcm_cut_seeds():
+    """Two bytes (the ends of the range in 240ths of the cassette's size), then the cassette."""
+    samples = bytes((i * 37) & 0x7F for i in range(400))
+    word = header(pcm_word(2, 16, 44100))
+    four = samples + word + entry(1, 0, 100) + entry(2, 100, 200, "1%a|2%b|1%Named") + entry(3, 200, 300) \
+        + entry(4, 300, 400)
+    write("PcmCut", "middle.bin", bytes([20, 60]) + four)
+    write("PcmCut", "whole-audio.bin", bytes([0, 99]) + four)
+    write("PcmCut", "deleted.bin", bytes([10, 90]) + samples + word + entry(DELETED, 0, 100) + entry(1, 100, 400))
+    write("PcmCut", "reversed.bin", bytes([60, 20]) + four)
+
+
 # ---- rich text (the entry puts "{\rtf1 " before each input) -------------------------------------
 
 def rtf_seeds():
@@ -622,6 +634,7 @@ def rtf_paste_seeds():
 if __name__ == "__main__":
     lecture_seeds()
     section_seeds()
+    pcm_cut_seeds()
     rtf_seeds()
     skin_seeds()
     audio_seeds()
