@@ -34,7 +34,12 @@ export QT_QPA_PLATFORM=offscreen
 # Leaks are checked after every input that allocated more than it freed (what the Qt entries keep
 # for the life of the process stays reachable and is no leak); scripts/lsan-suppressions.txt names
 # the leaks of the system's libraries. Runaway memory is caught by the RSS limit.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The entries read, decode and encode buffers of hundreds of kilobytes for every input: with the
+# default quarantine (256 MB of freed memory held back) every buffer lands on fresh pages and the
+# page faults cost more than the code under test, and filling every new block with a pattern
+# finds nothing AddressSanitizer would report. A 16 MB quarantine still holds the blocks an input
+# freed a moment ago; together the two settings more than double the inputs per CPU-second.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -98,6 +98,18 @@ def section_seeds():
     write("SectionEdit", "empty.cas", word)
 
 
+def pcm_cut_seeds():
+    """Two bytes (the ends of the range in 240ths of the cassette's size), then the cassette."""
+    samples = bytes((i * 37) & 0x7F for i in range(400))
+    word = header(pcm_word(2, 16, 44100))
+    four = samples + word + entry(1, 0, 100) + entry(2, 100, 200, "1%a|2%b|1%Named") + entry(3, 200, 300) \
+        + entry(4, 300, 400)
+    write("PcmCut", "middle.bin", bytes([20, 60]) + four)
+    write("PcmCut", "whole-audio.bin", bytes([0, 99]) + four)
+    write("PcmCut", "deleted.bin", bytes([10, 90]) + samples + word + entry(DELETED, 0, 100) + entry(1, 100, 400))
+    write("PcmCut", "reversed.bin", bytes([60, 20]) + four)
+
+
 # ---- rich text (the entry puts "{\rtf1 " before each input) -------------------------------------
 
 def rtf_seeds():
@@ -511,6 +523,9 @@ def left_files_seeds():
           folder(journal(2, 40, 100 + len(directory), 60, 20, 1, directory), audio[:160] + directory,
                  insert=audio[100:160], text=notes, document=saved))
     write("LeftFiles", "pcm-notes-only.bin", folder(cassette=audio[:100] + directory, text=notes, document=saved))
+    # The same files in a folder others may write: only named, never recovered.
+    write("LeftFiles", "shared-folder.bin", parts(folder(journal(0, 100, 100 + len(directory), 100, 0, 2, directory),
+                                                         audio + directory, text=notes, document=saved), b"\x01"))
     a = ogg_set()["mono8000-q-1.ogg"]
     word = ogg_word(3, 8000)
     footer1 = header(word) + entry(1, 0, len(a))
@@ -552,6 +567,21 @@ def export_seeds():
     pages = ogg_pages(stereo)
     write("Export", "damaged.bin", parts(footer, mono, b"".join(pages[:3]) + b"J" * 200 + b"".join(pages[3:]),
                                          stereo[:len(stereo) // 2]))
+
+
+def export_pcm_seeds():
+    """Parts: the working cassette of an uncompressed document and its lecture file."""
+    mono = bytes((i * 37) & 0x7F for i in range(2000))
+    word = header(pcm_word(1, 8, 11025))
+    cassette = mono + word + entry(1, 0, 800) + entry(2, 800, 1400, "1%a|2%b|1%Named") + entry(3, 1400, 2000)
+    write("ExportPcm", "three-sections.bin", parts(cassette, lecture(mono + word + entry(1, 0, 2000), STRINGS, DIGEST,
+                                                                     KOREAN_NOTES)))
+    stereo = bytes((i * 11) & 0xFF for i in range(4000))
+    write("ExportPcm", "stereo16.bin", parts(stereo + header(pcm_word(2, 16, 22050)) + entry(DELETED, 0, 400)
+                                             + entry(1, 400, 4000), lecture(b"", STRINGS, b"", b"plain notes")))
+    write("ExportPcm", "damaged.bin", parts(mono + word + entry(1, 1500, 300) + entry(2, 0, 99999) + entry(0, 5, 9),
+                                            b"no trailer"))
+    write("ExportPcm", "no-directory.bin", mono)
 
 
 # ---- the rearranged save of a compressed document --------------------------------------------------
@@ -604,6 +634,7 @@ def rtf_paste_seeds():
 if __name__ == "__main__":
     lecture_seeds()
     section_seeds()
+    pcm_cut_seeds()
     rtf_seeds()
     skin_seeds()
     audio_seeds()
@@ -618,6 +649,7 @@ if __name__ == "__main__":
     left_files_seeds()
     ogg_cut_seeds()
     export_seeds()
+    export_pcm_seeds()
     rearrange_ogg_seeds()
     container_write_seeds()
     rtf_paste_seeds()

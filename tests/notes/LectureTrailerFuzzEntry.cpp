@@ -25,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
 
     TStringList names, offsets;
-    if (ReadLectureTrailer(file, names, offsets) == TTrailerRead::trFound)
-        for (int i = 0; i + 1 < offsets.Count(); ++i)
-            ExtractLecturePart(file, offsets[i], offsets[i + 1]);
+    if (ReadLectureTrailer(file, names, offsets) != TTrailerRead::trFound)
+        return 0; // the composition reads the same trailer and would leave the field untouched
+    for (int i = 0; i + 1 < offsets.Count(); ++i)
+        ExtractLecturePart(file, offsets[i], offsets[i + 1]);
+    // The field, a widget that costs more to make than most inputs cost to read, only for a
+    // file that has a trailer.
     TLrRichEdit edit;
     ComposeLectureText(file, edit);
     return 0;

@@ -1,9 +1,10 @@
 // Fuzz entry point of the audio export of a compressed document: its footer and section files as
 // a document opened from a damaged or hostile lecture file can leave them, exported as the export
 // command does it (the whole document joined into one Ogg file and decoded into one WAV file, one
-// Ogg file per section, the current section as WAV). Built only with -DQUORVEL_FUZZ. The input
-// holds, as parts (tests/FuzzParts.h), the footer and section files 1 to 3; an empty part is a
-// file that is not there. Nothing crashes or hangs, an export that succeeds wrote every file it
+// Ogg file per section, the current section as WAV), the footer's entries also read one by one as
+// the section list reads them. Built only with -DQUORVEL_FUZZ. The input holds, as parts
+// (tests/FuzzParts.h), the footer and section files 1 to 3; an empty part is a file that is not
+// there. Nothing crashes or hangs, an export that succeeds wrote every file it
 // names, and whatever the outcome no file but those it names is left in the target folder.
 #ifdef QUORVEL_FUZZ
 #include "FuzzApplication.h"
@@ -14,6 +15,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/pipelines/ExportController.h"
 #include "recorder/LectureDocument.h"
+#include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
@@ -63,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < parts.size() && i < std::size(files); ++i)
         if (!parts[i].empty())
             FuzzWrite(files[i], parts[i]);
+    // The place of each section as the section list reads it from the footer.
+    for (int32_t n = 0; n <= 4; ++n) {
+        int64_t start = 0, end = 0;
+        (void)ReadFooterFileEntry(files[0], n, start, end);
+    }
     doc.FCassetteIn = true;
     doc.FCassType = ctOgg;
     doc.FCassTypeIsVorbis = true;

@@ -4,9 +4,12 @@
 // document recovers it (DocumentLeftFiles, then LeftWorkingFiles, the journal's PCM insert splice
 // among its steps). Built only with -DQUORVEL_FUZZ. The input holds, as parts (tests/FuzzParts.h),
 // the journal, the cassette, the footer, section files 1 and 2, the insert file, the three notes
-// parts and the saved document; an empty part is a file that is not there. Nothing crashes or
-// hangs; a folder said to be recovered leaves no working file behind and its lecture file opens,
-// one whose files were left keeps them all, and a second look finds nothing more to recover.
+// parts and the saved document; an empty part is a file that is not there. The working folder is
+// a session folder of the cache folder, found as a start finds it; an eleventh part whose first
+// byte is odd opens it to the user's group and others, where nothing is recovered and the files
+// are only named. Nothing crashes or hangs; a folder said to be recovered leaves no working file
+// behind and its lecture file opens, one whose files were left keeps them all, and a second look
+// finds nothing more to recover.
 #ifdef QUORVEL_FUZZ
 #include "FuzzApplication.h"
 #include "FuzzFolder.h"
@@ -18,6 +21,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -90,13 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)limited;
     const std::string root = FuzzFolder();
-    const std::string folder = root + "work/", lectures = root + "lectures/", fallback = root + "documents/";
-    for (const std::string &path : {folder, lectures, fallback})
+    const std::string cache = root + "cache/", folder = cache + "session-work/", lectures = root + "lectures/",
+                      fallback = root + "documents/";
+    for (const std::string &path : {cache, folder, lectures, fallback})
         Fresh(path);
-    ::chmod(folder.c_str(), 0700);
+    ::chmod(cache.c_str(), 0700);
     const std::string document = lectures + "Physics.kiv";
 
     const std::vector<std::string> parts = FuzzParts(data, size);
+    const bool shared = parts.size() > 10 && !parts[10].empty() && (parts[10][0] & 1);
+    ::chmod(folder.c_str(), 0700);
     const auto notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
     const std::string files[] = {WorkingFiles::Journal(folder),       WorkingFiles::Cassette(folder),
                                  WorkingFiles::Footer(folder),        WorkingFiles::SectionFile(folder, 1),
@@ -113,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         lock.SetDocument(document);
         lock.Leave();
     }
+    // Opened to others after the session left it (a lock is never taken in such a folder).
+    if (shared)
+        ::chmod(folder.c_str(), 0777);
 
     LeftWorkingFiles::TContext context;
     context.TitleColour1 = "1";
@@ -125,8 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         results.push_back(LeftWorkingFiles::Recover(lock.Folder(), context));
         return results.back().Outcome;
     };
-    const auto outcomes = DocumentLeftFiles::Recover(document, {folder}, std::string(), recover);
-    if (outcomes.size() != results.size() || results.size() > 1)
+    const std::vector<std::string> folders = DocumentLeftFiles::Folders(document, {}, cache);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        std::abort(); // the session folder was not found
+    const std::vector<std::string> named = DocumentLeftFiles::SharedFoldersWithLeftFiles(folders);
+    if (named != (shared ? std::vector<std::string> {folder} : std::vector<std::string> {}))
+        std::abort(); // a shared folder's files (its lock file at least) are named, a private one's recovered
+    (void)DocumentLeftFiles::Untakeable(folders);
+    const auto outcomes = DocumentLeftFiles::Recover(document, folders, std::string(), recover);
+    if (outcomes.size() != results.size() || results.size() > 1 || (shared && !results.empty()))
         std::abort();
     for (const auto &result : results) {
         using LeftWorkingFiles::TOutcome;
@@ -142,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // offered again, and again left.
     std::vector<LeftWorkingFiles::TResult> first = std::move(results);
     results.clear();
-    (void)DocumentLeftFiles::Recover(document, {folder}, std::string(), recover);
+    (void)DocumentLeftFiles::Recover(document, DocumentLeftFiles::Folders(document, {}, cache), std::string(), recover);
     if (!first.empty() && first[0].Outcome != LeftWorkingFiles::TOutcome::Left && !results.empty())
         std::abort();
     return 0;
