@@ -1,5 +1,6 @@
 #include "platform/BackgroundSync.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,34 @@ int BackgroundSync::DataSync(int handle)
     if (::fdatasync(handle) == 0 || errno == EINVAL)
         return 0;
     return errno;
+}
+
+namespace {
+std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
+std::atomic<std::thread::id> windowThread{};
+} // namespace
+
+BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
+{
+    windowThread.store(std::this_thread::get_id());
+    return windowWait.exchange(wait);
+}
+
+int BackgroundSync::SyncAside(int handle, const TSyncFunction &sync)
+{
+    TWindowWait *wait = windowWait.load();
+    if (!wait || std::this_thread::get_id() != windowThread.load() || !wait->Available())
+        return sync(handle);
+    std::atomic<bool> finished{false};
+    BackgroundSync aside(handle, sync);
+    // The wake comes after the sync has returned and its error is kept; the object is destroyed
+    // (its thread joined) only once the window has seen it finished.
+    aside.Request([&finished, wait] {
+        finished.store(true);
+        wait->Wake();
+    });
+    wait->Until([&finished] { return finished.load(); });
+    return aside.Error();
 }
 
 BackgroundSync::BackgroundSync(int handle, TSyncFunction sync) : FSync(std::move(sync))

@@ -15,6 +15,10 @@
 #include <fcntl.h>
 #include <ctime>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "../recorder/DocumentFixtures.h"
 #include "ChildProcess.h"
@@ -43,6 +47,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QKeyEvent>
+#include "platform/OwnFiles.h"
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -906,9 +911,9 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
 }
 
-// The progress window only repaints: a timer, a handed-over document or anything else posted
+// The window may run its timers while the save waits for the disk, but a handed-over document
 // waits until the save has ended, and the window is busy all the while.
-TEST_F(DocumentCommands, NothingElseRunsInsideASave)
+TEST_F(DocumentCommands, NoOtherDocumentOpensInsideASave)
 {
     recordSections();
     const std::string other = docs.file("other.kiv");
@@ -919,7 +924,7 @@ TEST_F(DocumentCommands, NothingElseRunsInsideASave)
     QTimer::singleShot(0, [&] { timerRan = true; });
     QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
     const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
-        ranInside = ranInside || timerRan || form->Doc().CurrentKIVFile == other;
+        ranInside = ranInside || form->Doc().CurrentKIVFile == other;
         busyInside = busyInside && form->Doc().FBusy;
         return true;
     });
@@ -1215,4 +1220,119 @@ TEST_F(DocumentCommands, DeleteAllEmptiesTheDocumentInItsOwnKind)
     }
     form->WriteSetting("NewFileType", "PCM");
     form->Settings.FNewFileTypeOgg = false;
+}
+
+namespace {
+
+// The disk syncs of a moment, as a busy disk makes them: a sync made on the window's own thread is
+// counted (the window would stand still for it); one made on any other thread is held until the
+// window, running its timer meanwhile, lets it go.
+namespace HeldSyncs {
+std::mutex mutex;
+std::condition_variable changed;
+std::thread::id window;
+int onWindow = 0, arrived = 0, released = 0;
+
+int hook(OwnFiles::TOperation operation, int, const std::string &)
+{
+    if (operation != OwnFiles::TOperation::Sync)
+        return 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (std::this_thread::get_id() == window) {
+        ++onWindow;
+        return 0;
+    }
+    const int ticket = ++arrived;
+    // A window that never lets it go fails the test rather than hanging it.
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return released >= ticket; });
+    return 0;
+}
+
+// Installed for one moment; the window's timer releases what is held and counts it.
+struct Scope {
+    Scope()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            window = std::this_thread::get_id();
+            onWindow = arrived = released = 0;
+        }
+        OwnFiles::SetOperationHook(hook);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (released == arrived)
+                    return;
+                released = arrived;
+                ++answeredWhileHeld;
+            }
+            changed.notify_all();
+        });
+        timer.start();
+    }
+    ~Scope() { OwnFiles::SetOperationHook(nullptr); }
+    int OnWindow()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return onWindow;
+    }
+    QTimer timer;
+    int answeredWhileHeld = 0;
+};
+} // namespace HeldSyncs
+
+} // namespace
+
+// Save, Save As and Open of a PCM and of a compressed document with the disk busy: every sync of
+// the operation runs away from the window's thread, and the window runs its events while the
+// sync is held; the operation then ends as it would have.
+TEST_F(DocumentCommands, SavesAndOpensWaitForTheDiskAwayFromTheWindow)
+{
+    const std::string oggPath = docs.file("ogg.kiv");
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(MakeOggFormatWord(4, 22050)) + fixture::entry(1, 0, 604) +
+                               fixture::entry(2, 604, 808, "1%x|2%y|1%Two");
+    fixture::write(oggPath, fixture::lecture(s1 + s2 + footer, "", "", ""));
+    const std::string pcmPath = docs.file("pcm.kiv");
+    recordSections();
+    struct Moment {
+        const char *name;
+        std::function<bool()> run;
+    };
+    const Moment moments[] = {
+        {"Save As of a PCM document", [&] {
+             files->names = {pcmPath};
+             return form->SaveAsDocument() && fixture::read(pcmPath).substr(0, audio.size()) == audio;
+         }},
+        {"Save of a PCM document", [&] {
+             form->Doc().FModified = true;
+             return form->SaveDocument() && !form->Doc().FModified;
+         }},
+        {"Open of a compressed document", [&] {
+             form->Doc().FModified = false;
+             files->names = {oggPath};
+             form->Open2Click();
+             return form->Doc().CurrentKIVFile == oggPath && form->Doc().FSectionCount == 2;
+         }},
+        {"Save of a compressed document", [&] {
+             form->Doc().FModified = true;
+             return form->SaveDocument() && fixture::read(oggPath).substr(0, s1.size() + s2.size()) == s1 + s2;
+         }},
+        {"Open of a PCM document", [&] {
+             form->Doc().FModified = false;
+             files->names = {pcmPath};
+             form->Open2Click();
+             return form->Doc().CurrentKIVFile == pcmPath && form->Doc().FSectionCount == 2;
+         }},
+    };
+    for (const Moment &moment : moments) {
+        SCOPED_TRACE(moment.name);
+        HeldSyncs::Scope syncs;
+        EXPECT_TRUE(moment.run());
+        EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
+        EXPECT_GT(syncs.answeredWhileHeld, 0) << "the window ran no event while the disk was held";
+        EXPECT_FALSE(form->Doc().FBusy);
+    }
+    EXPECT_TRUE(boxes->shown.empty());
 }
