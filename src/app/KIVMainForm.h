@@ -327,6 +327,8 @@ public:
 
     // ---- recording and playback (recorder/KIVFormTransport, Recording, Playback, Sections) ----
     Transport &TheTransport();
+    // True while the sound card records or plays for the transport (its buffers arrive).
+    bool AudioRunning() const;
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();

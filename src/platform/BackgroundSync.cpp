@@ -16,6 +16,12 @@ int BackgroundSync::DataSync(int handle)
 namespace {
 std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
 std::atomic<std::thread::id> windowThread{};
+// The window's wait, when the caller is on the window's thread and may wait that way now.
+BackgroundSync::TWindowWait *windowWaitHere()
+{
+    BackgroundSync::TWindowWait *wait = windowWait.load();
+    return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
+}
 } // namespace
 
 BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
@@ -26,8 +32,8 @@ BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
 
 int BackgroundSync::SyncAside(int handle, const TSyncFunction &sync)
 {
-    TWindowWait *wait = windowWait.load();
-    if (!wait || std::this_thread::get_id() != windowThread.load() || !wait->Available())
+    TWindowWait *wait = windowWaitHere();
+    if (!wait)
         return sync(handle);
     std::atomic<bool> finished{false};
     BackgroundSync aside(handle, sync);
@@ -88,6 +94,18 @@ void BackgroundSync::Request(std::function<void()> then)
 
 void BackgroundSync::Wait()
 {
+    if (TWindowWait *wait = FHandle >= 0 ? windowWaitHere() : nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (!FRequested && !FRunning)
+                return;
+            FWakeWindow = wait;
+        }
+        wait->Until([this] { return Idle(); });
+        std::lock_guard<std::mutex> lock(FMutex);
+        FWakeWindow = nullptr;
+        return;
+    }
     std::unique_lock<std::mutex> lock(FMutex);
     FIdle.wait(lock, [this] { return !FRequested && !FRunning; });
 }
@@ -127,7 +145,10 @@ void BackgroundSync::Run()
             then();
         lock.lock();
         FRunning = false;
-        if (!FRequested)
+        if (!FRequested) {
             FIdle.notify_all();
+            if (FWakeWindow)
+                FWakeWindow->Wake();
+        }
     }
 }

@@ -29,7 +29,8 @@ public:
     // of several asks waiting together only the last one's then runs. then sees the sync's own
     // failure through Error().
     void Request(std::function<void()> then = nullptr);
-    // Waits until every sync asked for so far has run.
+    // Waits until every sync asked for so far has run; on the window's thread, while its wait is
+    // available, with the window's events going on.
     void Wait();
     // The errno of the first sync that failed, 0 while none did.
     int Error() const;
@@ -65,6 +66,7 @@ private:
     std::condition_variable FWake, FIdle;
     bool FRequested = false, FRunning = false, FEnding = false;
     std::function<void()> FThen;
+    TWindowWait *FWakeWindow = nullptr; // the window's wait, while it waits for this object
     int FError = 0;
     std::thread FThread;
 };

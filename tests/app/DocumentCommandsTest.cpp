@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "../recorder/DocumentFixtures.h"
+#include "../recorder/SyncProbe.h"
 #include "ChildProcess.h"
 #include "FormFolders.h"
 #include "Components/Uc/UcClasses.h"
@@ -1335,4 +1336,57 @@ TEST_F(DocumentCommands, SavesAndOpensWaitForTheDiskAwayFromTheWindow)
         EXPECT_FALSE(form->Doc().FBusy);
     }
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// Record and Stop of a compressed document with the disk busy: the journal of the start and the
+// last syncs of the pages are waited for away from the window's thread, the window running its
+// events while they are held; the section is filed all the same.
+TEST_F(DocumentCommands, CompressedRecordAndStopWaitForTheDiskAwayFromTheWindow)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    // A quiet room: the pages fill slowly, and each ended after a second is forced to the disk.
+    card.SetInput(VirtualSoundCard::Silence());
+    form->Settings.FNewFileTypeOgg = true;
+    form->Settings.FNewOggQuality = 3;
+    form->WriteSetting("NewFileType", "OGG");
+    form->Doc().FModified = false;
+    form->New1Click();
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    SyncProbe pages;
+    form->TheTransport().OggSession.SyncPages = pages.Function();
+    {
+        SCOPED_TRACE("Record");
+        HeldSyncs::Scope syncs;
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
+        EXPECT_GT(syncs.answeredWhileHeld, 0) << "the window ran no event while the disk was held";
+    }
+    pages.Hold();
+    card.RunFor(3000);
+    Audio::DeliverPending();
+    ASSERT_TRUE(pages.WaitForCallsElsewhere(1));
+    bool ranWhileHeld = false;
+    QTimer release;
+    release.setInterval(1);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        ranWhileHeld = true;
+        pages.Release();
+    });
+    release.start();
+    form->stopButtonClick();
+    release.stop();
+    pages.Release();
+    EXPECT_TRUE(ranWhileHeld) << "Stop held the window until the pages were on the disk";
+    EXPECT_EQ(pages.OnTestThread(), 0);
+    EXPECT_FALSE(form->FRecording);
+    EXPECT_FALSE(form->Doc().FBusy);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().MessageDuration(), 3);
+    EXPECT_TRUE(boxes->shown.empty());
+    form->TheTransport().OggSession.SyncPages = BackgroundSync::DataSync;
+    form->WriteSetting("NewFileType", "PCM");
+    form->Settings.FNewFileTypeOgg = false;
+    card.Reset();
 }
