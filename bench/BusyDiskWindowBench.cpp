@@ -99,12 +99,19 @@ struct Watch {
     double longest = 0;
 };
 
+class NoProgress : public IProgress {
+public:
+    void Begin(const std::string &, int64_t) override {}
+    void Advance(int64_t) override {}
+    void End() override {}
+};
+
 // File dialogs answered with the name the moment names; no box waits for a person.
 class Answers : public UserInterfaceServices {
 public:
     std::string Name;
     int ShowMessage(const MessageRequest &, QWidget *) override { return mrYes; }
-    std::unique_ptr<IProgress> MakeProgress(QWidget *) override { return nullptr; }
+    std::unique_ptr<IProgress> MakeProgress(QWidget *) override { return std::make_unique<NoProgress>(); }
     bool OpenDocumentFile(QWidget *, const std::string &, std::string &fileName) override
     {
         fileName = Name;
