@@ -150,11 +150,13 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     PlaceWindow(*this);
     ApplyStartRecordMode(*this);
     ApplyOnTop();
-    // From here on the window waits for the disk with its events going on, the document held busy
-    // meanwhile; not while the sound card runs (its buffers would arrive in the middle of a
-    // command) nor once the window ends.
-    FDiskWait = std::make_unique<WindowDiskWait>(
-        Doc().FBusy, [this] { return !AudioRunning() && !Window.FEnding && !Window.MainFormClosing; });
+    // From here on a long file operation that holds the document busy (a save, an open, the start
+    // and the stop of a compressed recording) waits for the disk with the window's events going on;
+    // not while the sound card runs (its buffers would arrive in the middle of a command) nor once
+    // the window ends.
+    FDiskWait = std::make_unique<WindowDiskWait>(Doc().FBusy, [this] {
+        return Doc().FBusy && !AudioRunning() && !Window.FEnding && !Window.MainFormClosing;
+    });
     // The settings and the skin are read: every folder taken from here on is looked at first.
     // What the working folder taken above holds is looked at by the start, or else before that
     // folder is used or left.

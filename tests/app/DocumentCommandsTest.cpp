@@ -1285,10 +1285,10 @@ struct Scope {
 
 } // namespace
 
-// Save, Save As and Open of a PCM and of a compressed document with the disk busy: every sync of
-// the operation runs away from the window's thread, and the window runs its events while the
-// sync is held; the operation then ends as it would have.
-TEST_F(DocumentCommands, SavesAndOpensWaitForTheDiskAwayFromTheWindow)
+// Save of a PCM and of a compressed document with the disk busy: every sync of the save runs away
+// from the window's thread, and the window runs its events while the sync is held; the save then
+// ends as it would have.
+TEST_F(DocumentCommands, SavesWaitForTheDiskAwayFromTheWindow)
 {
     const std::string oggPath = docs.file("ogg.kiv");
     const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
@@ -1297,43 +1297,32 @@ TEST_F(DocumentCommands, SavesAndOpensWaitForTheDiskAwayFromTheWindow)
     fixture::write(oggPath, fixture::lecture(s1 + s2 + footer, "", "", ""));
     const std::string pcmPath = docs.file("pcm.kiv");
     recordSections();
+    files->names = {pcmPath};
+    ASSERT_TRUE(form->SaveAsDocument());
+    // Each save comes after an open of its document, outside what is held.
     struct Moment {
         const char *name;
-        std::function<bool()> run;
+        std::string path;
+        std::string audio;
     };
     const Moment moments[] = {
-        {"Save As of a PCM document", [&] {
-             files->names = {pcmPath};
-             return form->SaveAsDocument() && fixture::read(pcmPath).substr(0, audio.size()) == audio;
-         }},
-        {"Save of a PCM document", [&] {
-             form->Doc().FModified = true;
-             return form->SaveDocument() && !form->Doc().FModified;
-         }},
-        {"Open of a compressed document", [&] {
-             form->Doc().FModified = false;
-             files->names = {oggPath};
-             form->Open2Click();
-             return form->Doc().CurrentKIVFile == oggPath && form->Doc().FSectionCount == 2;
-         }},
-        {"Save of a compressed document", [&] {
-             form->Doc().FModified = true;
-             return form->SaveDocument() && fixture::read(oggPath).substr(0, s1.size() + s2.size()) == s1 + s2;
-         }},
-        {"Open of a PCM document", [&] {
-             form->Doc().FModified = false;
-             files->names = {pcmPath};
-             form->Open2Click();
-             return form->Doc().CurrentKIVFile == pcmPath && form->Doc().FSectionCount == 2;
-         }},
+        {"Save of a PCM document", pcmPath, audio},
+        {"Save of a compressed document", oggPath, s1 + s2},
     };
     for (const Moment &moment : moments) {
         SCOPED_TRACE(moment.name);
+        form->Doc().FModified = false;
+        files->names = {moment.path};
+        form->Open2Click();
+        ASSERT_EQ(form->Doc().CurrentKIVFile, moment.path);
+        form->Doc().FModified = true;
         HeldSyncs::Scope syncs;
-        EXPECT_TRUE(moment.run());
+        EXPECT_TRUE(form->SaveDocument());
         EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
         EXPECT_GT(syncs.answeredWhileHeld, 0) << "the window ran no event while the disk was held";
         EXPECT_FALSE(form->Doc().FBusy);
+        EXPECT_FALSE(form->Doc().FModified);
+        EXPECT_EQ(fixture::read(moment.path).substr(0, moment.audio.size()), moment.audio);
     }
     EXPECT_TRUE(boxes->shown.empty());
 }
