@@ -1,6 +1,7 @@
 #include "KIVMainForm.h"
 
 #include "app/DialogPlacement.h"
+#include "app/WindowDiskWait.h"
 #include "app/MixerLevels.h"
 #include "app/PanelHoldInput.h"
 #include "app/PanelMouse.h"
@@ -149,6 +150,13 @@ TKIVForm::TKIVForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     PlaceWindow(*this);
     ApplyStartRecordMode(*this);
     ApplyOnTop();
+    // From here on a long file operation that holds the document busy (a save, an open, the start
+    // and the stop of a compressed recording) waits for the disk with the window's events going on;
+    // not while the sound card runs (its buffers would arrive in the middle of a command) nor once
+    // the window ends.
+    FDiskWait = std::make_unique<WindowDiskWait>(Doc().FBusy, [this] {
+        return Doc().FBusy && !AudioRunning() && !Window.FEnding && !Window.MainFormClosing;
+    });
     // The settings and the skin are read: every folder taken from here on is looked at first.
     // What the working folder taken above holds is looked at by the start, or else before that
     // folder is used or left.
@@ -181,6 +189,8 @@ void TKIVForm::FinishStart()
 
 TKIVForm::~TKIVForm()
 {
+    // The teardown waits for the disk where it is: no event may reach a window going away.
+    FDiskWait.reset();
     FormDestroy();
     // The key guard reports into this window: it goes before the window's own parts do, since
     // the widget's teardown (hiding, losing the focus) still sends it events.

@@ -42,6 +42,7 @@ class TTrayIconEx;
 class WindowHandle;
 struct TContainerSource;
 class TAppExec;
+class WindowDiskWait;
 
 class TKIVForm : public QWidget {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
     TMainWindowState Window; // outline, start-up and shutdown flags, focus kept while hidden
     // The process-launch component (ChangeDir and Wait off, a normal window), never run; owned.
     TAppExec *AppExec = nullptr;
+    // Syncs of saves and opens run aside while the window goes on (app/WindowDiskWait.h).
+    std::unique_ptr<WindowDiskWait> FDiskWait;
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
 
@@ -324,6 +327,8 @@ public:
 
     // ---- recording and playback (recorder/KIVFormTransport, Recording, Playback, Sections) ----
     Transport &TheTransport();
+    // True while the sound card records or plays for the transport (its buffers arrive).
+    bool AudioRunning() const;
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();

@@ -1,5 +1,6 @@
 #include "platform/BackgroundSync.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,40 @@ int BackgroundSync::DataSync(int handle)
     if (::fdatasync(handle) == 0 || errno == EINVAL)
         return 0;
     return errno;
+}
+
+namespace {
+std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
+std::atomic<std::thread::id> windowThread{};
+// The window's wait, when the caller is on the window's thread and may wait that way now.
+BackgroundSync::TWindowWait *windowWaitHere()
+{
+    BackgroundSync::TWindowWait *wait = windowWait.load();
+    return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
+}
+} // namespace
+
+BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
+{
+    windowThread.store(std::this_thread::get_id());
+    return windowWait.exchange(wait);
+}
+
+int BackgroundSync::SyncAside(int handle, const TSyncFunction &sync)
+{
+    TWindowWait *wait = windowWaitHere();
+    if (!wait)
+        return sync(handle);
+    std::atomic<bool> finished{false};
+    BackgroundSync aside(handle, sync);
+    // The wake comes after the sync has returned and its error is kept; the object is destroyed
+    // (its thread joined) only once the window has seen it finished.
+    aside.Request([&finished, wait] {
+        finished.store(true);
+        wait->Wake();
+    });
+    wait->Until([&finished] { return finished.load(); });
+    return aside.Error();
 }
 
 BackgroundSync::BackgroundSync(int handle, TSyncFunction sync) : FSync(std::move(sync))
@@ -59,6 +94,18 @@ void BackgroundSync::Request(std::function<void()> then)
 
 void BackgroundSync::Wait()
 {
+    if (TWindowWait *wait = FHandle >= 0 ? windowWaitHere() : nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (!FRequested && !FRunning)
+                return;
+            FWakeWindow = wait;
+        }
+        wait->Until([this] { return Idle(); });
+        std::lock_guard<std::mutex> lock(FMutex);
+        FWakeWindow = nullptr;
+        return;
+    }
     std::unique_lock<std::mutex> lock(FMutex);
     FIdle.wait(lock, [this] { return !FRequested && !FRunning; });
 }
@@ -98,7 +145,10 @@ void BackgroundSync::Run()
             then();
         lock.lock();
         FRunning = false;
-        if (!FRequested)
+        if (!FRequested) {
             FIdle.notify_all();
+            if (FWakeWindow)
+                FWakeWindow->Wake();
+        }
     }
 }

@@ -29,12 +29,32 @@ public:
     // of several asks waiting together only the last one's then runs. then sees the sync's own
     // failure through Error().
     void Request(std::function<void()> then = nullptr);
-    // Waits until every sync asked for so far has run.
+    // Waits until every sync asked for so far has run; on the window's thread, while its wait is
+    // available, with the window's events going on.
     void Wait();
     // The errno of the first sync that failed, 0 while none did.
     int Error() const;
     // True when no sync is asked for or running (destroying the object then waits for nothing).
     bool Idle() const;
+
+    // How the window's thread waits for the disk without stopping. The program installs one on
+    // that thread; Available tells whether the window may wait that way now (a long file operation
+    // runs and what must wait for it is held), Until keeps the window's events going until
+    // finished() is true, and Wake, called from any thread, makes Until look again.
+    class TWindowWait {
+    public:
+        virtual ~TWindowWait() = default;
+        virtual bool Available() = 0;
+        virtual void Until(const std::function<bool()> &finished) = 0;
+        virtual void Wake() = 0;
+    };
+    // Installs wait for the calling thread, the window's (nullptr removes it); returns the one
+    // installed before.
+    static TWindowWait *SetWindowWait(TWindowWait *wait);
+    // Runs sync(handle) and returns its result (0, or an errno). On the window's thread, while its
+    // wait is available, the sync runs on a thread of its own and the window's events go on until
+    // it has returned; anywhere else it runs at once.
+    static int SyncAside(int handle, const TSyncFunction &sync);
 
 private:
     void Run();
@@ -46,6 +66,7 @@ private:
     std::condition_variable FWake, FIdle;
     bool FRequested = false, FRunning = false, FEnding = false;
     std::function<void()> FThen;
+    TWindowWait *FWakeWindow = nullptr; // the window's wait, while it waits for this object
     int FError = 0;
     std::thread FThread;
 };

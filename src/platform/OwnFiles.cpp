@@ -1,5 +1,6 @@
 #include "platform/OwnFiles.h"
 
+#include "platform/BackgroundSync.h"
 #include "platform/PartialFiles.h"
 
 #include <QRandomGenerator>
@@ -434,6 +435,17 @@ bool Link(const std::string &from, const std::string &to)
     return sysLinkAt(source.Fd, source.Name, target.Fd, target.Name) == 0;
 }
 
+// fsync(2) through the seam; on the window's thread during a long file operation it runs aside
+// while the window's events go on (BackgroundSync::SyncAside).
+int syncAside(int fd)
+{
+    const int error = BackgroundSync::SyncAside(fd, [](int handle) { return sysSync(handle) == 0 ? 0 : errno; });
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+
 void SyncFolder(const std::string &folder)
 {
     if (const TEntry held = heldFolder(folder)) {
@@ -442,14 +454,14 @@ void SyncFolder(const std::string &folder)
     }
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        (void)sysSync(fd);
+        (void)syncAside(fd);
         ::close(fd);
     }
 }
 
 ssize_t Write(int fd, const void *data, size_t size) { return sysWrite(fd, data, size); }
 ssize_t WriteAt(int fd, const void *data, size_t size, off_t offset) { return sysWriteAt(fd, data, size, offset); }
-int Sync(int fd) { return sysSync(fd); }
+int Sync(int fd) { return syncAside(fd); }
 int Resize(int fd, off_t size) { return sysTruncate(fd, size); }
 
 bool IsOwn(const std::string &path)

@@ -147,6 +147,12 @@ private:
 
 // The transport with the recording and playback engines over the open document, made on
 // first use.
+bool TKIVForm::AudioRunning() const
+{
+    const Transport *t = View.FTransport.get();
+    return t && (t->Recording() || t->Playing());
+}
+
 Transport &TKIVForm::TheTransport()
 {
     if (!View.FTransport) {

@@ -325,7 +325,9 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
     }
     if (Insert) {
         // The splice moves the cassette's audio: it waits for the syncs asked for and the
-        // journal they write, and shows its progress.
+        // journal they write (the window going on meanwhile), and shows its progress.
+        if (FSync)
+            FSync->Wait();
         FSync.reset();
         try {
             return Splice();

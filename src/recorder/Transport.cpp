@@ -12,9 +12,20 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace {
+
+// Holds the document busy for a scope, as it was again afterwards.
+struct HeldBusy {
+    explicit HeldBusy(bool &busy) : Busy(busy), Was(std::exchange(busy, true)) {}
+    ~HeldBusy() { Busy = Was; }
+    HeldBusy(const HeldBusy &) = delete;
+    HeldBusy &operator=(const HeldBusy &) = delete;
+    bool &Busy;
+    const bool Was;
+};
 
 const char *const kAppTitle = "Quorvel";
 const char *const kError07Caption = "Quorvel - Error #07";
@@ -418,7 +429,12 @@ bool Transport::StartOggRecording(bool insert)
     setup.Quality = Doc.FOggQuality >= 0 && Doc.FOggQuality <= 10 ? Doc.FOggQuality : Doc.NewOggQuality();
     // The shared stream must not hold a section file while it is encoded or replaced.
     Doc.CloseCassetteStream();
-    const auto begun = OggSession.Begin(setup);
+    const auto begun = [&] {
+        // The journal of the start may wait for a busy disk with the window going on: no command
+        // starts meanwhile.
+        const HeldBusy busy(Doc.FBusy);
+        return OggSession.Begin(setup);
+    }();
     if (begun != OggRecordingSession::TStart::Ok) {
         Recorder.CloseWaveIn();
         InsertRecording = false;
@@ -496,7 +512,13 @@ void Transport::StopOggRecording()
 {
     FOggRecording = false;
     Doc.FVorbisRawBytesStale = true;
-    const auto result = OggSession.Finish(FHost.NewSectionTitleText());
+    const auto result = [&] {
+        // The last pages may wait for a busy disk with the window going on: no command starts
+        // meanwhile.
+        const std::string title = FHost.NewSectionTitleText();
+        const HeldBusy busy(Doc.FBusy);
+        return OggSession.Finish(title);
+    }();
     if (result == OggRecordingSession::TStop::Filed) {
         const int64_t position = OggSession.Insert ? OggSession.RecordStartPos + OggSession.InsertedBytes
                                                    : (Player.AutoRewindOnStop ? 0 : OggSession.MessageEnd);

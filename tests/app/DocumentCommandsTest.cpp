@@ -16,8 +16,13 @@
 #include <fcntl.h>
 #include <ctime>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "../recorder/DocumentFixtures.h"
+#include "../recorder/SyncProbe.h"
 #include "ChildProcess.h"
 #include "FormFolders.h"
 #include "Components/Uc/UcClasses.h"
@@ -44,6 +49,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QKeyEvent>
+#include "platform/OwnFiles.h"
 #include "platform/Shell.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -983,9 +989,9 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
 }
 
-// The progress window only repaints: a timer, a handed-over document or anything else posted
+// The window may run its timers while the save waits for the disk, but a handed-over document
 // waits until the save has ended, and the window is busy all the while.
-TEST_F(DocumentCommands, NothingElseRunsInsideASave)
+TEST_F(DocumentCommands, NoOtherDocumentOpensInsideASave)
 {
     recordSections();
     const std::string other = docs.file("other.kiv");
@@ -996,7 +1002,7 @@ TEST_F(DocumentCommands, NothingElseRunsInsideASave)
     QTimer::singleShot(0, [&] { timerRan = true; });
     QCoreApplication::postEvent(form.get(), new TKIVMessage(WM_OPENHANDEDOVERFILE, other));
     const auto previous = DocumentIO::SetWriteGate([&](int64_t) {
-        ranInside = ranInside || timerRan || form->Doc().CurrentKIVFile == other;
+        ranInside = ranInside || form->Doc().CurrentKIVFile == other;
         busyInside = busyInside && form->Doc().FBusy;
         return true;
     });
@@ -1292,4 +1298,161 @@ TEST_F(DocumentCommands, DeleteAllEmptiesTheDocumentInItsOwnKind)
     }
     form->WriteSetting("NewFileType", "PCM");
     form->Settings.FNewFileTypeOgg = false;
+}
+
+namespace {
+
+// The disk syncs of a moment, as a busy disk makes them: a sync made on the window's own thread is
+// counted (the window would stand still for it); one made on any other thread is held until the
+// window, running its timer meanwhile, lets it go.
+namespace HeldSyncs {
+std::mutex mutex;
+std::condition_variable changed;
+std::thread::id window;
+int onWindow = 0, arrived = 0, released = 0;
+
+int hook(OwnFiles::TOperation operation, int, const std::string &)
+{
+    if (operation != OwnFiles::TOperation::Sync)
+        return 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (std::this_thread::get_id() == window) {
+        ++onWindow;
+        return 0;
+    }
+    const int ticket = ++arrived;
+    // A window that never lets it go fails the test rather than hanging it.
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return released >= ticket; });
+    return 0;
+}
+
+// Installed for one moment; the window's timer releases what is held and counts it.
+struct Scope {
+    Scope()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            window = std::this_thread::get_id();
+            onWindow = arrived = released = 0;
+        }
+        OwnFiles::SetOperationHook(hook);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (released == arrived)
+                    return;
+                released = arrived;
+                ++answeredWhileHeld;
+            }
+            changed.notify_all();
+        });
+        timer.start();
+    }
+    ~Scope() { OwnFiles::SetOperationHook(nullptr); }
+    int OnWindow()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return onWindow;
+    }
+    QTimer timer;
+    int answeredWhileHeld = 0;
+};
+} // namespace HeldSyncs
+
+} // namespace
+
+// Save of a PCM and of a compressed document with the disk busy: every sync of the save runs away
+// from the window's thread, and the window runs its events while the sync is held; the save then
+// ends as it would have.
+TEST_F(DocumentCommands, SavesWaitForTheDiskAwayFromTheWindow)
+{
+    const std::string oggPath = docs.file("ogg.kiv");
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(MakeOggFormatWord(4, 22050)) + fixture::entry(1, 0, 604) +
+                               fixture::entry(2, 604, 808, "1%x|2%y|1%Two");
+    fixture::write(oggPath, fixture::lecture(s1 + s2 + footer, "", "", ""));
+    const std::string pcmPath = docs.file("pcm.kiv");
+    recordSections();
+    files->names = {pcmPath};
+    ASSERT_TRUE(form->SaveAsDocument());
+    // Each save comes after an open of its document, outside what is held.
+    struct Moment {
+        const char *name;
+        std::string path;
+        std::string audio;
+    };
+    const Moment moments[] = {
+        {"Save of a PCM document", pcmPath, audio},
+        {"Save of a compressed document", oggPath, s1 + s2},
+    };
+    for (const Moment &moment : moments) {
+        SCOPED_TRACE(moment.name);
+        form->Doc().FModified = false;
+        files->names = {moment.path};
+        form->Open2Click();
+        ASSERT_EQ(form->Doc().CurrentKIVFile, moment.path);
+        form->Doc().FModified = true;
+        HeldSyncs::Scope syncs;
+        EXPECT_TRUE(form->SaveDocument());
+        EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
+        EXPECT_GT(syncs.answeredWhileHeld, 0) << "the window ran no event while the disk was held";
+        EXPECT_FALSE(form->Doc().FBusy);
+        EXPECT_FALSE(form->Doc().FModified);
+        EXPECT_EQ(fixture::read(moment.path).substr(0, moment.audio.size()), moment.audio);
+    }
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+// Record and Stop of a compressed document with the disk busy: the journal of the start and the
+// last syncs of the pages are waited for away from the window's thread, the window running its
+// events while they are held; the section is filed all the same.
+TEST_F(DocumentCommands, CompressedRecordAndStopWaitForTheDiskAwayFromTheWindow)
+{
+    auto &card = VirtualSoundCard::Instance();
+    card.Reset();
+    // A quiet room: the pages fill slowly, and each ended after a second is forced to the disk.
+    card.SetInput(VirtualSoundCard::Silence());
+    form->Settings.FNewFileTypeOgg = true;
+    form->Settings.FNewOggQuality = 3;
+    form->WriteSetting("NewFileType", "OGG");
+    form->Doc().FModified = false;
+    form->New1Click();
+    ASSERT_TRUE(form->Doc().CassTypeIsVorbis());
+    SyncProbe pages;
+    form->TheTransport().OggSession.SyncPages = pages.Function();
+    {
+        SCOPED_TRACE("Record");
+        HeldSyncs::Scope syncs;
+        form->recButtonClick();
+        ASSERT_TRUE(form->FRecording);
+        EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
+        EXPECT_GT(syncs.answeredWhileHeld, 0) << "the window ran no event while the disk was held";
+    }
+    pages.Hold();
+    card.RunFor(3000);
+    Audio::DeliverPending();
+    ASSERT_TRUE(pages.WaitForCallsElsewhere(1));
+    bool ranWhileHeld = false;
+    QTimer release;
+    release.setInterval(1);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        ranWhileHeld = true;
+        pages.Release();
+    });
+    release.start();
+    form->stopButtonClick();
+    release.stop();
+    pages.Release();
+    EXPECT_TRUE(ranWhileHeld) << "Stop held the window until the pages were on the disk";
+    EXPECT_EQ(pages.OnTestThread(), 0);
+    EXPECT_FALSE(form->FRecording);
+    EXPECT_FALSE(form->Doc().FBusy);
+    EXPECT_EQ(form->Doc().FSectionCount, 1);
+    EXPECT_EQ(form->Doc().MessageDuration(), 3);
+    EXPECT_TRUE(boxes->shown.empty());
+    form->TheTransport().OggSession.SyncPages = BackgroundSync::DataSync;
+    form->WriteSetting("NewFileType", "PCM");
+    form->Settings.FNewFileTypeOgg = false;
+    card.Reset();
 }
