@@ -326,6 +326,9 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         // The file written, whoever owns it now, takes the document's place.
         if (!OwnFiles::Rename(out->Handle(), temp, target))
             throw EFCreateError(FormatMessageText(SFCreateError, target));
+        // The rename lasts only once the folder is on the disk too: until then a power loss
+        // brings the previous file back.
+        OwnFiles::SyncFolder(ExtractFilePath(target));
         out.reset();
     } catch (const std::exception &e) {
         setError(error, e.what());

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "DocumentFixtures.h"
 #include "DocumentIOFakes.h"
 #include "base/SysUtils.h"
+#include "platform/OwnFiles.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
@@ -47,6 +49,23 @@ struct PcmDocument {
     std::array<std::string, 3> texts;
 };
 
+// The operations a save makes, in order: "rename" for a file given its name, "sync-file" and
+// "sync-folder" for a sync of a file's or a folder's descriptor.
+std::vector<std::string> &savedOperations()
+{
+    static std::vector<std::string> operations;
+    return operations;
+}
+int recordOperation(OwnFiles::TOperation operation, int fd, const std::string &)
+{
+    struct stat st {};
+    if (operation == OwnFiles::TOperation::Rename)
+        savedOperations().push_back("rename");
+    else if (operation == OwnFiles::TOperation::Sync && ::fstat(fd, &st) == 0)
+        savedOperations().push_back(S_ISDIR(st.st_mode) ? "sync-folder" : "sync-file");
+    return 0;
+}
+
 // Ogg-like streams: tagged bytes stand in for real Ogg data (the container never decodes them).
 std::string oggStream(int n, size_t size) { return "OggS" + fixture::audio(size - 4, static_cast<unsigned>(n)); }
 
@@ -82,6 +101,25 @@ TEST(Container, PcmSaveIsTheLayoutAndOpensBackByteForByte)
     again.TextParts = parts2;
     ASSERT_EQ(LectureContainer::Write(again, docs.file("again.kiv"), smFull, nullptr), wrCopied);
     EXPECT_EQ(fixture::read(docs.file("again.kiv")), saved);
+}
+
+// A save is on the disk when it says so: the file's bytes before it takes the document's name,
+// and the folder's new entry after.
+TEST(Container, ASaveSyncsTheFileBeforeItsRenameAndTheFolderAfter)
+{
+    TempDir work, docs;
+    PcmDocument doc(work.path());
+    fixture::write(docs.file("lecture.kiv"), "the previous file");
+    savedOperations().clear();
+    OwnFiles::SetOperationHook(recordOperation);
+    const int result = LectureContainer::Write(doc.source(), docs.file("lecture.kiv"), smFull, nullptr);
+    OwnFiles::SetOperationHook(nullptr);
+    ASSERT_EQ(result, wrCopied);
+    const std::vector<std::string> &ops = savedOperations();
+    const auto rename = std::find(ops.begin(), ops.end(), "rename");
+    ASSERT_NE(rename, ops.end());
+    EXPECT_NE(std::find(ops.begin(), rename, "sync-file"), rename) << "no sync of the file before its rename";
+    EXPECT_NE(std::find(rename, ops.end(), "sync-folder"), ops.end()) << "no sync of the folder after the rename";
 }
 
 TEST(Container, ReducedModes)
