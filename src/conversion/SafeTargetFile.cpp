@@ -64,6 +64,8 @@ bool TSafeTargetFile::Commit(mode_t mode)
     ok = ok && OwnFiles::Rename(FTempName, FTarget);
     if (!ok)
         return false;
+    // The new name lasts once the folder is on the disk.
+    OwnFiles::SyncFolder(ExtractFilePath(FTarget));
     FCommitted = true;
     FTempName.clear();
     return true;

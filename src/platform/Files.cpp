@@ -129,6 +129,9 @@ bool WriteFileAtomically(const std::string &path, const std::string &data)
         errno = err;
         return false;
     }
+    // The new name lasts once the folder is on the disk.
+    const size_t slash = path.rfind('/');
+    OwnFiles::SyncFolder(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
     return true;
 }
 
