@@ -405,7 +405,8 @@ TEST_F(TransportTest, ADiskThatRunsFullKeepsTheRecordingAndSaysWhere)
     Run(10000);
     ASSERT_FALSE(t.Recording());
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work +
+                                    ". The system says: No space left on device.");
     ASSERT_EQ(t.Doc.FSectionCount, 1);
     EXPECT_GT(t.Doc.FMessageEnd - t.Doc.FMessageStart, kSecond / 2);
     EXPECT_EQ(Directory().Entries.size(), 1u);
