@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -274,6 +278,44 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
     t.recButtonClick();
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("locked\r\nfor recording"), std::string::npos);
+}
+
+// A start the working files refuse (here a folder stands where the file belongs) is told with the
+// folder and the system's reason, not as a sound card that cannot record.
+TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
+{
+    Record(1000);
+    const std::string cassette = t.CassetteFile();
+    const std::string aside = cassette + ".aside";
+    const struct {
+        const char *name;
+        bool insert;
+        std::string blocked;
+    } cases[] = {
+        {"new section", false, cassette},
+        {"insert", true, WorkingFiles::Insert(t.Doc.WorkingFolder())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::rename(cassette.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::mkdir(c.blocked.c_str(), 0700), 0);
+        if (c.blocked != cassette)
+            ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        host.messages.clear();
+        t.InsertRecording = c.insert;
+        t.recButtonClick();
+        EXPECT_FALSE(t.Recording());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].find("Error #07"), std::string::npos) << host.messages[0];
+        EXPECT_NE(host.messages[0].find(t.Doc.WorkingFolder()), std::string::npos) << host.messages[0];
+        EXPECT_NE(host.messages[0].find(std::strerror(EISDIR)), std::string::npos) << host.messages[0];
+        EXPECT_EQ(card.OpenInputs(), 0);
+        ASSERT_EQ(::rmdir(c.blocked.c_str()), 0);
+        if (c.blocked == cassette)
+            ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        EXPECT_FALSE(t.Doc.FCassetteLocked);
+        EXPECT_EQ(t.Doc.FSectionCount, 1);
+    }
 }
 
 TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
