@@ -20,7 +20,11 @@ std::string FolderOf(const std::string &path)
     return folder.empty() ? path : folder;
 }
 
-std::string FullText(const std::string &folder) { return "The disk is full: no space is left in " + folder + "."; }
+// The system's own text follows, as for any other failed write.
+std::string FullText(const std::string &folder, int error = ENOSPC)
+{
+    return "The disk is full: no space is left in " + folder + ". The system says: " + std::strerror(error) + ".";
+}
 
 // The errno of creating a file of our own in folder, 0 when that works (the file goes again).
 int CreateError(const std::string &folder)
@@ -56,7 +60,7 @@ std::string WriteFailureNote(const std::string &path, int error, int64_t needed)
     switch (error) {
     case 0: return DiskIsFull(path, needed) ? FullText(folder) : std::string();
     case ENOSPC:
-    case EDQUOT: return FullText(folder);
+    case EDQUOT: return FullText(folder, error);
     case EROFS: return "The disk of " + folder + " is read-only: nothing can be written there.";
     case EACCES:
     case EPERM: return "There is no permission to write in " + folder + ".";

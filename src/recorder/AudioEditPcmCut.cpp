@@ -512,7 +512,9 @@ void AudioEditPcmCut::PackJournalled(const std::string &folder, const std::strin
         journalled = false;
     }
     if (!journalled) {
+        const int error = errno; // the failed write's reason, for the caller's message
         DeleteFile(journalFile);
+        errno = error;
         throw EWriteError(SWriteError);
     }
     try {

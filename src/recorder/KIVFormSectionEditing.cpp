@@ -14,6 +14,7 @@
 #include "conversion/TitleCodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
+#include "recorder/AudioEditPcmCut.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/PcmCassette.h"
 #include "recorder/PositionerModel.h"
@@ -21,11 +22,13 @@
 #include "recorder/SectionEditing.h"
 #include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
+#include "recorder/WorkingFiles.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -153,10 +156,27 @@ void TKIVForm::DeleteSection(QWidget *owner)
                                 QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);
             return;
         }
+        const PcmCassette::TCassetteDirectory before = *found;
         result = SectionEditing::DeleteSection(found->Directory, Doc().FMessageNumber, Doc().FSectionCount);
         if (!result.Deleted)
             return;
-        PcmCassette::WriteDirectory(cassette, *found);
+        errno = 0;
+        try {
+            PcmCassette::WriteDirectory(cassette, *found);
+        } catch (const std::exception &e) {
+            const std::string failed = WorkingFiles::WriteFailureText(cassette, errno, e.what());
+            // A directory written part way is put back as it was, so that every section stays.
+            try {
+                PcmCassette::WriteDirectory(cassette, before);
+            } catch (const std::exception &) {
+            }
+            Keys.FSkipNextKey = true;
+            Dialogs::MessageBox(owner, QString::fromStdString(failed + "\r\nThe section was not deleted."),
+                                QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);
+            ReadCassetteFooter();
+            Doc().CloseCassetteStream();
+            return;
+        }
     }
     FDocument.SetModified(true);
     Doc().FVorbisRawBytesStale = true;
@@ -192,8 +212,28 @@ void TKIVForm::PackCassetteFile()
 {
     const int32_t current = Doc().FMessageNumber;
     Doc().CloseCassetteStream();
+    const std::string cassette = Doc().GetFTmpCassetteFileName();
     std::unique_ptr<IProgress> progress = UserInterface::Current()->MakeProgress(this);
-    const auto packed = PcmCassette::Pack(Doc().GetFTmpCassetteFileName(), current, progress.get());
+    PcmCassette::TPackResult packed;
+    errno = 0;
+    try {
+        packed = PcmCassette::Pack(cassette, current, progress.get());
+    } catch (const std::exception &e) {
+        progress.reset();
+        // The section is deleted; only the room it took stays. A pack stopped part way is
+        // finished from its journal now, else at the next start, so the audio is never left
+        // half moved.
+        const std::string failed = WorkingFiles::WriteFailureText(cassette, errno, e.what());
+        const std::string folder = ExtractFilePath(cassette);
+        const bool pending = FileExists(folder + WorkingFiles::EditJournalName) &&
+                             !AudioEditPcmCut::FinishInterrupted(folder, cassette);
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(this,
+                            QString::fromStdString(failed + (pending ? "\r\nThe working cassette will be packed when Quorvel starts again."
+                                                                     : "\r\nThe working cassette was not packed.")),
+                            QStringLiteral("Cannot pack the cassette!"), mbOK, TMsgDlgType::mtError);
+        return;
+    }
     progress.reset();
     if (packed.CurrentFound) {
         FDocument.SetSection(current, packed.Start, packed.End);

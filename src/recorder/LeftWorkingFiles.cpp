@@ -194,6 +194,7 @@ TResult Recover(const std::string &folder, const TContext &context)
         return out;
     }
     RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
+    RecordingJournal::RemoveLeftWorkingTemporaries(folder);
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
     const std::string document =

@@ -14,6 +14,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -41,12 +42,18 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     FFooter = WorkingFiles::Footer(setup.Folder);
     std::optional<SectionDirectory> directory;
     std::string footerBytes;
+    errno = 0;
     try {
         TMemoryStream footer;
         footer.LoadFromFile(FFooter);
         directory = SectionDirectory::ParseFooter(footer.Data().data(), footer.Data().size());
         footerBytes.assign(footer.Data().begin(), footer.Data().end());
     } catch (const Exception &) {
+        // A footer the disk would not give is not a damaged one: the document is not locked.
+        if (errno != 0 && errno != ENOENT) {
+            WriteError = errno;
+            return TStart::IoError;
+        }
     }
     if (!directory)
         return TStart::CorruptDirectory;
@@ -86,12 +93,15 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     e.PageEverySamples = e.SampleRate;
     e.SyncPages = SyncPages;
     DeleteFile(FTarget);
+    errno = 0;
     try {
         if (!e.PrepareEncode(FTarget)) {
+            WriteError = errno != 0 ? errno : EIO;
             FEncoder.reset();
             return TStart::IoError;
         }
     } catch (const Exception &) {
+        WriteError = errno != 0 ? errno : EIO;
         FEncoder.reset();
         DeleteFile(FTarget);
         return TStart::IoError;

@@ -190,6 +190,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
     WriteError = 0;
     MessageStart = messageStart;
     MessageEnd = messageEnd;
+    errno = 0;
     try {
         FStream = std::make_unique<TFileStream>(cassetteFile, fmOpenReadWrite | fmShareDenyWrite);
         FCassetteSize = FStream->GetSize();
@@ -249,7 +250,9 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         WriteJournal();
         return TStart::Ok;
     } catch (const Exception &) {
+        const int error = errno;
         Close();
+        WriteError = error != 0 ? error : EIO;
         return TStart::IoError;
     }
 }

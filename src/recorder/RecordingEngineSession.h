@@ -75,7 +75,7 @@ public:
     int64_t RecordStartPos = 0;
     bool InsertAtSectionEnd = false;
     int64_t InsertedBytes = 0;
-    int WriteError = 0; // the errno of a write or sync the disk refused, else 0
+    int WriteError = 0; // the errno of a write or sync the disk refused (or of a start that failed), else 0
     // The recording could not be filed and stays in the working files (the cassette or the
     // insert file) with the journal that files it at the next recovery.
     bool TakeLeft = false;

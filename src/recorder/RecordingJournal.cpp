@@ -112,21 +112,22 @@ std::optional<TRecordingJournal> Read(const std::string &path, std::string *unre
     }
 }
 
-void RemoveLeftTemporaries(const std::string &path)
+namespace {
+// Removes, in folder, the files "<name>.tmp~<pid>" of processes that no longer run whose <name>
+// the test takes.
+template <typename Takes> void removeDeadWritersTemporaries(const std::string &folder, Takes takes)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp~";
     DIR *dir = OwnFiles::OpenFolder(folder);
     if (!dir)
         return;
     std::vector<std::string> stale;
     while (const dirent *e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        const size_t mark = name.rfind(".tmp~");
+        if (mark == std::string::npos || !takes(name.substr(0, mark)))
             continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        const std::string digits = name.substr(mark + 5);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const long pid = std::strtol(digits.c_str(), nullptr, 10);
         if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
@@ -136,6 +137,20 @@ void RemoveLeftTemporaries(const std::string &path)
     ::closedir(dir);
     for (const std::string &file : stale)
         OwnFiles::Remove(file);
+}
+} // namespace
+
+void RemoveLeftTemporaries(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    removeDeadWritersTemporaries(folder, [&base](const std::string &name) { return name == base; });
+}
+
+void RemoveLeftWorkingTemporaries(const std::string &folder)
+{
+    removeDeadWritersTemporaries(folder, [](const std::string &name) { return name.rfind(OwnFiles::WorkingNamePrefix, 0) == 0; });
 }
 
 void WriteMoved(TFileStream &journal, int64_t moved)

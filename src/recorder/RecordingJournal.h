@@ -45,6 +45,9 @@ std::optional<TRecordingJournal> Read(const std::string &path, std::string *unre
 // Removes the temporaries a write killed before its rename left beside the journal (those of
 // processes that no longer run): the journal itself, old or new, is what counts.
 void RemoveLeftTemporaries(const std::string &path);
+// The same for every working file of folder (ending in "/"): the temporaries of the edit journal,
+// the notes and the other working files that a write killed before its rename left.
+void RemoveLeftWorkingTemporaries(const std::string &folder);
 // Updates only the count of moved bytes of an open journal file (one small write, cheap enough
 // for every chunk of a splice).
 void WriteMoved(TFileStream &journal, int64_t moved);

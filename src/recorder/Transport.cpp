@@ -12,8 +12,10 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
-#include <utility>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -340,9 +342,11 @@ void Transport::recButtonClick()
     }
     if (Doc.Buttons.RecButtonState == sbsEnabled || Recorder.RecordPaused) {
         FHost.RecordingStarting();
+        FStartFailureTold = false;
         StartRecording();
         if (!Recording()) {
-            FHost.ShowMessage(kError07Caption, kError07Text, true);
+            if (!FStartFailureTold)
+                FHost.ShowMessage(kError07Caption, kError07Text, true);
         } else {
             Recorder.RecordPaused = false;
             Doc.SetModified(true);
@@ -396,6 +400,17 @@ void Transport::StartRecording()
     Doc.Buttons.RecordingStarted();
 }
 
+// A start the working files refused is an I/O failure, not a sound card that cannot record: the
+// box names the folder and the system's reason instead of the sound card's.
+void Transport::TellStartFailure(int error)
+{
+    FStartFailureTold = true;
+    FHost.ShowMessage(kAppTitle,
+                      "Quorvel can not start recording.\r\nThe working files in " + Doc.WorkingFolder() +
+                          " could not be read or written: " + std::strerror(error != 0 ? error : EIO) + ".",
+                      true);
+}
+
 bool Transport::StartPcmRecording(bool insert)
 {
     const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
@@ -407,6 +422,8 @@ bool Transport::StartPcmRecording(bool insert)
             // The document stays open for playback; recording into it is refused.
             Doc.FCassetteLocked = true;
             FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
+        } else {
+            TellStartFailure(Session.WriteError);
         }
         return false;
     }
@@ -441,6 +458,8 @@ bool Transport::StartOggRecording(bool insert)
         if (begun == OggRecordingSession::TStart::CorruptDirectory) {
             Doc.FCassetteLocked = true;
             FHost.ShowMessage(kAppTitle, "File " + ExtractFileName(Doc.CurrentKIVFile) + " is corrupt. Select another Lecture file.", false);
+        } else {
+            TellStartFailure(OggSession.WriteError);
         }
         return false;
     }

@@ -144,6 +144,7 @@ private:
     void Changed();
     void SectionText(const std::string &title);
     bool StartPcmRecording(bool insert);
+    void TellStartFailure(int error);
     bool StartOggRecording(bool insert);
     void StopPcmRecording(bool insert);
     void StopOggRecording();
@@ -163,6 +164,7 @@ private:
     OggPlaySource FOggSource;   // the current section's decoded blocks while a compressed one plays
     bool FOggRecording = false;
     bool FStopFailureShown = false; // the stop of a recording has shown why it failed
+    bool FStartFailureTold = false; // a start that failed has shown why
     // The last section file measured for Ogg durations: its name, size and bytes per second.
     mutable std::string FMeasuredFile;
     mutable int64_t FMeasuredSize = -1;

@@ -144,6 +144,12 @@ std::string ReadFailureText(const std::string &path, int error, const std::strin
            ".";
 }
 
+std::string WriteFailureText(const std::string &path, int error, const std::string &what)
+{
+    return "The working file " + path + " could not be written: " + (error != 0 ? std::string(std::strerror(error)) : what) +
+           ".";
+}
+
 std::string NoDirectoryText(const std::string &path)
 {
     return "The working file " + path + " holds no section directory: the document is damaged.";

@@ -129,6 +129,8 @@ void HideFile(const std::string &path);
 // What a command says when a working file it reads cannot be read: the file and the reason, which
 // is error's text when the call that failed left one (errno), else what (the exception's text).
 std::string ReadFailureText(const std::string &path, int error, const std::string &what);
+// The same for a working file that cannot be written.
+std::string WriteFailureText(const std::string &path, int error, const std::string &what);
 // The text that names a working cassette or footer file that reads but holds no section
 // directory: a command on the document's sections cannot know where any section is.
 std::string NoDirectoryText(const std::string &path);

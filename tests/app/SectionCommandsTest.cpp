@@ -15,6 +15,7 @@
 #include "platform/AudioVirtualCard.h"
 #include "base/SysUtils.h"
 #include <QPushButton>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +34,10 @@
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
 #include "notes/NoteParts.h"
+#include "recorder/AudioEditPcmCut.h"
 #include "recorder/DocumentFixtures.h"
+#include "recorder/DocumentIO.h"
+#include "recorder/SectionDirectory.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
@@ -118,6 +122,54 @@ TEST_F(SectionCommands, DeleteAsksPacksAndShowsTheNextSection)
     form->delMsgClick();
     EXPECT_EQ(form->Doc().FSectionCount, 2);
     EXPECT_EQ(form->Doc().FMessageNumber, 2);
+}
+
+// A write of the cassette that fails at any point of a deletion and its pack (the directory, the
+// pack's journal, a move, the packed directory) ends the command with a box that names the
+// cassette and the system's reason; every section kept keeps its audio, whether the deletion
+// stood or not, once a pack left part way is finished as the next start finishes it.
+TEST_F(SectionCommands, AFailedWriteWhileDeletingIsToldAndLosesNoAudio)
+{
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("write " + std::to_string(failAt));
+        sections(4);
+        form->GoToSection(2);
+        boxes->shown.clear();
+        boxes->answers = {mrYes};
+        int writes = 0;
+        bool refused = false;
+        DocumentIO::SetWriteGate([&](int64_t) {
+            if (++writes != failAt)
+                return true;
+            refused = true;
+            errno = ENOSPC;
+            return false;
+        });
+        EXPECT_NO_THROW(form->delMsgClick());
+        DocumentIO::SetWriteGate(nullptr);
+        if (!refused)
+            break;
+        ASSERT_GE(boxes->shown.size(), 2u);
+        const std::string told = boxes->shown[1].text.toStdString();
+        EXPECT_NE(told.find(cassette()), std::string::npos) << told;
+        EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+
+        form->Doc().CloseCassetteStream();
+        AudioEditPcmCut::FinishInterrupted(work.path() + "/", cassette());
+        bool found = false;
+        std::string kept;
+        int live = 0;
+        for (const auto &s : fixture::pcmSections(fixture::read(cassette()), found))
+            if (IsLiveSection(s.number)) {
+                kept += s.samples;
+                ++live;
+            }
+        ASSERT_TRUE(found);
+        if (live == 4)
+            EXPECT_TRUE(kept == audio[0] + audio[1] + audio[2] + audio[3]) << "not deleted: every section as it was";
+        else
+            EXPECT_TRUE(live == 3 && kept == audio[0] + audio[2] + audio[3]) << live << " sections left";
+    }
 }
 
 // Delete Section answered "No", from the menu or from the Sections list, leaves the document

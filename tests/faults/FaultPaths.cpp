@@ -178,6 +178,9 @@ void changeBeforeSave(TKIVForm &form)
 void cutInEditor(TKIVForm &form, bool undo = false, const std::function<void()> &armUndo = {})
 {
     form.GoToSection(2);
+    // A person who was told the section could not be reached cuts nothing.
+    if (form.Doc().FMessageNumber != 2)
+        return;
     QTimer::singleShot(0, &form, [&form, undo, armUndo] {
         TAudioEditForm *editor = form.FAudioEditForm;
         if (!editor)

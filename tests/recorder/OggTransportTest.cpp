@@ -551,7 +551,8 @@ TEST_F(OggTransportTest, ADiskThatRunsFullKeepsTheRecordingUpToItsLastPage)
     Run(10000);
     ASSERT_FALSE(t.Recording()) << "the full disk stops the recording";
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work +
+                                    ". The system says: No space left on device.");
     ASSERT_EQ(t.Doc.FSectionCount, 1);
     const std::string section = WorkingFiles::SectionFile(work, 1);
     EXPECT_EQ(Footer(work).Entries[0].End, static_cast<uint32_t>(FileSizeOf(section)));

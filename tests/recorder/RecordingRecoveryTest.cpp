@@ -25,6 +25,7 @@
 #include <map>
 #include <ogg/ogg.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -668,6 +669,29 @@ TEST_F(LeftFiles, NotesTypedSinceTheSaveAreRecoveredAndUnchangedFilesGo)
 }
 
 // A compressed document whose sections were only named anew since its save is recovered too.
+// A write killed before its rename leaves its temporary beside the working file (the journal of
+// a cut or pack, a notes part): the next start removes those of processes that no longer run, so
+// nothing of the killed session stays behind.
+TEST_F(LeftFiles, TheTemporariesOfAKilledWriteGo)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".tmp~" + std::to_string(child);
+    const std::string lecture = docs.file("Physics.kiv");
+    const SavedPcm saved;
+    saved.Save(lecture);
+    saved.Open(folder);
+    for (const std::string &left : {folder + WorkingFiles::EditJournalName + dead,
+                                    WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2] + dead})
+        fixture::write(left, "half written");
+    const LeftWorkingFiles::TResult result = Recover(lecture);
+    EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Saved) << result.Text;
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
+}
+
 TEST_F(LeftFiles, ASectionNamedAnewInACompressedDocumentIsRecovered)
 {
     RecordOggSections({1, 1});

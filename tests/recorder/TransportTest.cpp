@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -276,6 +280,44 @@ TEST_F(TransportTest, FailuresLeaveTheDocumentAsItWas)
     EXPECT_NE(host.messages[0].find("locked\r\nfor recording"), std::string::npos);
 }
 
+// A start the working files refuse (here a folder stands where the file belongs) is told with the
+// folder and the system's reason, not as a sound card that cannot record.
+TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
+{
+    Record(1000);
+    const std::string cassette = t.CassetteFile();
+    const std::string aside = cassette + ".aside";
+    const struct {
+        const char *name;
+        bool insert;
+        std::string blocked;
+    } cases[] = {
+        {"new section", false, cassette},
+        {"insert", true, WorkingFiles::Insert(t.Doc.WorkingFolder())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::rename(cassette.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::mkdir(c.blocked.c_str(), 0700), 0);
+        if (c.blocked != cassette)
+            ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        host.messages.clear();
+        t.InsertRecording = c.insert;
+        t.recButtonClick();
+        EXPECT_FALSE(t.Recording());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].find("Error #07"), std::string::npos) << host.messages[0];
+        EXPECT_NE(host.messages[0].find(t.Doc.WorkingFolder()), std::string::npos) << host.messages[0];
+        EXPECT_NE(host.messages[0].find(std::strerror(EISDIR)), std::string::npos) << host.messages[0];
+        EXPECT_EQ(card.OpenInputs(), 0);
+        ASSERT_EQ(::rmdir(c.blocked.c_str()), 0);
+        if (c.blocked == cassette)
+            ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        EXPECT_FALSE(t.Doc.FCassetteLocked);
+        EXPECT_EQ(t.Doc.FSectionCount, 1);
+    }
+}
+
 TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
 {
     t.FileSizeLimitMB = 1; // 1 MiB: about 11.9 s of 22050 Hz 16-bit stereo
@@ -405,7 +447,8 @@ TEST_F(TransportTest, ADiskThatRunsFullKeepsTheRecordingAndSaysWhere)
     Run(10000);
     ASSERT_FALSE(t.Recording());
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work + ".");
+    EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work +
+                                    ". The system says: No space left on device.");
     ASSERT_EQ(t.Doc.FSectionCount, 1);
     EXPECT_GT(t.Doc.FMessageEnd - t.Doc.FMessageStart, kSecond / 2);
     EXPECT_EQ(Directory().Entries.size(), 1u);
