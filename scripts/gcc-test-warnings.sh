@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Checks that the test sources compile without a warning under the default compiler (gcc), as a
+# packager who builds the tests would see them. The tests are only parsed and checked
+# (-fsyntax-only), never compiled to code or linked, and the headers nearly all of them parse (the
+# test framework, Qt's widgets, the standard library) are parsed once into a precompiled header, so
+# this costs a fraction of a build: the sanitizer build compiles and runs the tests with clang.
+#   scripts/gcc-test-warnings.sh            every test source
+#   scripts/gcc-test-warnings.sh FILE...    only these (paths under tests/)
+# GCC_CHECK_JOBS files are checked at once (the number of processors by default).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="$root/build/gcc-tests"
+# Only the test programs' own generated code is made, not the libraries they link.
+CC=gcc CXX=g++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= \
+  -DQUORVEL_TESTS=ON -DQUORVEL_SANITIZE=OFF -DQUORVEL_FUZZ=OFF -DQUORVEL_BENCH=OFF \
+  -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
+# Test sources that include the code moc generates for their own classes need it made first.
+autogen=()
+while IFS= read -r file; do
+  autogen+=("test_$(basename "$(dirname "$file")")_autogen")
+done < <(grep -rl --include='*.cpp' '#include ".*\.moc"' "$root/tests")
+[ ${#autogen[@]} -eq 0 ] || cmake --build "$dir" --target "${autogen[@]}" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prelude="$dir/gcc-check-prelude.h"
+# (What a file's flags do not reach is left out: the stand-in volume library has neither.)
+for header in gtest/gtest.h QtWidgets/QtWidgets algorithm filesystem functional map memory string vector; do
+  printf '#if __has_include(<%s>)\n#include <%s>\n#endif\n' "$header" "$header"
+done >"$prelude"
+# One shell command per test source (and one that makes the precompiled header), from the
+# compilation database; a precompiled header that does not fit a file's flags is said
+# (-Winvalid-pch) and so fails the check.
+python3 - "$dir/compile_commands.json" "$root" "$work" "$prelude" "$@" <<'PY'
+import json, re, sys
+commands, root, work, prelude, only = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+wanted = {f if f.startswith("/") else f"{root}/{f}" for f in only}
+entries = [e for e in json.load(open(commands))
+           if e["file"].startswith(f"{root}/tests/") and (not wanted or e["file"] in wanted)]
+def flags(entry):
+    command = re.sub(r" -o \S+", " ", entry["command"])
+    return command[:command.index(" -c ")]
+# One precompiled header per set of flags (a test program's), since gcc takes one only under the
+# macros it was made with.
+headers = {}
+with open(f"{work}/pch", "w") as pch:
+    for e in entries:
+        key = flags(e)
+        if key not in headers:
+            headers[key] = f"{prelude}.{len(headers)}"
+            pch.write(f"cd {e['directory']} && cp {prelude} {headers[key]}.h && "
+                      f"{key} -x c++-header {headers[key]}.h -o {headers[key]}.h.gch\0")
+with open(f"{work}/list", "w") as listing:
+    for e in entries:
+        listing.write(f"cd {e['directory']} && {flags(e)} -Winvalid-pch -include {headers[flags(e)]}.h "
+                      f"-fsyntax-only {e['file']}\0")
+PY
+xargs -0 -P "${GCC_CHECK_JOBS:-$(nproc)}" -I{} sh -c '{} 2>&1' <"$work/pch" >"$work/pch.out" || { echo "gcc could not make the precompiled headers:" >&2; cat "$work/pch.out" >&2; exit 1; }
+count=$(tr -cd '\0' <"$work/list" | wc -c)
+xargs -0 -P "${GCC_CHECK_JOBS:-$(nproc)}" -I{} sh -c '{} 2>&1' <"$work/list" >"$work/out" || true
+if grep -q 'warning:\|error:' "$work/out"; then
+  echo "gcc finds these in the test sources:" >&2
+  grep -A3 'warning:\|error:' "$work/out" >&2
+  exit 1
+fi
+echo "gcc: $count test sources checked, no warning"
