@@ -82,3 +82,18 @@ TEST(ExportLectureText, DateLineOnlyWithADateAndNothingFromAFileWithoutTrailer)
 }
 
 } // namespace
+
+// A lecture file whose text cannot be read (here its trailer points past its end) gives no text
+// file and says why, instead of a text file without the notes.
+TEST(ExportLectureText, AnUnreadableLectureFileWritesNothingAndSaysWhy)
+{
+    TempDir dir;
+    WriteLecture(dir.file("Optics.kiv"), {"Physics", 0, "Lenses", "Dr. Jones"}, "{\\rtf1 digest}", "{\\rtf1 notes}");
+    std::vector<uint8_t> bytes = ReadAll(dir.file("Optics.kiv"));
+    bytes.erase(bytes.begin(), bytes.begin() + 900); // the parts now lie beyond where the trailer says
+    WriteAll(dir.file("Optics.kiv"), bytes);
+    std::string error;
+    EXPECT_FALSE(ExportLectureText::Write(dir.file("Optics.kiv"), dir.file("notes.rtf"), &error));
+    EXPECT_FALSE(FileExists(dir.file("notes.rtf")));
+    EXPECT_NE(error.find("Optics.kiv"), std::string::npos) << error;
+}

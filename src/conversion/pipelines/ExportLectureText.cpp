@@ -7,16 +7,27 @@
 #include "conversion/pipelines/ExportJobs.h"
 #include "notes/LectureReview.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace ExportLectureText {
 
 void Compose(const std::string &lectureFile, TLrCustomRichEdit &edit) { ComposeLectureText(lectureFile, edit); }
 
-bool Write(const std::string &lectureFile, const std::string &target)
+bool Write(const std::string &lectureFile, const std::string &target, std::string *error)
 {
     TLrRichEdit edit;
-    Compose(lectureFile, edit);
+    // A lecture file whose text cannot be read gives no text file: a part of it would be taken
+    // for the whole.
+    errno = 0;
+    const TTrailerRead read = ComposeLectureText(lectureFile, edit);
+    if (read != TTrailerRead::trFound && read != TTrailerRead::trNoTrailer) {
+        const int reason = errno;
+        if (error)
+            *error = TrailerReadMessage(read) + " (" + lectureFile + (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) + ")";
+        return false;
+    }
     const std::string part = ExportJobs::PartName(target);
     const PartialFiles::Lock writing(part);
     try {

@@ -127,9 +127,10 @@ bool TKIVForm::ExportText(std::string &textFile)
     // The text is composed from the document as saved.
     if (!SaveCassette(Doc().CurrentKIVFile, smFull))
         return false;
-    if (ExportLectureText::Write(Doc().CurrentKIVFile, textFile))
+    std::string error;
+    if (ExportLectureText::Write(Doc().CurrentKIVFile, textFile, &error))
         return true;
-    Box(this, "Cannot open " + textFile, "");
+    Box(this, error.empty() ? "Cannot open " + textFile : error, "");
     return false;
 }
 
