@@ -449,7 +449,7 @@ int syncAside(int fd)
 void SyncFolder(const std::string &folder)
 {
     if (const TEntry held = heldFolder(folder)) {
-        (void)sysSync(held->Fd);
+        (void)syncAside(held->Fd);
         return;
     }
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
