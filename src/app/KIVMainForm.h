@@ -64,8 +64,7 @@ public:
     TMainWindowState Window; // outline, start-up and shutdown flags, focus kept while hidden
     // The process-launch component (ChangeDir and Wait off, a normal window), never run; owned.
     TAppExec *AppExec = nullptr;
-    // Syncs of saves and opens run aside while the window goes on (app/WindowDiskWait.h).
-    std::unique_ptr<WindowDiskWait> FDiskWait;
+    std::unique_ptr<WindowDiskWait> FDiskWait; // syncs run aside while the window goes on
     using TActiveRTF = TNotesPanel::TActiveRTF;
     using enum TNotesPanel::TActiveRTF;
 
@@ -296,7 +295,6 @@ public:
     void ShowLectureDate();
     void PreviousReview1Click(); // review and print (notes/KIVFormReview.cpp)
     void Print1Click();
-
     // ---- properties ----
     std::string GetCurrentFolder() const { return FCurrentFolder; }
     void SetCurrentFolder(const std::string &folder);
@@ -327,8 +325,7 @@ public:
 
     // ---- recording and playback (recorder/KIVFormTransport, Recording, Playback, Sections) ----
     Transport &TheTransport();
-    // True while the sound card records or plays for the transport (its buffers arrive).
-    bool AudioRunning() const;
+    bool AudioRunning() const; // the sound card records or plays for the transport
     void playButtonClick();
     void pauseButtonClick();
     void stopButtonClick();
@@ -461,7 +458,6 @@ public:
     // ---- show and hide (app/KIVFormShowHide.cpp): ticker, notes, focus kept while hidden ----
     void FormShow();
     void FormHide();
-
     std::string HandleText() const;
 
 protected:

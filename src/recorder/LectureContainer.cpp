@@ -465,8 +465,8 @@ void checkReadsBack(TFileStream &stream, const TContainerSource &source, TSaveMo
     ReadPlan plan;
     std::string why;
     if (!makePlan(stream, plan, &why))
-        throw EWriteError("The Lecture file written for " + target + " would not open (" + why +
-                          "). The previous file is kept.");
+        throw EWriteError("The Lecture file written for " + target + " would not open: " + why +
+                          ". The previous file is kept.");
     // A compressed document's sections are found through its directory alone: without it, or
     // with other sections than were written, the audio would not open as it was saved.
     const size_t written = mode == smTextOnly || !source.Ogg ? 0 : source.SectionFiles.size();

@@ -376,9 +376,15 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
         for (size_t i = 0; i < clean.kinds.size(); ++i)
             if (clean.kinds[i] == "rename" && clean.opFiles[i].find(name) != std::string::npos)
                 ended = static_cast<long>(i) + 1;
-        if (ended > 0 && ended + 1 < static_cast<long>(clean.kinds.size()) && clean.kinds[static_cast<size_t>(ended)] == "sync" &&
-            clean.opFiles[static_cast<size_t>(ended)] == "docs")
-            ++ended; // the folder's sync makes the new name durable
+        // The folder's sync (after its open) makes the new name durable: the save ends there.
+        const auto isFolderCall = [&clean](long at, const char *kind) {
+            return at < static_cast<long>(clean.kinds.size()) && clean.kinds[static_cast<size_t>(at)] == kind &&
+                   clean.opFiles[static_cast<size_t>(at)] == "docs";
+        };
+        if (ended > 0 && isFolderCall(ended, "open") && isFolderCall(ended + 1, "sync"))
+            ended += 2;
+        else if (ended > 0 && isFolderCall(ended, "sync"))
+            ++ended;
         if (ended > 0 && run.at > ended)
             faults.push_back("older: " + name + " is as before although its save had ended at call " + std::to_string(ended) +
                              " before the fault at " + std::to_string(run.at));

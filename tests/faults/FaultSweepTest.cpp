@@ -159,6 +159,11 @@ const std::vector<Known> &KnownFaults()
         // The open goes on when the working files' note cannot name the document; the next start
         // then files the unchanged working files as a second, untitled copy.
         {"open", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the open"},
+        {"save-as", "*", "write", "~$mvkiv.lck", "the working files' note not updated at the save"},
+        {"save-as", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the save"},
+        // A power cut while the recovery at open removes the working files it has filed leaves
+        // some of them; the next start files them again as a second recovered copy.
+        {"recovery-open-ogg", "power", "remove", "~$mvkiv", "a recovery cut short files its copy twice"},
         // The spent insert file of a compressed insert that cannot be removed is filed again by
         // the next start.
         {"insert-ogg", "*", "remove", "~$mvkiv.ins", "a spent insert file filed twice"},
