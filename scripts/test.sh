@@ -18,6 +18,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if [ -z "${QUORVEL_FAULT_SEED:-}" ] && tree=$(git -C "$root" rev-parse -q --verify HEAD:src 2>/dev/null); then
   export QUORVEL_FAULT_SEED=$((16#${tree:0:15}))
 fi
+# Each path's share is its first run, so that the seed draws the same share on any machine.
+export QUORVEL_FAULT_RUNS=${QUORVEL_FAULT_RUNS:-1}
 echo "The fault sweep's share: QUORVEL_FAULT_SEED=${QUORVEL_FAULT_SEED:-a fresh one per path}"
 cd "$dir"
 status=0

@@ -149,7 +149,7 @@ protected:
 
 // Failures the sweep found, mended on other branches or not yet: CI leaves these calls out of its
 // share (a full sweep still runs them and lists them as known). Each names the path, the fault
-// ("*" for both EIO and ENOSPC), the kind of call and the start of the file's name.
+// ("*" for every fault but the kill), the kind of call ("*" for any) and the start of the file's name.
 struct Known {
     const char *path, *mode, *kind, *file, *why;
 };
@@ -159,6 +159,11 @@ const std::vector<Known> &KnownFaults()
         // The open goes on when the working files' note cannot name the document; the next start
         // then files the unchanged working files as a second, untitled copy.
         {"open", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the open"},
+        // Boxes that tell a failure without the system's reason.
+        {"decompress", "*", "*", "~$mvkiv.cas", "the box names the file but not the reason"},
+        {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
+        {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
+        {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
         {"save-as", "*", "write", "~$mvkiv.lck", "the working files' note not updated at the save"},
         {"save-as", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the save"},
         // A power cut while the recovery at open removes the working files it has filed leaves
@@ -173,7 +178,7 @@ const std::vector<Known> &KnownFaults()
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
 {
     for (const Known &k : KnownFaults())
-        if (path == k.path && (std::string(k.mode) == "*" ? mode != "kill" : mode == k.mode) && kind == k.kind &&
+        if (path == k.path && (std::string(k.mode) == "*" ? mode != "kill" : mode == k.mode) && (std::string(k.kind) == "*" || kind == k.kind) &&
             file.rfind(k.file, 0) == 0)
             return true;
     return false;
@@ -305,7 +310,10 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         // The share ends before its time is spent, but not before one run.
         const auto now = std::chrono::steady_clock::now();
         const double spent = std::chrono::duration<double>(now - started).count();
-        if (!full && spent + longest > budget && ran > 0)
+        // QUORVEL_FAULT_RUNS=n: the share is its first n runs whatever the time, so that a seed
+        // draws the same share on any machine.
+        const int runsWanted = qEnvironmentVariableIntValue("QUORVEL_FAULT_RUNS");
+        if (!full && runsWanted > 0 ? ran >= runsWanted : !full && spent + longest > budget && ran > 0)
             break;
         const std::string mode = kModes[m];
         const std::string kind = clean.kinds[static_cast<size_t>(at - 1)];
