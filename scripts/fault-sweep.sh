@@ -7,17 +7,27 @@
 #   scripts/fault-sweep.sh               every path
 #   scripts/fault-sweep.sh save pack     only these paths (as the table prints them: delete-ogg,
 #                                        or delete_ogg)
-# SWEEP_JOBS paths run at once (default 2); SWEEP_STRIDE=k tries every k-th index only;
+# SWEEP_JOBS paths run at once (default 2); SWEEP_BUILD=optimised (see below); SWEEP_STRIDE=k tries every k-th index only;
 # SWEEP_ONLY="kill:57,eio:12,30" tries only these indices (a bare one with every fault).
 # SWEEP_CALLS="open ~$mvkiv.cas" tries only the calls of that kind on files whose names begin so.
 # Exits non-zero when a path name is unknown, when a path did not finish, or when no run ran.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_JOBS=${BUILD_JOBS:-3} "$root/scripts/sanitize-build.sh" test_faults >/dev/null
+# SWEEP_BUILD=optimised runs the sweep on an optimised build without sanitizers (build/sweep, gcc),
+# about three times faster, for the whole sweep of every index; a crash is still a failure there,
+# only the sanitizers' reports of memory faults are not seen.
+if [ "${SWEEP_BUILD:-sanitize}" = optimised ]; then
+  tree="$root/build/sweep"
+  BUILD_JOBS=${BUILD_JOBS:-3} BUILD_TARGET=test_faults "$root/scripts/build.sh" "$tree" \
+    -DQUORVEL_TESTS=ON -DQUORVEL_FUZZ=OFF -DQUORVEL_BENCH=OFF >/dev/null
+else
+  tree="$root/build/sanitize"
+  BUILD_JOBS=${BUILD_JOBS:-3} "$root/scripts/sanitize-build.sh" test_faults >/dev/null
+fi
 # The sweep runs a second name of the program beside it (its skin is found there), so that a
 # rebuild while it runs changes nothing under it.
-bin="$root/build/sanitize/bin/.test_faults-sweep-$$"
-ln -f "$root/build/sanitize/bin/test_faults" "$bin"
+bin="$tree/bin/.test_faults-sweep-$$"
+ln -f "$tree/bin/test_faults" "$bin"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_STRIDE=${SWEEP_STRIDE:-1}
