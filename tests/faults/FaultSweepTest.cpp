@@ -190,6 +190,9 @@ bool IsKnown(const std::string &path, const std::string &mode, const std::string
 std::vector<long> Indices(long count, int modeIndex)
 {
     std::vector<long> at;
+    // QUORVEL_FAULT_MODE=kill: only that fault (the full sweep runs a path's faults side by side).
+    if (const QString mode = qEnvironmentVariable("QUORVEL_FAULT_MODE"); !mode.isEmpty() && mode.toStdString() != kModes[modeIndex])
+        return at;
     if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
         for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
             const QStringList parts = item.split(':');
@@ -357,7 +360,9 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
                           << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed;
     }
     // A sweep that ran nothing proves nothing.
-    EXPECT_GT(ran, 0) << path << ": no run was made";
+    // (A path swept one fault at a time may have no call that fault applies to.)
+    if (qEnvironmentVariableIsEmpty("QUORVEL_FAULT_MODE"))
+        EXPECT_GT(ran, 0) << path << ": no run was made";
     for (int m = 0; m < kModeCount; ++m)
         row << "\t" << runs[static_cast<size_t>(m)] << "/" << failed[static_cast<size_t>(m)];
     std::cout << "[sweep] " << row.str() << "\n";
