@@ -227,6 +227,9 @@ void rearrangeInDialog(TKIVForm &form)
 void renameSection(TKIVForm &form)
 {
     form.GoToSection(2);
+    // A person who was told the section could not be reached renames nothing.
+    if (form.Doc().FMessageNumber != 2)
+        return;
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<TMessageNameForm *>(QApplication::activeModalWidget());
         if (!dialog)
@@ -308,6 +311,8 @@ void FaultSession()
             recordThreeSeconds(*form, progress);
         } else if (startsWith(name, "insert")) {
             form->GoToSection(2);
+            if (form->Doc().FMessageNumber != 2)
+                return true; // told the section could not be reached, a person records nothing into it
             form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2 / 2 * 2);
             form->TheTransport().InsertRecording = true;
             recordThreeSeconds(*form, progress);
