@@ -52,16 +52,22 @@ run_one() {
   local status=0
   "$dir/bin/fuzz_$name" -max_total_time="$seconds" -seed="$seed" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name-" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1 || status=$?
+  # The CPU time of the fuzzer (user and system), from this subshell's children: the second line
+  # of `times`, as "1m2.500s 0m0.250s".
+  times | tail -1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }' \
+    >"$dir/logs/$name.cpu"
   echo "$status" >"$dir/logs/$name.status"
 }
 
 report() {
   local name=$1
-  local status runs
+  local status runs cpu rate
   status=$(cat "$dir/logs/$name.status")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$name.log" | tail -1)
+  cpu=$(cat "$dir/logs/$name.cpu" 2>/dev/null || true)
+  rate=$(awk -v r="${runs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%.0f", r / c; else print "?" }')
   if [ "$status" = 0 ]; then
-    echo "fuzz $name: ${runs:-?} inputs in $seconds s, ok"
+    echo "fuzz $name: ${runs:-?} inputs in $seconds s, $rate per CPU-second, ok"
   else
     echo "fuzz $name: FAILED after ${runs:-?} inputs (exit $status)"
     tail -n 60 "$dir/logs/$name.log"

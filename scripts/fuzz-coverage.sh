@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Line coverage of the fuzz entries: builds every entry in build/coverage with clang's source-based
+# coverage (-fprofile-instr-generate -fcoverage-mapping), replays a corpus through each entry once
+# and prints the share of lines reached in the source files that entry is meant to read.
+#   scripts/fuzz-coverage.sh                        every entry, on its seeds and its grown corpus
+#   scripts/fuzz-coverage.sh Import Export          only these entries
+#   FUZZ_CORPUS=seeds scripts/fuzz-coverage.sh      the committed seeds alone
+# The grown corpus is the one scripts/fuzz.sh leaves in build/sanitize/corpus/<Name>; FUZZ_CORPUS
+# may also name another folder that holds one corpus folder per entry. The full per-file reports
+# are kept in build/coverage/reports/<Name>.txt.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="$root/build/coverage"
+corpus_root=${FUZZ_CORPUS:-$root/build/sanitize/corpus}
+
+# The source files each entry is meant to read, relative to src/. An entry not named here is
+# reported on every source file it reaches.
+declare -A reads=(
+  [CassetteDirectory]="recorder/CassetteDirectory.cpp"
+  [ContainerWrite]="recorder/LectureContainer.cpp"
+  [EditJournal]="recorder/EditJournal.cpp"
+  [Export]="conversion/pipelines/Export"
+  [ExportPcm]="conversion/pipelines/Export"
+  [HandOver]="platform/HandOver"
+  [Id3]="conversion/Id3"
+  [ImageReaders]="dormant/Image"
+  [Import]="conversion/pipelines/Import"
+  [ImportOggStream]="conversion/pipelines/ImportOgg"
+  [LectureFile]="notes/LectureFile"
+  [LectureTrailer]="notes/LectureTrailer"
+  [LeftFiles]="recorder/DocumentLeftFiles.cpp recorder/WorkingFiles"
+  [Mp3]="conversion/Mp3"
+  [Ogg]="conversion/ogg/"
+  [OggChain]="conversion/ogg/"
+  [OggCut]="recorder/OggCut"
+  [OggPlay]="recorder/OggPlay"
+  [PcmCut]="recorder/PcmCut"
+  [PicStrip]="dormant/PicStrip"
+  [PropertyStream]="Components/Uc/UcFiler.cpp Components/Uc/UcClassesPersistent.cpp"
+  [RearrangeOgg]="recorder/RearrangeOgg"
+  [RecordingJournal]="recorder/RecordingJournal"
+  [RecoveryOgg]="recorder/RecoveryOgg"
+  [Rtf]="controls/rtf/RtfReader"
+  [RtfPaste]="controls/rtf/"
+  [SectionEdit]="recorder/SectionEdit"
+  [Settings]="platform/Registry"
+  [SkinFile]="dormant/SkinFile"
+  [SkinSet]="skins/SkinSet"
+  [StubPayload]="stub/StubPayload"
+  [Wav]="conversion/riff/"
+  [WaveData]="dormant/RbWave.cpp dormant/WaveSound"
+  [XProcsText]="dormant/XProcs"
+)
+
+export CC=clang CXX=clang++
+flags="-fprofile-instr-generate -fcoverage-mapping"
+BUILD_TYPE=Debug BUILD_TARGET=quorvel_fuzzers "$root/scripts/build.sh" "$dir" \
+  -DQUORVEL_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_C_FLAGS_DEBUG="-O1" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for entry in "$root"/tests/*/*FuzzEntry.cpp; do
+    base=$(basename "$entry" .cpp)
+    names+=("${base%FuzzEntry}")
+  done
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$dir/profiles" "$dir/reports"
+printf '%-18s %7s %7s  %s\n' entry lines reached "files (line %)"
+for name in "${names[@]}"; do
+  seeds="$root/tests/fixtures/fuzz/$name"
+  if [ "$corpus_root" = seeds ]; then
+    inputs=("$seeds")
+  else
+    inputs=("$corpus_root/$name" "$seeds")
+  fi
+  rm -f "$dir/profiles/$name".*.profraw
+  # One run over every input; the profile is written when the program ends.
+  LLVM_PROFILE_FILE="$dir/profiles/$name.%p.profraw" "$dir/bin/fuzz_$name" -runs=0 -timeout=60 \
+    -rss_limit_mb=4096 "${inputs[@]}" >"$dir/reports/$name.log" 2>&1 || {
+    echo "$name: the replay failed (see $dir/reports/$name.log)" >&2
+    continue
+  }
+  llvm-profdata merge -sparse "$dir/profiles/$name".*.profraw -o "$dir/profiles/$name.profdata"
+  llvm-cov report "$dir/bin/fuzz_$name" -instr-profile="$dir/profiles/$name.profdata" \
+    >"$dir/reports/$name.txt"
+  # Columns of the report: file, regions, missed, cover, functions, missed, executed, lines, missed, cover.
+  awk -v want="${reads[$name]:-}" -v name="$name" '
+    BEGIN { n = split(want, parts, " ") }
+    $1 ~ /^src\// || $1 ~ /\/src\// {
+      file = $1; sub(/^.*src\//, "", file)
+      keep = (n == 0 && $9 < $8)
+      for (i = 1; i <= n; i++) if (index(file, parts[i]) == 1) keep = 1
+      if (!keep || $8 == 0) next
+      lines += $8; missed += $9
+      detail = detail sprintf(" %s %.0f", file, 100 * ($8 - $9) / $8)
+    }
+    END {
+      if (lines == 0) { printf "%-18s %7s %7s  %s\n", name, 0, "-", "no such file reached"; exit }
+      printf "%-18s %7d %6.1f%% %s\n", name, lines, 100 * (lines - missed) / lines, detail
+    }' "$dir/reports/$name.txt"
+done
