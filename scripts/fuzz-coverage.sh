@@ -19,7 +19,7 @@ declare -A reads=(
   [CassetteDirectory]="recorder/CassetteDirectory.cpp"
   [ContainerWrite]="recorder/LectureContainer.cpp"
   [EditJournal]="recorder/EditJournal.cpp"
-  [Export]="conversion/pipelines/Export"
+  [Export]="conversion/pipelines/Export recorder/SectionDirectory.cpp:ReadFooterFileEntry"
   [ExportPcm]="conversion/pipelines/Export"
   [HandOver]="platform/HandOver"
   [Id3]="conversion/Id3"
@@ -28,7 +28,7 @@ declare -A reads=(
   [ImportOggStream]="conversion/pipelines/ImportOgg"
   [LectureFile]="notes/LectureFile"
   [LectureTrailer]="notes/LectureTrailer"
-  [LeftFiles]="recorder/DocumentLeftFiles.cpp recorder/WorkingFiles"
+  [LeftFiles]="recorder/DocumentLeftFiles.cpp recorder/LeftWorkingFiles.cpp recorder/WorkingFiles.cpp:LeftFileNames recorder/WorkingFiles.cpp:SessionFolders"
   [Mp3]="conversion/Mp3"
   [Ogg]="conversion/ogg/"
   [OggChain]="conversion/ogg/"
@@ -91,18 +91,31 @@ for name in "${names[@]}"; do
   llvm-cov report "$dir/bin/fuzz_$name" -instr-profile="$dir/profiles/$name.profdata" \
     >"$dir/reports/$name.txt"
   # Columns of the report: file, regions, missed, cover, functions, missed, executed, lines, missed, cover.
-  awk -v want="${reads[$name]:-}" -v name="$name" '
-    BEGIN { n = split(want, parts, " ") }
-    $1 ~ /^src\// || $1 ~ /\/src\// {
-      file = $1; sub(/^.*src\//, "", file)
-      keep = (n == 0 && $9 < $8)
-      for (i = 1; i <= n; i++) if (index(file, parts[i]) == 1) keep = 1
-      if (!keep || $8 == 0) next
-      lines += $8; missed += $9
-      detail = detail sprintf(" %s %.0f", file, 100 * ($8 - $9) / $8)
-    }
+  # An item "file:Function" counts the lines of the functions of that file whose name holds Function.
+  files=() functions=()
+  for item in ${reads[$name]:-}; do
+    if [[ $item == *:* ]]; then functions+=("$item"); else files+=("$item"); fi
+  done
+  {
+    awk -v want="${files[*]}" -v all="${#functions[@]}" '
+      BEGIN { n = split(want, parts, " ") }
+      $1 ~ /(^|\/)src\// {
+        file = $1; sub(/^.*src\//, "", file)
+        keep = (n == 0 && all == 0 && $9 < $8)
+        for (i = 1; i <= n; i++) if (index(file, parts[i]) == 1) keep = 1
+        if (keep && $8 > 0) print file, $8, $9
+      }' "$dir/reports/$name.txt"
+    for item in "${functions[@]}"; do
+      llvm-cov report -show-functions -Xdemangler=c++filt "$dir/bin/fuzz_$name" \
+        -instr-profile="$dir/profiles/$name.profdata" "$root/src/${item%%:*}" |
+        awk -v item="$item" -v fn="${item#*:}" '
+          index($0, "::" fn "(") && NF >= 7 { lines += $(NF - 2); missed += $(NF - 1) }
+          END { print item, lines + 0, missed + 0 }'
+    done
+  } | awk -v name="$name" '
+    $2 > 0 { lines += $2; missed += $3; detail = detail sprintf(" %s %.0f", $1, 100 * ($2 - $3) / $2) }
     END {
-      if (lines == 0) { printf "%-18s %7s %7s  %s\n", name, 0, "-", "no such file reached"; exit }
+      if (lines == 0) { printf "%-18s %7s %7s  %s\n", name, 0, "-", "none of its files reached"; exit }
       printf "%-18s %7d %6.1f%% %s\n", name, lines, 100 * (lines - missed) / lines, detail
-    }' "$dir/reports/$name.txt"
+    }'
 done

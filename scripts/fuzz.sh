@@ -53,9 +53,11 @@ run_one() {
   "$dir/bin/fuzz_$name" -max_total_time="$seconds" -seed="$seed" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name-" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1 || status=$?
   # The CPU time of the fuzzer (user and system), from this subshell's children: the second line
-  # of `times`, as "1m2.500s 0m0.250s".
-  times | tail -1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }' \
-    >"$dir/logs/$name.cpu"
+  # of `times`, as "1m2.500s 0m0.250s" (written by the shell itself: in a pipe it would count a
+  # new subshell's children).
+  times >"$dir/logs/$name.times"
+  tail -1 "$dir/logs/$name.times" |
+    awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }' >"$dir/logs/$name.cpu"
   echo "$status" >"$dir/logs/$name.status"
 }
 
