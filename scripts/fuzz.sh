@@ -39,7 +39,10 @@ export QT_QPA_PLATFORM=offscreen
 # page faults cost more than the code under test, and filling every new block with a pattern
 # finds nothing AddressSanitizer would report. A 16 MB quarantine still holds the blocks an input
 # freed a moment ago; together the two settings more than double the inputs per CPU-second.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0
+# Freed memory is also kept rather than handed back to the system every few seconds: each hand-back
+# is a madvise whose flush of every core's address cache cost the import entry two fifths of its
+# time (52 against 89 inputs per CPU-second, side by side); the RSS limit still bounds the memory.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
