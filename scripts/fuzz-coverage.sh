@@ -109,7 +109,7 @@ for name in "${names[@]}"; do
       llvm-cov report -show-functions -Xdemangler=c++filt "$dir/bin/fuzz_$name" \
         -instr-profile="$dir/profiles/$name.profdata" "$root/src/${item%%:*}" |
         awk -v item="$item" -v fn="${item#*:}" '
-          index($0, "::" fn "(") && NF >= 7 { lines += $(NF - 2); missed += $(NF - 1) }
+          $1 ~ ("(^|::)" fn "\\(") && NF >= 7 { lines += $(NF - 2); missed += $(NF - 1) }
           END { print item, lines + 0, missed + 0 }'
     done
   } | awk -v name="$name" '
