@@ -38,7 +38,7 @@ trap 'rm -rf "$out" "$bin"' EXIT
 export QUORVEL_FAULT_TABLE="$out/table" TMPDIR="$out/tmp"
 mkdir -p "$TMPDIR"
 # The paths by their test names (a hyphen in a path's name is an underscore there).
-mapfile -t known < <("$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z_]*\).*/\1/p')
+mapfile -t known < <("$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z0-9_]*\).*/\1/p')
 if [ $# -gt 0 ]; then
   paths=()
   for p in "$@"; do
