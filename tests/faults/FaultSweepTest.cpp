@@ -349,7 +349,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             what << "boxes: " << run.boxes.front();
         std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
         if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
-            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
+            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << (known ? " [known]" : "") << "\n";
         if (!known)
             ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
                           << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
