@@ -8,13 +8,17 @@
 #   scripts/plant-faults.sh save-sync notes-errors   only these (by name, with or without number)
 #   scripts/plant-faults.sh --list               the faults, their paths and sweep settings
 #   scripts/plant-faults.sh --share [names]      instead of the sweep, the test command's share:
-#                                                every path's test with QUORVEL_FAULT_RUNS=1 and the
+#                                                the fault's paths' tests (every path's with
+#                                                PLANT_SHARE_ALL=1) with QUORVEL_FAULT_RUNS=1 and the
 #                                                seed scripts/test.sh would draw had the fault been
 #                                                committed (the sources of HEAD with the patch)
 # Each fault is a patch in scripts/planted-faults/ whose header names it ("Fault:"), the sweep's
 # paths for it ("Paths:") and the sweep's settings that keep its run short ("Sweep:", e.g.
 # SWEEP_STRIDE=4). SWEEP_STRIDE, SWEEP_ONLY and SWEEP_CALLS given here replace every fault's own;
 # SWEEP_JOBS and BUILD_JOBS pass through. PLANT_KEEP=1 keeps the scratch copy and the logs.
+# PLANT_BASELINE=1 runs each fault's sweep on the tree without the fault as well, and counts only
+# failures of another kind than those it finds there (the path, fault, kind of call, file and what
+# was wrong): a failure the program shows without the fault is no proof that the fault was seen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 faults_dir="$root/scripts/planted-faults"
@@ -100,6 +104,20 @@ sweep() { # patch log paths...
   env "${env[@]}" "$tree/scripts/fault-sweep.sh" "${paths[@]}" >>"$log" 2>&1 || true
 }
 
+# The failures a sweep's log lists (one line each, "path mode at N (kind file): what; ..."), and
+# what each is: its path, fault, kind of call, file (random parts of names as X) and the kinds of
+# what was wrong ("silent,damaged,").
+failure_lines() { sed -n '/^failures:$/,$p' "$1" | grep -E '^[a-z-]+ [a-z]+ at [0-9]+ \(' || true; }
+signature() {
+  local line head rest cats
+  while IFS= read -r line; do
+    head=${line%%): *} rest=${line#*): }
+    set -- $head
+    cats=$(tr ';' '\n' <<<"$rest" | sed -n 's/^ *\([a-z]*\):.*/\1/p' | grep -v '^boxes$' | sort -u | tr '\n' ',')
+    echo "$1 $2 ${5#(} $(sed -E 's/[0-9a-f]{8,}/X/g' <<<"${6:-}") $cats"
+  done
+}
+
 # The runs and failures the sweep counted ("runs: N, failed: M"); fails when it ran nothing.
 runs_of() {
   local line
@@ -122,19 +140,24 @@ share_seed() { # patch
   echo $((16#${src:0:15}))
 }
 
-# The test command's share with that seed: every path's test on its own, as CTest runs them (with
+# The test command's share with that seed: each path's test on its own, as CTest runs them (with
 # its time limit), SWEEP_JOBS at once. The paths whose test failed are listed in log.failed.
-share_run() { # seed log
-  local bin="$tree/build/sanitize/bin/test_faults" dir="$2.paths"
+share_run() { # seed log paths...
+  local bin="$tree/build/sanitize/bin/test_faults" dir="$2.paths" seed=$1 log=$2
+  shift 2
   mkdir -p "$dir" "$scratch/tmp"
-  : >"$2.failed"
-  "$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z_]*\).*/\1/p' |
-    TMPDIR="$scratch/tmp" QUORVEL_FAULT_SEED=$1 QUORVEL_FAULT_RUNS=1 QUORVEL_FAULT_SWEEP= \
+  : >"$log.failed"
+  if [ "${PLANT_SHARE_ALL:-}" = 1 ]; then
+    "$bin" --gtest_list_tests | sed -n 's/^  [A-Za-z]*\/\([a-z_]*\).*/\1/p'
+  else
+    printf '%s\n' "${@//-/_}"
+  fi |
+    TMPDIR="$scratch/tmp" QUORVEL_FAULT_SEED=$seed QUORVEL_FAULT_RUNS=1 QUORVEL_FAULT_SWEEP= \
       ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       QT_QPA_PLATFORM=offscreen xargs -P "${SWEEP_JOBS:-2}" -I{} sh -c \
       'timeout 300 "$0" --gtest_filter="Paths/FaultSweepRun.*/{}" >"$1/{}.log" 2>&1 || echo {} >>"$2"' \
-      "$bin" "$dir" "$2.failed"
-  ls "$dir" | wc -l >"$2.count"
+      "$bin" "$dir" "$log.failed"
+  ls "$dir" | wc -l >"$log.count"
 }
 
 printf 'Building the scratch copy in %s ...\n' "$tree"
@@ -151,7 +174,19 @@ for patch in "${chosen[@]}"; do
   for f in $(sed -n 's|^+++ b/\([^[:space:]]*\).*|\1|p' "$patch"); do
     mkdir -p "$pristine/$(dirname "$f")" && cp -p "$tree/$f" "$pristine/$f"
   done
-  status= detail= first=
+  status= detail= first= base=
+  # The same sweep without the fault (once for each setting and paths).
+  if [ "${PLANT_BASELINE:-}" = 1 ] && [ -z "$share" ]; then
+    base="$logs/baseline-$(echo "$(field "$patch" Sweep) ${paths[*]}" | md5sum | cut -c1-12)"
+    if [ ! -f "$base.sig" ]; then
+      if build >"$base.build" 2>&1; then
+        sweep "$patch" "$base.sweep" "${paths[@]}"
+        failure_lines "$base.sweep" | signature | sort -u >"$base.sig"
+      else
+        : >"$base.sig"
+      fi
+    fi
+  fi
   if ! patch -d "$tree" -p1 --forward --no-backup-if-mismatch -r - <"$patch" >"$log.patch" 2>&1; then
     status=NOT-APPLIED detail=$(tail -1 "$log.patch")
   elif ! build >"$log.build" 2>&1; then
@@ -160,7 +195,7 @@ for patch in "${chosen[@]}"; do
     if ! seed=$(share_seed "$patch"); then
       status=NO-RUN detail="no seed: the patch does not apply to HEAD of $root"
     else
-      share_run "$seed" "$log.share"
+      share_run "$seed" "$log.share" "${paths[@]}"
       mapfile -t failed < <(sort "$log.share.failed")
       detail="seed $seed: ${#failed[@]} of $(cat "$log.share.count") paths failed ${failed[*]//_/-}"
       if [ "${#failed[@]}" -gt 0 ]; then status=CAUGHT; else status=MISSED; fi
@@ -176,9 +211,14 @@ for patch in "${chosen[@]}"; do
       read -r runs failed <<<"$counts"
       unfinished=$(grep -c ' did not finish:' "$log.sweep" || true)
       # The failures the sweep lists, but those it knows already (marked so): those are no proof.
-      new=$(sed -n '/^failures:$/,$p' "$log.sweep" | tail -n +2 | grep -v ' \[known\]$' || true)
+      new=$(failure_lines "$log.sweep" | grep -v ' \[known\]$' || true)
+      if [ -n "$base" ] && [ -n "$new" ]; then # and those the tree without the fault shows too
+        new=$(while IFS= read -r line; do
+          grep -qxF -- "$(signature <<<"$line")" "$base.sig" || echo "$line"
+        done <<<"$new")
+      fi
       fresh=$(grep -c . <<<"$new" || true)
-      detail="$failed of $runs runs failed, $fresh not known"
+      detail="$failed of $runs runs failed, $fresh not known${base:+ nor seen without the fault}"
       [ "$unfinished" -gt 0 ] && detail="$detail, $unfinished path(s) did not finish"
       if [ "$fresh" -gt 0 ] || [ "$unfinished" -gt 0 ]; then status=CAUGHT; else status=MISSED; fi
       first=$(head -1 <<<"$new")
