@@ -211,7 +211,9 @@ void ReadSession(const fs::path &runFolder, const std::string &mode, long at, bo
             o.injected = line.substr(9) == "1";
         else if (line.rfind("op ", 0) == 0) {
             o.kinds.push_back(line.substr(3, line.find(' ', 3) - 3));
-            o.opFiles.push_back(fs::path(line.substr(line.find(' ', 3) + 1)).filename().string());
+            // A folder opened as "docs/" is "docs" too.
+            const fs::path file = fs::path(line.substr(line.find(' ', 3) + 1));
+            o.opFiles.push_back((file.has_filename() ? file : file.parent_path()).filename().string());
         } else if (line.rfind("box ", 0) == 0)
             o.boxes.push_back(line.substr(4));
     }

@@ -264,6 +264,38 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
     }
 }
 
+// A save ends when its folder's sync has made the new name durable: a power cut between the rename
+// and that sync may bring the old document back (its work recovered), one after it may not. The
+// session reports the folder as it was opened, with or without a slash at its end.
+TEST(FaultJudge, ASaveEndsAtItsFolderSyncHoweverTheFolderIsNamed)
+{
+    for (const std::string folder : {"/r/docs", "/r/docs/"}) {
+        TempDir dir;
+        const std::filesystem::path root(dir.path());
+        std::filesystem::create_directories(root / "out");
+        fixture::write((root / "out" / "progress").string(), "armed\ndone\nharness-kill\n");
+        fixture::write((root / "out" / "session.txt").string(),
+                       "injected 0\nop open /r/docs/~$Lecture.kiv.tmp\nop write /r/docs/~$Lecture.kiv.tmp\n"
+                       "op sync /r/docs/~$Lecture.kiv.tmp\nop rename /r/docs/~$Lecture.kiv.tmp\nop open " +
+                           folder + "\nop sync " + folder + "\nop remove /r/work/~$mvkiv.jnl\n");
+        Outcome c = clean("save");
+        c.kinds.clear();
+        c.opFiles.clear();
+        ReadSession(root, "count", 0, true, "", c);
+        ASSERT_EQ(c.kinds.size(), 7u);
+        for (const long at : {5L, 6L, 7L}) {
+            Outcome run = c;
+            run.at = at;
+            run.injected = true;
+            saveFailedAndTold(run, "");
+            run.boxes.clear();
+            const std::vector<std::string> faults = Judge("save", "power", before("save"), c, run);
+            EXPECT_EQ(faults.empty(), at < 7) << folder << ": a power cut at call " << at
+                                              << (faults.empty() ? std::string() : ": " + faults.front());
+        }
+    }
+}
+
 // How the session ended, read from what it left: only the harness's own kill is no crash.
 TEST(FaultJudge, ASessionEndsOnlyByTheHarnessKill)
 {
