@@ -565,11 +565,17 @@ bool TKIVForm::SaveAsDocument()
     GetNotesFileNames(0, strings, digest, notes);
     std::string course;
     if (FileExists(strings)) {
-        TMemoryStream m;
-        m.LoadFromFile(strings);
-        // Stored in the ANSI code page; file names are UTF-8.
-        course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
-                     .toStdString();
+        // The course only proposes a name: a part that cannot be read proposes none, and the save
+        // itself tells what it cannot read.
+        try {
+            TMemoryStream m;
+            m.LoadFromFile(strings);
+            // Stored in the ANSI code page; file names are UTF-8.
+            course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
+                         .toStdString();
+        } catch (const EStreamError &) {
+            course.clear();
+        }
     }
     std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())

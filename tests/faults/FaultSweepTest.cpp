@@ -285,6 +285,10 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     std::map<std::string, int> byKind;
     for (const std::string &k : clean.kinds)
         ++byKind[k];
+    // QUORVEL_FAULT_LIST=1: the clean run's calls, each with its index (to aim QUORVEL_FAULT_ONLY).
+    if (qEnvironmentVariableIntValue("QUORVEL_FAULT_LIST") == 1)
+        for (size_t i = 0; i < clean.kinds.size(); ++i)
+            std::cout << "[call] " << path << " " << i + 1 << " " << clean.kinds[i] << " " << clean.opFiles[i] << "\n";
     std::ostringstream row;
     row << path << "\t" << count;
     for (const char *k : {"open", "read", "write", "sync", "rename", "truncate", "remove", "alloc", "chmod", "chown",
