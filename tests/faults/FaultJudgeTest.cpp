@@ -220,6 +220,19 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
              o.listed["docs/~$Lecture.kiv.tmp"] = "0644";
          },
          true},
+        {"a failed save's partial file left in the documents folder when it ended", "save", "eio", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, "Input/output error");
+             o.sessionDocs = {"Lecture.kiv", "~$~0123456789abcdef.Lecture.kiv.tmp"};
+         },
+         true},
+        {"a save killed while writing its partial file, which the next start tidies", "save", "kill", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, ""), o.boxes.clear();
+             o.finished = false;
+             o.sessionDocs = {"Lecture.kiv", "~$~0123456789abcdef.Lecture.kiv.tmp"};
+         },
+         false},
         {"a working file left behind unannounced", "pack", "kill", 2,
          [](Outcome &o) { o.docs["Lecture.kiv"] = saved(), o.listed["work/~$mvkiv.cas"] = "0600"; }, true},
         {"a kept cassette named by a box that does not hold the recording", "record", "eio", 20,
