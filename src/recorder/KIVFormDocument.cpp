@@ -565,8 +565,8 @@ bool TKIVForm::SaveAsDocument()
     GetNotesFileNames(0, strings, digest, notes);
     std::string course;
     if (FileExists(strings)) {
-        // Only the proposed name needs the course: a part that cannot be read proposes a name
-        // without it, and the save itself then tells what it cannot read.
+        // The course only proposes a name: a part that cannot be read proposes none, and the save
+        // itself tells what it cannot read.
         try {
             TMemoryStream m;
             m.LoadFromFile(strings);

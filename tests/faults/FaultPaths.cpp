@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -391,6 +392,9 @@ void FaultSession()
         report << "box " << escaped(box.caption) << " | " << escaped(box.text) << "\n";
     for (const std::string &text : saveErrors)
         report << "box save error | " << escaped(QString::fromStdString(text)) << "\n";
+    // What the path left in the documents folder, before the next start tidies it.
+    for (const auto &entry : std::filesystem::directory_iterator(docs()))
+        report << "docs " << entry.path().filename().string() << "\n";
     report.close();
     // The session ends as a crash would end it: what the next start finds is what the path left.
     FileFaults::HarnessKill();

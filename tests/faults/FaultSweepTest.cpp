@@ -288,6 +288,10 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     std::map<std::string, int> byKind;
     for (const std::string &k : clean.kinds)
         ++byKind[k];
+    // QUORVEL_FAULT_LIST=1: the clean run's calls, each with its index (to aim QUORVEL_FAULT_ONLY).
+    if (qEnvironmentVariableIntValue("QUORVEL_FAULT_LIST") == 1)
+        for (size_t i = 0; i < clean.kinds.size(); ++i)
+            std::cout << "[call] " << path << " " << i + 1 << " " << clean.kinds[i] << " " << clean.opFiles[i] << "\n";
     std::ostringstream row;
     row << path << "\t" << count;
     for (const char *k : {"open", "read", "write", "sync", "rename", "truncate", "remove", "alloc", "chmod", "chown",
@@ -352,7 +356,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             what << "boxes: " << run.boxes.front();
         std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
         if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
-            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
+            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << (known ? " [known]" : "") << "\n";
         if (!known)
             ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
                           << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
