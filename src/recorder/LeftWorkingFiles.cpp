@@ -168,6 +168,23 @@ std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<st
     return files;
 }
 
+// True when the working files of folder hold nothing but what the lecture file holds: no
+// recording was running, and its audio and notes parts are exactly those of the file.
+bool savedWhole(const std::string &folder, const std::string &lectureFile, const std::array<std::string, 3> &notes)
+{
+    if (lectureFile.empty() || !LectureContainer::IsRegularFile(lectureFile) || FileExists(WorkingFiles::Journal(folder)) ||
+        FileExists(WorkingFiles::Insert(folder)) || !RecordingRecovery::NotesSavedIn(notes, lectureFile))
+        return false;
+    return leftOgg(folder, lectureFile) ? RecordingRecovery::SavedInOgg(folder, lectureFile)
+                                        : RecordingRecovery::SavedIn(WorkingFiles::Cassette(folder), lectureFile);
+}
+
+// A name a lock file's note gives, unless it names a folder or holds what no path can (a NUL).
+std::string notedFile(const std::string &name)
+{
+    return name.find('\0') != std::string::npos || DirectoryExists(name) ? std::string() : name;
+}
+
 } // namespace
 
 std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names)
@@ -197,12 +214,15 @@ TResult Recover(const std::string &folder, const TContext &context)
     RecordingJournal::RemoveLeftWorkingTemporaries(folder);
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
-    const std::string document =
-        context.Document.find('\0') != std::string::npos || DirectoryExists(context.Document) ? std::string() : context.Document;
-    const bool ogg = leftOgg(folder, document);
+    std::string document = notedFile(context.Document);
     std::array<std::string, 3> notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
     for (std::string &part : notes)
         part = ownOrNone(part);
+    // The session was saving its working files under another name: once that file holds all of
+    // them, they are that document's, and saved.
+    if (const std::string savingAs = notedFile(context.SavingAs); savedWhole(folder, savingAs, notes))
+        document = savingAs;
+    const bool ogg = leftOgg(folder, document);
     const bool documentThere = !document.empty() && LectureContainer::IsRegularFile(document);
     const bool audioThere = holdsOwnAudio(folder, ogg);
     // Notes typed since the document was saved are as much unsaved work as audio recorded since,
