@@ -161,9 +161,6 @@ const std::vector<Known> &KnownFaults()
         {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
         {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
         {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
-        // A power cut while the recovery at open removes the working files it has filed leaves
-        // some of them; the next start files them again as a second recovered copy.
-        {"recovery-open-ogg", "power", "remove", "~$mvkiv", "a recovery cut short files its copy twice"},
         // The spent insert file of a compressed insert that cannot be removed is filed again by
         // the next start.
         {"insert-ogg", "*", "remove", "~$mvkiv.ins", "a spent insert file filed twice"},

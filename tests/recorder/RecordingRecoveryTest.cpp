@@ -779,6 +779,38 @@ TEST_F(LeftFiles, WorkingFilesSavedUnderTheNameTheyWereBeingSavedAsAreNotFiledAg
     EXPECT_EQ(unsaved.Target, docs.file("Physics (recovered).kiv"));
 }
 
+// A recovery cut off after its lecture file was whole, before the working files' removal was on
+// the disk (a power cut), leaves both: the next start tells of that file again and files no
+// second copy.
+TEST_F(LeftFiles, WorkingFilesARecoveredFileAlreadyHoldsAreNotFiledTwice)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    const SavedPcm saved;
+    SavedPcm changed = saved;
+    changed.notes = "{\\rtf1 notes\\par typed since}";
+    saved.Save(lecture);
+    changed.Open(folder);
+    const LeftWorkingFiles::TResult first = Recover(lecture);
+    ASSERT_EQ(first.Outcome, LeftWorkingFiles::TOutcome::Recovered) << first.Text;
+    const std::string recovered = fixture::read(first.Target);
+
+    changed.Open(folder); // their removal did not last
+    const LeftWorkingFiles::TResult again = Recover(lecture);
+    EXPECT_EQ(again.Outcome, LeftWorkingFiles::TOutcome::Recovered) << again.Text;
+    EXPECT_EQ(again.Target, first.Target);
+    EXPECT_NE(again.Text.find("\t" + first.Target), std::string::npos) << again.Text;
+    EXPECT_EQ(fixture::read(first.Target), recovered);
+    EXPECT_EQ(FilesIn(docs.path()).size(), 2u) << "no second copy";
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
+
+    // Work beyond what that file holds is filed anew.
+    changed.Open(folder);
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2], "{\\rtf1 more}");
+    const LeftWorkingFiles::TResult more = Recover(lecture);
+    ASSERT_EQ(more.Outcome, LeftWorkingFiles::TOutcome::Recovered) << more.Text;
+    EXPECT_EQ(more.Target, docs.file("Physics (recovered 2).kiv"));
+}
+
 // A compressed document whose sections were only named anew since its save is recovered too.
 // A write killed before its rename leaves its temporary beside the working file (the journal of
 // a cut or pack, a notes part): the next start removes those of processes that no longer run, so
