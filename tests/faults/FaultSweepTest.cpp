@@ -161,9 +161,6 @@ const std::vector<Known> &KnownFaults()
         {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
         {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
         {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
-        // The spent insert file of a compressed insert that cannot be removed is filed again by
-        // the next start.
-        {"insert-ogg", "*", "remove", "~$mvkiv.ins", "a spent insert file filed twice"},
     };
     return known;
 }
