@@ -10,6 +10,7 @@
 
 #include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "controls/LrRichEdit.h"
 #include "notes/StorableField.h"
 #include "platform/Dialogs.h"
@@ -576,11 +577,16 @@ bool TKIVForm::SaveAsDocument()
     GetNotesFileNames(0, strings, digest, notes);
     std::string course;
     if (FileExists(strings)) {
-        TMemoryStream m;
-        m.LoadFromFile(strings);
-        // Stored in the ANSI code page; file names are UTF-8.
-        course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
-                     .toStdString();
+        // The course only proposes a name: a notes part the disk will not give proposes none.
+        try {
+            TMemoryStream m;
+            m.LoadFromFile(strings);
+            // Stored in the ANSI code page; file names are UTF-8.
+            course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
+                         .toStdString();
+        } catch (const Exception &) {
+            course.clear();
+        }
     }
     std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
