@@ -64,10 +64,6 @@ bool TKIVForm::ReadCassetteFooter()
     if (!directory) {
         // The working directory is damaged. The document goes on as an empty one, but under a
         // new default name, so that the next save cannot write over the lecture file it came from.
-        Dialogs::MessageBox(this,
-                            QString::fromStdString("File " + ExtractFileName(Doc().CurrentKIVFile) +
-                                                   " is corrupt. Select another Lecture file."),
-                            QString(), mbOK, TMsgDlgType::mtError);
         Doc().CloseCassetteStream();
         const std::vector<std::string> kept = keepUnsavedAudio(Doc().FTempFolder, ogg, Doc().CurrentKIVFile);
         if (!kept.empty()) {
@@ -76,6 +72,11 @@ bool TKIVForm::ReadCassetteFooter()
                 text += "\r\n\t" + file;
             Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
         }
+        Dialogs::MessageBox(this,
+                            QString::fromStdString("File " + ExtractFileName(Doc().CurrentKIVFile) +
+                                                   " is corrupt. Select another Lecture file."),
+                            QString(), mbOK, TMsgDlgType::mtError);
+        Doc().CloseCassetteStream();
         Doc().FSampleRate = Doc().FPlayRate = 44100;
         SetCurrentKIVFile(DefaultFileName());
         Doc().FTickerDocText = DocumentTickerItem(Settings.mnameTextColor4, ExtractFileName(Doc().CurrentKIVFile));
