@@ -62,7 +62,9 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     if (!EnoughSpace(folder, cassetteSize))
         return roLowSpace;
     const int64_t audioEnd = found->Offset;
-    const std::string rebuild = OwnFiles::FreeName(folder + RebuildName);
+    // Never the plain name: what a killed rebuild leaves under a name of this shape is removed at
+    // the next start, as every temporary of a process that no longer runs.
+    const std::string rebuild = OwnFiles::NewFreeName(folder + RebuildName);
     bool begun = false;
     try {
         TFileStream source(cassette, fmOpenRead | fmShareDenyNone);
