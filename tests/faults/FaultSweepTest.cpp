@@ -159,11 +159,6 @@ const std::vector<Known> &KnownFaults()
         // The open goes on when the working files' note cannot name the document; the next start
         // then files the unchanged working files as a second, untitled copy.
         {"open", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the open"},
-        // Boxes that tell a failure without the system's reason.
-        {"decompress", "*", "*", "~$mvkiv.cas", "the box names the file but not the reason"},
-        {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
-        {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
-        {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
         {"save-as", "*", "write", "~$mvkiv.lck", "the working files' note not updated at the save"},
         {"save-as", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the save"},
         // A power cut while the recovery at open removes the working files it has filed leaves
