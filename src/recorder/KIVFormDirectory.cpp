@@ -60,10 +60,13 @@ bool TKIVForm::ReadCassetteFooter()
     Doc().FCassetteLocked = false;
 
     int64_t directoryPos = 0;
-    const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectory(ogg, directoryPos);
+    std::string unreadable;
+    const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectory(ogg, directoryPos, &unreadable);
     if (!directory) {
-        // The working directory is damaged. The document goes on as an empty one, but under a
-        // new default name, so that the next save cannot write over the lecture file it came from.
+        // The working directory is damaged, or could not be read (then said so, with the file and
+        // the system's reason: that is no damage). The document goes on as an empty one, but under
+        // a new default name, so that the next save cannot write over the lecture file it came from.
+        const std::string name = ExtractFileName(Doc().CurrentKIVFile);
         Doc().CloseCassetteStream();
         const std::vector<std::string> kept = keepUnsavedAudio(Doc().FTempFolder, ogg, Doc().CurrentKIVFile);
         if (!kept.empty()) {
@@ -73,8 +76,9 @@ bool TKIVForm::ReadCassetteFooter()
             Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
         }
         Dialogs::MessageBox(this,
-                            QString::fromStdString("File " + ExtractFileName(Doc().CurrentKIVFile) +
-                                                   " is corrupt. Select another Lecture file."),
+                            QString::fromStdString(unreadable.empty()
+                                                       ? "File " + name + " is corrupt. Select another Lecture file."
+                                                       : "File " + name + " could not be read.\r\n" + unreadable),
                             QString(), mbOK, TMsgDlgType::mtError);
         Doc().CloseCassetteStream();
         Doc().FSampleRate = Doc().FPlayRate = 44100;

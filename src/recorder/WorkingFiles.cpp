@@ -182,6 +182,16 @@ std::string WriteFailureText(const std::string &path, int error, const std::stri
            ".";
 }
 
+std::string ReadFailureText(const std::string &path, const std::exception &e)
+{
+    return ReadFailureText(path, ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno, e.what());
+}
+
+std::string WriteFailureText(const std::string &path, const std::exception &e)
+{
+    return WriteFailureText(path, ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno, e.what());
+}
+
 std::string NoDirectoryText(const std::string &path)
 {
     return "The working file " + path + " holds no section directory: the document is damaged.";

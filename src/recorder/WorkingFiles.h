@@ -3,6 +3,7 @@
 // working folder, carrying the files over to a new folder, and removing them. Folders end in "/".
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +140,9 @@ void HideFile(const std::string &path);
 std::string ReadFailureText(const std::string &path, int error, const std::string &what);
 // The same for a working file that cannot be written.
 std::string WriteFailureText(const std::string &path, int error, const std::string &what);
+// The same for the failure e: the system's reason it carries, else errno's, else its text.
+std::string ReadFailureText(const std::string &path, const std::exception &e);
+std::string WriteFailureText(const std::string &path, const std::exception &e);
 // The text that names a working cassette or footer file that reads but holds no section
 // directory: a command on the document's sections cannot know where any section is.
 std::string NoDirectoryText(const std::string &path);

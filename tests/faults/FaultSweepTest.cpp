@@ -155,13 +155,8 @@ struct Known {
 };
 const std::vector<Known> &KnownFaults()
 {
-    static const std::vector<Known> known = {
-        // Boxes that tell a failure without the system's reason.
-        {"decompress", "*", "*", "~$mvkiv.cas", "the box names the file but not the reason"},
-        {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
-        {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
-        {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
-    };
+    // None today: a fault the sweep finds is mended, or listed here with what it is.
+    static const std::vector<Known> known = {};
     return known;
 }
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)

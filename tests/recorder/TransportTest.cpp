@@ -340,6 +340,26 @@ TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
     EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
 }
 
+// The free-space stop of a recording on a disk with no room left says so in the system's words,
+// after the program's own.
+TEST_F(TransportTest, TheFreeSpaceStopSaysSoInTheSystemsWordsWhenTheDiskIsFull)
+{
+    const std::string prefix = "Quorvel: Low Hard Disk Resources on " + t.Doc.WorkingFolder();
+    for (const int64_t freeBytes : {int64_t(0), int64_t(1) << 19}) {
+        SCOPED_TRACE(freeBytes);
+        host.messages.clear();
+        disk->freeBytes = freeBytes;
+        t.recButtonClick();
+        Run(2000);
+        EXPECT_FALSE(t.Recording());
+        ASSERT_FALSE(host.messages.empty());
+        const std::string &box = host.messages.back();
+        EXPECT_EQ(box.rfind(prefix, 0), 0u) << box;
+        EXPECT_NE(box.find("No space left on device"), std::string::npos) << box;
+        disk->freeBytes = int64_t(1) << 40;
+    }
+}
+
 TEST(TickerDisplay, ItemsAreRecolouredByPosition)
 {
     const auto section = SectionTitleDisplay("9%Physics.kiv|8%(Section: 2)|7%12.12.2026|6%11:00:00|5%Waves", "a%",
