@@ -1301,8 +1301,9 @@ TEST_F(LeftFiles, AFooterNamingANumberFarBeyondItsFilesGivesTheSectionsThatExist
         fixture::le32(number, 65534);
         footer.replace(8, 4, number);
         fixture::write(WorkingFiles::Footer(folder), footer);
-        if (fileUnderThatNumber)
+        if (fileUnderThatNumber) {
             ASSERT_TRUE(RenameFile(WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 65534)));
+        }
 
         const LeftWorkingFiles::TResult result = Recover();
         EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
