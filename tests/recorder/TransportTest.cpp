@@ -299,8 +299,9 @@ TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(std::rename(cassette.c_str(), aside.c_str()), 0);
         ASSERT_EQ(::mkdir(c.blocked.c_str(), 0700), 0);
-        if (c.blocked != cassette)
+        if (c.blocked != cassette) {
             ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        }
         host.messages.clear();
         t.InsertRecording = c.insert;
         t.recButtonClick();
@@ -311,8 +312,9 @@ TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
         EXPECT_NE(host.messages[0].find(std::strerror(EISDIR)), std::string::npos) << host.messages[0];
         EXPECT_EQ(card.OpenInputs(), 0);
         ASSERT_EQ(::rmdir(c.blocked.c_str()), 0);
-        if (c.blocked == cassette)
+        if (c.blocked == cassette) {
             ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        }
         EXPECT_FALSE(t.Doc.FCassetteLocked);
         EXPECT_EQ(t.Doc.FSectionCount, 1);
     }
