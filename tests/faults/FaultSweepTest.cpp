@@ -155,8 +155,13 @@ struct Known {
 };
 const std::vector<Known> &KnownFaults()
 {
-    // None today: a fault the sweep finds is mended, or listed here with what it is.
-    static const std::vector<Known> known = {};
+    static const std::vector<Known> known = {
+        // A recovery killed while it removes the working files it has filed (the cassette first,
+        // then the notes parts) leaves notes parts without audio; the next start files them as a
+        // second copy without sections.
+        {"recovery", "kill", "open", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
+        {"recovery", "kill", "remove", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
+    };
     return known;
 }
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
