@@ -14,42 +14,43 @@ dir="$root/build/coverage"
 corpus_root=${FUZZ_CORPUS:-$root/build/sanitize/corpus}
 
 # The source files each entry is meant to read, relative to src/. An entry not named here is
-# reported on every source file it reaches.
+# reported on every source file it reaches. Where a file also holds writing or playing code, only
+# its reading functions are counted ("file:F1,F2", see below).
 declare -A reads=(
   [CassetteDirectory]="conversion/CassetteDirectory.cpp"
   [ContainerWrite]="recorder/LectureContainer.cpp"
-  [EditJournal]="recorder/AudioEditPcmCut.cpp"
+  [EditJournal]="recorder/AudioEditPcmCut.cpp:FinishInterrupted,readJournal,replayStash,finish,moveJournalled,movesOf,stashOffset,preadAll,get64"
   [Export]="conversion/pipelines/ExportController.cpp conversion/pipelines/ExportJobs.cpp conversion/pipelines/ExportOggDocument.cpp recorder/SectionDirectory.cpp:ReadFooterFileEntry"
   [ExportPcm]="conversion/pipelines/ExportController.cpp conversion/pipelines/ExportJobs.cpp conversion/pipelines/ExportConverted.cpp conversion/pipelines/ExportLectureText.cpp"
-  [HandOver]="platform/SingleInstance.cpp"
-  [Id3]="conversion/Id3v1Tag.cpp conversion/Id3v2Frames.cpp conversion/Id3v2Tag.cpp"
+  [HandOver]="platform/SingleInstance.cpp:acceptConnections,readConnection,closeConnection"
+  [Id3]="conversion/Id3v1Tag.cpp:Load,LoadFromStream,LoadFromFile,HasTagMark,FieldText conversion/Id3v2Frames.cpp:Load,LoadData,CreateForId,SetId,Add,GetID3Frame,GetSize,GetBE32 conversion/Id3v2Tag.cpp:Clear,Load,LoadFromStream,LoadFromFile"
   [ImageReaders]="dormant/BmpCodec.cpp dormant/JpegCodec.cpp dormant/MvBackgroundLayer.cpp skins/TgaImage.cpp"
   [Import]="conversion/pipelines/Import"
   [ImportOggStream]="conversion/pipelines/ImportOggStream.cpp"
-  [LectureFile]="notes/NoteParts.cpp notes/AnsiText.cpp recorder/LectureContainer.cpp recorder/SectionDirectory.cpp"
+  [LectureFile]="notes/NoteParts.cpp:ParseStringsPart,ReadPartFile notes/AnsiText.cpp recorder/LectureContainer.cpp:IsUnopenable,IsRegularFile,Validate,Read,makePlan,fillInfo,extractRange recorder/SectionDirectory.cpp:DecodeSectionEntry,IsAcceptedSampleRate,DecodeFormatWord,TitleText,SectionNameOf,SectionTickerText,FindDirectoryMagic,Parse,ParseFooter,ReadFrom,SectionCount,FirstLiveIndex,IndexOfNumber,HasIrregularEntry,RangesWithin"
   [LectureTrailer]="notes/LectureTrailer.cpp"
   [LeftFiles]="recorder/DocumentLeftFiles.cpp recorder/LeftWorkingFiles.cpp recorder/WorkingFiles.cpp:LeftFileNames recorder/WorkingFiles.cpp:SessionFolders"
   [Mp3]="conversion/AudioInfo.cpp conversion/MpegFrameHdr.cpp"
-  [Ogg]="conversion/MvOggVorbis conversion/OggLength.cpp"
+  [Ogg]="conversion/MvOggVorbisDecode.cpp conversion/MvOggVorbisPages.cpp conversion/MvOggVorbisSplit.cpp conversion/OggLength.cpp"
   [OggChain]="conversion/OggChain.cpp"
   [OggCut]="recorder/AudioEditOggCut.cpp"
   [OggPlay]="recorder/OggPlaySource.cpp"
   [PcmCut]="recorder/AudioEditPcmCut.cpp"
-  [PicStrip]="dormant/MvPicContainer.cpp"
+  [PicStrip]="dormant/MvPicContainer.cpp:LoadFromStream,GetBitmap,GetMask,GetTransparent,GetTransparentColor"
   [PropertyStream]="Components/Uc/UcFiler.cpp Components/Uc/UcClassesPersistent.cpp"
   [RearrangeOgg]="recorder/RearrangeSaveOgg.cpp recorder/RearrangeModel.cpp"
-  [RecordingJournal]="recorder/RecordingJournal.cpp recorder/RecordingRecovery.cpp"
+  [RecordingJournal]="recorder/RecordingJournal.cpp:Parse,Read,get64 recorder/RecordingRecovery.cpp:Recover,SetJournalAside,RecoveredFileName,fileFromJournal,wordOf,directoryAt,syncFiledByTheStop,spliceDone,finishSplice,frameOf,fileSection,heldCopyIn,fileAtEnd,nameFree"
   [RecoveryOgg]="recorder/RecordingRecoveryOgg.cpp"
   [Rtf]="controls/rtf/RtfReader"
   [RtfPaste]="controls/rtf/RtfReader controls/rtf/RtfCodePage.cpp controls/rtf/RtfPicture.cpp"
   [SectionEdit]="recorder/SectionEditing.cpp recorder/PcmCassette.cpp"
   [Settings]="platform/Registry.cpp"
-  [SkinFile]="dormant/MvSkinFile.cpp dormant/MvSkinStruct.cpp"
+  [SkinFile]="dormant/MvSkinFile.cpp:ReadStructure,ReadWindowData,readFile,LoadSkinStruct,LoadSkinWin,LoadSkinAll"
   [SkinSet]="skins/SkinSetLoader.cpp skins/SkinIniFile.cpp"
   [StubPayload]="stub/StubPayload.cpp"
   [Wav]="conversion/riff/"
-  [WaveData]="dormant/RbWave.cpp dormant/WaveSound.cpp"
-  [XProcsText]="dormant/xProcsText.cpp"
+  [WaveData]="dormant/RbWave.cpp:ReadWaveData,LoadWaveFile dormant/WaveSound.cpp:ParseWave,checked"
+  [XProcsText]="dormant/xProcsTextFiles.cpp:trimBlanks,strProfile,strFileLoad"
 )
 
 export CC=clang CXX=clang++
@@ -91,7 +92,8 @@ for name in "${names[@]}"; do
   llvm-cov report "$dir/bin/fuzz_$name" -instr-profile="$dir/profiles/$name.profdata" \
     >"$dir/reports/$name.txt"
   # Columns of the report: file, regions, missed, cover, functions, missed, executed, lines, missed, cover.
-  # An item "file:Function" counts the lines of the functions of that file whose name holds Function.
+  # An item "file:F1,F2" counts the lines of that file's functions named F1 or F2 (with or without
+  # their class and namespaces): the reading functions of a file that also holds writing code.
   files=() functions=()
   for item in ${reads[$name]:-}; do
     if [[ $item == *:* ]]; then functions+=("$item"); else files+=("$item"); fi
@@ -106,11 +108,17 @@ for name in "${names[@]}"; do
         if (keep && $8 > 0) print file, $8, $9
       }' "$dir/reports/$name.txt"
     for item in "${functions[@]}"; do
+      # Columns of the per-function report: the name (which may hold blanks, as in "(anonymous
+      # namespace)"), then regions, missed, cover, lines, missed, cover, branches, missed, cover.
       llvm-cov report -show-functions -Xdemangler=c++filt "$dir/bin/fuzz_$name" \
         -instr-profile="$dir/profiles/$name.profdata" "$root/src/${item%%:*}" |
-        awk -v item="$item" -v fn="${item#*:}" '
-          $1 ~ ("(^|::)" fn "\\(") && NF >= 7 { lines += $(NF - 2); missed += $(NF - 1) }
-          END { print item, lines + 0, missed + 0 }'
+        awk -v item="${item%%:*}" -v fn="${item#*:}" '
+          BEGIN { gsub(/,/, "|", fn) }
+          NF >= 10 {
+            text = $0; sub(/( +[-0-9.%]+){9} *$/, "", text)
+            if (text ~ ("(^|::)(" fn ")\\(")) { lines += $(NF - 5); missed += $(NF - 4) }
+          }
+          END { print item "(readers)", lines + 0, missed + 0 }'
     done
   } | awk -v name="$name" '
     $2 > 0 { lines += $2; missed += $3; detail = detail sprintf(" %s %.0f", $1, 100 * ($2 - $3) / $2) }
