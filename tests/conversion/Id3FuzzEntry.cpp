@@ -1,10 +1,11 @@
-// Fuzz entry point of the ID3 tags: an ID3v2 tag with its frames, read from a stream and from a
-// buffer of exactly the input's size, written back, and an ID3v1 tag from the input's end.
+// Fuzz entry point of the ID3 tags: an ID3v2 tag with its frames, read from a file, from a stream
+// and from a buffer of exactly the input's size, written back, and an ID3v1 tag from the input's end.
 // Built only with -DQUORVEL_FUZZ, for example with
 // clang++ -std=c++20 -fsanitize=fuzzer,address -DQUORVEL_FUZZ -Isrc on this file and the
 // conversion and base sources, with the flags of pkg-config Qt6Core.
 // Frames whose sizes lie are never read or written outside their buffers.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "base/Classes.h"
 #include "conversion/Id3v1Tag.h"
 #include "conversion/Id3v2Tag.h"
@@ -15,6 +16,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The input as a file of its own, read the way an MP3 file is opened.
+    const std::string file = FuzzFolder() + "input.mp3";
+    FuzzWrite(file, std::string(reinterpret_cast<const char *>(data), size));
+    TID3v2Tag fromFile;
+    fromFile.LoadFromFile(file);
+    TID3v1Tag v1FromFile;
+    v1FromFile.LoadFromFile(file);
+
     TMemoryStream stream;
     stream.Write(data, static_cast<int64_t>(size));
     stream.SetPosition(0);

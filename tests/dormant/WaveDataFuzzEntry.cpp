@@ -1,8 +1,10 @@
 // Fuzz entry point of the wave-sound component's stored data ("Data": embedded flag, file name,
-// sound bytes) and of the wave reader that plays those bytes, built by scripts/fuzz.sh. Accepted
+// sound bytes), of a wave file the component takes in, and of the wave reader that plays those
+// bytes, built by scripts/fuzz.sh. Accepted
 // data is written back, and what was written must read back and write the same bytes again;
 // nothing may crash or allocate more than the input holds.
 #ifdef QUORVEL_FUZZ
+#include "FuzzFolder.h"
 #include "base/Exceptions.h"
 #include "dormant/LeBytes.h"
 #include "dormant/RbWave.h"
@@ -17,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // The wave reader on the input as a whole file.
     WaveSound::ParseWave(bytes);
+    // The input as a wave file the component is given by name.
+    {
+        const std::string file = FuzzFolder() + "input.wav";
+        FuzzWrite(file, bytes.toStdString());
+        TRbWaveData loaded;
+        loaded.Embedded = true;
+        loaded.LoadWaveFile(file);
+        if (loaded.Bytes() && *loaded.Bytes() != bytes)
+            std::abort(); // a wave file is taken whole
+    }
 
     TRbWaveData wave;
     LeReader in(bytes);

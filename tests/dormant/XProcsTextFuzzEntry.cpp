@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 file.close();
                 if (strProfile(name.toStdString(), "Main", "Key", "d").size() > 254)
                     std::abort();
+                (void)strFileLoad(name.toStdString());
             }
             break;
         }
