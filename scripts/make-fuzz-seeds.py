@@ -13,6 +13,7 @@ import os
 import struct
 import subprocess
 import tempfile
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "fuzz")
 
@@ -126,6 +127,68 @@ def rtf_seeds():
     }
     for name, data in seeds.items():
         write("Rtf", name, data)
+    for name, data in word_processor_rtf().items():
+        write("Rtf", name, data[len(b"{\\rtf1"):])
+
+
+def png_1x1():
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00")) + chunk(b"IEND", b""))
+
+
+def dib_1x1():
+    return struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, 4, 2835, 2835, 0, 0) + b"\x00\x00\xff\x00"
+
+
+def word_processor_rtf():
+    """Rich text as word processors put it on the clipboard or save it: the header tables and
+    skipped destinations, every character and paragraph format, lists, tables, fields, pictures
+    and objects. Whole documents, from "{\\rtf1" on."""
+    header = (b"{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
+              b"{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2 Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}"
+              b"{\\f2\\fnil\\fcharset2 Symbol;}{\\f3\\fmodern\\cpg932\\fcharset128 MS Mincho;}"
+              b"{\\f4\\fnil\\fcharset161 Greek;}}"
+              b"{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+              b"{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}}"
+              b"{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}}}"
+              b"{\\info{\\title Lecture}{\\author Dr. Who}{\\operator x}{\\comment c}}"
+              b"{\\*\\generator Writer;}{\\*\\rsidtbl \\rsid1}{\\*\\themedata 0102}{\\*\\datastore 0102}"
+              b"{\\header {\\pard header text\\par}}{\\footer {\\pard footer\\par}}")
+    text = (b"\\pard\\plain\\s1\\outlinelevel0\\qc\\f1\\fs32\\b Heading\\b0\\par"
+            b"\\pard\\plain\\ql\\li720\\ri360\\fi-360\\sb120\\sa60\\sl360\\slmult1\\tx1440\\tb2880 "
+            b"\\f0\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 {\\i italic}{\\ul under}{\\uld dot}{\\uldb double}{\\ulw word}"
+            b"{\\ulwave wave}{\\uldash dash}\\ulnone {\\strike gone}{\\strike0 back}"
+            b"{\\cf2 red}{\\highlight3 marked}{\\cb2 back}{\\chcbpat1 pat}{\\sub 2}{\\super 3}\\nosupersub "
+            b"{\\up6 up}{\\dn4 down}{\\protect locked}{\\v hidden}{\\revauth1 changed}{\\disabled off}"
+            b"{\\linkeffect link}\\emdash\\endash\\emspace\\enspace\\bullet\\lquote\\rquote\\ldblquote\\rdblquote "
+            b"\\tab\\line\\uc2\\u1071\\'3f\\'3f\\uc1\\u-4064?{\\f3\\'82\\'a0}{\\f4\\'e1}{\\f2\\'b7}\\par"
+            b"\\pard\\qr right\\par\\pard\\qj justified\\plain\\par"
+            b"{\\pntext\\f2\\'b7\\tab}\\pard{\\*\\pn\\pnlvlblt\\pnf2\\pnindent360{\\pntxtb\\'b7}}\\ls1 dot\\par"
+            b"{\\listtext 1.\\tab}\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}\\ls1 one\\par"
+            b"\\pard{\\*\\pn\\pnlvlcont\\pnlcltr} a\\par\\pard{\\*\\pn\\pnucltr} B\\par"
+            b"\\pard{\\*\\pn\\pnlcrm} i\\par\\pard{\\*\\pn\\pnucrm} II\\par"
+            b"\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl first\\cell second\\cell\\row"
+            b"\\trowd\\cellx2000\\pard\\intbl\\tableeffects16384 {\\nestcell}\\cell\\row\\pard"
+            b"{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul\\cf2 a link}}}"
+            b"{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
+            b"{\\footnote\\pard note\\par}{\\*\\annotation x}{\\xe{\\v entry}}{\\tc toc}\\page\\sect end\\par}")
+    png = png_1x1().hex().encode()
+    dib = dib_1x1().hex().encode()
+    pictures = (b"\\pard{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1\\picwgoal240\\pichgoal240\\picscalex50"
+                b"\\picscaley200{\\*\\blipuid 00ff}" + png + b"}}{\\nonshppict{\\pict\\wmetafile8 0100}}"
+                b"{\\pict\\dibitmap0\\picw1\\pich1 " + dib + b"}{\\pict\\jpegblip ffd8ffd9}{\\pict\\emfblip 01000000}"
+                b"{\\pict\\wbitmap0 00}{\\pict\\macpict 00}{\\pict\\pngblip\\bin" + str(len(png_1x1())).encode() + b" " +
+                png_1x1() + b"}"
+                b"{\\object\\objemb\\objw300\\objh200{\\*\\objclass Paint}{\\*\\objdata 0102}"
+                b"{\\result{\\pict\\pngblip " + png + b"}}}\\par}")
+    return {
+        "word-processor.rtf": header + text,
+        "pictures.rtf": header + pictures,
+        "mac.rtf": b"{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Geneva;}}\\f0\\'8a\\'9f text\\par}",
+        "pc.rtf": b"{\\rtf1\\pc{\\fonttbl{\\f0 Courier;}}\\f0\\'81\\'94\\pca\\'81\\par}",
+    }
 
 
 # ---- skin sets -------------------------------------------------------------------------------
@@ -367,6 +430,18 @@ def recording_journal_seeds():
           split_input(journal(1, 40, 100 + len(directory), 60, 0, 1, directory), audio[:100], directory))
     write("RecordingJournal", "splicing.bin",
           split_input(journal(2, 40, 100 + len(directory), 60, 20, 1, directory), audio, directory))
+    # With parts: the journal, the cassette and the insert recording's file. An insert to splice in,
+    # a splice half done, a normal recording whose held audio is in the insert file and in the
+    # cassette, and an insert file no journal names (filed at the end).
+    insert = bytes((i * 11) & 0x7F for i in range(80))
+    cassette = audio[:100] + directory
+    write("RecordingJournal", "insert-with-file.bin",
+          parts(journal(1, 40, len(cassette), 0, 0, 1, directory), cassette, insert))
+    write("RecordingJournal", "splicing-with-file.bin",
+          parts(journal(2, 40, len(cassette), len(insert), 20, 1, directory), cassette + bytes(len(insert)), insert))
+    write("RecordingJournal", "held-copy.bin",
+          parts(journal(0, 100, len(cassette), 0, 0, 2, directory), audio[:100] + insert + directory, insert))
+    write("RecordingJournal", "insert-file-alone.bin", parts(b"", cassette, insert))
 
 
 def recovery_ogg_seeds():
@@ -629,6 +704,8 @@ def rtf_paste_seeds():
     write("RtfPaste", "not-rtf-with-text.bin", bytes([0x04 | 2]) + b"plain words, no rich text")
     write("RtfPaste", "almost-rtf.bin", bytes([0]) + b"{\\rt f1 x}")
     write("RtfPaste", "unicode.bin", bytes([4]) + b"{\\rtf1\\uc1\\u8364?\\u-3913? {\\pict\\pngblip 89504e47}}")
+    for n, (name, data) in enumerate(word_processor_rtf().items()):
+        write("RtfPaste", name.replace(".rtf", ".bin"), bytes([n % 3 | (0x04 if n % 2 else 0)]) + data)
 
 
 # ---- stored property streams -------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Fuzz entry point of the recording journal and the recovery it drives, and of the note a session
 // leaves in the working files' lock file. Built only with -DQUORVEL_FUZZ, as the lecture-file entry
-// is. The input is split into a journal and a cassette; recovery must never crash, hang or write
+// is. The input is split into a journal and a cassette at its first byte's share of its length,
+// or, when it holds parts (tests/FuzzParts.h), is the journal, the cassette and the file of an
+// insert recording that was under way; recovery must never crash, hang or write
 // outside the working folder, however they disagree, and no audio the cassette held before the
 // recording the journal names vanishes: those bytes are all there afterwards, as they were (all of
 // them, when the journal does not fit the cassette and is set aside). The
 // whole input is read as a lock note too.
 #ifdef QUORVEL_FUZZ
 #include "FuzzFolder.h"
+#include "FuzzParts.h"
 #include "base/SysUtils.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -21,19 +24,34 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string folder = FuzzFolder();
-    const size_t split = size ? data[0] * size / 256 : 0;
     const auto *bytes = reinterpret_cast<const char *>(data);
-    std::ofstream(WorkingFiles::Journal(folder), std::ios::binary | std::ios::trunc)
-        .write(bytes, static_cast<std::streamsize>(split));
-    std::ofstream(WorkingFiles::Cassette(folder), std::ios::binary | std::ios::trunc)
-        .write(bytes + split, static_cast<std::streamsize>(size - split));
-    const auto journal = TRecordingJournal::Parse(std::string(bytes, split));
+    const std::vector<std::string> parts = FuzzParts(data, size);
+    const bool withInsert = parts.size() >= 3;
+    std::string journalBytes, cassette;
+    if (withInsert) {
+        journalBytes = parts[0];
+        cassette = parts[1];
+        FuzzWrite(WorkingFiles::Insert(folder), parts[2]);
+    } else {
+        const size_t split = size ? data[0] * size / 256 : 0;
+        journalBytes.assign(bytes, split);
+        cassette.assign(bytes + split, size - split);
+    }
+    FuzzWrite(WorkingFiles::Journal(folder), journalBytes);
+    FuzzWrite(WorkingFiles::Cassette(folder), cassette);
+    const auto journal = TRecordingJournal::Parse(journalBytes);
     // The cassette's bytes before the running recording began; without a journal, all of them
     // but the part of a frame at the end (where a missing directory is put).
-    const std::string cassette(bytes + split, size - split);
-    size_t kept = journal ? cassette.size() : cassette.size() / 4 * 4;
-    if (journal && journal->Kind == TRecordingJournal::jkNormal)
-        kept = static_cast<size_t>(std::clamp<int64_t>(journal->RecordStartPos, 0, static_cast<int64_t>(kept)));
+    // An insert recording's audio goes in at its start, or, without a journal that fits, into a
+    // section filed at the end, in place of the directory: the bytes kept end there.
+    const auto keptOf = [&](bool fits) {
+        size_t n = fits ? cassette.size() : cassette.size() / 4 * 4;
+        if (fits && (journal->Kind == TRecordingJournal::jkNormal || withInsert))
+            n = static_cast<size_t>(std::clamp<int64_t>(journal->RecordStartPos, 0, static_cast<int64_t>(n)));
+        const size_t directory = cassette.rfind("\xFE\xFE\xFE\xFE");
+        return withInsert && directory != std::string::npos ? std::min(n, directory) : n;
+    };
+    size_t kept = keptOf(journal.has_value());
     std::string savingAs;
     if (const auto document = WorkingFiles::ParseLockNote(std::string(bytes, size), &savingAs))
         if (WorkingFiles::LockNote(*document, savingAs) != std::string(bytes, size))
@@ -45,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!result.JournalRefused.empty()) {
         if (result.JournalKept.empty() || !FileExists(result.JournalKept))
             __builtin_trap(); // set aside, but not kept
-        kept = cassette.size() / 4 * 4;
+        kept = keptOf(false);
     }
     std::ifstream after(WorkingFiles::Cassette(folder), std::ios::binary);
     std::string now(kept, '\0');
