@@ -10,6 +10,7 @@
 #ifdef QUORVEL_FUZZ
 #include "FuzzFolder.h"
 #include "FuzzParts.h"
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
@@ -43,13 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The cassette's bytes before the running recording began; without a journal, all of them
     // but the part of a frame at the end (where a missing directory is put).
     // An insert recording's audio goes in at its start, or, without a journal that fits, into a
-    // section filed at the end, in place of the directory: the bytes kept end there.
+    // section filed at the end, where the directory the recovery finds begins: the bytes kept end
+    // there.
+    int64_t directory = -1;
+    if (withInsert) {
+        TFileStream stream(WorkingFiles::Cassette(folder), fmOpenRead | fmShareDenyNone);
+        directory = FindDirectoryMagic(stream, stream.GetSize());
+    }
     const auto keptOf = [&](bool fits) {
         size_t n = fits ? cassette.size() : cassette.size() / 4 * 4;
         if (fits && (journal->Kind == TRecordingJournal::jkNormal || withInsert))
             n = static_cast<size_t>(std::clamp<int64_t>(journal->RecordStartPos, 0, static_cast<int64_t>(n)));
-        const size_t directory = cassette.rfind("\xFE\xFE\xFE\xFE");
-        return withInsert && directory != std::string::npos ? std::min(n, directory) : n;
+        return directory >= 0 ? std::min(n, static_cast<size_t>(directory)) : n;
     };
     size_t kept = keptOf(journal.has_value());
     std::string savingAs;
