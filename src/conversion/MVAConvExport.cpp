@@ -67,7 +67,12 @@ bool TMVAConv::GatherCassette()
         if (entry.Valid() && entry.Start <= entry.End && entry.End <= directory->MarkerPos)
             sections.push_back(&entry);
     const int64_t separatorBytes = separator ? std::max<int64_t>(0, separator->GetSize() - 4) : 0;
-    std::vector<uint8_t> buffer(GatherPiece);
+    // Pieces of up to a megabyte, but no larger than the longest stretch copied: a short lecture
+    // needs no megabyte filled and freed.
+    int64_t longest = separatorBytes;
+    for (const TCassetteEntry *entry : sections)
+        longest = std::max<int64_t>(longest, entry->End - entry->Start);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<int64_t>(longest, 1, GatherPiece)));
     try {
         for (size_t i = 0; i < sections.size(); ++i) {
             CopyRange(*source, *work, sections[i]->Start, sections[i]->End, buffer);
