@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <filesystem>
@@ -199,29 +200,72 @@ std::vector<long> Indices(long count, int modeIndex)
     return at;
 }
 
-// CI's share of a path: (fault, index) pairs in an order drawn from the seed, each fault in turn
-// (the path at position k of the table beginning with fault k, so that the paths' first runs
-// together try every fault), each index once per fault. The share runs as many of
-// them as its time allows.
-std::vector<std::pair<int, long>> SharePairs(long count, uint64_t seed, size_t position)
+// A number drawn from the seed for one thing named by text: the same seed and text give the same
+// number in every run and on every machine (the seed mixed, FNV-1a over the text, mixed again).
+uint64_t Drawn(uint64_t seed, const std::string &text)
 {
-    std::mt19937_64 random(seed);
-    std::vector<std::vector<long>> byMode(kModeCount);
-    for (auto &indices : byMode) {
-        for (long n = 1; n <= count; ++n)
-            indices.push_back(n);
-        std::shuffle(indices.begin(), indices.end(), random);
+    const auto mix = [](uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 33);
+    };
+    uint64_t h = mix(seed + 0x9e3779b97f4a7c15ull);
+    for (const unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return mix(h);
+}
+
+// CI's share of a path: (fault, index) pairs, each fault in turn (the path at position k of the
+// table beginning with fault k, so that the paths' first runs together try every fault), and for
+// each fault the calls it does something to in an order drawn from the seed. A call is named by
+// its kind, its file and how many calls of that kind on that file came before it, and its place
+// is drawn from that name alone: a clean run that makes a few calls more or fewer than the last
+// (a read more of a growing file, a sync thread's call earlier or later) leaves every other call
+// where it was, so the same seed draws the same calls again. The share runs as many of them as
+// its time allows.
+std::vector<std::pair<int, long>> SharePairs(const std::vector<std::string> &kinds,
+                                             const std::vector<std::string> &files, uint64_t seed, size_t position)
+{
+    std::vector<std::string> names(kinds.size());
+    std::map<std::string, int> seen;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        // A temporary file's name carries a process number or a hash of the run's folder after a
+        // "~" ("~$mvkiv.jnl.tmp~9253"), other in every run: that part is left out of the name.
+        std::string file = files[i];
+        for (size_t at = file.find('~'); at != std::string::npos; at = file.find('~', at + 1)) {
+            size_t end = at + 1;
+            while (end < file.size() && std::isxdigit(static_cast<unsigned char>(file[end])))
+                ++end;
+            file.replace(at + 1, end - at - 1, end > at + 1 ? "*" : "");
+        }
+        const std::string call = kinds[i] + " " + file;
+        names[i] = call + " #" + std::to_string(seen[call]++);
     }
     std::vector<int> modes(kModeCount);
     for (int m = 0; m < kModeCount; ++m)
         modes[static_cast<size_t>(m)] = m;
-    std::shuffle(modes.begin(), modes.end(), random);
+    std::sort(modes.begin(), modes.end(), [&](int a, int b) { return Drawn(seed, kModes[a]) < Drawn(seed, kModes[b]); });
     const int first = static_cast<int>(position % kModeCount);
     std::rotate(modes.begin(), std::find(modes.begin(), modes.end(), first), modes.end());
+    std::vector<std::vector<std::pair<uint64_t, long>>> byMode(kModeCount);
+    size_t longest = 0;
+    for (const int m : modes) {
+        auto &order = byMode[static_cast<size_t>(m)];
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (FileFaults::Applies(kModes[m], kinds[i]))
+                order.emplace_back(Drawn(seed, std::string(kModes[m]) + " " + names[i]), static_cast<long>(i) + 1);
+        std::sort(order.begin(), order.end());
+        longest = std::max(longest, order.size());
+    }
     std::vector<std::pair<int, long>> pairs;
-    for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+    for (size_t k = 0; k < longest; ++k)
         for (const int m : modes)
-            pairs.emplace_back(m, byMode[static_cast<size_t>(m)][k]);
+            if (k < byMode[static_cast<size_t>(m)].size())
+                pairs.emplace_back(m, byMode[static_cast<size_t>(m)][k].second);
     return pairs;
 }
 
@@ -297,18 +341,18 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         size_t position = 0;
         while (position < Paths().size() && Paths()[position].name != path)
             ++position;
-        pairs = SharePairs(count, seed, position);
+        pairs = SharePairs(clean.kinds, clean.opFiles, seed, position);
     }
     std::vector<int> runs(kModeCount), failed(kModeCount);
     int ran = 0;
     double longest = 0; // the longest run so far: the share stops before one more would overrun
+    // QUORVEL_FAULT_RUNS=n: the share is its first n runs whatever the time, so that a seed draws
+    // the same share on any machine.
+    const int runsWanted = qEnvironmentVariableIntValue("QUORVEL_FAULT_RUNS");
     for (const auto &[m, at] : pairs) {
         // The share ends before its time is spent, but not before one run.
         const auto now = std::chrono::steady_clock::now();
         const double spent = std::chrono::duration<double>(now - started).count();
-        // QUORVEL_FAULT_RUNS=n: the share is its first n runs whatever the time, so that a seed
-        // draws the same share on any machine.
-        const int runsWanted = qEnvironmentVariableIntValue("QUORVEL_FAULT_RUNS");
         if (!full && runsWanted > 0 ? ran >= runsWanted : !full && spent + longest > budget && ran > 0)
             break;
         const std::string mode = kModes[m];
@@ -350,7 +394,9 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
                           << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
                           << mode << ":" << at << " build/sanitize/bin/test_faults --gtest_filter='Paths/FaultSweepRun.*/"
-                          << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed;
+                          << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed
+                          << (runsWanted > 0 ? " QUORVEL_FAULT_RUNS=" + std::to_string(runsWanted) : std::string())
+                          << " build/sanitize/bin/test_faults --gtest_filter='Paths/FaultSweepRun.*/" << testName << "'";
     }
     // A sweep that ran nothing proves nothing.
     // (A path swept one fault at a time may have no call that fault applies to.)
@@ -361,6 +407,94 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     std::cout << "[sweep] " << row.str() << "\n";
     if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
         std::ofstream(table.toStdString(), std::ios::app) << row.str() << "\n";
+}
+
+// A path's clean run may make a few calls more or fewer from run to run; the share a seed draws
+// must still aim at the same calls, each named by its kind, its file and its ordinal among those.
+struct ShareCase {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> calls; // a second clean run of the base path
+};
+
+std::vector<std::pair<std::string, std::string>> BaseRun()
+{
+    std::vector<std::pair<std::string, std::string>> calls = {{"open", "Lecture.kiv"}, {"statfs", "docs"}};
+    for (int i = 0; i < 6; ++i)
+        calls.emplace_back("read", "Lecture.kiv");
+    calls.emplace_back("open", "~$mvkiv.cas");
+    for (int i = 0; i < 8; ++i)
+        calls.emplace_back("write", "~$mvkiv.cas");
+    for (const char *kind : {"sync", "truncate", "rename", "sync", "remove"})
+        calls.emplace_back(kind, kind == std::string("sync") ? "docs" : "~$mvkiv.cas");
+    for (const char *kind : {"open", "write", "sync", "rename"})
+        calls.emplace_back(kind, "~$mvkiv.jnl.tmp~9253");
+    return calls;
+}
+
+TEST(FaultShare, TheSameSeedAimsAtTheSameCallsWhenOtherCallsComeAndGo)
+{
+    const auto base = BaseRun();
+    auto growing = base; // one read more of a file that grew
+    growing.insert(growing.begin() + 8, {"read", "Lecture.kiv"});
+    auto earlier = base; // a sync thread's call comes before the last writes instead of after
+    earlier.insert(earlier.begin() + 12, {"sync", "Notes.rtf"});
+    auto later = base;
+    later.emplace_back("sync", "Notes.rtf");
+    auto fewer = base; // the journal read once less
+    fewer.erase(fewer.begin() + 3);
+    auto more = base; // a start that finds a journal to read first
+    more.insert(more.begin(), {{"open", "~$mvkiv.jrn"}, {"read", "~$mvkiv.jrn"}, {"read", "~$mvkiv.jrn"}});
+    auto renamed = base; // the temporary file of another process
+    for (auto &call : renamed)
+        if (call.second == "~$mvkiv.jnl.tmp~9253")
+            call.second = "~$mvkiv.jnl.tmp~1e07";
+    const std::vector<ShareCase> cases = {
+        {"a read more", growing},
+        {"a sync thread's call earlier", earlier},
+        {"the same call later", later},
+        {"a read fewer", fewer},
+        {"calls more at the start", more},
+        {"a temporary file of another process", renamed},
+    };
+    // What a share aims at: each pair's fault and the call named by kind, file and ordinal.
+    const auto aims = [](const std::vector<std::pair<std::string, std::string>> &calls, uint64_t seed,
+                         size_t position) {
+        std::vector<std::string> kinds, files, names;
+        std::map<std::string, int> seen;
+        for (const auto &[kind, file] : calls) {
+            kinds.push_back(kind);
+            files.push_back(file);
+            const std::string call = kind + " " + file.substr(0, file.find(".tmp~")); // any process's journal
+            names.push_back(call + " #" + std::to_string(seen[call]++));
+        }
+        std::vector<std::string> aimed;
+        for (const auto &[m, at] : SharePairs(kinds, files, seed, position))
+            aimed.push_back(std::string(kModes[m]) + " " + names[static_cast<size_t>(at - 1)]);
+        return aimed;
+    };
+    for (const ShareCase &c : cases) {
+        for (const uint64_t seed : {1ull, 2ull, 77ull, 0x1234567890abcdefull}) {
+            for (size_t position = 0; position < static_cast<size_t>(kModeCount); ++position) {
+                const std::vector<std::string> first = aims(base, seed, position), second = aims(c.calls, seed, position);
+                // For each fault, the calls both runs made keep their order; the ones only one run
+                // made go anywhere.
+                for (const char *mode : kModes) {
+                    const auto common = [&](const std::vector<std::string> &a, const std::vector<std::string> &b) {
+                        std::vector<std::string> kept;
+                        for (const std::string &x : a)
+                            if (x.rfind(std::string(mode) + " ", 0) == 0 && std::find(b.begin(), b.end(), x) != b.end())
+                                kept.push_back(x);
+                        return kept;
+                    };
+                    EXPECT_EQ(common(first, second), common(second, first))
+                        << c.what << ", " << mode << ", seed " << seed << ", position " << position;
+                }
+                // Each path's first run tries the fault of its position, whatever the calls.
+                ASSERT_FALSE(second.empty());
+                EXPECT_EQ(second.front().substr(0, second.front().find(' ')), kModes[position % kModeCount]) << c.what;
+            }
+        }
+    }
 }
 
 std::vector<std::string> PathNames()
