@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kChunk = 16384;
+constexpr int64_t kChunk = 4096;
 
 struct EditCase {
     const char *what;
@@ -34,8 +34,8 @@ struct EditCase {
 
 std::string cassetteOf(uint32_t deletedLength)
 {
-    return fixture::audio(60000, 3) + fixture::header(fixture::pcmWord()) + fixture::entry(DELETED_SECTION, 0, deletedLength) +
-           fixture::entry(2, deletedLength, 45000) + fixture::entry(3, 45000, 60000);
+    return fixture::audio(12000, 3) + fixture::header(fixture::pcmWord()) + fixture::entry(DELETED_SECTION, 0, deletedLength) +
+           fixture::entry(2, deletedLength, 9000) + fixture::entry(3, 9000, 12000);
 }
 
 void pack(const std::string &folder, const std::function<void()> &arm)
@@ -59,12 +59,12 @@ void cut(const std::string &folder, int64_t start, int64_t end, bool undo, const
 const std::vector<EditCase> &EditCases()
 {
     static const std::vector<EditCase> cases = {
-        {"a pack whose audio moves further than a chunk", cassetteOf(20000), pack},
+        {"a pack whose audio moves further than a chunk", cassetteOf(5000), pack},
         {"a pack whose chunks overlap their own source", cassetteOf(1000), pack},
-        {"a cut", cassetteOf(20000),
-         [](const std::string &folder, const std::function<void()> &arm) { cut(folder, 24000, 44000, false, arm); }},
-        {"an undo", cassetteOf(20000),
-         [](const std::string &folder, const std::function<void()> &arm) { cut(folder, 24000, 44000, true, arm); }},
+        {"a cut", cassetteOf(5000),
+         [](const std::string &folder, const std::function<void()> &arm) { cut(folder, 2000, 7000, false, arm); }},
+        {"an undo", cassetteOf(5000),
+         [](const std::string &folder, const std::function<void()> &arm) { cut(folder, 2000, 7000, true, arm); }},
     };
     return cases;
 }
