@@ -233,6 +233,7 @@ TEST(RearrangeForm, RefusalsNoticeAndSave)
     {
         ScopedFakeDisk disk;
         disk->freeBytes = 10;
+        dialogs->runModal = [](const std::function<int()> &run) { return run(); };
         QString noticeText;
         QTimer::singleShot(0, [&] {
             auto *notice = qobject_cast<TRearrangeSaveErrorForm *>(QApplication::activeModalWidget());
