@@ -12,6 +12,7 @@
 #include "ShellUtils.h"
 #include "conversion/TitleCodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/UserInterface.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/RearrangeSave.h"
 
@@ -191,8 +192,11 @@ bool TRearrangeForm::SaveRearrangement()
             Dialogs::ShowMessage(QString::fromStdString(RearrangeSave::SavedMessage(DocumentPath)), this);
             return true;
         case RearrangeSave::roLowSpace: {
+            // Run through the user-interface facade, as every other modal window of the program,
+            // so that a script can answer it.
             TRearrangeSaveErrorForm notice(this);
-            if (notice.exec() != RearrangeSave::LowSpaceCustomResult)
+            const int chosen = UserInterface::Current()->RunModal(RearrangeSave::LowSpaceCaption, [&notice] { return notice.exec(); });
+            if (chosen != RearrangeSave::LowSpaceCustomResult)
                 return false;
             if (ChooseCustomTempFolder)
                 ChooseCustomTempFolder();

@@ -232,9 +232,20 @@ void pwriteAll(int fd, const uint8_t *p, int64_t n, int64_t at)
     }
 }
 
+void syncOrThrow(int fd)
+{
+    if (OwnFiles::Sync(fd) != 0)
+        throwWriteError(fd);
+}
+
 // Makes the journal's moves, each Count bytes from From to To inside the cassette (down: front
 // first; up: back first), going on after Moved bytes, and counts every chunk in the journal.
 // Moves that go down one after another in audio order never write over a later move's source.
+// A chunk is on the disk before the journal counts it, and the count is on the disk before the
+// next chunk is written: a later chunk may overwrite the source of an earlier one, so after a
+// power loss the journal never points at a source that is gone. The count once at the end also
+// makes a journal found again (its removal lost with the power) finish nothing but the
+// directory, which is written the same way twice.
 void moveJournalled(int cassette, int journal, TJournal &j, IProgress *progress)
 {
     const int64_t stashAt = stashOffset(j);
@@ -262,11 +273,14 @@ void moveJournalled(int cassette, int journal, TJournal &j, IProgress *progress)
                 put64(field, j.Moved);
                 PutLE32(field + 8, static_cast<uint32_t>(n));
                 pwriteAll(journal, field, 12, kStashAt);
+                syncOrThrow(journal);
             }
             pwriteAll(cassette, buffer.data(), n, m.To + offset);
+            syncOrThrow(cassette);
             j.Moved += n;
             put64(field, j.Moved);
             pwriteAll(journal, field, 8, kMovedAt);
+            syncOrThrow(journal);
             if (progress)
                 progress->Advance(n);
         }

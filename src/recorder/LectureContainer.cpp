@@ -132,20 +132,22 @@ mode_t newFileMode()
 // Gives the finished temporary file (open as fd) the place of target in its rights: the mode,
 // owner and group of the document it replaces (as far as the system lets this user keep them),
 // or those of a new file. The temporary file itself is private while it is written. Set through
-// its descriptor, never its name, so that nothing put under that name meanwhile gets them.
+// its descriptor, never its name, so that nothing put under that name meanwhile gets them. A mode
+// that cannot be given raises EWriteError naming target: the file would take the document's place
+// with rights other than the document's.
 void takeTargetRights(int fd, const std::string &target)
 {
     struct stat old {};
-    if (OwnFiles::Stat(target, &old) != 0) {
-        (void)::fchmod(fd, newFileMode());
-        return;
+    const bool replaces = OwnFiles::Stat(target, &old) == 0;
+    if (replaces) {
+        struct stat now {};
+        if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
     }
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    (void)::fchmod(fd, old.st_mode & 07777);
+    if (::fchmod(fd, replaces ? old.st_mode & 07777 : newFileMode()) != 0)
+        throw EWriteError(SWriteError, errno, target);
 }
 
 // Reads back the lecture file just written (open as stream) the way the open reads it; raises

@@ -15,19 +15,29 @@
 
 namespace PcmCassette {
 
+namespace {
+
+// The directory of a cassette file; nullopt when it holds none. Raises the stream errors.
+std::optional<TCassetteDirectory> readDirectoryOrRaise(const std::string &cassette)
+{
+    TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
+    TCassetteDirectory result;
+    auto directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT_LONG, &result.Offset);
+    if (!directory)
+        return std::nullopt;
+    result.Directory = std::move(*directory);
+    return result;
+}
+
+} // namespace
+
 std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why)
 {
     errno = 0;
     try {
-        TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
-        TCassetteDirectory result;
-        auto directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT_LONG, &result.Offset);
-        if (!directory) {
-            if (why)
-                *why = WorkingFiles::NoDirectoryText(cassette);
-            return std::nullopt;
-        }
-        result.Directory = std::move(*directory);
+        auto result = readDirectoryOrRaise(cassette);
+        if (!result && why)
+            *why = WorkingFiles::NoDirectoryText(cassette);
         return result;
     } catch (const std::exception &e) {
         if (why)
@@ -56,7 +66,11 @@ TPackResult Pack(const std::string &cassette, int32_t current, IProgress *progre
         if (FileExists(folder + WorkingFiles::EditJournalName))
             throw EWriteError(SWriteError);
     }
-    auto found = ReadDirectory(cassette);
+    // A cassette that holds no directory is left as it is; one that cannot be read raises the
+    // error, so that the person learns the deleted audio is still there.
+    if (!FileExists(cassette))
+        return result;
+    auto found = readDirectoryOrRaise(cassette);
     if (!found)
         return result;
     const int64_t audioEnd = found->Offset;

@@ -63,9 +63,13 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
                  std::string *failure)
 {
     const std::string cassette = WorkingFiles::Cassette(folder);
-    const auto found = PcmCassette::ReadDirectory(cassette);
-    if (!found)
+    std::string why;
+    const auto found = PcmCassette::ReadDirectory(cassette, &why);
+    if (!found) {
+        if (failure) // the file, and the system's reason when it could not be read
+            *failure = why;
         return roNoDirectory;
+    }
     const int64_t cassetteSize = FileSizeOf(cassette);
     if (!EnoughSpace(folder, cassetteSize))
         return roLowSpace;

@@ -18,12 +18,13 @@ enum TOutcome {
     roSaved,      // the cassette now holds the new order
     roLowSpace,   // the working folder's disk has less free space than the cassette's size
     roWriteError, // writing failed; the old cassette is unchanged
-    roNoDirectory // the cassette has no directory; nothing was done
+    roNoDirectory // the cassette has no directory, or it could not be read (failure says which); nothing was done
 };
 
 // folder: the working folder, ending in "/". Ranges are checked against the audio of the
 // cassette; a part beyond it is left out. Progress: "Generating file...", in bytes. On
-// roWriteError, failure (when given) receives the file that failed and the system's reason.
+// roWriteError and roNoDirectory, failure (when given) receives the file and what failed, with
+// the system's reason when there is one.
 TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
                  std::string *failure = nullptr);
 

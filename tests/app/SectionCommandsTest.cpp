@@ -504,6 +504,7 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
     ScopedFakeDisk disk;
     disk->freeBytes = 10;
     TempDir other;
+    boxes->runModal = [](const std::function<int()> &run) { return run(); };
     bool noticeShown = false;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());

@@ -233,6 +233,7 @@ TEST(RearrangeForm, RefusalsNoticeAndSave)
     {
         ScopedFakeDisk disk;
         disk->freeBytes = 10;
+        dialogs->runModal = [](const std::function<int()> &run) { return run(); };
         QString noticeText;
         QTimer::singleShot(0, [&] {
             auto *notice = qobject_cast<TRearrangeSaveErrorForm *>(QApplication::activeModalWidget());
@@ -260,31 +261,35 @@ TEST(RearrangeForm, RefusalsNoticeAndSave)
     EXPECT_EQ(SectionNameOf(TitleText(saved->Directory.Entries[0].Title)), "Merged Section");
 }
 
-// A rearrangement the disk refuses says which file and why, after the program's own words.
+// A rearrangement the disk refuses says which file and why, after the program's own words: a
+// write of the rebuilt cassette that fails, or a cassette whose directory cannot be read.
 TEST(RearrangeForm, AFailedSaveNamesTheFileAndTheReason)
 {
-    TempDir work;
-    const std::string folder = work.path() + "/";
-    const std::string cassette = writeCassette(folder);
-    auto d = PcmCassette::ReadDirectory(cassette);
-    ASSERT_TRUE(d);
-    ScopedScriptedDialogs dialogs;
-    TRearrangeForm form;
-    ASSERT_TRUE(form.Fill(RearrangeModel::FromPcmDirectory(d->Directory, 1000, d->Offset)));
-    form.WorkingFolder = [&] { return folder; };
-    form.DocumentPath = "/docs/lecture.kiv";
-    form.btnMoveDownClick();
-    OwnFiles::SetOperationHook([](OwnFiles::TOperation operation, int, const std::string &) {
-        return operation == OwnFiles::TOperation::Write ? EIO : 0;
-    });
-    const bool saved = form.SaveRearrangement();
-    OwnFiles::SetOperationHook(nullptr);
-    EXPECT_FALSE(saved);
-    ASSERT_FALSE(dialogs->shown.empty());
-    const std::string text = dialogs->shown.back().text.toStdString();
-    EXPECT_EQ(text.rfind(RearrangeSave::WriteErrorMessage, 0), 0u) << text;
-    EXPECT_NE(text.find(folder + "~$"), std::string::npos) << text;
-    EXPECT_NE(text.find("Input/output error"), std::string::npos) << text;
+    static OwnFiles::TOperation failing;
+    for (const OwnFiles::TOperation operation : {OwnFiles::TOperation::Write, OwnFiles::TOperation::Open}) {
+        SCOPED_TRACE(static_cast<int>(operation));
+        TempDir work;
+        const std::string folder = work.path() + "/";
+        const std::string cassette = writeCassette(folder);
+        auto d = PcmCassette::ReadDirectory(cassette);
+        ASSERT_TRUE(d);
+        ScopedScriptedDialogs dialogs;
+        TRearrangeForm form;
+        ASSERT_TRUE(form.Fill(RearrangeModel::FromPcmDirectory(d->Directory, 1000, d->Offset)));
+        form.WorkingFolder = [&] { return folder; };
+        form.DocumentPath = "/docs/lecture.kiv";
+        form.btnMoveDownClick();
+        failing = operation;
+        OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int, const std::string &) { return op == failing ? EIO : 0; });
+        const bool saved = form.SaveRearrangement();
+        OwnFiles::SetOperationHook(nullptr);
+        EXPECT_FALSE(saved);
+        ASSERT_FALSE(dialogs->shown.empty());
+        const std::string text = dialogs->shown.back().text.toStdString();
+        EXPECT_EQ(text.rfind(RearrangeSave::WriteErrorMessage, 0), 0u) << text;
+        EXPECT_NE(text.find(folder + "~$"), std::string::npos) << text;
+        EXPECT_NE(text.find("Input/output error"), std::string::npos) << text;
+    }
 }
 
 TEST(ETPForm, AClickInTheMiddleGoesHalfWay)

@@ -203,8 +203,11 @@ void cutInEditor(TKIVForm &form, bool undo = false, const std::function<void()> 
         editor->mRegOkClick();
     });
     ScriptedDialogs &ui = *std::static_pointer_cast<ScriptedDialogs>(UserInterface::Current());
+    // Only the editor is run as a window: what the path shows later is answered as scripted,
+    // never left waiting for a person.
     ui.runModal = [](const std::function<int()> &run) { return run(); };
     form.AudioEditor1Click();
+    ui.runModal = nullptr;
 }
 
 void rearrangeInDialog(TKIVForm &form)

@@ -7,6 +7,7 @@
 #include "DocumentIOFakes.h"
 #include "base/SysUtils.h"
 #include "fakes/TempDir.h"
+#include "platform/OwnFiles.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
@@ -266,6 +267,31 @@ TEST(SectionPack, WithoutDirectoryNothingChanges)
     EXPECT_FALSE(PcmCassette::Pack(cassette, 1, nullptr).Packed);
     EXPECT_EQ(fixture::read(cassette), bytes);
     EXPECT_FALSE(PcmCassette::Pack(work.file("missing.cas"), 1, nullptr).Packed);
+}
+
+// A cassette whose directory cannot be read (the disk fails the open or a read) is no cassette
+// without one: the pack raises the error, naming the cassette and the system's reason, so that
+// the person is told the audio of the deleted sections was not removed; the cassette stays.
+TEST(SectionPack, ACassetteThatCannotBeReadRaisesItsReason)
+{
+    TempDir work;
+    const std::string cassette = WorkingFiles::Cassette(work.path() + "/");
+    const std::string bytes = fixture::audio(3000) + fixture::header(fixture::pcmWord()) +
+                              fixture::entry(DELETED_SECTION, 0, 1000) + fixture::entry(2, 1000, 3000);
+    fixture::write(cassette, bytes);
+    OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int, const std::string &) {
+        return op == OwnFiles::TOperation::Open ? EIO : 0;
+    });
+    std::string raised;
+    try {
+        PcmCassette::Pack(cassette, 2, nullptr);
+    } catch (const std::exception &e) {
+        raised = e.what();
+    }
+    OwnFiles::SetOperationHook(nullptr);
+    EXPECT_NE(raised.find(cassette), std::string::npos) << raised;
+    EXPECT_NE(raised.find("Input/output error"), std::string::npos) << raised;
+    EXPECT_EQ(fixture::read(cassette), bytes);
 }
 
 // ---- a pack killed part way ----
