@@ -34,6 +34,13 @@ namespace {
 // The work file of a PCM import, whose name makes the converter write a cassette of its own.
 constexpr const char *ImportCassetteName = "~$mvkiv_import.cas";
 
+// A work file under name in the working folder: what an earlier import left there goes first.
+std::string FreshWorkFile(const std::string &name)
+{
+    DeleteFile(name);
+    return OwnFiles::FreeName(name);
+}
+
 struct WorkFile {
     std::string Name;
     ~WorkFile()
@@ -132,7 +139,7 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
         BusyGuard busy(FDoc);
         FDoc.CloseCassetteStream();
         FDoc.FCassetteIn = false;
-        const WorkFile work{OwnFiles::FreeName(FDoc.InWorkingFolder(ImportCassetteName))};
+        const WorkFile work{FreshWorkFile(FDoc.InWorkingFolder(ImportCassetteName))};
         try {
             TMvOggVorbis ogg;
             ImportProgress progress(FHost.DialogParent());
@@ -167,7 +174,7 @@ ImportController::TResult ImportController::ImportConverted(const std::string &f
     if (!found)
         return TResult::Failed;
     // The converter makes a cassette of the new audio alone, which is then appended.
-    const WorkFile work{OwnFiles::FreeName(FDoc.InWorkingFolder(ImportCassetteName))};
+    const WorkFile work{FreshWorkFile(FDoc.InWorkingFolder(ImportCassetteName))};
     FConv.ChangeFrom = file;
     FConv.ChangeFromType = kind;
     FConv.ChangeFromFreq = 0;
