@@ -87,9 +87,6 @@ std::vector<std::string> ExportPcmSectionsAsWav(const std::string &cassette, con
     } catch (const std::exception &) {
         complete = false;
     }
-    // The new names last once the folder is on the disk.
-    if (!written.empty())
-        OwnFiles::SyncFolder(folder);
     return written;
 }
 
@@ -129,29 +126,26 @@ TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::arr
     const std::string &folder = document.FTempFolder;
     document.CloseCassetteStream();
     if (document.CassTypeIsVorbis()) {
-        // Every section file gets its exported name as a second name first, and keeps its
-        // working name until the document closes (which removes the working files): a run that
-        // ends part way leaves the document whole, its audio never only half moved out.
         result.AudioMoved = true;
-        std::vector<std::string> linked;
+        std::vector<std::pair<std::string, std::string>> moved;
         for (int n = 1; n <= document.FSectionCount && result.AudioMoved; ++n) {
             const std::string from = document.SectionTempFileName(n);
             if (!FileExists(from))
                 continue;
             const std::string to = ExportedSectionFile(folder, n, document.FSectionCount, ".ogg");
             DeleteFile(to);
-            if (OwnFiles::Link(from, to))
-                linked.push_back(to);
+            if (WorkingFiles::MoveFileVerified(from, to))
+                moved.emplace_back(from, to);
             else
                 result.AudioMoved = false;
         }
         if (result.AudioMoved) {
-            OwnFiles::SyncFolder(folder);
-            result.Files = linked;
+            for (const auto &m : moved)
+                result.Files.push_back(m.second);
         } else {
-            // A section that cannot be given its name keeps the document as it was.
-            for (const std::string &to : linked)
-                DeleteFile(to);
+            // A section that cannot leave keeps the document whole: the others come back.
+            for (const auto &m : moved)
+                WorkingFiles::MoveFileVerified(m.second, m.first);
             result.Incomplete = true;
         }
     } else {

@@ -24,8 +24,7 @@ struct TWorkingFilesExport {
 };
 
 // Exports the open document's working files into its working folder: the sections of a
-// compressed document get their exported names (all of them or none; the working names stay
-// until the document closes), those of a PCM document are copied as WAV
+// compressed document are moved out (all of them or none), those of a PCM document copied as WAV
 // files; the three notes part files become Strings.rtf, Digest.rtf and Notes.rtf, copied while
 // the document stays open and moved when its audio left.
 TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts);
