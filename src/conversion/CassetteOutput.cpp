@@ -6,6 +6,7 @@
 #include "conversion/ConverterReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -112,16 +113,31 @@ bool TCassetteOutput::Open(TCassetteKind kind, const std::string &fileName, cons
         }
         FStream->SetPosition(FAudioStart);
         return true;
-    } catch (const EStreamError &) {
+    } catch (const EStreamError &e) {
         Close();
-        failure = {10, fileName, code, log};
+        failure = {10, fileName, code, log, e.ErrorCode};
         return false;
     }
 }
 
 bool TCassetteOutput::WriteAudio(const void *data, int64_t count)
 {
-    return FStream && FStream->Write(data, count) == count;
+    if (!FStream)
+        return false;
+    // A write that moves part of the bytes goes on with the rest, so that a refusal is the
+    // system's own answer and leaves its reason in errno.
+    const auto *p = static_cast<const uint8_t *>(data);
+    while (count > 0) {
+        const int64_t n = FStream->Write(p, count);
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // a write that takes nothing has found no room
+            return false;
+        }
+        p += n;
+        count -= n;
+    }
+    return true;
 }
 
 bool TCassetteOutput::Finish(const std::string &title)
@@ -165,8 +181,9 @@ bool TCassetteOutput::Finish(const std::string &title)
         FStream->WriteBuffer(tail.data(), static_cast<int64_t>(tail.size()));
         FStream.reset();
         return true;
-    } catch (const EStreamError &) {
+    } catch (const EStreamError &e) {
         Abandon();
+        errno = e.ErrorCode; // the refused write's reason, for the failure's box
         return false;
     }
 }

@@ -38,7 +38,7 @@ public:
     bool Open(TCassetteKind kind, const std::string &fileName, const TCassetteFormat &format,
               const TCassetteDirectory *existing, TConverterReport &failure);
     bool Existed() const { return FExisted; }
-    // Writes converted audio; false when not all of it was written.
+    // Writes converted audio; false when not all of it was written (errno holds why).
     bool WriteAudio(const void *data, int64_t count);
     // Writes the trailer or the directory (with the new entry and its title) and closes. False
     // when that cannot be written; the file is then put back as it was.

@@ -9,6 +9,7 @@ struct TConverterReport {
     std::string Param;     // replaces the first "%1" of the text
     std::string Code;      // "151", "198", ...
     std::string Log;       // the debug-log line
+    int Error = 0;         // errno of the file call that failed, 0 when none or not known
 };
 
 // The converter's 30 message texts, in table order; the last AcmMessageCount of them are the

@@ -7,6 +7,7 @@
 #include "conversion/riff/RawWavFile.h"
 #include "platform/OwnFiles.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -149,7 +150,7 @@ bool TMVAConvPass::OpenOutput()
         const TCassetteDirectory *existing = C.FOldDirectory ? &*C.FOldDirectory : nullptr;
         TConverterReport failure;
         if (!Cassette.Open(kind, C.FOutFile, format, existing, failure))
-            return Fail(failure);
+            return Fail(failure, -1, failure.Error != 0 ? WriteFailureNote(C.FOutFile, failure.Error) : std::string());
     }
     return true;
 }
@@ -232,22 +233,23 @@ bool TMVAConvPass::FlushOutput()
         written = Riff->Write(Pending.data(), count) == count;
     else
         written = Out && Out->File().write(reinterpret_cast<const char *>(Pending.data()), count) == count;
+    const int error = written ? 0 : errno; // the refused write's reason
     Pending.clear();
     if (written)
         return true;
     if (CassetteOut)
-        return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error");
+        return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error", error);
     if (Riff)
-        return FailWrite(13, "162", "[ACMConvert]: Disk Write Error");
+        return FailWrite(13, "162", "[ACMConvert]: Disk Write Error", error);
     if (Kind == "MSF")
-        return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error");
-    return FailWrite(13, Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error");
+        return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error", error);
+    return FailWrite(13, Mp3Out ? "161" : "164", "[ACMConvert]: Disk Write Error", error);
 }
 
-bool TMVAConvPass::FailWrite(int message, const char *code, const char *log)
+bool TMVAConvPass::FailWrite(int message, const char *code, const char *log, int error)
 {
     // Asked before the output is given up, which frees what it took of the disk.
-    const std::string note = WriteFailureNote(Out ? Out->TempName() : C.FOutFile);
+    const std::string note = WriteFailureNote(Out ? Out->TempName() : C.FOutFile, error);
     Abandon();
     return C.Fail({message, "", code, log}, -1, note);
 }

@@ -7,6 +7,7 @@
 #include "conversion/Id3v2Tag.h"
 #include "platform/OwnFiles.h"
 
+#include <cerrno>
 #include <QString>
 
 #include <algorithm>
@@ -189,13 +190,13 @@ bool TMVAConvPass::Complete()
     } else if (Kind == "WAV") {
         if (!CloseWav("179", "181", "182", "[ACMConvert]: Cannot ascend chunk.", "[ACMConvert]: Cannot ascend chunk.") ||
             !Out->Commit())
-            return FailWrite(15, "183", "[ACMConvert]: Failed to write WAV file");
+            return FailWrite(15, "183", "[ACMConvert]: Failed to write WAV file", errno);
     } else if (Kind == "MP3") {
         if (!FinishMp3File(true) || !Out->Commit())
-            return FailWrite(13, "161", "[ACMConvert]: Disk Write Error");
+            return FailWrite(13, "161", "[ACMConvert]: Disk Write Error", errno);
     } else if (Kind == "MSF") {
         if (!Out->Commit())
-            return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error");
+            return FailWrite(13, "163", "[ACMConvert]: MSF: Disk Write Error", errno);
         Input.close();
         return true;
     } else if (CassetteOut) {
@@ -206,7 +207,7 @@ bool TMVAConvPass::Complete()
             return Fail({19, ExtractFileName(C.FSourceFile), "195", "[DoImport]: File Corrupted: " + C.FSourceFile});
         const std::string name = ImportedSectionName(C.FTitleFromTag, C.FTagTitle, C.FSourceFile);
         if (!Cassette.Finish(MakeConverterTitle(name, Now())))
-            return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error");
+            return FailWrite(13, Kind == "MAC" ? "164" : "165", "[ACMConvert]: Disk Write Error", errno);
     }
     Input.close();
     if (C.IsWorkWav(C.FOutFile))

@@ -38,7 +38,8 @@ private:
     }
     void Abandon();
     // A write into the output failed: message and code, and why when the disk ran full.
-    bool FailWrite(int message, const char *code, const char *log);
+    // error: errno of the refused write (0: not known, the folder is asked).
+    bool FailWrite(int message, const char *code, const char *log, int error = 0);
 
     bool ChooseFormat();
     bool OpenWavOutput();

@@ -1,5 +1,6 @@
 #include "conversion/SafeTargetFile.h"
 
+#include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
@@ -48,22 +49,31 @@ bool TSafeTargetFile::Commit(mode_t mode)
 {
     if (FTempName.empty() || !FFile.isOpen())
         return false;
-    bool ok = FFile.flush();
+    // The first call that fails gives the reason left in errno.
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(FFile.flush());
     const int fd = FFile.handle();
     struct stat old {};
     const bool replacing = ::stat(FTarget.c_str(), &old) == 0;
     if (mode == 0 && replacing)
         mode = old.st_mode & 07777;
     if (mode != 0)
-        ok = ok && ::fchmod(fd, mode) == 0;
-    // A file that takes the place of another is on the disk before the old one goes, so that a
-    // crash cannot leave the user with neither.
-    if (replacing)
-        ok = ok && OwnFiles::Sync(fd) == 0;
+        ok = ok && step(::fchmod(fd, mode) == 0);
+    // The file is on the disk before it takes the target's name: a crash then leaves the old
+    // file or the whole new one under that name, never an empty or partial one.
+    ok = ok && step(OwnFiles::Sync(fd) == 0 || errno == EINVAL);
     FFile.close();
-    ok = ok && OwnFiles::Rename(FTempName, FTarget);
-    if (!ok)
+    ok = ok && step(OwnFiles::Rename(FTempName, FTarget));
+    if (!ok) {
+        errno = error;
         return false;
+    }
     // The new name lasts once the folder is on the disk.
     OwnFiles::SyncFolder(ExtractFilePath(FTarget));
     FCommitted = true;
@@ -78,4 +88,22 @@ void TSafeTargetFile::Discard()
     if (!FTempName.empty() && !FCommitted)
         OwnFiles::Remove(FTempName);
     FTempName.clear();
+}
+
+bool CommitPartialFile(const std::string &part, const std::string &target)
+{
+    const int fd = OpenFileByMode(part, fmOpenRead);
+    if (fd < 0)
+        return false;
+    const bool synced = OwnFiles::Sync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = error;
+        return false;
+    }
+    if (!OwnFiles::Rename(part, target))
+        return false;
+    OwnFiles::SyncFolder(ExtractFilePath(target));
+    return true;
 }

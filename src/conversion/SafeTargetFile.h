@@ -21,8 +21,8 @@ public:
     const std::string &TempName() const { return FTempName; }
 
     // Gives the file its permissions (mode, or else those of the file it replaces, or else the
-    // usual ones for a new file), forces it to the disk when it replaces a file, and renames it
-    // over the target.
+    // usual ones for a new file), forces it to the disk, and renames it over the target. False
+    // with errno holding the reason when a step fails.
     bool Commit(mode_t mode = 0);
     // Closes and removes the temporary file (nothing after a commit).
     void Discard();
@@ -33,3 +33,9 @@ private:
     QFile FFile;
     bool FCommitted = false;
 };
+
+// Makes part, a file written beside target under a name of its own and now closed, take the
+// target's place: forced to the disk first, so that a crash leaves the old file or the whole new
+// one under that name, never an empty or partial one, then renamed, then the folder forced to
+// the disk. False with errno holding the reason when a step fails (part is left to the caller).
+bool CommitPartialFile(const std::string &part, const std::string &target);

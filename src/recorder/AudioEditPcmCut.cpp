@@ -606,6 +606,55 @@ void AudioEditPcmCut::PackJournalled(const std::string &folder, const std::strin
     DeleteFile(journalFile);
 }
 
+void AudioEditPcmCut::AppendJournalled(const std::string &folder, const std::string &cassette, const std::string &audio,
+                                       int64_t audioEnd, const std::string &directory, IProgress *progress, bool &journalled)
+{
+    journalled = false;
+    const std::string undoFile = folder + WorkingFiles::EditUndoPcmName;
+    const std::string journalFile = folder + WorkingFiles::EditJournalName;
+    // An undo put back in the middle of nothing: no audio moves, the appended bytes go in where
+    // the directory was, and the directory follows them.
+    TJournal j;
+    j.Kind = jkUndo;
+    j.From = j.To = j.CopyAt = audioEnd;
+    j.CopyLength = FileSizeOf(audio);
+    j.Directory.assign(directory.begin(), directory.end());
+    j.DirectoryOffset = audioEnd + j.CopyLength;
+    j.NewSize = j.DirectoryOffset + static_cast<int64_t>(j.Directory.size());
+    int error = 0;
+    try {
+        if (j.CopyLength <= 0)
+            throw EReadError(SReadError, 0, audio);
+        DocumentIO::CheckWrite(kHeader + static_cast<int64_t>(j.Directory.size()));
+        // The audio takes the undo file's name before the journal that names it is written; the
+        // journal's folder sync makes both names last.
+        if (audio != undoFile && !RenameFile(audio, undoFile))
+            throw EWriteError(SWriteError, errno, undoFile);
+        journalled = writeFileSynced(journalFile, journalBytes(j));
+        error = journalled ? 0 : errno;
+    } catch (const std::exception &e) {
+        journalled = false;
+        error = ErrorCodeOf(e);
+    }
+    if (!journalled) {
+        DeleteFile(journalFile);
+        DeleteFile(undoFile);
+        DeleteFile(audio);
+        throw EWriteError(SWriteError, error, journalFile);
+    }
+    {
+        Fd fd{openOrThrow(cassette, fmOpenReadWrite)};
+        finish(fd.fd, j, undoFile, progress);
+    }
+    journalled = false;
+    // The journal goes for good before the audio it names: a journal that stays, or comes back
+    // after a power cut, always finds its audio (and the next start writes the same bytes again).
+    if (!DeleteFile(journalFile))
+        return;
+    OwnFiles::SyncFolder(folder);
+    DeleteFile(undoFile);
+}
+
 bool AudioEditPcmCut::FinishInterrupted(const std::string &folder, const std::string &cassette)
 {
     const std::string journalFile = folder + WorkingFiles::EditJournalName;

@@ -58,6 +58,16 @@ public:
     static void PackJournalled(const std::string &folder, const std::string &cassette, const std::vector<TMove> &moves,
                                const std::string &directory, int64_t directoryOffset, IProgress *progress);
 
+    // Appends the bytes of audio (a file in folder holding exactly them, already on the disk) to
+    // the cassette at audioEnd, where its directory begins, and writes directory after them,
+    // under the same journal: audio becomes the undo file, so a run that ends at any moment
+    // leaves the cassette as it was, or with the audio and the new directory whole once the
+    // next start has finished it (FinishInterrupted). Raises EWriteError with the file and the
+    // reason; journalled then tells whether the journal had reached the disk (the cassette is
+    // finished from it at the next start), else nothing changed and audio is removed.
+    static void AppendJournalled(const std::string &folder, const std::string &cassette, const std::string &audio,
+                                 int64_t audioEnd, const std::string &directory, IProgress *progress, bool &journalled);
+
     // Chunk size of the moves; tests make it small.
     static int64_t Chunk;
 

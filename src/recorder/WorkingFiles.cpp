@@ -386,6 +386,9 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(folder + "~$mvkiv.ct" + std::to_string(i));
     // A footer's replacement that a kill stopped before it was renamed over the footer.
     files.push_back(folder + SectionFiles::CompactName);
+    // The work files of an import a kill stopped before the new audio joined the document.
+    for (const char *name : {"~$mvkiv_import.cas", "~$mvkiv_import.wav", "~$mvkiv_import.ogg"})
+        files.push_back(folder + name);
     return files;
 }
 

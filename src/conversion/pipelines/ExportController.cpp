@@ -5,6 +5,7 @@
 #include "base/SysUtils.h"
 #include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
+#include "conversion/SafeTargetFile.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
@@ -12,6 +13,7 @@
 #include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <optional>
 
@@ -260,11 +262,15 @@ bool ExportController::EncodeFile(const std::string &file, const std::string &ti
         error = e.what();
     }
     progress->End();
-    if (ok && RenameFile(part, file))
-        return true;
+    int commitError = 0;
+    if (ok) {
+        if (CommitPartialFile(part, file))
+            return true;
+        commitError = errno;
+    }
     if (error.empty())
         error = "Cannot write " + file;
-    error = WriteFailure(ExportJobs::NamingTarget(error, part, file), part);
+    error = WriteFailure(ExportJobs::NamingTarget(error, part, file), part, commitError);
     DeleteFile(part);
     return false;
 }

@@ -2,7 +2,10 @@
 #include "platform/PartialFiles.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
+#include "conversion/SafeTargetFile.h"
 #include "controls/LrRichEdit.h"
 #include "conversion/pipelines/ExportJobs.h"
 #include "notes/LectureReview.h"
@@ -30,16 +33,22 @@ bool Write(const std::string &lectureFile, const std::string &target, std::strin
     }
     const std::string part = ExportJobs::PartName(target);
     const PartialFiles::Lock writing(part);
-    try {
-        edit.Lines.SaveToFile(part);
-    } catch (const std::exception &) {
+    // A text file that cannot be written is said with its name and the system's reason.
+    const auto failed = [&](int reason) {
+        if (error)
+            *error = reason != 0 ? "Cannot write " + target + "." + SystemSaysText(reason)
+                                 : WithWriteFailureNote("Cannot write " + target + ".", target);
         DeleteFile(part);
         return false;
+    };
+    try {
+        edit.Lines.SaveToFile(part);
+    } catch (const std::exception &e) {
+        return failed(ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno);
     }
-    if (RenameFile(part, target))
+    if (CommitPartialFile(part, target))
         return true;
-    DeleteFile(part);
-    return false;
+    return failed(errno);
 }
 
 } // namespace ExportLectureText

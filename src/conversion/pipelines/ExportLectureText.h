@@ -12,8 +12,9 @@ namespace ExportLectureText {
 void Compose(const std::string &lectureFile, TLrCustomRichEdit &edit);
 
 // Writes the composed text of the lecture file to target as RTF, beside it first and renamed
-// when complete, so a failure leaves an existing target as it was. True when written; a lecture
-// file whose text cannot be read writes nothing and says why in error.
+// when complete (on the disk before it takes the target's name), so a failure leaves an existing
+// target as it was. True when written; a lecture file whose text cannot be read, or a target
+// that cannot be written, writes nothing and says why in error.
 bool Write(const std::string &lectureFile, const std::string &target, std::string *error = nullptr);
 
 } // namespace ExportLectureText

@@ -11,6 +11,7 @@
 #include "conversion/MvOggVorbis.h"
 #include "conversion/MvOggVorbisPages.h"
 #include "conversion/OggChain.h"
+#include "conversion/SafeTargetFile.h"
 #include "conversion/pipelines/BusyGuard.h"
 #include "conversion/pipelines/OggComponentEvents.h"
 #include "platform/OwnFiles.h"
@@ -67,9 +68,9 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
                 progress.Advance(got);
             }
         }
-        if (RenameFile(part, target))
+        if (CommitPartialFile(part, target))
             return true;
-        error = "Cannot write " + target;
+        error = WriteFailure("Cannot write " + target, part, errno);
     } catch (const std::exception &e) {
         error = WriteFailure(ExportJobs::NamingTarget(e.what(), part, target), part);
     }
@@ -206,12 +207,16 @@ bool ExportController::DecodeToWav(const std::string &source, const std::string 
         }
     }
     progress->End();
-    if (error.empty() && FileExists(part) && RenameFile(part, target))
-        return true;
+    int commitError = 0;
+    if (error.empty() && FileExists(part)) {
+        if (CommitPartialFile(part, target))
+            return true;
+        commitError = errno;
+    }
     if (error.empty())
         error = "Cannot write " + target;
     // The component has removed what it wrote; the room the whole file needed tells.
-    error = WriteFailure(ExportJobs::NamingTarget(error, part, target), part, 0, needed);
+    error = WriteFailure(ExportJobs::NamingTarget(error, part, target), part, commitError, needed);
     DeleteFile(part);
     return false;
 }
@@ -254,7 +259,11 @@ bool ExportController::ExportOggDocument(const TExportOptions &options)
         } else {
             const std::string part = ExportJobs::PartName(target);
             const PartialFiles::Lock writing(part);
-            ok = JoinSections(part, error) && RenameFile(part, target);
+            ok = JoinSections(part, error);
+            if (ok && !CommitPartialFile(part, target)) {
+                ok = false;
+                error = WriteFailure("Cannot write " + target, part, errno);
+            }
             if (!ok) {
                 DeleteFile(part);
                 error = error.empty() ? "Cannot write " + target : ExportJobs::NamingTarget(error, part, target);

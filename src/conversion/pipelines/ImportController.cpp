@@ -68,6 +68,14 @@ void ImportController::ShowCompletion(const std::string &file)
 ImportController::TResult ImportController::Finish(int32_t number, const std::string &file, const char *errorCaption,
                                                    const std::string &error)
 {
+    if (FPending) {
+        // The cassette is finished from its journal at the next start; until then the document
+        // keeps the sections it had, and its cassette is not read again.
+        FPending = false;
+        FDoc.FCassetteIn = true;
+        ShowError(errorCaption, error);
+        return TResult::Failed;
+    }
     FHost.ReloadDocument(number);
     if (number <= 0) {
         ShowError(errorCaption, error);

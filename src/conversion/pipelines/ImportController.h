@@ -12,9 +12,12 @@
 // takes the new entry last. A failed import puts the working files back as they were (byte for
 // byte), shows one box, and leaves the document loaded and not busy. Each call returns when its
 // job has ended.
+#include "recorder/PcmCassette.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class LectureDocument;
@@ -63,6 +66,14 @@ private:
     bool EncodeWav(const std::string &wav, const std::string &target, int32_t channels, std::string &error);
     // Makes target a copy of source, with progress.
     bool CopyFile(const std::string &source, const std::string &target, std::string &error);
+    // The directory of the document's cassette; none (and said) when it cannot be read.
+    std::optional<PcmCassette::TCassetteDirectory> CassetteDirectory();
+    // Appends the first length bytes of work (a file in the working folder) to the cassette after
+    // the audio of found, as entry (its range set here), under a journal; error is set on failure.
+    // FPending is then set when the cassette is left part way, to be finished from the journal
+    // at the next start.
+    bool AppendToCassette(const std::string &work, int64_t length, PcmCassette::TCassetteDirectory found,
+                          TSectionEntry entry, std::string &error);
     // Appends entry (n, 0, size of file n) named name to the footer file.
     bool AppendFooterEntry(int32_t n, const std::string &name, std::string &error);
     // Loads the document again with section number current (0: the job failed, and error is
@@ -76,4 +87,5 @@ private:
     LectureDocument &FDoc;
     TMVAConv &FConv;
     IImportHost &FHost;
+    bool FPending = false;
 };

@@ -5,7 +5,9 @@
 #include "conversion/pipelines/ImportController.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
+#include "recorder/PcmCassette.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFiles.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ public:
     QWidget *DialogParent() override { return &FForm; }
     void ReloadDocument(int32_t n) override
     {
+        // A cassette that cannot be read just now is no damaged one: the document keeps the
+        // sections it holds (the cassette keeps what the import wrote), and the box says why.
+        if (!FForm.Doc().CassTypeIsVorbis()) {
+            const std::string cassette = FForm.Doc().GetFTmpCassetteFileName();
+            std::string why;
+            if (!PcmCassette::ReadDirectory(cassette, &why) && !why.empty() && why != WorkingFiles::NoDirectoryText(cassette)) {
+                FForm.Doc().FCassetteIn = true;
+                Dialogs::MessageBox(&FForm, QString::fromStdString(why + "\r\nThe document shows the sections it had before."),
+                                    QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtError);
+                return;
+            }
+        }
         // Reading the directory again reloads the notes from their working files: the text typed
         // since the last autosave goes there first.
         FForm.SaveNotes();
