@@ -180,6 +180,9 @@ std::string TKIVForm::DefaultFileName()
 // A new empty document under the next default name, with its ticker item.
 void TKIVForm::NewDefaultCassette()
 {
+    // The working files go before the lock file names the new document: files left under that
+    // name would be taken for its unsaved work.
+    DeleteSectionTempFiles();
     SetCurrentKIVFile(DefaultFileName());
     Doc().FTickerDocText = DocumentTickerItem(Settings.mnameTextColor4, ExtractFileName(Doc().CurrentKIVFile));
     NewCassette(Doc().CurrentKIVFile);
