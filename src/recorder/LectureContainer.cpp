@@ -552,20 +552,21 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     }
     ProgressScope scope(progress, "Opening...", size);
 
-    // Staging names that no working-file rule matches, each a free one (OwnFiles::FreeName), so
-    // that nothing planted under a staging name stops the open.
-    const std::string stagingCassette = OwnFiles::FreeName(workingFolder + "~$mvopen.cas");
-    const std::string stagingFooter = OwnFiles::FreeName(workingFolder + "~$mvopen.xf");
+    // Staging names that no working-file rule matches, each a new free one (OwnFiles::NewFreeName):
+    // nothing planted under a staging name stops the open, and what an open cut off leaves has the
+    // shape the next taking of the folder removes (WorkingFiles::RemoveLeftTemporaries).
+    const std::string stagingCassette = OwnFiles::NewFreeName(workingFolder + "~$mvopen.cas");
+    const std::string stagingFooter = OwnFiles::NewFreeName(workingFolder + "~$mvopen.xf");
     std::map<int, std::string> stagingSections;
     auto stagingSection = [&](int n) -> const std::string & {
         std::string &name = stagingSections[n];
         if (name.empty())
-            name = OwnFiles::FreeName(workingFolder + "~$mvopen_" + std::to_string(n) + ".cas");
+            name = OwnFiles::NewFreeName(workingFolder + "~$mvopen_" + std::to_string(n) + ".cas");
         return name;
     };
-    const std::array<std::string, 3> stagingText{OwnFiles::FreeName(workingFolder + "~$mvopen_Strings.rtf"),
-                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Digest.rtf"),
-                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Notes.rtf")};
+    const std::array<std::string, 3> stagingText{OwnFiles::NewFreeName(workingFolder + "~$mvopen_Strings.rtf"),
+                                                 OwnFiles::NewFreeName(workingFolder + "~$mvopen_Digest.rtf"),
+                                                 OwnFiles::NewFreeName(workingFolder + "~$mvopen_Notes.rtf")};
     ReadPlan plan;
     auto removeStaging = [&]() {
         DeleteFile(stagingCassette);
