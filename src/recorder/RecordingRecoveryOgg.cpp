@@ -112,8 +112,13 @@ bool endStream(const std::string &file)
     }
     if (!ended && lastEnding >= 0) {
         std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
-        failed = ::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size());
-        const size_t segments = failed ? 0 : bytes[26];
+        if (::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size())) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            readFailed(file);
+        }
+        const size_t segments = bytes[26];
         // The last lacing value below 255 ends the page's last complete packet.
         size_t kept = segments;
         while (kept > 0 && bytes[26 + kept] == 255)
