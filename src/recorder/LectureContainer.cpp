@@ -603,10 +603,17 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     // Everything is extracted: now the previous document's files give way.
     WorkingFiles::DeleteAudio(workingFolder);
     bool committed = true;
+    std::string failure;
+    std::vector<std::string> placed;
     auto commit = [&](const std::string &from, const std::string &to) {
         DeleteFile(to);
-        if (!OwnFiles::Rename(from, to))
+        if (!OwnFiles::Rename(from, to)) {
+            if (committed)
+                failure = "The working file " + to + " could not be put in place: " + std::strerror(errno != 0 ? errno : EIO) + ".";
             committed = false;
+            return;
+        }
+        placed.push_back(to);
         WorkingFiles::HideFile(to);
     };
     if (plan.Ogg && !plan.DirectoryFound) {
@@ -621,8 +628,13 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     for (size_t i = 0; i < 3; ++i)
         commit(stagingText[i], textParts[i]);
     if (!committed) {
+        // Half of a document is no document: what was put in place goes too (the lecture file
+        // holds all of it), so that nothing of it is taken for unsaved work later.
+        for (const std::string &file : placed)
+            DeleteFile(file);
         removeStaging();
-        setError(error, "The working files could not be put in place.");
+        OwnFiles::SyncFolder(workingFolder);
+        setError(error, failure);
         return rrFailed;
     }
     fillInfo(plan, info);
