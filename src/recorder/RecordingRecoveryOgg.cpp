@@ -203,6 +203,15 @@ bool holdsNoAudio(const std::string &file)
     return !samples;
 }
 
+// The samples the decoder reads from the file. A decoder that reads none from pages that carry
+// samples met a read that failed (it cannot tell): the pages are read again, which raises
+// EReadError when the disk still fails, and the decoder is asked once more.
+int64_t decodedSamples(const std::string &file)
+{
+    const int64_t samples = OggFileSamples(file);
+    return samples > 0 || holdsNoAudio(file) ? samples : OggFileSamples(file);
+}
+
 bool keepCompletePages(const std::string &file)
 {
     const int64_t end = completePagesEnd(file);
@@ -212,10 +221,10 @@ bool keepCompletePages(const std::string &file)
     // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
     if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end))
         return false;
-    if (OggFileSamples(file) <= 0)
+    if (decodedSamples(file) <= 0)
         return false;
     endStream(file);
-    return OggFileSamples(file) > 0;
+    return decodedSamples(file) > 0;
 }
 
 std::optional<SectionDirectory> readFooter(const std::string &footer)
