@@ -76,6 +76,7 @@ int TKIVForm::ReadContainer(const std::string &path)
     FinishNotesWrites(); // the document's own parts replace them, and no autosave lands after
     LectureContainer::TReadInfo info;
     const auto progress = UserInterface::Current()->MakeProgress(this);
+    FLastDocumentError.clear();
     const int result = LectureContainer::Read(path, Doc().FTempFolder, parts, progress.get(), &info, &FLastDocumentError);
     if (result == rrDone) {
         Doc().FCassType = info.Ogg ? ctOgg : ctPCM;

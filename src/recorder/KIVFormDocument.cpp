@@ -2,6 +2,7 @@
 // recent files list of the File menu.
 #include "app/KIVMainForm.h"
 
+#include <cerrno>
 #include <QAction>
 #include <algorithm>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionExport.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 
 namespace {
 
@@ -180,6 +182,9 @@ std::string TKIVForm::DefaultFileName()
 // A new empty document under the next default name, with its ticker item.
 void TKIVForm::NewDefaultCassette()
 {
+    // The working files go before the lock file names the new document: files left under that
+    // name would be taken for its unsaved work.
+    DeleteSectionTempFiles();
     SetCurrentKIVFile(DefaultFileName());
     Doc().FTickerDocText = DocumentTickerItem(Settings.mnameTextColor4, ExtractFileName(Doc().CurrentKIVFile));
     NewCassette(Doc().CurrentKIVFile);
@@ -355,7 +360,14 @@ bool TKIVForm::OpenCassette(const std::string &path)
         Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
         Doc().CloseCassetteStream();
         if (!Doc().OpenCassetteStream(Doc().GetFTmpCassetteFileName(), fmOpenReadWrite | fmShareDenyWrite)) {
-            box(this, "File is not available: " + path, "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+            const int reason = errno;
+            box(this,
+                "File is not available: " + path + "\r\n" +
+                    WorkingFiles::ReadFailureText(Doc().GetFTmpCassetteFileName(), reason, "it cannot be opened"),
+                "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+            // The working files hold only what the lecture file holds: they go before the lock file
+            // names the document before, whose unsaved work they would otherwise be taken for.
+            WorkingFiles::RemoveSpent(Doc().FTempFolder, {});
             Doc().CurrentKIVFile = remembered;
             Doc().FTempFolderLock.SetDocument(remembered);
             return false;
@@ -369,6 +381,10 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
         sayNoRoomToOpen(*this, Doc().FTempFolder);
+    } else if (!FLastDocumentError.empty()) {
+        // The file read, but its parts could not be made the working files: the box says why.
+        box(this, "Cannot open specified file: " + path + "\r\n" + FLastDocumentError, "Quorvel - Error opening file",
+            mbOK, TMsgDlgType::mtError);
     } else {
         box(this, CannotOpenLectureText(path), "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
     }

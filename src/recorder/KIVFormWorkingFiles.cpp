@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Shell.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 
 std::string TKIVForm::SectionFileName(const std::string &folder, int n) const
 {
@@ -40,7 +41,9 @@ void TKIVForm::DeleteSectionTempFiles()
         return;
     Doc().CloseCassetteStream();
     FinishNotesWrites(); // no autosave lands after the files are gone
-    WorkingFiles::DeleteAll(Doc().FTempFolder);
+    // The document's work is saved or given up: a removal cut off part-way is finished by the
+    // next look at the folder, never filed as unsaved work.
+    WorkingFiles::RemoveSpent(Doc().FTempFolder, {});
     DeleteNotesFiles();
 }
 

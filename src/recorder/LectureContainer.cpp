@@ -554,20 +554,21 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     }
     ProgressScope scope(progress, "Opening...", size);
 
-    // Staging names that no working-file rule matches, each a free one (OwnFiles::FreeName), so
-    // that nothing planted under a staging name stops the open.
-    const std::string stagingCassette = OwnFiles::FreeName(workingFolder + "~$mvopen.cas");
-    const std::string stagingFooter = OwnFiles::FreeName(workingFolder + "~$mvopen.xf");
+    // Staging names that no working-file rule matches, each a new free one (OwnFiles::NewFreeName):
+    // nothing planted under a staging name stops the open, and what an open cut off leaves has the
+    // shape the next taking of the folder removes (WorkingFiles::RemoveLeftTemporaries).
+    const std::string stagingCassette = OwnFiles::NewFreeName(workingFolder + "~$mvopen.cas");
+    const std::string stagingFooter = OwnFiles::NewFreeName(workingFolder + "~$mvopen.xf");
     std::map<int, std::string> stagingSections;
     auto stagingSection = [&](int n) -> const std::string & {
         std::string &name = stagingSections[n];
         if (name.empty())
-            name = OwnFiles::FreeName(workingFolder + "~$mvopen_" + std::to_string(n) + ".cas");
+            name = OwnFiles::NewFreeName(workingFolder + "~$mvopen_" + std::to_string(n) + ".cas");
         return name;
     };
-    const std::array<std::string, 3> stagingText{OwnFiles::FreeName(workingFolder + "~$mvopen_Strings.rtf"),
-                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Digest.rtf"),
-                                                 OwnFiles::FreeName(workingFolder + "~$mvopen_Notes.rtf")};
+    const std::array<std::string, 3> stagingText{OwnFiles::NewFreeName(workingFolder + "~$mvopen_Strings.rtf"),
+                                                 OwnFiles::NewFreeName(workingFolder + "~$mvopen_Digest.rtf"),
+                                                 OwnFiles::NewFreeName(workingFolder + "~$mvopen_Notes.rtf")};
     ReadPlan plan;
     auto removeStaging = [&]() {
         DeleteFile(stagingCassette);
@@ -604,10 +605,17 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     // Everything is extracted: now the previous document's files give way.
     WorkingFiles::DeleteAudio(workingFolder);
     bool committed = true;
+    std::string failure;
+    std::vector<std::string> placed;
     auto commit = [&](const std::string &from, const std::string &to) {
         DeleteFile(to);
-        if (!OwnFiles::Rename(from, to))
+        if (!OwnFiles::Rename(from, to)) {
+            if (committed)
+                failure = "The working file " + to + " could not be put in place: " + std::strerror(errno != 0 ? errno : EIO) + ".";
             committed = false;
+            return;
+        }
+        placed.push_back(to);
         WorkingFiles::HideFile(to);
     };
     if (plan.Ogg && !plan.DirectoryFound) {
@@ -622,8 +630,13 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
     for (size_t i = 0; i < 3; ++i)
         commit(stagingText[i], textParts[i]);
     if (!committed) {
+        // Half of a document is no document: what was put in place goes too (the lecture file
+        // holds all of it), so that nothing of it is taken for unsaved work later.
+        for (const std::string &file : placed)
+            DeleteFile(file);
         removeStaging();
-        setError(error, "The working files could not be put in place.");
+        OwnFiles::SyncFolder(workingFolder);
+        setError(error, failure);
         return rrFailed;
     }
     fillInfo(plan, info);

@@ -21,6 +21,7 @@
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 
 namespace LeftWorkingFiles {
 
@@ -192,6 +193,21 @@ std::string notedFile(const std::string &name)
     return name.find('\0') != std::string::npos || DirectoryExists(name) ? std::string() : name;
 }
 
+// The working files of folder go, their work filed as result says. A removal that stops
+// part-way leaves them marked spent, for the next look at the folder to finish: the result is
+// Left then, and says which file stayed and why.
+TResult spend(const std::string &folder, TResult result)
+{
+    std::string failure;
+    if (WorkingFiles::RemoveSpent(folder, {static_cast<int>(result.Outcome), result.Target, result.Text}, &failure))
+        return result;
+    result.Outcome = TOutcome::Left;
+    result.Text += std::string(result.Text.empty() ? "" : "\r\n") + "The working files left in the folder:\r\n\t" +
+                   folder + "\r\nhold nothing that is not kept now, but could not all be removed: " + failure +
+                   ". They are removed when Quorvel next starts.";
+    return result;
+}
+
 } // namespace
 
 std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names)
@@ -219,6 +235,21 @@ TResult Recover(const std::string &folder, const TContext &context)
     }
     RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
     RecordingJournal::RemoveLeftWorkingTemporaries(folder);
+    // A removal of files whose work was filed, cut off part-way: what stays is no new work. The
+    // removal is finished, and what became of the files told again (the box may never have shown).
+    if (const auto spent = WorkingFiles::FindSpent(folder)) {
+        const auto outcome = static_cast<TOutcome>(spent->Outcome);
+        LectureContainer::TReadInfo info;
+        if (outcome != TOutcome::Recovered || LectureContainer::Validate(spent->Target, &info)) {
+            out.Outcome = outcome == TOutcome::Saved || outcome == TOutcome::Recovered || outcome == TOutcome::Kept
+                              ? outcome
+                              : TOutcome::Nothing;
+            out.Target = outcome == TOutcome::Recovered ? spent->Target : std::string();
+            out.Text = spent->Text;
+            return spend(folder, out);
+        }
+        WorkingFiles::ForgetSpent(folder);
+    }
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
     std::string document = notedFile(context.Document);
@@ -252,8 +283,7 @@ TResult Recover(const std::string &folder, const TContext &context)
     const std::vector<std::string> others = compressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
     if (!audioThere && others.empty() && !notesUnsaved) {
         // Nothing unsaved: what is left goes before anything else comes into the folder.
-        WorkingFiles::DeleteAll(folder);
-        return out;
+        return spend(folder, out);
     }
     const QDateTime ended = lastWritten(folder, ogg);
     const std::string titleText = DefaultTitleText(context.TitleColour1, context.TitleColour2, toDateTime(ended));
@@ -287,12 +317,11 @@ TResult Recover(const std::string &folder, const TContext &context)
         (recovered.RecordingFiled ||
          !(ogg ? RecordingRecovery::SavedInOgg(folder, document) : RecordingRecovery::SavedIn(cassette, document)));
     if (!audioUnsaved && !notesUnsaved && unfiled.empty() && recovered.OverLimit.empty()) {
-        WorkingFiles::DeleteAll(folder);
         out.Outcome = recovered.HoldsAudio ? TOutcome::Saved : TOutcome::Nothing;
         if (!journalText.empty())
             out.Text = "Quorvel did not end normally last time. Nothing unsaved was found in its working files.\r\n" +
                        journalText;
-        return out;
+        return spend(folder, out);
     }
 
     std::string name = DocumentNames::RecoverableName(document, context.DefaultName);
@@ -395,10 +424,8 @@ TResult Recover(const std::string &folder, const TContext &context)
             out.Text += "\r\nThe Lecture file holds the most sections it can (" + std::to_string(MAX_SECTIONS) +
                         "). The audio beyond them is kept as it was in:" + overText;
         // Everything is in the lecture file or kept now; the working files would only be found again.
-        if (allKept)
-            WorkingFiles::DeleteAll(folder);
         out.Outcome = allKept ? TOutcome::Recovered : TOutcome::Left;
-        return out;
+        return allKept ? spend(folder, out) : out;
     }
     // The lecture file cannot be written: the audio is put where no new document will delete it,
     // and the notes beside it.
@@ -418,12 +445,10 @@ TResult Recover(const std::string &folder, const TContext &context)
     const bool allKept = keepAside(keep, keptText);
     // What is worth keeping lies under names of its own now; the rest (the journal, a footer)
     // would only be found again.
-    if (allKept)
-        WorkingFiles::DeleteAll(folder);
     out.Outcome = allKept ? TOutcome::Kept : TOutcome::Left;
     out.Text = opening + journalText + running + "The recovered Lecture file could not be saved as " + target + " (" + error + ").\r\n" +
                "The recorded audio and the notes are kept in:" + (keptText.empty() ? "\r\n\t" + folder : keptText);
-    return out;
+    return allKept ? spend(folder, out) : out;
 }
 
 } // namespace LeftWorkingFiles

@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <ogg/ogg.h>
@@ -30,16 +31,23 @@ int64_t sizeOrZero(const std::string &file) { return std::max<int64_t>(0, FileSi
 
 // Reads the file from its start and calls visit(page, offset, size) for each whole page, or
 // visit(nullptr, offset, size) for bytes between pages that are no page; stops when visit
-// returns false or at the end of the file.
+// returns false or at the end of the file. False when a read failed (errno says why): the pages
+// visited are then not all the file holds.
 template <typename Visit>
-void forEachPage(int fd, Visit visit)
+bool forEachPage(int fd, Visit visit)
 {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     int64_t offset = 0;
+    bool read = true;
     for (bool going = true; going;) {
         char *buffer = ogg_sync_buffer(&sync, 65536);
         const ssize_t got = ::read(fd, buffer, 65536);
+        if (got < 0) {
+            const int error = errno;
+            read = false;
+            errno = error;
+        }
         if (got <= 0)
             break;
         ogg_sync_wrote(&sync, static_cast<long>(got));
@@ -50,7 +58,17 @@ void forEachPage(int fd, Visit visit)
             offset += n > 0 ? n : -n;
         }
     }
+    const int error = errno;
     ogg_sync_clear(&sync);
+    errno = error;
+    return read;
+}
+
+// A read of file that failed: nothing is decided from what it would have given.
+[[noreturn]] void readFailed(const std::string &file)
+{
+    const int error = errno != 0 ? errno : EIO;
+    throw EReadError("Stream read error", error, file);
 }
 
 // Gives a stream whose encoder never finished its end page: the last page on which a packet
@@ -66,7 +84,7 @@ bool endStream(const std::string &file)
         return false;
     int64_t lastEnding = -1, lastEndingSize = 0, lastBegin = -1, lastEndingBegin = -1;
     bool ended = false, failed = false, lastEndingHeld = false;
-    forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
+    const bool whole = forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
         if (page) {
             ended = ogg_page_eos(page) != 0;
             if (ogg_page_bos(page))
@@ -80,6 +98,11 @@ bool endStream(const std::string &file)
         }
         return true;
     });
+    if (!whole) {
+        // Where its stream ends is not known: nothing of it is cut.
+        ::close(fd);
+        readFailed(file);
+    }
     if (!ended && lastEnding >= 0 && !lastEndingHeld && lastEndingBegin > 0) {
         // Only the headers of a chained stream: the file ends where that stream began, and the
         // stream before it is ended in turn.
@@ -89,8 +112,13 @@ bool endStream(const std::string &file)
     }
     if (!ended && lastEnding >= 0) {
         std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
-        failed = ::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size());
-        const size_t segments = failed ? 0 : bytes[26];
+        if (::pread(fd, bytes.data(), bytes.size(), lastEnding) != static_cast<ssize_t>(bytes.size())) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            readFailed(file);
+        }
+        const size_t segments = bytes[26];
         // The last lacing value below 255 ends the page's last complete packet.
         size_t kept = segments;
         while (kept > 0 && bytes[26 + kept] == 255)
@@ -124,27 +152,79 @@ bool pageFrom(const std::string &file, int64_t offset)
     if (fd < 0)
         return false;
     bool found = false;
-    forEachPage(fd, [&](const ogg_page *page, int64_t at, long) {
+    const bool whole = forEachPage(fd, [&](const ogg_page *page, int64_t at, long) {
         found = page && at >= offset;
         return !found;
     });
     ::close(fd);
+    if (!whole)
+        readFailed(file);
     return found;
+}
+
+// Bytes of the file up to the end of its last complete page; -1 when it cannot be opened. A read
+// that fails part-way raises EReadError rather than give the end of what was read.
+int64_t completePagesEnd(const std::string &file)
+{
+    const int fd = OpenFileByMode(file, fmOpenRead);
+    if (fd < 0)
+        return -1;
+    int64_t end = 0;
+    const bool whole = forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
+        // Bytes that are no page: a page is only kept when it follows the last one.
+        if (!page)
+            return false;
+        end = offset + size;
+        return true;
+    });
+    ::close(fd);
+    if (!whole)
+        readFailed(file);
+    return end;
+}
+
+// True when the file holds no audio: it is empty, or every page of it reads and none carries a
+// sample (headers at most). A file that cannot be read holds what it holds: false, or EReadError.
+bool holdsNoAudio(const std::string &file)
+{
+    if (sizeOrZero(file) == 0)
+        return FileExists(file);
+    const int fd = OpenFileByMode(file, fmOpenRead);
+    if (fd < 0)
+        return false;
+    bool samples = false;
+    const bool whole = forEachPage(fd, [&](const ogg_page *page, int64_t, long) {
+        samples = samples || (page && ogg_page_granulepos(page) > 0);
+        return !samples;
+    });
+    ::close(fd);
+    if (!whole)
+        readFailed(file);
+    return !samples;
+}
+
+// The samples the decoder reads from the file. A decoder that reads none from pages that carry
+// samples met a read that failed (it cannot tell): the pages are read again, which raises
+// EReadError when the disk still fails, and the decoder is asked once more.
+int64_t decodedSamples(const std::string &file)
+{
+    const int64_t samples = OggFileSamples(file);
+    return samples > 0 || holdsNoAudio(file) ? samples : OggFileSamples(file);
 }
 
 bool keepCompletePages(const std::string &file)
 {
-    const int64_t end = RecordingRecovery::CompleteOggPagesEnd(file);
+    const int64_t end = completePagesEnd(file);
     if (end < 0)
         return false;
     // Only what a crash cut short is cut: bytes that are no page, with no whole page after them.
     // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
     if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end))
         return false;
-    if (OggFileSamples(file) <= 0)
+    if (decodedSamples(file) <= 0)
         return false;
     endStream(file);
-    return OggFileSamples(file) > 0;
+    return decodedSamples(file) > 0;
 }
 
 std::optional<SectionDirectory> readFooter(const std::string &footer)
@@ -228,22 +308,21 @@ namespace RecordingRecovery {
 
 int64_t CompleteOggPagesEnd(const std::string &file)
 {
-    const int fd = OpenFileByMode(file, fmOpenRead);
-    if (fd < 0)
+    try {
+        return completePagesEnd(file);
+    } catch (const EReadError &) {
         return -1;
-    int64_t end = 0;
-    forEachPage(fd, [&](const ogg_page *page, int64_t offset, long size) {
-        // Bytes that are no page: a page is only kept when it follows the last one.
-        if (!page)
-            return false;
-        end = offset + size;
-        return true;
-    });
-    ::close(fd);
-    return end;
+    }
 }
 
-bool KeepCompleteOggPages(const std::string &file) { return keepCompletePages(file); }
+bool KeepCompleteOggPages(const std::string &file)
+{
+    try {
+        return keepCompletePages(file);
+    } catch (const EReadError &) {
+        return false;
+    }
+}
 
 TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, int fallbackQuality,
                            const std::string &keepJournalAs)
@@ -346,7 +425,7 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
                 continue;
             }
             if (!keepCompletePages(file)) {
-                if (sizeOrZero(file) == 0 || OggFileSamples(file) == 0)
+                if (holdsNoAudio(file))
                     DeleteFile(file); // headers at most: no audio in it
                 else
                     result.Unfiled.push_back(file); // bytes the decoder cannot read: kept as they are

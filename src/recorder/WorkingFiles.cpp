@@ -361,9 +361,6 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
     return true;
 }
 
-namespace {
-
-// The files of a folder that carry a part of the open document, existing or not.
 std::vector<std::string> DocumentFiles(const std::string &folder)
 {
     std::vector<std::string> files;
@@ -391,8 +388,6 @@ std::vector<std::string> DocumentFiles(const std::string &folder)
         files.push_back(folder + name);
     return files;
 }
-
-} // namespace
 
 bool HoldsForeignFiles(const std::string &folder)
 {

@@ -152,6 +152,10 @@ std::string NoDirectoryText(const std::string &path);
 // (the original then stays where it was).
 bool MoveFileVerified(const std::string &from, const std::string &to);
 
+// The files of a folder that carry a part of the open document, existing or not: every section
+// file found there, the cassette, the footer, the notes parts and base name, the insert file, the
+// journal, the audio editor's undo files and what a cut or a footer's replacement leaves.
+std::vector<std::string> DocumentFiles(const std::string &folder);
 // Deletes the working files of a folder: every section file found there, the cassette, the
 // notes base name, the insert file, the footer and the three notes part files. Failures are
 // ignored; every file is tried.

@@ -156,13 +156,7 @@ struct Known {
 };
 const std::vector<Known> &KnownFaults()
 {
-    static const std::vector<Known> known = {
-        // A recovery killed while it removes the working files it has filed (the cassette first,
-        // then the notes parts) leaves notes parts without audio; the next start files them as a
-        // second copy without sections.
-        {"recovery", "kill", "open", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
-        {"recovery", "kill", "remove", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
-    };
+    static const std::vector<Known> known = {};
     return known;
 }
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)

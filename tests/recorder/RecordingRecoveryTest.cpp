@@ -811,6 +811,88 @@ TEST_F(LeftFiles, WorkingFilesARecoveredFileAlreadyHoldsAreNotFiledTwice)
     EXPECT_EQ(more.Target, docs.file("Physics (recovered 2).kiv"));
 }
 
+namespace {
+
+// Cuts off the removals of a recovery at the n-th remove of a working file: that remove is
+// refused (EIO), and when the process is to die there, every operation after it fails too, as
+// nothing of a killed process reaches the disk any more.
+class CutRemovals {
+public:
+    CutRemovals(int n, bool dies)
+    {
+        Left = n;
+        Dies = dies;
+        Dead = Reached = false;
+        OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int, const std::string &name) {
+            if (Dead)
+                return EIO;
+            if (op != OwnFiles::TOperation::Remove || name.rfind(WorkingFiles::NamePrefix, 0) != 0 || --Left != 0)
+                return 0;
+            Reached = true;
+            Dead = Dies;
+            return EIO;
+        });
+    }
+    ~CutRemovals() { OwnFiles::SetOperationHook(nullptr); }
+    CutRemovals(const CutRemovals &) = delete;
+    CutRemovals &operator=(const CutRemovals &) = delete;
+    static bool WasReached() { return Reached; }
+
+private:
+    static inline int Left = 0;
+    static inline bool Dies = false, Dead = false, Reached = false;
+};
+
+} // namespace
+
+// A recovery whose removal of the working files it has filed is cut off at any of its removes
+// (killed there, or the remove refused) leaves nothing the next start files again: that start
+// finishes the removal and tells again what became of them, and no second copy is made.
+TEST_F(LeftFiles, ARemovalCutOffAtAnyRemoveIsFinishedWithoutFilingTwice)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    const SavedPcm saved;
+    SavedPcm changed = saved;
+    changed.notes = "{\\rtf1 notes\\par typed since}";
+    saved.Save(lecture);
+    struct Case {
+        const char *what;
+        const SavedPcm *left;
+        LeftWorkingFiles::TOutcome outcome;
+    };
+    for (const Case &c : {Case{"notes typed since the save", &changed, LeftWorkingFiles::TOutcome::Recovered},
+                          Case{"nothing changed since the save", &saved, LeftWorkingFiles::TOutcome::Saved}})
+        for (const bool dies : {true, false})
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(c.what) + (dies ? ", killed" : ", refused") + " at remove " + std::to_string(n));
+                c.left->Open(folder);
+                LeftWorkingFiles::TResult first;
+                {
+                    const CutRemovals cut(n, dies);
+                    first = Recover(lecture);
+                    if (!CutRemovals::WasReached()) {
+                        ASSERT_GT(n, 1);
+                        DeleteFile(first.Target);
+                        break;
+                    }
+                }
+                if (!dies && first.Outcome == LeftWorkingFiles::TOutcome::Left)
+                    EXPECT_NE(first.Text.find("Input/output error"), std::string::npos) << first.Text;
+                const LeftWorkingFiles::TResult next = Recover(lecture);
+                EXPECT_EQ(next.Outcome, c.outcome) << next.Text;
+                if (c.outcome == LeftWorkingFiles::TOutcome::Recovered) {
+                    EXPECT_EQ(next.Target, docs.file("Physics (recovered).kiv"));
+                    EXPECT_NE(next.Text.find("\t" + next.Target), std::string::npos) << next.Text;
+                    EXPECT_NE(fixture::read(next.Target).find(changed.notes), std::string::npos);
+                    EXPECT_EQ(fixture::lectureAudio(fixture::read(next.Target)), saved.audio);
+                }
+                EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "nothing stays behind";
+                EXPECT_EQ(FilesIn(docs.path()).size(), c.outcome == LeftWorkingFiles::TOutcome::Recovered ? 2u : 1u)
+                    << "no second copy";
+                DeleteFile(docs.file("Physics (recovered).kiv"));
+            }
+}
+
 // A compressed document whose sections were only named anew since its save is recovered too.
 // A write killed before its rename leaves its temporary beside the working file (the journal of
 // a cut or pack, a notes part): the next start removes those of processes that no longer run, so

@@ -1,0 +1,226 @@
+#include "recorder/WorkingFilesSpent.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "platform/HeldFolder.h"
+#include "platform/OwnFiles.h"
+#include "recorder/WorkingFiles.h"
+
+namespace WorkingFiles {
+
+namespace {
+
+constexpr const char *kHead = "Quorvel spent working files 1\n";
+// No mark the program writes comes near this: a larger file is no mark of ours.
+constexpr int64_t kMarkLimit = 1 << 20;
+
+std::string markFile(const std::string &folder) { return folder + SpentName; }
+
+// The working files there now, each with its inode.
+std::map<std::string, ino_t> filesThere(const std::string &folder)
+{
+    std::map<std::string, ino_t> there;
+    for (const std::string &file : DocumentFiles(folder)) {
+        struct stat st {};
+        if (OwnFiles::Stat(file, &st, false) == 0)
+            there[ExtractFileName(file)] = st.st_ino;
+    }
+    return there;
+}
+
+std::string field(const std::string &name, const std::string &value)
+{
+    return name + " " + std::to_string(value.size()) + "\n" + value + "\n";
+}
+
+std::string markText(const TSpentNote &note, const std::map<std::string, ino_t> &files)
+{
+    std::string text = kHead;
+    text += "outcome " + std::to_string(note.Outcome) + "\n";
+    text += field("target", note.Target);
+    text += field("text", note.Text);
+    text += "files " + std::to_string(files.size()) + "\n";
+    for (const auto &[name, inode] : files)
+        text += field(std::to_string(inode), name);
+    return text + "end\n";
+}
+
+// Reads the mark's text field by field; false at anything out of its shape.
+class MarkReader {
+public:
+    explicit MarkReader(const std::string &text) : FText(text) {}
+    bool Word(std::string &word)
+    {
+        const size_t space = FText.find_first_of(" \n", FAt);
+        if (space == std::string::npos || space == FAt)
+            return false;
+        word = FText.substr(FAt, space - FAt);
+        FAt = space;
+        return true;
+    }
+    bool Expect(const std::string &what)
+    {
+        if (FText.compare(FAt, what.size(), what) != 0)
+            return false;
+        FAt += what.size();
+        return true;
+    }
+    bool Number(uint64_t &value)
+    {
+        std::string word;
+        if (!Word(word) || word.size() > 19 || word.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = std::stoull(word);
+        return true;
+    }
+    // "<name> <length>\n<bytes>\n"; name empty: any name, given back in key.
+    bool Field(const std::string &name, std::string &key, std::string &value)
+    {
+        uint64_t length = 0;
+        if (name.empty() ? !Word(key) : !Expect(name))
+            return false;
+        if (!Expect(" ") || !Number(length) || !Expect("\n") || length > FText.size() - FAt)
+            return false;
+        value = FText.substr(FAt, static_cast<size_t>(length));
+        FAt += static_cast<size_t>(length);
+        return Expect("\n");
+    }
+    bool AtEnd() const { return FAt == FText.size(); }
+
+private:
+    const std::string &FText;
+    size_t FAt = 0;
+};
+
+struct Mark {
+    TSpentNote Note;
+    std::map<std::string, ino_t> Files;
+};
+
+std::optional<Mark> parseMark(const std::string &text)
+{
+    MarkReader r(text);
+    Mark mark;
+    uint64_t outcome = 0, count = 0;
+    std::string key;
+    if (!r.Expect(kHead) || !r.Expect("outcome ") || !r.Number(outcome) || outcome > 1000 || !r.Expect("\n") ||
+        !r.Field("target", key, mark.Note.Target) || !r.Field("text", key, mark.Note.Text) || !r.Expect("files ") ||
+        !r.Number(count) || !r.Expect("\n"))
+        return std::nullopt;
+    mark.Note.Outcome = static_cast<int>(outcome);
+    for (uint64_t i = 0; i < count; ++i) {
+        std::string inode, name;
+        if (!r.Field(std::string(), inode, name) || inode.find_first_not_of("0123456789") != std::string::npos ||
+            inode.size() > 19)
+            return std::nullopt;
+        mark.Files[name] = static_cast<ino_t>(std::stoull(inode));
+    }
+    if (!r.Expect("end\n") || !r.AtEnd())
+        return std::nullopt;
+    return mark;
+}
+
+// Writes the mark and makes it last; false (nothing left under its name) when the disk refuses.
+bool writeMark(const std::string &folder, const std::string &text)
+{
+    const std::string path = markFile(folder);
+    const int fd = OwnFiles::Create(path, 0600);
+    if (fd < 0)
+        return false;
+    bool whole = OwnFiles::Write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && OwnFiles::Sync(fd) == 0;
+    whole = ::close(fd) == 0 && whole;
+    if (!whole) {
+        OwnFiles::Remove(path);
+        return false;
+    }
+    OwnFiles::SyncFolder(folder);
+    return true;
+}
+
+} // namespace
+
+bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure)
+{
+    const std::map<std::string, ino_t> files = filesThere(folder);
+    const std::string mark = markFile(folder);
+    struct stat st {};
+    if (files.empty() && OwnFiles::Stat(mark, &st, false) != 0)
+        return true;
+    // A mark that cannot be written costs only the finishing of a removal cut off later: the
+    // files go all the same.
+    if (!files.empty())
+        writeMark(folder, markText(note, files));
+    std::string first;
+    for (const auto &entry : files) {
+        const std::string file = folder + entry.first;
+        if (OwnFiles::Remove(file))
+            continue;
+        const int error = errno;
+        struct stat left {};
+        if (OwnFiles::Stat(file, &left, false) != 0 && errno == ENOENT)
+            continue;
+        if (first.empty())
+            first = file + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+    }
+    // Their removal lasts before the mark that explains it goes.
+    OwnFiles::SyncFolder(folder);
+    if (!first.empty()) {
+        if (failure)
+            *failure = first;
+        return false;
+    }
+    if (OwnFiles::Stat(mark, &st, false) == 0 && !OwnFiles::Remove(mark)) {
+        if (failure)
+            *failure = mark + " (" + std::strerror(errno != 0 ? errno : EIO) + ")";
+        return false;
+    }
+    OwnFiles::SyncFolder(folder);
+    return true;
+}
+
+std::optional<TSpentNote> FindSpent(const std::string &folder)
+{
+    const std::string path = markFile(folder);
+    if (!IsOwnFile(path))
+        return std::nullopt;
+    std::optional<Mark> mark;
+    try {
+        TFileStream file(path, fmOpenRead | fmShareDenyNone);
+        const int64_t size = file.GetSize();
+        if (size <= kMarkLimit) {
+            std::string text(static_cast<size_t>(size), '\0');
+            file.ReadBuffer(text.data(), size);
+            mark = parseMark(text);
+        }
+    } catch (const std::exception &) {
+        // A mark that cannot be read tells nothing: the files are looked at as they are.
+        return std::nullopt;
+    }
+    bool fits = mark.has_value();
+    if (fits)
+        for (const auto &[name, inode] : filesThere(folder)) {
+            const auto marked = mark->Files.find(name);
+            fits = fits && marked != mark->Files.end() && marked->second == inode;
+        }
+    if (!fits) {
+        OwnFiles::Remove(path);
+        return std::nullopt;
+    }
+    return mark->Note;
+}
+
+void ForgetSpent(const std::string &folder)
+{
+    OwnFiles::Remove(markFile(folder));
+    OwnFiles::SyncFolder(folder);
+}
+
+} // namespace WorkingFiles
