@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -126,6 +127,28 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
     DeleteFile(aside);
     CompactFooter(footer);
     return result;
+}
+
+bool DeleteAllSections(const std::string &folder, std::string *error)
+{
+    std::vector<std::pair<std::string, std::string>> moved; // each file and its name aside
+    for (const int n : WorkingFiles::SectionFileNumbers(folder)) {
+        const std::string file = WorkingFiles::SectionFile(folder, n);
+        const std::string aside = OwnFiles::NewFreeName(file);
+        if (aside == file || !RenameFile(file, aside)) {
+            const int reason = errno;
+            for (auto m = moved.rbegin(); m != moved.rend(); ++m)
+                RenameFile(m->second, m->first);
+            if (error)
+                *error = "The file of section " + std::to_string(n) + " (" + file + ") cannot be removed: " +
+                         std::strerror(reason) + ".";
+            return false;
+        }
+        moved.emplace_back(file, aside);
+    }
+    for (const auto &m : moved)
+        DeleteFile(m.second);
+    return true;
 }
 
 bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,
