@@ -375,7 +375,7 @@ void TKIVForm::DeleteCassette1Click()
     Doc().CloseCassetteStream();
     // The section files of a compressed document go all or none: one that cannot go leaves every
     // section where it was, and the user learns which file and why.
-    if (std::string error; ogg && !SectionFiles::DeleteAllSections(FDocument.WorkingFolder(), &error)) {
+    if (std::string error; ogg && !SectionFiles::DeleteAllSections(FDocument.WorkingFolder(), Doc().FSectionCount, &error)) {
         Keys.FSkipNextKey = true;
         Dialogs::MessageBox(this, QString::fromStdString(error + "\r\nThe sections were not deleted."),
                             QStringLiteral("Cannot delete Sections!"), mbOK, TMsgDlgType::mtError);
