@@ -119,7 +119,8 @@ public:
     // What forces the target's written pages to the disk after a page ended early: 0, or the
     // errno of a sync that failed (tests put their own).
     BackgroundSync::TSyncFunction SyncPages = BackgroundSync::DataSync;
-    // True when a write into the target failed during the running or last encode.
+    // True when a write into the target, or a read of FileEncode's or WavEncode's source, failed
+    // during the running or last encode (OnErrorMsg said which file and why).
     bool EncodeFailed() const { return FEncodeFailed; }
     // The errno of the write that made the encoding fail (ENOSPC for a short write), 0 when none
     // did. The target then ends at EncOffset() with the last page that was written whole.
@@ -127,8 +128,13 @@ public:
     static int64_t GetFileLength(const std::string &name);
 
     // ---- Decoding ----
-    // Raises EInvalidFile when the file opens but is not Ogg Vorbis.
+    // Raises EFOpenError when the file cannot be opened and EReadError when it cannot be read
+    // (each with the file and the system's reason), EInvalidFile when it reads but is not Ogg
+    // Vorbis.
     bool PrepareDecode(const std::string &name);
+    // The errno of a read of the open file that failed, 0 when none did: the samples then ended
+    // early. DecodeToFile raises it as an EReadError, DecodeToWav reports it.
+    int DecodeReadError() const;
     int32_t Decode(void *buffer, int32_t length);
     void FinishDecode();
     void DecodeToFile(const std::string &target);
@@ -225,6 +231,8 @@ private:
     int64_t FDamageLeftOut = 0;
     bool FEncodeFailed = false;
     int FEncodeWriteError = 0;
+    bool FEncodeErrorTold = false; // the failure of the running encode was reported
+    std::string FEncodeTarget;
     int64_t FMergeBytes = 0;
     std::unique_ptr<TFileStream> FEncodeFileStream;
     std::unique_ptr<Encoder> FEncoder;

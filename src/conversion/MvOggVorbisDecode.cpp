@@ -5,33 +5,47 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-size_t VorbisReadFunc(void *ptr, size_t size, size_t count, void *stream)
+using ReadSource = OggReadSource;
+
+// A failed read returns nothing with errno set, as vorbisfile asks, and is kept for the decoder.
+size_t VorbisReadFunc(void *ptr, size_t size, size_t count, void *source)
 {
-    if (!stream || size == 0)
+    auto *s = static_cast<ReadSource *>(source);
+    if (!s || size == 0)
         return 0;
-    const int64_t n = static_cast<TStream *>(stream)->Read(ptr, static_cast<int64_t>(size * count));
+    errno = 0;
+    const int64_t n = s->Stream->Read(ptr, static_cast<int64_t>(size * count));
+    if (n < 0) {
+        const int error = errno != 0 ? errno : EIO;
+        if (s->Error == 0)
+            s->Error = error;
+        errno = error;
+    }
     return n > 0 ? static_cast<size_t>(n) / size : 0;
 }
 
-int VorbisSeekFunc(void *stream, ogg_int64_t offset, int whence)
+int VorbisSeekFunc(void *source, ogg_int64_t offset, int whence)
 {
-    if (!stream)
+    auto *s = static_cast<ReadSource *>(source);
+    if (!s)
         return -1;
     const TSeekOrigin origin = whence == SEEK_SET ? soBeginning : whence == SEEK_CUR ? soCurrent : soEnd;
-    return static_cast<TStream *>(stream)->Seek(offset, origin) >= 0 ? 0 : -1;
+    return s->Stream->Seek(offset, origin) >= 0 ? 0 : -1;
 }
 
 // The stream belongs to the decoder state, which frees it after ov_clear.
 int VorbisCloseFunc(void *) { return 0; }
 
-long VorbisTellFunc(void *stream)
+long VorbisTellFunc(void *source)
 {
-    return stream ? static_cast<long>(static_cast<TStream *>(stream)->GetPosition()) : -1;
+    auto *s = static_cast<ReadSource *>(source);
+    return s ? static_cast<long>(s->Stream->GetPosition()) : -1;
 }
 
 const ov_callbacks Callbacks = {VorbisReadFunc, VorbisSeekFunc, VorbisCloseFunc, VorbisTellFunc};
@@ -62,8 +76,9 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
     try {
         d->Stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError &) {
+        // The caller learns the file and the system's reason.
         FValid = false;
-        return false;
+        throw;
     }
     FileName = name;
     FDamageLeftOut = 0;
@@ -80,14 +95,23 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
         }
         TStream &read = d->View ? static_cast<TStream &>(*d->View) : *d->Stream;
         sound = (pages == TOggPages::Sound || d->View) && read.Seek(0, soBeginning) == 0;
+    } catch (const EStreamError &) {
+        // A file that cannot be read is not bad data: the failure is told as it is.
+        FValid = false;
+        throw;
     } catch (const Exception &) {
     }
-    TStream *source = d->View ? static_cast<TStream *>(d->View.get()) : d->Stream.get();
-    if (!sound || ov_open_callbacks(source, &d->File, nullptr, 0, Callbacks) != 0) {
+    d->Reading.Stream = d->View ? static_cast<TStream *>(d->View.get()) : d->Stream.get();
+    const bool opened = sound && ov_open_callbacks(&d->Reading, &d->File, nullptr, 0, Callbacks) == 0;
+    d->Open = opened;
+    if (d->Reading.Error != 0) {
+        FValid = false;
+        throw EReadError(SReadError, d->Reading.Error, FileName);
+    }
+    if (!opened) {
         FValid = false;
         throw EInvalidFile("File " + FileName + " is not valid Ogg Vorbis file");
     }
-    d->Open = true;
     // What is left of a damaged file holds no audio: nothing of it is sound.
     if (d->View && ov_pcm_total(&d->File, -1) <= 0) {
         FValid = false;
@@ -190,7 +214,8 @@ int32_t TMvOggVorbis::FillDecoded(uint8_t *out, int32_t length)
         const int want = direct ? length - filled : static_cast<int>(d.Raw.size());
         int link = d.Link;
         const long n = ov_read(&d.File, target, want, 0, word, word - 1, &link);
-        if (n <= 0) {
+        // A read that failed ends the samples here; DecodeReadError() tells it.
+        if (n <= 0 || d.Reading.Error != 0) {
             FEndOfStream = true;
             if (d.Converter)
                 d.Converter->Finish(d.Pending);
@@ -240,10 +265,15 @@ int32_t TMvOggVorbis::Decode(void *buffer, int32_t length)
     return result;
 }
 
+int TMvOggVorbis::DecodeReadError() const { return FDecoder ? FDecoder->Reading.Error : 0; }
+
 int32_t TMvOggVorbis::GetTime()
 {
-    if (OpenDecodeLevel(FileName))
-        CloseDecodeLevel();
+    try {
+        if (OpenDecodeLevel(FileName))
+            CloseDecodeLevel();
+    } catch (const Exception &) {
+    }
     return FTime;
 }
 
@@ -264,6 +294,8 @@ void TMvOggVorbis::DecodeToFile(const std::string &target)
         int32_t r;
         while ((r = Decode(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0)
             out.WriteBuffer(buffer.data(), r);
+        if (const int error = DecodeReadError(); error != 0)
+            throw EReadError(SReadError, error, FileName);
     } catch (...) {
         FinishDecode();
         throw;
@@ -276,8 +308,10 @@ void TMvOggVorbis::DecodeToWav(const std::string &target)
     if (!PrepareDecode(FileName))
         return;
     bool ok = false;
+    int writeError = 0;
     {
         DeleteFile(target);
+        errno = 0;
         PcmWavWriter out;
         ok = out.Open(target, Channels, SampleRate, FBits == 8 ? 8 : 16);
         std::vector<uint8_t> buffer(4096);
@@ -286,10 +320,13 @@ void TMvOggVorbis::DecodeToWav(const std::string &target)
             ok = out.Write(buffer.data(), r);
         // A RIFF file cannot describe more than 4 GiB of samples: the writer refuses them.
         ok = out.Finish() && ok;
+        writeError = ok ? 0 : errno;
     }
-    if (!ok) {
+    const int readError = DecodeReadError();
+    if (!ok || readError != 0) {
         DeleteFile(target);
-        DoErrorMsg(SWriteError);
+        DoErrorMsg(readError != 0 ? EStreamError::StreamErrorText(SReadError, readError, FileName)
+                                  : EStreamError::StreamErrorText(SWriteError, writeError, target));
     }
     FinishDecode();
 }

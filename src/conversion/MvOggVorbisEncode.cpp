@@ -22,6 +22,8 @@ bool TMvOggVorbis::PrepareEncode(const std::string &target)
         return false;
     FEncodeFailed = false;
     FEncodeWriteError = 0;
+    FEncodeErrorTold = false;
+    FEncodeTarget = target;
     auto enc = std::make_unique<Encoder>();
     if (ConvertPCMOnEncode) {
         try {
@@ -107,7 +109,11 @@ bool TMvOggVorbis::WritePage(const void *header, long headerLen, const void *bod
 void TMvOggVorbis::EncodeFailure()
 {
     FEncodeFileStream.reset();
-    DoErrorMsg(SWriteError);
+    // Told once, with the target and the system's reason.
+    if (FEncodeErrorTold)
+        return;
+    FEncodeErrorTold = true;
+    DoErrorMsg(EStreamError::StreamErrorText(SWriteError, FEncodeWriteError, FEncodeTarget));
 }
 
 void TMvOggVorbis::EncodeFloat(const uint8_t *pcm, size_t bytes)
@@ -310,8 +316,9 @@ void TMvOggVorbis::EndEncode(bool fireEvent)
         if (FEncodeFileStream) {
             try {
                 FEncodeFileStream->SetSize(FEncOffset);
-            } catch (const EWriteError &) {
+            } catch (const EWriteError &e) {
                 FEncodeFailed = true;
+                FEncodeWriteError = e.ErrorCode;
                 FEncodeFileStream.reset();
             }
         }
@@ -356,7 +363,20 @@ void TMvOggVorbis::EncodeSource(TStream &in, bool modifyEvent)
             at = 0;
             const int64_t want = std::clamp<int64_t>(PCMSourceEndPos - FPCMCurrentPosition - static_cast<int64_t>(have),
                                                      0, static_cast<int64_t>(ahead.size() - have));
-            have += static_cast<size_t>(std::max<int64_t>(in.Read(ahead.data() + have, want), 0));
+            errno = 0;
+            const int64_t got = in.Read(ahead.data() + have, want);
+            if (got < 0) {
+                // A source that cannot be read ends the encoding as failed, never as a shorter
+                // stream taken for the whole one.
+                const int error = errno != 0 ? errno : EIO;
+                FEncodeFailed = true;
+                FEncodeErrorTold = true;
+                DoErrorMsg(EStreamError::StreamErrorText(SReadError, error, in.FileNameForErrors()));
+                FEncodeFileStream.reset();
+                EndEncode(true);
+                return;
+            }
+            have += static_cast<size_t>(got);
         }
         r = static_cast<int64_t>(std::min(n, have - at));
         if (modifyEvent && OnModifyReadBuffer)

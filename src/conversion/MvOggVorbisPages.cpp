@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -24,6 +25,17 @@ long ReadPiece(TStream &stream, long block)
 {
     const int64_t left = stream.GetSize() - stream.GetPosition();
     return static_cast<long>(std::clamp<int64_t>(left, 4096, block));
+}
+
+// A read that fails is a failure of the file, not its end: the walk stops with the file and the
+// system's reason rather than judging the pages read so far.
+int64_t ReadOrRaise(TStream &stream, void *buffer, int64_t count)
+{
+    errno = 0;
+    const int64_t n = stream.Read(buffer, count);
+    if (n < 0)
+        throw EReadError(SReadError, errno != 0 ? errno : EIO, stream.FileNameForErrors());
+    return n;
 }
 
 } // namespace
@@ -127,7 +139,7 @@ TOggPages CheckOggPages(TStream &stream)
         }
         const long piece = ReadPiece(stream, Block);
         char *buffer = ogg_sync_buffer(sync.get(), piece);
-        const int64_t n = buffer ? stream.Read(buffer, piece) : 0;
+        const int64_t n = buffer ? ReadOrRaise(stream, buffer, piece) : 0;
         if (n <= 0)
             break;
         ogg_sync_wrote(sync.get(), static_cast<long>(n));
@@ -259,7 +271,7 @@ std::unique_ptr<TOggPageView> TOggPageView::OfSoundPages(TStream &stream)
         if (r == 0) {
             const long piece = ReadPiece(stream, Block);
             char *buffer = ogg_sync_buffer(sync.get(), piece);
-            const int64_t n = buffer ? stream.Read(buffer, piece) : 0;
+            const int64_t n = buffer ? ReadOrRaise(stream, buffer, piece) : 0;
             if (n <= 0)
                 break;
             ogg_sync_wrote(sync.get(), static_cast<long>(n));
@@ -460,6 +472,9 @@ int64_t TOggPageView::Read(void *buffer, int64_t count)
         } else if (FFile.Seek(piece->FileStart + inside, soBeginning) == piece->FileStart + inside) {
             got = FFile.Read(out + done, n);
         }
+        // A failed read of the file fails the read of the view (errno as the file's read left it).
+        if (got < 0 && done == 0)
+            return -1;
         if (got <= 0)
             break;
         // The new numbers and checksums of the pages numbered anew, where they fall in the bytes.

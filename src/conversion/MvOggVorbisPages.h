@@ -61,7 +61,8 @@ enum class TOggPages {
     Damaged, // pages that do not fit together
 };
 
-// Reads stream from its start to its end; the position is left at the end.
+// Reads stream from its start to its end; the position is left at the end. A read that fails
+// raises EReadError with the system's reason.
 TOggPages CheckOggPages(TStream &stream);
 // The same for an open file, remembered for the file as it stands (its device, inode, size and
 // change time): a section opened again to be played, measured or cut is not read whole again,
@@ -86,7 +87,8 @@ class TOggPageView : public TStream {
 public:
     // The view of stream's sound pages; nullptr when the damage leaves no page after the first
     // ones, or when it lies where more than one logical stream is open (pages of several streams
-    // cannot be told apart once one of them has lost some). Reads stream from its start.
+    // cannot be told apart once one of them has lost some). Reads stream from its start; a read
+    // that fails raises EReadError.
     static std::unique_ptr<TOggPageView> OfSoundPages(TStream &stream);
 
     int64_t Read(void *buffer, int64_t count) override;
@@ -94,6 +96,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t size) override;
     int64_t GetSize() override { return FSize; }
+    std::string FileNameForErrors() const override { return FFile.FileNameForErrors(); }
 
     int64_t FileOffset(int64_t viewOffset) const;
     // A file offset inside a stretch left out maps to the view offset of the next page kept.

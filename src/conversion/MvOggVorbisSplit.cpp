@@ -4,11 +4,14 @@
 #include "conversion/OggCutter.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "platform/OwnFiles.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -55,14 +58,42 @@ struct BufferedFile {
     FilePtr File;
 };
 
-// Closes an output; false when buffered bytes could not be written.
-bool CloseOutput(FilePtr &file)
+// Closes an output; false when buffered bytes could not be written, with error (unless it holds
+// one already) the system's reason.
+bool CloseOutput(FilePtr &file, int &error)
 {
     FILE *f = file.release();
     if (!f)
         return true;
     const bool failed = std::ferror(f) != 0;
-    return std::fclose(f) == 0 && !failed;
+    errno = 0;
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && error == 0)
+        error = errno;
+    return closed && !failed;
+}
+
+// "Couldn't open <name> for <what>", with the system's reason for the open that failed.
+std::string CouldNotOpen(const std::string &name, const char *what)
+{
+    return "Couldn't open " + name + " for " + what + "." + SystemSaysText(errno);
+}
+
+// text, followed by the file a read or write failed on and the system's reason (error) when one
+// did: the input when its read failed, else the first of the other files whose read or write
+// failed.
+std::string WithFailedFile(const std::string &text, int error, FILE *in, const std::string &inName,
+                           std::initializer_list<std::pair<FILE *, const std::string *>> outs)
+{
+    if (error == 0)
+        return text;
+    std::string file;
+    if (in && std::ferror(in))
+        file = inName;
+    for (const auto &[f, name] : outs)
+        if (file.empty() && f && std::ferror(f))
+            file = *name;
+    return text + (file.empty() ? std::string() : "\n" + file + ".") + SystemSaysText(error);
 }
 
 // The text of a cut or join refused because an input's pages do not fit together.
@@ -139,7 +170,7 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     BufferedFile input(OwnFiles::OpenStream(FileName, "rb"), length);
     FilePtr &in = input.File;
     if (!in) {
-        DoErrorMsg("Couldn't open " + FileName + " for reading");
+        DoErrorMsg(CouldNotOpen(FileName, "reading"));
         return false;
     }
     if (CheckOggPages(FileName) == TOggPages::Damaged) {
@@ -150,13 +181,13 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     BufferedFile output1(out1.empty() ? nullptr : CreateOutput(out1), length);
     FilePtr &f1 = output1.File;
     if (!f1 && !out1.empty()) {
-        DoErrorMsg("Couldn't open " + out1 + " for writing");
+        DoErrorMsg(CouldNotOpen(out1, "writing"));
         return false;
     }
     BufferedFile output2(out2.empty() ? nullptr : CreateOutput(out2), length);
     FilePtr &f2 = output2.File;
     if (!f2 && !out2.empty()) {
-        DoErrorMsg("Couldn't open " + out2 + " for writing");
+        DoErrorMsg(CouldNotOpen(out2, "writing"));
         return false;
     }
     DoSplitBegin(length);
@@ -167,19 +198,22 @@ bool TMvOggVorbis::Split_vcut(const std::string &out1, const std::string &out2, 
     oggcut_register_split(*state, [this, &read] { SplitProgress(read); });
     oggcut_set_files(*state, in.get(), f1.get(), f2.get());
     oggcut_set_cutpoint(*state, sample, 0);
-    bool ok = oggcut_split(*state) == 0;
+    // A read that failed ends the input as its end does: the split fails then, never a shorter part.
+    bool ok = oggcut_split(*state) == 0 && state->Input.Errors.SystemError() == 0;
     std::string text = oggcut_error_text(*state);
+    int error = state->Input.Errors.SystemError();
+    const std::string failed = WithFailedFile(std::string(), error, in.get(), FileName, {{f1.get(), &out1}, {f2.get(), &out2}});
     state.reset();
-    if (!CloseOutput(f1)) {
-        text += "Error writing first output file\n";
+    if (!CloseOutput(f1, error)) {
+        text += "Error writing first output file " + out1 + "\n";
         ok = false;
     }
-    if (!CloseOutput(f2)) {
-        text += "Error writing second output file\n";
+    if (!CloseOutput(f2, error)) {
+        text += "Error writing second output file " + out2 + "\n";
         ok = false;
     }
     if (!ok)
-        DoErrorMsg(text + "Processing failed");
+        DoErrorMsg(text + "Processing failed" + (failed.empty() ? SystemSaysText(error) : failed));
     in.reset();
     DoSplitEnd();
     return ok;
@@ -197,7 +231,7 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     // through: a large one would only copy them once more.
     FilePtr in(OwnFiles::OpenStream(source, "rb"));
     if (!in) {
-        DoErrorMsg("Couldn't open " + source + " for reading");
+        DoErrorMsg(CouldNotOpen(source, "reading"));
         return TOggCutOut::Failed;
     }
     // The single pass checks the pages as it reads them, so the file is read once; it must not
@@ -213,7 +247,7 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     // small enough that the buffer's first use costs few page faults.
     FilePtr out(CreateOutput(output));
     if (!out) {
-        DoErrorMsg("Couldn't open " + output + " for writing");
+        DoErrorMsg(CouldNotOpen(output, "writing"));
         return TOggCutOut::Failed;
     }
     constexpr size_t OutBlock = size_t {256} << 10;
@@ -242,6 +276,10 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     state->Last = last;
     TOggCutOut result = oggcut_cut_out(*state);
     std::string text = state->Input.Errors.Text();
+    // A read or write that failed is a failure of the file, whatever the pass made of it: never a
+    // section unsuited to the pass, nor a cut that ended early at what looked like the input's end.
+    if (state->Input.Errors.SystemError() != 0)
+        result = TOggCutOut::Failed;
     struct stat after {};
     if (result == TOggCutOut::Done && (::fstat(::fileno(in.get()), &after) != 0 || !Unchanged(opened, after))) {
         text += "Input changed while it was read\n";
@@ -249,13 +287,16 @@ TOggCutOut TMvOggVorbis::FileCutOut(const std::string &source, const std::string
     }
     samples = state->Samples;
     const bool damaged = state->Input.Damaged;
+    int error = state->Input.Errors.SystemError();
+    const std::string failed = WithFailedFile(std::string(), error, in.get(), source, {{out.get(), &output}});
     state.reset();
-    if (!CloseOutput(out) && result == TOggCutOut::Done) {
-        text += "Error writing output file\n";
+    if (!CloseOutput(out, error) && result == TOggCutOut::Done) {
+        text += "Error writing output file " + output + "\n";
         result = TOggCutOut::Failed;
     }
     if (result == TOggCutOut::Failed)
-        DoErrorMsg(damaged ? std::string(DamagedInput) : text + "Processing failed");
+        DoErrorMsg(damaged ? std::string(DamagedInput)
+                           : text + "Processing failed" + (failed.empty() ? SystemSaysText(error) : failed));
     in.reset();
     DoSplitEnd();
     return result;
@@ -290,16 +331,17 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
     BufferedFile firstFile(OwnFiles::OpenStream(list[0], "rb"), total);
     FilePtr &first = firstFile.File;
     if (!first) {
-        DoErrorMsg("Couldn't open " + list[0] + " for reading");
+        DoErrorMsg(CouldNotOpen(list[0], "reading"));
         return false;
     }
     BufferedFile outFile(CreateOutput(output), total);
     FilePtr &out = outFile.File;
     if (!out) {
-        DoErrorMsg("Couldn't open " + output + " for writing");
+        DoErrorMsg(CouldNotOpen(output, "writing"));
         return false;
     }
     fseeko(first.get(), 0, SEEK_END);
+    const std::string firstName = list[0];
     list[0] = std::to_string(ftello(first.get()));
     fseeko(first.get(), 0, SEEK_SET);
 
@@ -313,18 +355,22 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
         BufferedFile nextFile(OwnFiles::OpenStream(list[j], "rb"), total);
         FilePtr &next = nextFile.File;
         if (!next) {
-            text = "Couldn't open " + list[j] + " for reading";
+            text = CouldNotOpen(list[j], "reading");
             ok = false;
             break;
         }
         oggcut_set_join_files(*state, j == 1 ? first.get() : out.get(), next.get(), out.get(), j == list.Count() - 1);
-        if (oggcut_join_step(*state, stream) != 0) {
-            text = oggcut_error_text(*state) + "Processing failed";
+        // A read that failed ends an input as its end does: the join fails then, never a shorter file.
+        if (oggcut_join_step(*state, stream) != 0 || state->Input.Errors.SystemError() != 0) {
+            // The first input is read in the first step only.
+            text = oggcut_error_text(*state) + "Processing failed"
+                   + WithFailedFile(std::string(), state->Input.Errors.SystemError(), next.get(), list[j],
+                                    {{first.get(), &firstName}, {out.get(), &output}});
             ok = false;
             break;
         }
         if (std::fflush(out.get()) != 0) {
-            text = "Error writing output file\nProcessing failed";
+            text = "Error writing output file " + output + "\nProcessing failed." + SystemSaysText(errno);
             ok = false;
             break;
         }
@@ -334,8 +380,9 @@ bool TMvOggVorbis::Merge(TStringList &list, const std::string &output)
     }
     state.reset();
     first.reset();
-    if (!CloseOutput(out) && ok) {
-        text = "Error writing output file\nProcessing failed";
+    int closeError = 0;
+    if (!CloseOutput(out, closeError) && ok) {
+        text = "Error writing output file " + output + "\nProcessing failed." + SystemSaysText(closeError);
         ok = false;
     }
     if (!ok)

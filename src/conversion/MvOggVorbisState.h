@@ -23,6 +23,14 @@ struct TMvOggVorbis::Encoder {
     std::unique_ptr<BackgroundSync> PageSync;  // forces the pages ended early to the disk
 };
 
+// What vorbisfile reads through: the stream, and the errno of the first read that failed
+// (vorbisfile takes a failed read for the end of the file; the decoder tells it as the failure it
+// was).
+struct OggReadSource {
+    TStream *Stream = nullptr;
+    int Error = 0;
+};
+
 struct TMvOggVorbis::Decoder {
     ~Decoder()
     {
@@ -34,6 +42,7 @@ struct TMvOggVorbis::Decoder {
     std::unique_ptr<TFileStream> Stream;
     // The sound pages of a damaged file, read in its place; positions in raw bytes are the file's.
     std::unique_ptr<TOggPageView> View;
+    OggReadSource Reading;
     PcmSpec Input;                             // format of the link being read
     PcmSpec Output;                            // format delivered to the caller
     int Link = -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -97,7 +98,11 @@ void Renumber(ogg_page &page, int64_t granule, long number)
 // Anything that is not a whole page where one should start ends the reading.
 class PageReader {
 public:
-    PageReader(FILE *in, const std::function<void(int)> &onRead) : FIn(in), FOnRead(onRead) { Reserve(Capacity); }
+    PageReader(FILE *in, const std::function<void(int)> &onRead, OggCutErrors &errors)
+        : FIn(in), FOnRead(onRead), FErrors(errors)
+    {
+        Reserve(Capacity);
+    }
     // Bytes read ahead before the reader took over.
     void Take(const unsigned char *bytes, size_t count)
     {
@@ -161,8 +166,11 @@ private:
             }
             Reserve(FEnd + Block);
             const size_t n = std::fread(FBuffer.get() + FEnd, 1, Block, FIn);
-            if (n == 0)
+            if (n == 0) {
+                if (std::ferror(FIn))
+                    FErrors.NoteSystemError(errno != 0 ? errno : EIO);
                 return false;
+            }
             FEnd += n;
             if (FOnRead)
                 FOnRead(static_cast<int>(n));
@@ -171,6 +179,7 @@ private:
     }
     FILE *FIn;
     const std::function<void(int)> &FOnRead;
+    OggCutErrors &FErrors;
     std::unique_ptr<unsigned char[]> FBuffer;
     size_t FCapacity = 0;
     size_t FPos = 0;
@@ -188,7 +197,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     if (s.First <= 0 || s.Last <= s.First || in.ReadHeaders(in.Info.get(), in.Headers) != 0)
         return TOggCutOut::Unsuited;
     // The audio pages: from what the header reading read ahead on.
-    PageReader reader(in.In, in.OnRead);
+    PageReader reader(in.In, in.OnRead, in.Errors);
     ogg_sync_state *sync = in.Sync.get();
     reader.Take(sync->data + sync->returned, static_cast<size_t>(sync->fill - sync->returned));
     const int serial = in.Stream.get()->serialno;
@@ -197,7 +206,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
     auto write = [&](bool force) {
         if (WriteOggPages(out.Stream.get(), s.Out, force) == 0)
             return true;
-        in.Errors.Append("Error writing output file");
+        in.Errors.AppendFailedCall("Error writing output file");
         return false;
     };
     if (!write(true))
@@ -320,7 +329,7 @@ TOggCutOut oggcut_cut_out(TOggCutOutState &s)
                     != static_cast<size_t>(page.header_len)
                 || std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), s.Out)
                        != static_cast<size_t>(page.body_len)) {
-                in.Errors.Append("Error writing output file");
+                in.Errors.AppendFailedCall("Error writing output file");
                 return TOggCutOut::Failed;
             }
             continue;

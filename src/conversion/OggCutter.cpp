@@ -276,24 +276,24 @@ int oggcut_split(TOggCutState &s)
     if (s.Out1)
         SubmitHeaders(in.Headers, out1.get());
     if (Write(s, out1, s.Out1, true) != 0) {
-        in.Errors.Append("Error writing first output file");
+        in.Errors.AppendFailedCall("Error writing first output file");
         return -1;
     }
     if (s.Out2)
         SubmitHeaders(in.Headers, out2.get());
     if (Write(s, out2, s.Out2, true) != 0) {
-        in.Errors.Append("Error writing second output file");
+        in.Errors.AppendFailedCall("Error writing second output file");
         return -1;
     }
     if (FirstPart(s, out1) != 0) {
-        in.Errors.Append("Error writing first output file");
+        in.Errors.AppendFailedCall("Error writing first output file");
         return -1;
     }
     // Without a second part the input after the cut page is not read at all.
     if (!s.Out2)
         return 0;
     if (SecondPart(s, out2) != 0) {
-        in.Errors.Append("Error writing second output file");
+        in.Errors.AppendFailedCall("Error writing second output file");
         return -1;
     }
     return 0;

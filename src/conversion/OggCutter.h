@@ -26,10 +26,18 @@ public:
     static constexpr size_t Cap = 4096;
     void Clear();
     void Append(const char *message);
+    // Appends message for a read or write of a file that failed, keeping errno (the failed call's)
+    // as the system's reason.
+    void AppendFailedCall(const char *message);
+    // Keeps error (not 0) as the system's reason of the failure, unless one was kept before.
+    void NoteSystemError(int error);
     const std::string &Text() const { return FText; }
+    // The errno of the first read or write that failed, 0 when none did.
+    int SystemError() const { return FSystemError; }
 
 private:
     std::string FText;
+    int FSystemError = 0;
     std::string FLast;
     int FRepeats = 0;
     size_t FLineStart = 0;

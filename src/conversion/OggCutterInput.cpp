@@ -1,5 +1,6 @@
 #include "conversion/OggCutter.h"
 
+#include <cerrno>
 #include <cstring>
 
 void OggCutErrors::Clear()
@@ -9,6 +10,19 @@ void OggCutErrors::Clear()
     FRepeats = 0;
     FLineStart = 0;
     FFull = false;
+    FSystemError = 0;
+}
+
+void OggCutErrors::NoteSystemError(int error)
+{
+    if (FSystemError == 0)
+        FSystemError = error;
+}
+
+void OggCutErrors::AppendFailedCall(const char *message)
+{
+    NoteSystemError(errno);
+    Append(message);
 }
 
 void OggCutErrors::Append(const char *message)
@@ -39,6 +53,9 @@ long OggCutInput::ReadMore()
     if (!buffer || !In)
         return 0;
     const size_t n = std::fread(buffer, 1, Block, In);
+    // A read that failed ends the input as its end does; the system's reason is kept.
+    if (n == 0 && std::ferror(In))
+        Errors.NoteSystemError(errno != 0 ? errno : EIO);
     if (ogg_sync_wrote(Sync.get(), static_cast<long>(n)) != 0)
         return 0;
     if (OnRead && n > 0)

@@ -1,5 +1,7 @@
 #include "conversion/OggCutter.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -40,8 +42,11 @@ int Pass(TOggJoinState &s, OggStream &out, const ogg_packet *next, bool eos = tr
         ogg_packet p = s.Pending.View();
         p.e_o_s = !next && eos ? 1 : 0;
         ogg_stream_packetin(out.get(), &p);
-        if (WriteOggPages(out.get(), s.Output, next == nullptr) != 0)
+        if (WriteOggPages(out.get(), s.Output, next == nullptr) != 0) {
+            if (std::ferror(s.Output))
+                s.Input.Errors.NoteSystemError(errno);
             return -1;
+        }
     }
     if (next)
         s.Pending.Assign(*next);
@@ -186,6 +191,8 @@ int oggcut_join_step(TOggJoinState &s, OggStream &out)
         out.Init(s.OutputSerial);
         SubmitHeaders(in.Headers, out.get());
         if (WriteOggPages(out.get(), s.Output, true) != 0 || CopyFirst(s, out) != 0) {
+            if (std::ferror(s.Output))
+                in.Errors.NoteSystemError(errno);
             in.Errors.Append("Error reading first input file");
             return -1;
         }
@@ -201,6 +208,8 @@ int oggcut_join_step(TOggJoinState &s, OggStream &out)
         }
         out.Clear();
     } else if (s.Pending.Empty() ? WriteOggPages(out.get(), s.Output, true) != 0 : Pass(s, out, nullptr, false) != 0) {
+        if (std::ferror(s.Output))
+            in.Errors.NoteSystemError(errno);
         in.Errors.Append("Error reading second input file");
         return -1;
     }

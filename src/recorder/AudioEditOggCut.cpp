@@ -203,9 +203,12 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     int64_t total = OggLengthFromPages(section, &rate);
     auto range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
     if (total <= 0 || rate <= 0 || range.Start <= 0 || range.End >= total) {
-        total = OggFileSamples(section, &rate);
+        std::string unread;
+        total = OggFileSamples(section, &rate, &unread);
         if (total <= 0 || rate <= 0) {
             FError = "The section cannot be read as Ogg Vorbis audio.";
+            if (!unread.empty())
+                FError += "\r\n" + unread;
             return TEditResult::Failed;
         }
         range = AudioEditBytes::OggCutSamples(total, rate, beginTime, endTime);
@@ -227,6 +230,20 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     auto cleanUp = [&] {
         for (const auto &f : ct)
             DeleteFile(f);
+    };
+    // What the component reports of a split or join that failed (the file and the system's
+    // reason for a read or write that failed) goes into the error; its own handler still hears it.
+    std::string told;
+    struct Listen {
+        TMvOggVorbis &Cutter;
+        TOggErrorEvent Before;
+        ~Listen() { Cutter.OnErrorMsg = Before; }
+    } listen {cutter, cutter.OnErrorMsg};
+    cutter.OnErrorMsg = [&told, before = listen.Before](void *sender, const std::string &message) {
+        if (told.empty())
+            told = message;
+        if (before)
+            before(sender, message);
     };
     std::string result;
     int64_t expected = 0;
@@ -283,7 +300,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
         whole = FileSizeOf(result) == 0;
     } else if (!result.empty()) {
         // The one pass counted the samples it wrote; split and joined pieces are measured.
-        const int64_t samples = written >= 0 ? written : OggFileSamples(result);
+        const int64_t samples = written >= 0 ? written : OggFileSamples(result, nullptr, told.empty() ? &told : nullptr);
         const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
         whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
     }
@@ -293,6 +310,8 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
                                 : "The cut section could not be stored; it is left as it was.";
         if (!FFailure.empty())
             FError += "\r\n" + FFailure;
+        else if (!told.empty())
+            FError += "\r\n" + told;
         return TEditResult::Failed;
     }
     cleanUp();

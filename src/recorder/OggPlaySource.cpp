@@ -13,7 +13,8 @@ OggPlaySource::~OggPlaySource() = default;
 
 namespace {
 
-std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file, std::string *error = nullptr)
+std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file, std::string *error = nullptr,
+                                          std::string *unread = nullptr)
 {
     auto decoder = std::make_unique<TMvOggVorbis>();
     decoder->ConvertPCMOnDecode = false;
@@ -21,6 +22,12 @@ std::unique_ptr<TMvOggVorbis> openDecoder(const std::string &file, std::string *
     try {
         if (!decoder->PrepareDecode(file))
             return nullptr;
+    } catch (const EStreamError &e) {
+        if (error)
+            *error = e.what();
+        if (unread)
+            *unread = e.what();
+        return nullptr;
     } catch (const Exception &e) {
         if (error)
             *error = e.what();
@@ -42,9 +49,9 @@ bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits)
     return channels > 0;
 }
 
-int64_t OggFileSamples(const std::string &file, int32_t *rate)
+int64_t OggFileSamples(const std::string &file, int32_t *rate, std::string *unread)
 {
-    const auto decoder = openDecoder(file);
+    const auto decoder = openDecoder(file, nullptr, unread);
     if (!decoder)
         return -1;
     const int64_t samples = decoder->TotalInPCMSamples();

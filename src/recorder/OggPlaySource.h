@@ -27,8 +27,9 @@ public:
 // False when the file is not a readable Ogg Vorbis file.
 bool OggSectionFormat(const std::string &file, int32_t &channels, int32_t &bits);
 // The PCM samples (per channel) an Ogg Vorbis file decodes to, and its rate when asked;
-// -1 when it is not a readable Ogg Vorbis file.
-int64_t OggFileSamples(const std::string &file, int32_t *rate = nullptr);
+// -1 when it is not a readable Ogg Vorbis file. unread (when given) gets the file and the
+// system's reason when it could not be opened or read.
+int64_t OggFileSamples(const std::string &file, int32_t *rate = nullptr, std::string *unread = nullptr);
 
 class OggPlaySource : public IPlaySource {
 public:

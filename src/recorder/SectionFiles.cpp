@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
+#include "platform/HeldFolder.h"
 #include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
@@ -126,6 +130,39 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
     DeleteFile(aside);
     CompactFooter(footer);
     return result;
+}
+
+bool DeleteAllSections(const std::string &folder, int count, std::string *error)
+{
+    // The document's own numbers, whatever a listing of the folder finds (one that fails finds
+    // none), and any other section file the listing finds.
+    std::vector<int> numbers;
+    for (int n = 1; n <= count; ++n)
+        numbers.push_back(n);
+    for (const int n : WorkingFiles::SectionFileNumbers(folder))
+        if (n > count)
+            numbers.push_back(n);
+    std::vector<std::pair<std::string, std::string>> moved; // each file and its name aside
+    for (const int n : numbers) {
+        const std::string file = WorkingFiles::SectionFile(folder, n);
+        struct stat st {};
+        if (OwnFiles::Stat(file, &st, false) != 0 && errno == ENOENT)
+            continue;
+        const std::string aside = OwnFiles::NewFreeName(file);
+        if (aside == file || !RenameFile(file, aside)) {
+            const int reason = errno;
+            for (auto m = moved.rbegin(); m != moved.rend(); ++m)
+                RenameFile(m->second, m->first);
+            if (error)
+                *error = "The file of section " + std::to_string(n) + " (" + file + ") cannot be removed: " +
+                         std::strerror(reason) + ".";
+            return false;
+        }
+        moved.emplace_back(file, aside);
+    }
+    for (const auto &m : moved)
+        DeleteFile(m.second);
+    return true;
 }
 
 bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,

@@ -40,6 +40,12 @@ bool CompactFooter(const std::string &footer);
 SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count,
                                             std::string *error = nullptr);
 
+// Removes every section file of a compressed document of count sections in folder, all or none:
+// each first steps aside under a free name (what a killed run leaves under such names goes at the
+// next start). False when one cannot: those moved are put back, and error (when given) names the
+// file and the system's reason.
+bool DeleteAllSections(const std::string &folder, int count, std::string *error = nullptr);
+
 // Stores name as the name of section n in the footer. False when there is no such section or the
 // footer could not be read (why, when given, then names the footer and says why) or written.
 bool SetSectionName(const std::string &footer, int32_t n, const std::string &colour1, const std::string &name,

@@ -1485,6 +1485,53 @@ struct FailFiles {
 };
 } // namespace
 
+// Delete All Sections on a compressed document whose section file cannot be moved or removed:
+// the sections go all or none. Either every section is gone (nothing the next start would file
+// again), or every one stays with its file and the box names the file and the system's reason.
+TEST_F(DocumentCommands, DeleteAllOfACompressedDocumentTakesEverySectionOrNone)
+{
+    struct Case {
+        const char *what;
+        OwnFiles::TOperation operation;
+    };
+    const Case cases[] = {
+        {"the second section file cannot be removed", OwnFiles::TOperation::Remove},
+        {"the second section file cannot be renamed", OwnFiles::TOperation::Rename},
+    };
+    const std::string path = docs.file("ogg.kiv");
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(MakeOggFormatWord(4, 22050)) + fixture::entry(1, 0, 604) +
+                               fixture::entry(2, 604, 808);
+    fixture::write(path, fixture::lecture(s1 + s2 + footer, "", "", ""));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Doc().FModified = false;
+        files->names = {path};
+        form->Open2Click();
+        ASSERT_EQ(form->Doc().FSectionCount, 2);
+        boxes->shown.clear();
+        boxes->answers = {mrYes};
+        {
+            FailFiles failing(c.operation, "~$mvkiv_2.cas");
+            form->DeleteCassette1Click();
+        }
+        const std::vector<int> left = WorkingFiles::SectionFileNumbers(folder());
+        if (form->Doc().FSectionCount == 0) {
+            EXPECT_TRUE(left.empty()) << "a section file left would come back at the next start";
+        } else {
+            EXPECT_EQ(form->Doc().FSectionCount, 2);
+            EXPECT_EQ(left, (std::vector<int> {1, 2}));
+            EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 1)), s1);
+            EXPECT_EQ(fixture::read(WorkingFiles::SectionFile(folder(), 2)), s2);
+            ASSERT_FALSE(boxes->shown.empty());
+            const std::string text = boxes->shown.back().text.toStdString();
+            EXPECT_NE(text.find(WorkingFiles::SectionFile(folder(), 2)), std::string::npos) << text;
+            EXPECT_NE(text.find(std::strerror(EIO)), std::string::npos) << text;
+        }
+    }
+    form->Doc().FModified = false;
+}
+
 // The note beside the working files names their document for whoever finds them after a crash.
 // An open whose note cannot name the file stops before the file is taken, and says why; a
 // save under another name whose note cannot be written is saved all the same, and the note still

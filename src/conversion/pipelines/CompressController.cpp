@@ -8,6 +8,7 @@
 #include "conversion/pipelines/ImportSteps.h"
 #include "conversion/pipelines/OggComponentEvents.h"
 #include "conversion/pipelines/SectionEncodePool.h"
+#include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
@@ -19,9 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,6 +70,18 @@ bool RemoveWorkingFile(const std::string &name, std::string &stayed)
         return true;
     stayed = "working file " + name + " could not be removed: " + (error ? std::strerror(error) : "unknown error") + ".";
     return false;
+}
+
+// Forces a working file's bytes to the disk; 0, or the errno of the call that failed.
+int SyncWorkingFile(const std::string &name)
+{
+    errno = 0;
+    const int fd = OwnFiles::Open(name, O_RDONLY);
+    if (fd < 0)
+        return errno != 0 ? errno : EIO;
+    const int failed = OwnFiles::Sync(fd) == 0 ? 0 : errno != 0 ? errno : EIO;
+    ::close(fd);
+    return failed;
 }
 
 } // namespace
@@ -221,6 +236,14 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         return false;
     }
     progress->End();
+    // The cassette is the only copy of the audio until the section files are on the disk.
+    for (const SectionEncodeJob &job : jobs) {
+        if (const int failed = SyncWorkingFile(job.Target); failed != 0) {
+            error = WorkingFiles::WriteFailureText(job.Target, failed, SWriteError) + "\r\nThe document was not compressed.";
+            return false;
+        }
+    }
+    OwnFiles::SyncFolder(folder);
     // The cassette must go before the compressed files count: one left beside them makes the next
     // start take them for a compress that was cut off and drop them, with whatever was done to the
     // compressed document since. When it stays, the compressed files go and the document is the
@@ -276,16 +299,24 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
     {
         int64_t frames = 0;
         int32_t streamRate = 0;
-        if (!OggStreamFrames(FDoc.SectionTempFileName(sections.front()), frames, streamRate, channels)) {
-            error = SectionText("is not a valid Ogg Vorbis file.", sections.front());
+        int unread = 0;
+        if (!OggStreamFrames(FDoc.SectionTempFileName(sections.front()), frames, streamRate, channels, &unread)) {
+            // A file that cannot be read is not bad data: its failure is told as it is.
+            error = unread == 0 ? SectionText("is not a valid Ogg Vorbis file.", sections.front())
+                                : WorkingFiles::ReadFailureText(FDoc.SectionTempFileName(sections.front()), unread, SReadError)
+                                      + "\r\nThe document was not decompressed.";
             return false;
         }
         channels = std::clamp(channels, 1, 2);
     }
 
     const std::string cassette = WorkingFiles::Cassette(folder);
+    // The cassette is made under a free name and takes its own only once it is whole and on the
+    // disk: a decompress cut off leaves nothing the next start could take for work of its own
+    // beside the compressed files (what lies under such a name goes then).
+    const std::string building = OwnFiles::NewFreeName(cassette);
     NewFiles written;
-    written.Add(cassette);
+    written.Add(building);
     std::unique_ptr<IProgress> progress;
     int64_t expected = -1;
     int32_t current = 0;
@@ -300,14 +331,14 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
             progress->SetPosition(position);
     };
     try {
-        WriteWholeFile(cassette, std::string());
+        WriteWholeFile(building, std::string());
         for (const int32_t n : sections) {
             const std::string source = FDoc.SectionTempFileName(n);
             if (!FileExists(source)) {
                 error = SectionText("is missing.", n);
                 return false;
             }
-            const int64_t start = std::max<int64_t>(FileSizeOf(cassette), 0);
+            const int64_t start = std::max<int64_t>(FileSizeOf(building), 0);
             current = n;
             expected = -1;
             FOgg.FileName = source;
@@ -316,9 +347,9 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
             FOgg.Channels = channels;
             FOgg.SetBits(16);
             FOgg.PCMDestinationPosition = start;
-            FOgg.DecodeToFile(cassette);
+            FOgg.DecodeToFile(building);
             progress.reset();
-            const int64_t end = FileSizeOf(cassette);
+            const int64_t end = FileSizeOf(building);
             if (expected < 0 || end - start != expected) {
                 error = SectionText("could not be decoded to its full length.", n);
                 return false;
@@ -333,16 +364,26 @@ bool CompressController::DecompressSections(int32_t rate, int32_t &channels, std
         }
         directory.FormatWord = MakePcmFormatWord(channels, 16, static_cast<uint32_t>(rate));
         const std::string bytes = directory.Bytes();
-        TFileStream out(cassette, fmOpenReadWrite | fmShareExclusive);
+        TFileStream out(building, fmOpenReadWrite | fmShareExclusive);
         out.Seek(0, soEnd);
         out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        out.Flush();
     } catch (const std::exception &e) {
         progress.reset();
         EndDecoding(FOgg);
-        // Asked while the new cassette still takes its room.
-        error = WithDiskFullNote(e.what(), cassette);
+        // A section that cannot be read is told as it is; a failed write is asked about while the
+        // new cassette still takes its room.
+        error = dynamic_cast<const EReadError *>(&e) ? std::string(e.what()) : WithDiskFullNote(e.what(), building);
+        error += "\r\nThe document was not decompressed.";
         return false;
     }
+    written.Add(cassette);
+    if (!RenameFile(building, cassette)) {
+        error = "The working file " + building + " could not be renamed to " + cassette + "." + SystemSaysText(errno) +
+                "\r\nThe document was not decompressed.";
+        return false;
+    }
+    OwnFiles::SyncFolder(folder);
     // Only now that every section is in the cassette do the compressed files go. A section file
     // left beside the cassette makes the next start take the document for the compressed one it
     // was, so until the first of them is gone the decompress is undone when one stays: the

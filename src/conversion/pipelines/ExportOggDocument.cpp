@@ -63,7 +63,10 @@ bool ExportController::CopySectionFile(int32_t section, const std::string &targe
             in.Seek(0, soBeginning);
             TFileStream out(part, fmCreate);
             std::vector<uint8_t> piece(CopyPiece);
-            for (int64_t got; (got = in.Read(piece.data(), CopyPiece)) > 0;) {
+            for (int64_t got; (got = in.Read(piece.data(), CopyPiece)) != 0;) {
+                // A read that fails is no end of the section: the copy would be passed off whole.
+                if (got < 0)
+                    throw EReadError(SReadError, errno != 0 ? errno : EIO, source);
                 out.WriteBuffer(piece.data(), got);
                 progress.Advance(got);
             }

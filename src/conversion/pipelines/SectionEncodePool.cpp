@@ -3,8 +3,10 @@
 #include "base/Classes.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/UsableProcessors.h"
+#include "recorder/WorkingFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -22,13 +24,17 @@ std::string SectionText(const char *what, int32_t n) { return "Section " + std::
 
 } // namespace
 
-bool OggStreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels)
+bool OggStreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels, int *readError)
 {
     TMvOggVorbis probe;
     probe.ConvertPCMOnDecode = false;
     try {
         if (!probe.PrepareDecode(file))
             return false;
+    } catch (const EStreamError &e) {
+        if (readError)
+            *readError = e.ErrorCode != 0 ? e.ErrorCode : EIO;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -79,8 +85,11 @@ SectionEncodeResult SectionEncodePool::Encode(const SectionEncodeSettings &setti
         in.Seek(job.Start, soBeginning);
         int64_t position = job.Start;
         while (position < job.End && !ogg.EncodeFailed()) {
+            errno = 0;
             const int64_t got = in.Read(piece.data(), std::min(PieceSize, job.End - position));
-            if (got <= 0)
+            if (got < 0)
+                throw EReadError(SReadError, errno != 0 ? errno : EIO, settings.Cassette);
+            if (got == 0)
                 break;
             ogg.Encode(piece.data(), static_cast<int32_t>(got));
             position += got;
@@ -100,8 +109,10 @@ SectionEncodeResult SectionEncodePool::Encode(const SectionEncodeSettings &setti
                              / std::max(1, settings.SampleRate);
     int64_t frames = 0;
     int32_t rate = 0, channels = 0;
-    if (!OggStreamFrames(job.Target, frames, rate, channels) || std::llabs(frames - expected) > std::max<int64_t>(64, rate / 100))
-        return fail(SectionText("could not be read back after encoding.", job.Number));
+    int unread = 0;
+    if (!OggStreamFrames(job.Target, frames, rate, channels, &unread) || std::llabs(frames - expected) > std::max<int64_t>(64, rate / 100))
+        return fail(SectionText("could not be read back after encoding.", job.Number)
+                    + (unread != 0 ? "\r\n" + WorkingFiles::ReadFailureText(job.Target, unread, SReadError) : ""));
     result.Ok = true;
     return result;
 }

@@ -52,5 +52,7 @@ public:
                                       const std::function<void(int64_t)> &report);
 };
 
-// Frames of an Ogg Vorbis file at its own rate, with its channels; false when it is not one.
-bool OggStreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels);
+// Frames of an Ogg Vorbis file at its own rate, with its channels; false when it is not one, or
+// when it cannot be opened or read: readError (when given) then gets the system's errno.
+bool OggStreamFrames(const std::string &file, int64_t &frames, int32_t &rate, int32_t &channels,
+                     int *readError = nullptr);
