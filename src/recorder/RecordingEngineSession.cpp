@@ -261,10 +261,11 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // Until the journal of the start is written, the audio of a normal recording waits in memory,
-    // since it overwrites the directory the journal keeps, and goes to the insert file too. An
-    // insert touches nothing of the cassette: its audio goes to the insert file at once. A start
-    // after a crash that finds audio there that no journal files puts it after the last section.
+    // Until the journal of the start is written, the audio waits in memory. A normal recording's
+    // overwrites the directory the journal keeps, so it goes to the insert file too, where a start
+    // after a crash that finds audio no journal files puts it after the last section. An insert's
+    // goes nowhere yet: in the insert file without its journal, that start could not tell where it
+    // belongs and would file it after the last section too, instead of in its place.
     // What the disk refused waits in memory as well, for the stop to store; a refused write ends
     // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
@@ -272,7 +273,7 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
     if (!journalDone && FHeldCopy && !FHeldCopyBroken)
         FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
     FHeld.insert(FHeld.end(), data, data + size);
-    if ((journalDone || Insert) && (!StoreHeld() || WriteError != 0))
+    if (journalDone && (!StoreHeld() || WriteError != 0))
         return false;
     // A sync that failed ends the recording as a refused write does: what is in the file stays,
     // with the audio in hand (only its sync may fail: the stop files it all).
