@@ -223,6 +223,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             // still runs: its audio is held all the same.
             DeleteFile(insertFile);
             FHeldCopyBroken = false;
+            FHeldCopyBytes = 0;
             try {
                 FHeldCopy = std::make_unique<TFileStream>(insertFile, fmCreate);
             } catch (const Exception &) {
@@ -270,8 +271,11 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
     // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
     // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
-    if (!journalDone && FHeldCopy && !FHeldCopyBroken)
+    if (!journalDone && FHeldCopy && !FHeldCopyBroken) {
         FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
+        if (!FHeldCopyBroken)
+            FHeldCopyBytes += static_cast<int64_t>(size);
+    }
     FHeld.insert(FHeld.end(), data, data + size);
     if (journalDone && (!StoreHeld() || WriteError != 0))
         return false;
@@ -315,10 +319,21 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         WriteError = error;
     // The audio in hand goes to the file: what was held back for the journal, and what the disk
     // refused while recording, tried again now. What the disk still refuses is lost (WriteError
-    // tells why); what was stored ends on a whole frame.
+    // tells why), unless the insert file's copy of the held audio holds the whole take: then the
+    // take stays as it is, the copy with the journal, for the next start to file whole. What was
+    // stored ends on a whole frame.
+    const int64_t take = Recorded();
     if (!StoreHeld()) {
         FHeld.clear();
         FRecorded -= FRecorded % std::max(FFrame, 1);
+        if (FHeldCopy && !FHeldCopyBroken && FHeldCopyBytes == take) {
+            FHeldCopy.reset();
+            WriteJournal();
+            Settle(false);
+            FooterBuffer.clear();
+            TakeLeft = true;
+            return TStop::IoError;
+        }
     }
     DropHeldCopy();
     if (FRecorded == 0) {
@@ -402,9 +417,13 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         FooterBuffer.clear();
         return TStop::IoError;
     }
-    // The disk refused the directory for another reason (an I/O error): nothing of the recording
-    // is cut. It stays in the cassette, and the journal, brought up to date, files it at the next
-    // recovery. The journal counting it is written after the last sync of the audio.
+    // The disk refused the directory for another reason (an I/O error), or took neither it nor
+    // the end of the recording given up to it: nothing of the recording is cut. It stays in the
+    // cassette, and the journal, brought up to date, files it at the next recovery. What a write
+    // cut short left of the directory behind the audio goes, so that the next start does not take
+    // it for audio. The journal counting it is written after the last sync of the audio.
+    if (const int64_t end = RecordStartPos + FRecorded; end >= FCassetteSize)
+        (void)OwnFiles::Resize(FStream->Handle(), end);
     WriteJournal();
     Settle(false);
     FooterBuffer.clear();

@@ -151,6 +151,7 @@ private:
     // file, until that audio is in the cassette.
     std::unique_ptr<TFileStream> FHeldCopy;
     bool FHeldCopyBroken = false; // a write of the copy failed: it takes no more
+    int64_t FHeldCopyBytes = 0;   // bytes the copy holds
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;
