@@ -248,7 +248,13 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         FStream = std::make_unique<TFileStream>(insertFile, fmCreate);
         FJournal.Kind = TRecordingJournal::jkInsert;
         FJournal.RecordStartPos = p;
-        WriteJournal();
+        // The journal that says where the insert goes reaches the disk before any of its audio
+        // can: a start after a crash that found the audio without it could only put it after the
+        // last section. It is small; its syncs wait aside, with the window going on.
+        FJournal.Recorded = 0;
+        FJournalWritten = std::chrono::steady_clock::now();
+        WriteJournalNow();
+        FJournalDone->store(true);
         return TStart::Ok;
     } catch (const Exception &e) {
         const int error = ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno;
@@ -262,11 +268,10 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FStream)
         return false;
-    // Until the journal of the start is written, the audio waits in memory. A normal recording's
-    // overwrites the directory the journal keeps, so it goes to the insert file too, where a start
-    // after a crash that finds audio no journal files puts it after the last section. An insert's
-    // goes nowhere yet: in the insert file without its journal, that start could not tell where it
-    // belongs and would file it after the last section too, instead of in its place.
+    // Until the journal of the start is written, the audio of a normal recording waits in memory,
+    // since it overwrites the directory the journal keeps, and goes to the insert file too. A start
+    // after a crash that finds audio there that no journal files puts it after the last section.
+    // An insert's journal was written by the start, so its audio goes to the insert file at once.
     // What the disk refused waits in memory as well, for the stop to store; a refused write ends
     // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();

@@ -171,32 +171,29 @@ TEST_F(RecordingSessionTest, WaitsForTheDiskBesideTheWritingThread)
     EXPECT_EQ(probe.OnTestThread(), 0);
 }
 
-// An insert's audio reaches its file only after the journal that says where it goes: a start
-// after a crash that found it there without that journal could only file it after the last
-// section. Until then it waits in memory, and the window's thread never waits for the journal.
-TEST_F(RecordingSessionTest, AnInsertsAudioWaitsForTheJournalThatPlacesIt)
+// The journal that says where an insert goes is on the disk once the start returns, before any
+// of its audio: a start after a crash that found the audio without it could only file it after
+// the last section. The audio then goes to the insert file at once, whatever the disk's syncs do.
+TEST_F(RecordingSessionTest, AnInsertsJournalIsOnTheDiskBeforeItsAudio)
 {
     SyncProbe probe;
     probe.Hold();
     RecordingSession recording;
     recording.SyncAudio = probe.Function();
+    recording.JournalInterval = std::chrono::milliseconds(0);
     ASSERT_EQ(recording.Begin(cassette, insertFile, true, 7000, 2, 4000, 10000, 4), RecordingSession::TStart::Ok);
-    const Bytes recorded = Pattern(800, 3);
-    ASSERT_TRUE(recording.Write(recorded.data(), 400));
-    EXPECT_TRUE(probe.WaitForCallsElsewhere(1));
-    EXPECT_FALSE(RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/")));
-    EXPECT_EQ(FileSizeOf(insertFile), 0) << "insert audio on the disk before the journal that places it";
-    EXPECT_EQ(recording.Recorded(), 400);
-    probe.Release();
-    recording.WaitForTheJournal();
     const auto journal = RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/"));
-    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal) << "insert audio may reach the disk before the journal that places it";
     EXPECT_EQ(journal->Kind, TRecordingJournal::jkInsert);
     EXPECT_EQ(journal->RecordStartPos, 7000);
+    EXPECT_EQ(journal->CurrentSection, 2);
+    const Bytes recorded = Pattern(800, 3);
+    ASSERT_TRUE(recording.Write(recorded.data(), 400));
     ASSERT_TRUE(recording.Write(recorded.data() + 400, 400));
-    EXPECT_EQ(FileSizeOf(insertFile), 800) << "once the journal is written, the audio goes to the file at once";
+    EXPECT_EQ(ReadAll(insertFile), recorded) << "the audio goes to the insert file at once";
+    EXPECT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
+    probe.Release();
     ASSERT_EQ(recording.Finish(""), RecordingSession::TStop::Filed);
-    EXPECT_EQ(probe.OnTestThread(), 0);
     Bytes expected(audio.begin(), audio.begin() + 7000);
     expected.insert(expected.end(), recorded.begin(), recorded.end());
     expected.insert(expected.end(), audio.begin() + 7000, audio.end());
