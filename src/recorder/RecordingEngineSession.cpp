@@ -223,6 +223,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
             // still runs: its audio is held all the same.
             DeleteFile(insertFile);
             FHeldCopyBroken = false;
+            FHeldCopyBytes = 0;
             try {
                 FHeldCopy = std::make_unique<TFileStream>(insertFile, fmCreate);
             } catch (const Exception &) {
@@ -247,7 +248,13 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         FStream = std::make_unique<TFileStream>(insertFile, fmCreate);
         FJournal.Kind = TRecordingJournal::jkInsert;
         FJournal.RecordStartPos = p;
-        WriteJournal();
+        // The journal that says where the insert goes reaches the disk before any of its audio
+        // can: a start after a crash that found the audio without it could only put it after the
+        // last section. It is small; its syncs wait aside, with the window going on.
+        FJournal.Recorded = 0;
+        FJournalWritten = std::chrono::steady_clock::now();
+        WriteJournalNow();
+        FJournalDone->store(true);
         return TStart::Ok;
     } catch (const Exception &e) {
         const int error = ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno;
@@ -262,17 +269,20 @@ bool RecordingSession::Write(const uint8_t *data, size_t size)
     if (!FStream)
         return false;
     // Until the journal of the start is written, the audio of a normal recording waits in memory,
-    // since it overwrites the directory the journal keeps, and goes to the insert file too. An
-    // insert touches nothing of the cassette: its audio goes to the insert file at once. A start
+    // since it overwrites the directory the journal keeps, and goes to the insert file too. A start
     // after a crash that finds audio there that no journal files puts it after the last section.
+    // An insert's journal was written by the start, so its audio goes to the insert file at once.
     // What the disk refused waits in memory as well, for the stop to store; a refused write ends
     // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
     // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
-    if (!journalDone && FHeldCopy && !FHeldCopyBroken)
+    if (!journalDone && FHeldCopy && !FHeldCopyBroken) {
         FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
+        if (!FHeldCopyBroken)
+            FHeldCopyBytes += static_cast<int64_t>(size);
+    }
     FHeld.insert(FHeld.end(), data, data + size);
-    if ((journalDone || Insert) && (!StoreHeld() || WriteError != 0))
+    if (journalDone && (!StoreHeld() || WriteError != 0))
         return false;
     // A sync that failed ends the recording as a refused write does: what is in the file stays,
     // with the audio in hand (only its sync may fail: the stop files it all).
@@ -314,10 +324,21 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         WriteError = error;
     // The audio in hand goes to the file: what was held back for the journal, and what the disk
     // refused while recording, tried again now. What the disk still refuses is lost (WriteError
-    // tells why); what was stored ends on a whole frame.
+    // tells why), unless the insert file's copy of the held audio holds the whole take: then the
+    // take stays as it is, the copy with the journal, for the next start to file whole. What was
+    // stored ends on a whole frame.
+    const int64_t take = Recorded();
     if (!StoreHeld()) {
         FHeld.clear();
         FRecorded -= FRecorded % std::max(FFrame, 1);
+        if (FHeldCopy && !FHeldCopyBroken && FHeldCopyBytes == take) {
+            FHeldCopy.reset();
+            WriteJournal();
+            Settle(false);
+            FooterBuffer.clear();
+            TakeLeft = true;
+            return TStop::IoError;
+        }
     }
     DropHeldCopy();
     if (FRecorded == 0) {
@@ -401,9 +422,13 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
         FooterBuffer.clear();
         return TStop::IoError;
     }
-    // The disk refused the directory for another reason (an I/O error): nothing of the recording
-    // is cut. It stays in the cassette, and the journal, brought up to date, files it at the next
-    // recovery. The journal counting it is written after the last sync of the audio.
+    // The disk refused the directory for another reason (an I/O error), or took neither it nor
+    // the end of the recording given up to it: nothing of the recording is cut. It stays in the
+    // cassette, and the journal, brought up to date, files it at the next recovery. What a write
+    // cut short left of the directory behind the audio goes, so that the next start does not take
+    // it for audio. The journal counting it is written after the last sync of the audio.
+    if (const int64_t end = RecordStartPos + FRecorded; end >= FCassetteSize)
+        (void)OwnFiles::Resize(FStream->Handle(), end);
     WriteJournal();
     Settle(false);
     FooterBuffer.clear();

@@ -18,8 +18,10 @@
 // recording and the sync of the filing run on a thread of their own (BackgroundSync), in order:
 // the audio of a normal recording waits in memory (and in the insert file, where a start after a
 // crash finds it) until the journal that holds the directory it overwrites is written; an
-// insert's goes to its own file at once. The journal is removed only once the filed cassette is
-// on the disk.
+// insert's journal, which says where its audio goes, is written by the start itself (its syncs
+// waiting aside, with the window going on), so that a start after a crash never finds insert audio
+// without its place, and its audio goes to its own file at once. The journal is removed only once
+// the filed cassette is on the disk.
 // A sync that failed stops the recording at the next write, with its reason in WriteError.
 #include <atomic>
 #include <chrono>
@@ -150,6 +152,7 @@ private:
     // file, until that audio is in the cassette.
     std::unique_ptr<TFileStream> FHeldCopy;
     bool FHeldCopyBroken = false; // a write of the copy failed: it takes no more
+    int64_t FHeldCopyBytes = 0;   // bytes the copy holds
     int64_t FCassetteSize = 0;
     int64_t FRecorded = 0;
     int32_t FCurrentSection = 0;

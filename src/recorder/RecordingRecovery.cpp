@@ -125,6 +125,34 @@ int32_t syncFiledByTheStop(TFileStream &cassette, const TRecordingJournal &j, in
     return entry.Number;
 }
 
+// True when the first count bytes of file are those the cassette holds at start.
+bool holdsPrefixAt(TFileStream &cassette, int64_t start, const std::string &file, int64_t count)
+{
+    TFileStream copy(file, fmOpenRead | fmShareDenyNone);
+    std::vector<uint8_t> a(static_cast<size_t>(std::clamp<int64_t>(count, 1, kChunk))), b(a.size());
+    cassette.SetPosition(start);
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(a.size()));
+        copy.ReadBuffer(a.data(), n);
+        cassette.ReadBuffer(b.data(), n);
+        if (std::memcmp(a.data(), b.data(), static_cast<size_t>(n)) != 0)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+// The whole frames of a normal recording's copy of its held audio, when the copy goes on where
+// the recorded bytes the cassette holds at start end (the disk took only part of the held audio
+// at the stop): the take is the copy. 0 when the copy is no longer, or is not that take's.
+int64_t heldCopyBeyond(TFileStream &cassette, int64_t start, int64_t recorded, const std::string &file, int64_t frame)
+{
+    const int64_t size = WorkingFiles::IsOwnFile(file) ? FileSizeOf(file) / frame * frame : 0;
+    if (size <= recorded || !holdsPrefixAt(cassette, start, file, recorded))
+        return 0;
+    return size;
+}
+
 // True when the splice a journal describes is done: the cassette has grown by the inserted audio
 // and ends with the journal's directory as the splice shifts it (the program ended after the
 // splice, before its journal went).
@@ -187,6 +215,11 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
         int64_t recorded = size > j.CassetteSize ? size - j.RecordStartPos
                                                  : std::min(j.Recorded, size - j.RecordStartPos);
         recorded = std::max<int64_t>(0, recorded / frame * frame);
+        // A take the disk refused the end of at the stop is whole in the copy of its held audio.
+        if (const int64_t held = heldCopyBeyond(cassette, j.RecordStartPos, recorded, insertFile, frame); held > 0) {
+            PcmSplice::CopyIn(insertFile.c_str(), cassette, j.RecordStartPos, held, kChunk);
+            recorded = held;
+        }
         return fileSection(cassette, j.Directory, j.RecordStartPos, j.RecordStartPos + recorded, title);
     }
     if (directory->IndexOfNumber(j.CurrentSection) < 0 || !IsLiveSection(j.CurrentSection)) {
@@ -204,10 +237,11 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
             refused = "it counts bytes moved beyond the cassette";
             return 0;
         }
+        // A splice that is done is never done again (its tail would move a second time): only
+        // its journal and insert file were left.
+        if (spliceDone(cassette, j))
+            return 0;
         if (FileSizeOf(insertFile) < j.Recorded || !WorkingFiles::IsOwnFile(insertFile)) {
-            // Only a splice that is done needs its insert file no more.
-            if (spliceDone(cassette, j))
-                return 0;
             refused = "the insert file it splices is not there whole";
             return 0;
         }
@@ -256,18 +290,7 @@ bool heldCopyIn(TFileStream &cassette, int64_t start, const std::string &file)
     const int64_t marker = FindDirectoryMagic(cassette, cassette.GetSize());
     if (size <= 0 || start < 0 || marker < start + size)
         return false;
-    TFileStream copy(file, fmOpenRead | fmShareDenyNone);
-    std::vector<uint8_t> a(static_cast<size_t>(std::min<int64_t>(kChunk, size))), b(a.size());
-    cassette.SetPosition(start);
-    for (int64_t left = size; left > 0;) {
-        const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(a.size()));
-        copy.ReadBuffer(a.data(), n);
-        cassette.ReadBuffer(b.data(), n);
-        if (std::memcmp(a.data(), b.data(), static_cast<size_t>(n)) != 0)
-            return false;
-        left -= n;
-    }
-    return true;
+    return holdsPrefixAt(cassette, start, file, size);
 }
 
 // A recording cut off before the journal of its start was on the disk left its audio in the

@@ -413,8 +413,13 @@ void Transport::TellStartFailure(int error)
 
 bool Transport::StartPcmRecording(bool insert)
 {
-    const auto begun = Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
-                                     Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
+    const auto begun = [&] {
+        // The journal of an insert's start may wait for a busy disk with the window going on: no
+        // command starts meanwhile.
+        const HeldBusy busy(Doc.FBusy);
+        return Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
+                             Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
+    }();
     if (begun != RecordingSession::TStart::Ok) {
         Recorder.CloseWaveIn();
         InsertRecording = false;

@@ -1,6 +1,7 @@
 // A recording of an uncompressed document whose cassette calls fail one at a time with EIO or
-// ENOSPC at the stop and just before it: every byte recorded is filed, or the failure is kept in
-// WriteError for the stop to tell (and the end given up is no longer than the directory needs).
+// ENOSPC, or are cut short, at the stop and just before it: every byte recorded is filed, or the
+// failure is kept in WriteError for the stop to tell (and the end given up is no longer than the
+// directory needs), or the take stays whole for the next start to file.
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "fakes/TempDir.h"
 #include "recorder/RecordingEngineSession.h"
+#include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
 
@@ -42,7 +44,7 @@ struct Case {
     bool whileRecording; // the fault comes at a write before the stop, else at the stop
     const char *mode;
     int at;              // the cassette call that fails, counted from the fault's arming
-    bool filed;          // else the take stays in the working files, with its journal
+    bool filed;          // else the take stays in the working files, with its journal, for the next start
     size_t givenUp;      // bytes of the recording's end that the directory took
 };
 
@@ -99,6 +101,11 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         // The audio held back until the journal of the start was written goes at the stop.
         {"the held audio", false, "eio", 1, true, 0},
         {"the held audio", false, "enospc", 1, true, 0},
+        // A write cut short by a disk that then takes no more: the take stays whole, its held
+        // audio in the insert file's copy, and nothing of a directory cut short is taken for audio.
+        {"the held audio", false, "short", 1, false, 0},
+        {"the directory", false, "short", 2, false, 0},
+        {"the new entry", false, "short", 3, false, 0},
         // The directory after the audio, the new entry, the cassette's new length.
         {"the directory", false, "eio", 2, false, 0},
         {"the directory", false, "enospc", 2, true, kRoom},
@@ -132,6 +139,25 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         session.WaitForTheDisk();
         const size_t length = c.whileRecording ? 16000 : 8000;
         EXPECT_EQ(session.WriteError, std::string(c.mode) == "eio" ? EIO : ENOSPC) << "the stop tells why";
+        if (!c.filed) {
+            EXPECT_EQ(result, RecordingSession::TStop::IoError);
+            EXPECT_TRUE(session.TakeLeft);
+            EXPECT_TRUE(FileExists(WorkingFiles::Journal(dir.path() + "/"))) << "the journal that files the take at the next start";
+            // The next start files the take whole, where it was recorded.
+            const TRecoveryResult recovered = RecordingRecovery::Recover(dir.path() + "/", "recovered", fixture::pcmWord());
+            EXPECT_TRUE(recovered.RecordingFiled) << recovered.Error;
+            bool found = false;
+            const std::vector<fixture::ReadSection> sections = fixture::pcmSections(fixture::read(cassette), found);
+            if (!found || sections.size() != 4) {
+                ADD_FAILURE() << "no directory of four sections after the next start";
+                continue;
+            }
+            EXPECT_EQ(sections[3].start, kOld);
+            EXPECT_EQ(sections[3].samples, recorded.substr(0, length)) << "the take, whole, after the next start";
+            EXPECT_EQ(sections[2].samples, audio.substr(10000, 2000));
+            EXPECT_FALSE(FileExists(dir.file("~$mvkiv.ins")));
+            continue;
+        }
         const std::string file = fixture::read(cassette);
         if (file.size() < kOld + length - c.givenUp) {
             ADD_FAILURE() << "the cassette holds " << file.size() - kOld << " bytes after the old audio of the "
@@ -142,12 +168,6 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         EXPECT_EQ(file.substr(kOld, length - c.givenUp), recorded.substr(0, length - c.givenUp))
             << "the recorded audio in the cassette, whole";
         const bool journal = FileExists(WorkingFiles::Journal(dir.path() + "/"));
-        if (!c.filed) {
-            EXPECT_EQ(result, RecordingSession::TStop::IoError);
-            EXPECT_TRUE(session.TakeLeft);
-            EXPECT_TRUE(journal) << "the journal that files the take at the next start";
-            continue;
-        }
         EXPECT_EQ(result, RecordingSession::TStop::Filed);
         EXPECT_FALSE(journal);
         const uint32_t end = static_cast<uint32_t>(kOld + length - c.givenUp);

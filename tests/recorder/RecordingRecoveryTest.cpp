@@ -345,6 +345,15 @@ TEST_F(LostRecording, TheSpliceMovesTheTailOnceAndACrashInItIsFinishedAtTheNextS
             EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
         }
     }
+    // A power cut after the splice was done may keep the insert file and a journal whose later
+    // counts of moved bytes never reached the disk: the done splice is not done a second time.
+    WriteAll(cassette, spliced);
+    WriteAll(WorkingFiles::Journal(folder), watch.states[0][1]);
+    WriteAll(WorkingFiles::Insert(folder), inserted);
+    Recover();
+    EXPECT_EQ(ReadAll(cassette), spliced) << "the tail moved a second time";
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    EXPECT_FALSE(FileExists(WorkingFiles::Insert(folder)));
 }
 
 namespace {

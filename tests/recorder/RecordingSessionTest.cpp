@@ -171,6 +171,38 @@ TEST_F(RecordingSessionTest, WaitsForTheDiskBesideTheWritingThread)
     EXPECT_EQ(probe.OnTestThread(), 0);
 }
 
+// The journal that says where an insert goes is on the disk once the start returns, before any
+// of its audio: a start after a crash that found the audio without it could only file it after
+// the last section. The audio then goes to the insert file at once, whatever the disk's syncs do.
+TEST_F(RecordingSessionTest, AnInsertsJournalIsOnTheDiskBeforeItsAudio)
+{
+    SyncProbe probe;
+    probe.Hold();
+    RecordingSession recording;
+    recording.SyncAudio = probe.Function();
+    recording.JournalInterval = std::chrono::milliseconds(0);
+    ASSERT_EQ(recording.Begin(cassette, insertFile, true, 7000, 2, 4000, 10000, 4), RecordingSession::TStart::Ok);
+    const auto journal = RecordingJournal::Read(WorkingFiles::Journal(dir.path() + "/"));
+    ASSERT_TRUE(journal) << "insert audio may reach the disk before the journal that places it";
+    EXPECT_EQ(journal->Kind, TRecordingJournal::jkInsert);
+    EXPECT_EQ(journal->RecordStartPos, 7000);
+    EXPECT_EQ(journal->CurrentSection, 2);
+    const Bytes recorded = Pattern(800, 3);
+    ASSERT_TRUE(recording.Write(recorded.data(), 400));
+    ASSERT_TRUE(recording.Write(recorded.data() + 400, 400));
+    EXPECT_EQ(ReadAll(insertFile), recorded) << "the audio goes to the insert file at once";
+    EXPECT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
+    probe.Release();
+    ASSERT_EQ(recording.Finish(""), RecordingSession::TStop::Filed);
+    Bytes expected(audio.begin(), audio.begin() + 7000);
+    expected.insert(expected.end(), recorded.begin(), recorded.end());
+    expected.insert(expected.end(), audio.begin() + 7000, audio.end());
+    const Bytes file = ReadAll(cassette);
+    ASSERT_GE(file.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
+    EXPECT_EQ(EntriesOf(file, 12800), (std::vector<Entry>{{1, 0, 4000}, {2, 4000, 10800}, {3, 10800, 12800}}));
+}
+
 TEST_F(RecordingSessionTest, InsertsLandOnWholeFramesInsideTheCurrentSection)
 {
     struct Case {
