@@ -3,6 +3,7 @@
 // pauses), whose writes run on a thread of their own.
 #include "app/KIVMainForm.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "controls/LrRichEdit.h"
 #include "conversion/DiskFull.h"
 #include "notes/AnsiText.h"
@@ -38,11 +40,18 @@ TNotePartNames partNames(const std::string &base) { return NotePartNames(base, 0
 // written). A note that cannot be serialised is left out, and failed says why.
 std::vector<NotePartsWriter::TPart> partsOf(const TNotesPanel &notes, const TNotePartNames &names, std::string &failed)
 {
+    // A part that could not be read is left on disk as it is: the empty field is no copy of it.
+    const auto unread = [&](const std::string &path) {
+        return std::find(notes.FUnreadParts.begin(), notes.FUnreadParts.end(), path) != notes.FUnreadParts.end();
+    };
     std::vector<NotePartsWriter::TPart> parts;
-    parts.push_back({names.Strings, StringsPartBytes(AnsiFromQString(notes.edClass->text()), notes.FLectureDate,
-                                                     AnsiFromQString(notes.edSubject->text()),
-                                                     AnsiFromQString(notes.edProfessor->text()))});
+    if (!unread(names.Strings))
+        parts.push_back({names.Strings, StringsPartBytes(AnsiFromQString(notes.edClass->text()), notes.FLectureDate,
+                                                         AnsiFromQString(notes.edSubject->text()),
+                                                         AnsiFromQString(notes.edProfessor->text()))});
     for (auto [edit, path] : {std::pair{notes.reDigest, names.Digest}, std::pair{notes.reNotes, names.Notes}}) {
+        if (unread(path))
+            continue;
         try {
             TMemoryStream rtf;
             edit->Lines.SaveToStream(rtf);
@@ -99,7 +108,15 @@ void TKIVForm::LoadNotes()
     const TNotePartNames names = partNames(Doc().FTmpRTFFileName);
     ClearNotes();
     Notes.FLoadingTexts = true;
-    if (const auto bytes = ReadPartFile(names.Strings)) {
+    Notes.FUnreadParts.clear();
+    std::string told;
+    const auto unread = [&](const std::string &path, int error) {
+        Notes.FUnreadParts.push_back(path);
+        if (told.empty())
+            told = WorkingFiles::ReadFailureText(path, error, "it cannot be read");
+    };
+    int error = 0;
+    if (const auto bytes = ReadPartFile(names.Strings, &error)) {
         if (const auto part = ParseStringsPart(*bytes)) {
             Notes.edClass->setText(QStringFromAnsi(part->Course));
             Notes.FLectureDate = part->LectureDate.value_or(static_cast<int32_t>(Date()));
@@ -107,18 +124,36 @@ void TKIVForm::LoadNotes()
             Notes.edSubject->setText(QStringFromAnsi(part->Subject));
             Notes.edProfessor->setText(QStringFromAnsi(part->Lecturer));
         }
+    } else if (error != 0 && error != ENOENT) {
+        unread(names.Strings, error);
     }
-    // A damaged rich-text part leaves its field empty and the other parts loaded.
+    // A damaged rich-text part leaves its field empty and the other parts loaded; one that cannot
+    // be read is kept as it is on disk.
     for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
         if (!FileExists(path))
             continue;
+        // The rich-text reader says only that it failed, not why: the part is read once first,
+        // and once more after a failed load, for the system's reason.
+        if (!ReadPartFile(path, &error) && error != 0 && error != ENOENT) {
+            unread(path, error);
+            continue;
+        }
         try {
             edit->Lines.LoadFromFile(path);
         } catch (const std::exception &) {
             edit->Lines.Clear();
+            if (!ReadPartFile(path, &error) && error != 0 && error != ENOENT)
+                unread(path, error);
         }
     }
     Notes.FLoadingTexts = false;
+    if (!told.empty()) {
+        Keys.FSkipNextKey = true;
+        Dialogs::MessageBox(TransportBoxOwner(),
+                            QString::fromStdString(told + "\r\nThe notes it holds are kept in it as they are; "
+                                                          "they are not shown and not written over."),
+                            QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtError);
+    }
 }
 
 bool TKIVForm::SaveNotes(std::string *error)

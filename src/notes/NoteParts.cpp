@@ -1,6 +1,7 @@
 #include "NoteParts.h"
 
 #include <QByteArray>
+#include <cerrno>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -40,16 +41,20 @@ std::optional<TStringsPart> ParseStringsPart(const std::string &bytes)
     return part;
 }
 
-std::optional<std::string> ReadPartFile(const std::string &path)
+std::optional<std::string> ReadPartFile(const std::string &path, int *error)
 {
     // Through the file streams: a part file is a working file, read only when it is a regular
     // file of this user, never through a link planted under its name.
+    if (error)
+        *error = 0;
     try {
         TFileStream file(path, fmOpenRead | fmShareDenyWrite);
         std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
         file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         return bytes;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (error)
+            *error = ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : EIO;
         return std::nullopt;
     }
 }

@@ -26,8 +26,9 @@ std::string StringsPartBytes(const std::string &course, int32_t lectureDate, con
 // A part of more lines keeps what it can (StringsPartLines).
 std::optional<TStringsPart> ParseStringsPart(const std::string &bytes);
 
-// Reads a whole file; nothing when it does not exist or cannot be read.
-std::optional<std::string> ReadPartFile(const std::string &path);
+// Reads a whole file; nothing when it does not exist or cannot be read (error, when given, then
+// receives the system's reason: ENOENT for a missing file).
+std::optional<std::string> ReadPartFile(const std::string &path, int *error = nullptr);
 
 // Writes the part file at path unless it already holds bytes: to a temporary file beside it, forced
 // to the disk and renamed over it, so that a failed write keeps the last good copy (the autosave

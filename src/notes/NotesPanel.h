@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "notes/NotePartsWriter.h"
 
@@ -51,5 +53,6 @@ public:
     bool FLoadingTexts = false;                 // set while the texts are loaded, not typed
     bool FUnwrittenWhileHidden = false;         // hidden with notes its working files could not take
     bool FWriteFailureTold = false;             // the user knows the part files cannot be written now
+    std::vector<std::string> FUnreadParts;      // part files that could not be read: never written over
     int32_t FLectureDate = 0;                   // the lecture day shown in the date field
 };

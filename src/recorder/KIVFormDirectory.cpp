@@ -62,10 +62,20 @@ bool TKIVForm::ReadCassetteFooter()
     int64_t directoryPos = 0;
     std::string unreadable;
     const std::optional<SectionDirectory> directory = FDocument.ReadWorkingDirectory(ogg, directoryPos, &unreadable);
+    if (!directory && !unreadable.empty()) {
+        // A working file that cannot be read now is not a damaged one: the document and its
+        // working files stay as they are, and the box names the file and the system's reason.
+        Doc().CloseCassetteStream();
+        Dialogs::MessageBox(this,
+                            QString::fromStdString("File " + ExtractFileName(Doc().CurrentKIVFile) +
+                                                   " could not be read.\r\n" + unreadable +
+                                                   "\r\nThe document and its working files are kept as they are."),
+                            QString(), mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     if (!directory) {
-        // The working directory is damaged, or could not be read (then said so, with the file and
-        // the system's reason: that is no damage). The document goes on as an empty one, but under
-        // a new default name, so that the next save cannot write over the lecture file it came from.
+        // The working directory is damaged. The document goes on as an empty one, but under a new
+        // default name, so that the next save cannot write over the lecture file it came from.
         const std::string name = ExtractFileName(Doc().CurrentKIVFile);
         Doc().CloseCassetteStream();
         const std::vector<std::string> kept = keepUnsavedAudio(Doc().FTempFolder, ogg, Doc().CurrentKIVFile);
@@ -75,10 +85,7 @@ bool TKIVForm::ReadCassetteFooter()
                 text += "\r\n\t" + file;
             Dialogs::MessageBox(this, QString::fromStdString(text), QStringLiteral("Quorvel"), mbOK, TMsgDlgType::mtWarning);
         }
-        Dialogs::MessageBox(this,
-                            QString::fromStdString(unreadable.empty()
-                                                       ? "File " + name + " is corrupt. Select another Lecture file."
-                                                       : "File " + name + " could not be read.\r\n" + unreadable),
+        Dialogs::MessageBox(this, QString::fromStdString("File " + name + " is corrupt. Select another Lecture file."),
                             QString(), mbOK, TMsgDlgType::mtError);
         Doc().CloseCassetteStream();
         Doc().FSampleRate = Doc().FPlayRate = 44100;

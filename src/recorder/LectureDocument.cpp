@@ -95,8 +95,12 @@ bool LectureDocument::OpenCassetteStream(const std::string &path, uint16_t mode)
     try {
         FCassetteStream = std::make_unique<TFileStream>(path, mode);
         FSleep = false;
+        FCassetteOpenError = 0;
+        FCassetteOpenPath.clear();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        FCassetteOpenError = ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno;
+        FCassetteOpenPath = path;
         FCassetteStream.reset();
         FSleep = true;
         return false;
@@ -107,6 +111,8 @@ void LectureDocument::CloseCassetteStream()
 {
     FCassetteStream.reset();
     FSleep = true;
+    FCassetteOpenError = 0;
+    FCassetteOpenPath.clear();
 }
 
 std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, int64_t &directoryPos,
@@ -115,8 +121,11 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, 
     directoryPos = 0;
     if (unreadable)
         unreadable->clear();
-    if (!FCassetteStream)
+    if (!FCassetteStream) {
+        if (unreadable && FCassetteOpenError != 0 && FCassetteOpenError != ENOENT)
+            *unreadable = WorkingFiles::ReadFailureText(FCassetteOpenPath, FCassetteOpenError, "it cannot be opened");
         return std::nullopt;
+    }
     try {
         TStream &stream = *FCassetteStream;
         const int64_t size = stream.GetSize();

@@ -95,7 +95,11 @@ public:
     // ---- the shared stream on the working audio ----
     std::unique_ptr<TFileStream> FCassetteStream;
     bool FSleep = true;
+    // Opens the shared stream; when it cannot be opened, the file and the system's reason are
+    // kept for the directory read that follows (0 after an open that worked).
     bool OpenCassetteStream(const std::string &path, uint16_t mode);
+    int FCassetteOpenError = 0;
+    std::string FCassetteOpenPath;
     void CloseCassetteStream();
     bool GetSleep() const { return FSleep && FCassetteIn; }
 
@@ -103,8 +107,9 @@ public:
     // Reads the directory from the shared stream: an Ogg footer file whole, or the directory at
     // the end of the PCM cassette (directoryPos receives its offset). nullopt when the stream is
     // closed, the directory is damaged, or an Ogg footer names a rate the format cannot hold.
-    // When the stream could not be read, unreadable (when given) receives the file and the
-    // system's reason: a file that cannot be read is not a damaged one.
+    // When the stream could not be read, or the last open of it failed for a reason other than
+    // a missing file, unreadable (when given) receives the file and the system's reason: a file
+    // that cannot be read is not a damaged one.
     std::optional<SectionDirectory> ReadWorkingDirectory(bool ogg, int64_t &directoryPos,
                                                          std::string *unreadable = nullptr);
     // Takes over a directory read from the working audio: the format from its word, the section

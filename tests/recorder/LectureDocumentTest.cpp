@@ -8,6 +8,9 @@
 #include "recorder/WorkingFiles.h"
 
 #include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +149,32 @@ TEST(LectureDocument, TheWorkingDirectoryIsReadFromTheSharedStream)
     EXPECT_FALSE(doc.OpenCassetteStream(dir.file("missing"), fmOpenReadWrite));
     EXPECT_TRUE(doc.GetSleep());
     EXPECT_FALSE(doc.FCassetteStream);
+}
+
+// A working file that cannot be opened is no damaged directory: the read names the file and the
+// system's reason. A missing file says nothing more than an empty one.
+TEST(LectureDocument, AWorkingFileThatCannotBeOpenedIsToldNotTakenForDamage)
+{
+    TempDir dir;
+    LectureDocument doc;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        bool told;
+    } cases[] = {{dir.file("folder"), true}, {dir.file("missing"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(doc.OpenCassetteStream(c.path, fmOpenReadWrite | fmShareDenyWrite));
+        int64_t at = -1;
+        std::string unreadable;
+        EXPECT_FALSE(doc.ReadWorkingDirectory(false, at, &unreadable));
+        if (c.told) {
+            EXPECT_NE(unreadable.find(c.path), std::string::npos) << unreadable;
+            EXPECT_NE(unreadable.find(std::strerror(EISDIR)), std::string::npos) << unreadable;
+        } else {
+            EXPECT_EQ(unreadable, "");
+        }
+    }
 }
 
 TEST(LectureDocument, AnOggFooterWithARateTheFormatCannotHoldIsRefused)
