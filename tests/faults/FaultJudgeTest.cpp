@@ -361,14 +361,15 @@ TEST(FaultJudge, ReadsTheSectionsAsTheProgramOpensThem)
         {"a number no entry carries", {entry(1, "A"), entry(3, "C")}, 3, {"A", "", "C"}},
     };
     for (const Case &c : cases) {
-        std::vector<std::string> titles, samples;
+        std::vector<std::string> titles, samples, audio;
         for (const fixture::ReadSection &s : fixture::openedSections(c.entries, c.count)) {
             titles.push_back(s.title);
             samples.push_back(s.samples);
         }
+        for (const std::string &t : c.titles)
+            audio.push_back(t.empty() ? "" : "audio of " + t);
         EXPECT_EQ(titles, c.titles) << c.what;
-        for (size_t i = 0; i < samples.size(); ++i)
-            EXPECT_EQ(samples[i], c.titles[i].empty() ? "" : "audio of " + c.titles[i]) << c.what;
+        EXPECT_EQ(samples, audio) << c.what;
     }
 }
 
