@@ -16,6 +16,8 @@ public:
     {
         shown.push_back(request);
         owners.push_back(owner);
+        if (onShown)
+            onShown(request);
         if (answers.empty())
             return defaultAnswer;
         const int answer = answers.front();
@@ -50,6 +52,7 @@ public:
 
     std::vector<MessageRequest> shown;
     std::vector<QWidget *> owners; // the owner of each box shown
+    std::function<void(const MessageRequest &)> onShown; // where set, told of each box as it is shown
     // The windows that asked to be run, by caption; where runModal is set it runs them (it may
     // call run, which shows the window modally), else they are not shown.
     std::vector<std::string> modals;

@@ -117,17 +117,19 @@ static void describe(TKIVForm &form, const std::string &file, std::ofstream &rep
     bool found = false;
     const std::string folder = fs::path(form.Doc().GetFTmpCassetteFileName()).parent_path().string() + "/";
     if (ogg) {
-        const std::vector<fixture::ReadSection> entries =
-            fixture::pcmSections(fixture::read(WorkingFiles::Footer(folder)), found);
+        const std::vector<fixture::ReadSection> entries = fixture::openedSections(
+            fixture::pcmSections(fixture::read(WorkingFiles::Footer(folder)), found), form.Doc().FSectionCount);
         for (int n = 1; n <= form.Doc().FSectionCount; ++n) {
             const oggtest::Decoded d = oggtest::DecodeFile(form.Doc().SectionTempFileName(n));
             const std::string samples = d.Ok ? std::string(d.Pcm16.begin(), d.Pcm16.end()) : std::string("bad");
-            section(report, label, n, samples, n <= static_cast<int>(entries.size()) ? entries[n - 1].title : "");
+            section(report, label, n, samples, entries[static_cast<size_t>(n - 1)].title);
         }
     } else {
+        // Deleted entries keep their audio in the cassette until a pack; the program skips them.
         const std::string cassette = fixture::read(form.Doc().GetFTmpCassetteFileName());
         int n = 0;
-        for (const fixture::ReadSection &s : fixture::pcmSections(cassette, found))
+        for (const fixture::ReadSection &s :
+             fixture::openedSections(fixture::pcmSections(cassette, found), form.Doc().FSectionCount))
             section(report, label, ++n, s.samples, s.title);
     }
     notesParts(form, report, label);

@@ -223,9 +223,7 @@ void ReadSession(const fs::path &runFolder, const std::string &mode, long at, bo
             // A folder opened as "docs/" is "docs" too.
             const fs::path file = fs::path(line.substr(line.find(' ', 3) + 1));
             o.opFiles.push_back((file.has_filename() ? file : file.parent_path()).filename().string());
-        } else if (line.rfind("box ", 0) == 0)
-            o.boxes.push_back(line.substr(4));
-        else if (line.rfind("docs ", 0) == 0)
+        } else if (line.rfind("docs ", 0) == 0)
             o.sessionDocs.push_back(line.substr(5));
     }
     std::istringstream progress(readAll(runFolder / "out" / "progress"));
@@ -234,6 +232,9 @@ void ReadSession(const fs::path &runFolder, const std::string &mode, long at, bo
         armed = armed || line == "armed";
         harnessKill = harnessKill || line == "harness-kill";
         o.finished = o.finished || line == "done";
+        // Each box the armed path showed, written as it was shown.
+        if (armed && line.rfind("box ", 0) == 0)
+            o.boxes.push_back(line.substr(4));
         if (line.rfind("recorded ", 0) == 0)
             o.recorded = std::stol(line.substr(9));
     }

@@ -335,4 +335,77 @@ TEST(FaultJudge, ASessionEndsOnlyByTheHarnessKill)
     }
 }
 
+// A document is read as the program opens it: section n is the entry numbered n; a deleted entry
+// (its audio still in the file until a pack) is no section, and a number no entry carries is a
+// section without audio, which the judge then finds missing.
+TEST(FaultJudge, ReadsTheSectionsAsTheProgramOpensThem)
+{
+    const auto entry = [](int32_t number, const std::string &title) {
+        fixture::ReadSection s;
+        s.number = number;
+        s.title = title;
+        s.samples = "audio of " + title;
+        return s;
+    };
+    const int32_t deleted = 0xFFFF;
+    struct Case {
+        const char *what;
+        std::vector<fixture::ReadSection> entries;
+        int count;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"in order", {entry(1, "A"), entry(2, "B"), entry(3, "C")}, 3, {"A", "B", "C"}},
+        {"the first deleted", {entry(deleted, "A"), entry(1, "B"), entry(2, "C")}, 2, {"B", "C"}},
+        {"the middle deleted", {entry(1, "A"), entry(deleted, "B"), entry(2, "C")}, 2, {"A", "C"}},
+        {"by number, not by place", {entry(2, "B"), entry(1, "A")}, 2, {"A", "B"}},
+        {"a number no entry carries", {entry(1, "A"), entry(3, "C")}, 3, {"A", "", "C"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> titles, samples, audio;
+        for (const fixture::ReadSection &s : fixture::openedSections(c.entries, c.count)) {
+            titles.push_back(s.title);
+            samples.push_back(s.samples);
+        }
+        for (const std::string &t : c.titles)
+            audio.push_back(t.empty() ? "" : "audio of " + t);
+        EXPECT_EQ(titles, c.titles) << c.what;
+        EXPECT_EQ(samples, audio) << c.what;
+    }
+}
+
+// The session writes each box to R/out/progress as the armed path shows it: a kill after the box
+// keeps it, and a file it names is told; without the box (a kill before it) the file is left
+// unexplained.
+TEST(FaultJudge, ABoxShownBeforeAKillTellsWhatItNames)
+{
+    const std::string exported = "docs/Section_1.ogg";
+    const std::string box = "box  | Lecture file exported to:%0D%0A%09/r/" + exported + "%0D%0A";
+    struct Case {
+        const char *what;
+        std::string progress;
+        bool noticed;
+    } cases[] = {
+        {"the box, then the kill", "armed\n" + box + "\nharness-kill\n", false},
+        {"the kill before the box", "armed\nharness-kill\n", true},
+        {"a box before the path armed", box + "\narmed\nharness-kill\n", true},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::filesystem::path root(dir.path());
+        std::filesystem::create_directories(root / "out");
+        fixture::write((root / "out" / "progress").string(), c.progress);
+        fixture::write((root / "out" / "session.txt").string(), "injected 0\n");
+        Outcome run = clean("pack");
+        ReadSession(root, "kill", 5, true, "", run);
+        Document kept;
+        kept.readable = true;
+        kept.kind = "kept";
+        kept.sections = {saved().sections[0]};
+        run.kept[exported] = kept;
+        run.listed[exported] = "0644";
+        const std::vector<std::string> faults = Judge("pack", "kill", before("pack"), clean("pack"), run);
+        EXPECT_EQ(!faults.empty(), c.noticed) << c.what << (faults.empty() ? std::string() : ": " + faults.front());
+    }
+}
+
 } // namespace

@@ -293,15 +293,21 @@ void FaultSession()
         file = root() + "/source/" + (name == "import-mp3" ? "tone.mp3" : name == "import-ogg" ? "tone.ogg" : "tone.wav");
         return true;
     };
-    // The save-error choice is a box of its own: it tells as much as a message box does.
-    std::vector<std::string> saveErrors;
-    boxes->saveError = [&saveErrors](const std::string &text) {
-        saveErrors.push_back(text);
+    // Each box the armed path shows goes to R/out/progress as it is shown, so that a kill after it
+    // keeps what the user saw. The save-error choice is a box of its own: it tells as much as a
+    // message box does.
+    bool armed = false;
+    boxes->saveError = [&progress, &armed](const std::string &text) {
+        if (armed)
+            progress.Say("box save error | " + escaped(QString::fromStdString(text)));
         return secClose;
     };
-    boxes->shown.clear();
-    const auto arm = [&progress, &boxes] {
-        boxes->shown.clear();
+    boxes->onShown = [&progress, &armed](const MessageRequest &box) {
+        if (armed)
+            progress.Say("box " + escaped(box.caption) + " | " + escaped(box.text));
+    };
+    const auto arm = [&progress, &armed] {
+        armed = true;
         progress.Say("armed");
         FileFaults::Arm();
     };
@@ -391,10 +397,6 @@ void FaultSession()
     report << "injected " << FileFaults::Injected() << "\n";
     for (const FileFaults::Operation &op : FileFaults::Counted())
         report << "op " << op.kind << " " << op.path << "\n";
-    for (const MessageRequest &box : boxes->shown)
-        report << "box " << escaped(box.caption) << " | " << escaped(box.text) << "\n";
-    for (const std::string &text : saveErrors)
-        report << "box save error | " << escaped(QString::fromStdString(text)) << "\n";
     // What the path left in the documents folder, before the next start tidies it.
     for (const auto &entry : std::filesystem::directory_iterator(docs()))
         report << "docs " << entry.path().filename().string() << "\n";

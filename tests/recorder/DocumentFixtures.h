@@ -134,4 +134,24 @@ inline std::vector<ReadSection> pcmSections(const std::string &audioPart, bool &
     return sections;
 }
 
+// The sections of a directory as the program opens them: section n is the first entry numbered
+// n, for n = 1..count; an entry marked deleted (0xFFFF) or numbered out of range is passed over,
+// though its audio stays in the file until a pack. A number no entry carries reads as a section
+// without audio or title.
+inline std::vector<ReadSection> openedSections(const std::vector<ReadSection> &entries, int count)
+{
+    std::vector<ReadSection> sections;
+    for (int n = 1; n <= count; ++n) {
+        ReadSection s;
+        s.number = n;
+        for (const ReadSection &e : entries)
+            if (e.number == n) {
+                s = e;
+                break;
+            }
+        sections.push_back(s);
+    }
+    return sections;
+}
+
 } // namespace fixture
