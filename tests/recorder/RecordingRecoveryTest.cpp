@@ -1406,3 +1406,64 @@ TEST_F(LeftFiles, AFooterNamingANumberFarBeyondItsFilesGivesTheSectionsThatExist
         DeleteFile(result.Target);
     }
 }
+
+// A compressed recording killed while its stream's header pages were being written, before any
+// audio page, beside a document saved with every section before it: whatever part of the
+// headers reached the disk holds no audio. The file goes with the working files, the document
+// is told saved, and no recovered copy of it is filed.
+TEST_F(LeftFiles, ARecordingKilledInItsHeaderPagesFilesNoCopyOfTheSavedDocument)
+{
+    const std::string lecture = docs.file("Lecture.kiv");
+    RecordOggSections({1});
+    const std::string first = fixture::read(WorkingFiles::SectionFile(folder, 1));
+    const std::string footer = fixture::read(WorkingFiles::Footer(folder));
+    TContainerSource source;
+    source.Ogg = true;
+    source.SectionFiles = {WorkingFiles::SectionFile(folder, 1)};
+    source.Footer = WorkingFiles::Footer(folder);
+    ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+    const std::string saved = fixture::read(lecture);
+    // Where the first page and the header pages end (the first page that carries samples).
+    size_t headersEnd = 0, secondPage = 0;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(first.size()));
+    std::memcpy(buffer, first.data(), first.size());
+    ogg_sync_wrote(&sync, static_cast<long>(first.size()));
+    ogg_page page;
+    for (size_t at = 0; headersEnd == 0 && ogg_sync_pageseek(&sync, &page) > 0;) {
+        if (ogg_page_granulepos(&page) > 0)
+            headersEnd = at;
+        at += static_cast<size_t>(page.header_len + page.body_len);
+        if (secondPage == 0)
+            secondPage = at;
+    }
+    ogg_sync_clear(&sync);
+    ASSERT_GT(secondPage, 0u);
+    ASSERT_GT(headersEnd, secondPage);
+
+    const struct {
+        const char *what;
+        size_t bytes;
+    } cuts[] = {
+        {"nothing written", 0},
+        {"cut inside the first page", 20},
+        {"the first page only", secondPage},
+        {"cut inside the header pages after the first", secondPage + 40},
+        {"every header page whole, no audio page", headersEnd},
+        {"cut inside the first audio page", headersEnd + 30},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        fixture::write(WorkingFiles::Footer(folder), footer);
+        fixture::write(WorkingFiles::SectionFile(folder, 1), first);
+        fixture::write(WorkingFiles::SectionFile(folder, 2), first.substr(0, cut.bytes));
+
+        const LeftWorkingFiles::TResult result = Recover(lecture);
+        EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Saved) << result.Text;
+        EXPECT_TRUE(result.Target.empty());
+        EXPECT_TRUE(FilesIn(dir.path()).empty()) << "nothing is kept aside or left";
+        EXPECT_EQ(FilesIn(docs.path()).size(), 1u) << "no recovered copy";
+        EXPECT_EQ(fixture::read(lecture), saved);
+    }
+}
