@@ -75,9 +75,12 @@ bool TMvOggVorbis::OpenDecodeLevel(const std::string &name)
     auto d = std::make_unique<Decoder>();
     try {
         d->Stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyNone);
-    } catch (const EStreamError &) {
-        // The caller learns the file and the system's reason.
+    } catch (const EStreamError &e) {
         FValid = false;
+        // A missing or locked file is no decode (false, as callers that only ask a length
+        // expect); any other failure to open is told with the file and the system's reason.
+        if (e.ErrorCode == 0 || e.ErrorCode == ENOENT || e.ErrorCode == EACCES || e.ErrorCode == EPERM)
+            return false;
         throw;
     }
     FileName = name;

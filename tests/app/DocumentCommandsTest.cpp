@@ -1580,25 +1580,22 @@ TEST_F(DocumentCommands, AWorkingFilesNoteThatCannotBeWrittenLeavesNoWorkToBeFil
     next.Leave();
 }
 
-// A working directory that cannot be read (the disk refuses the cassette) makes the document an
-// empty one, as a damaged one does; but the audio recorded since the last save is never deleted
-// with it: it is kept under a name of its own beside the working files, and a box says where.
+// A working directory that cannot be read (the disk refuses the cassette) is not a damaged one:
+// the document and its working files stay as they are (the audio recorded since the last save
+// with them), and a box names the file.
 TEST_F(DocumentCommands, AnUnreadableWorkingDirectoryKeepsTheUnsavedAudio)
 {
     recordSections();
     form->Doc().CloseCassetteStream();
     boxes->shown.clear();
+    const std::string cassette = folder() + "~$mvkiv.cas";
+    const std::string before = fixture::read(cassette);
     {
         const FailFiles fail(OwnFiles::TOperation::Open, "~$mvkiv.cas", 1);
         EXPECT_FALSE(form->ReadCassetteFooter());
     }
-    std::string kept;
-    for (const auto &entry : std::filesystem::directory_iterator(folder()))
-        if (entry.path().filename().string().rfind("Quorvel kept ", 0) == 0)
-            kept = entry.path().string();
-    ASSERT_FALSE(kept.empty()) << "the unsaved audio is kept";
-    EXPECT_EQ(fixture::read(kept), audio);
+    EXPECT_EQ(fixture::read(cassette), before) << "the unsaved audio stays in the working files";
     const bool told = std::any_of(boxes->shown.begin(), boxes->shown.end(),
-                                  [&](const MessageRequest &box) { return box.text.toStdString().find(kept) != std::string::npos; });
+                                  [&](const MessageRequest &box) { return box.text.toStdString().find(cassette) != std::string::npos; });
     EXPECT_TRUE(told);
 }

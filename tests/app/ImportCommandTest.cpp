@@ -118,9 +118,10 @@ TEST_F(ImportCommand, ConverterPassesShowTheirCaptions)
         std::string file;
         std::vector<std::string> captions;
     } cases[] = {
-        {tone, {"Importing..."}},
-        {alaw, {"Copying...", "Importing..."}},
-        {mp3, {"Importing..."}},
+        // The last "Importing..." is the converted audio put after the document's own.
+        {tone, {"Importing...", "Importing..."}},
+        {alaw, {"Copying...", "Importing...", "Importing..."}},
+        {mp3, {"Importing...", "Importing..."}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -66,7 +66,9 @@ void RecordsWhileTheJournalWaits()
 
 TEST(RecoveryBeforeTheJournal, AKilledRecordingWhoseJournalNeverReachedTheDiskIsFiledAfterTheLastSection)
 {
-    for (const bool insert : {false, true}) {
+    // An insert writes its journal before its first audio (RecordingSessionTest), so only a normal
+    // recording can be killed with its journal still waiting for the disk.
+    for (const bool insert : {false}) {
         SCOPED_TRACE(insert ? "insert" : "normal");
         TempDir work, docs;
         ScopedScriptedDialogs boxes;

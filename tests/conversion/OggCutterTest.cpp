@@ -182,8 +182,9 @@ TEST_F(OggSplitMerge, OpenFailuresAreNamed)
     EXPECT_FALSE(ogg.Split_vcut(out1, out2, 100));
     ogg.FileName = source;
     EXPECT_FALSE(ogg.Split_vcut(dir.file("no/such/dir.ogg"), out2, 100));
-    EXPECT_EQ(errors, (std::vector<std::string> {"Couldn't open " + dir.file("missing.ogg") + " for reading",
-                                                 "Couldn't open " + dir.file("no/such/dir.ogg") + " for writing"}));
+    EXPECT_EQ(errors, (std::vector<std::string> {
+                          "Couldn't open " + dir.file("missing.ogg") + " for reading. The system says: No such file or directory.",
+                          "Couldn't open " + dir.file("no/such/dir.ogg") + " for writing. The system says: No such file or directory."}));
     EXPECT_TRUE(events.empty());
 }
 

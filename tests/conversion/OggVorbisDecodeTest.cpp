@@ -235,7 +235,8 @@ TEST_F(OggDecode, ToWavWritesTheSizesOrNothing)
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     ogg.DecodeToWav(disk.file("t.wav"));
-    EXPECT_EQ(errors, std::vector<std::string> {"Stream write error"});
+    EXPECT_EQ(errors, std::vector<std::string> {"Stream write error (" + disk.file("t.wav") +
+                                                "). The system says: No space left on device."});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(disk.file("t.wav"))));
     EXPECT_FALSE(ogg.GetDecoding());
 }

@@ -172,7 +172,8 @@ TEST(OggEncode, WriteFailureIsReportedNotTakenAsSuccess)
     };
     EncodeInPieces(ogg, disk.file("a.ogg"), Generate(Signal::Noise, {44100, 2, 16}, 3.0), 1024);
     EXPECT_TRUE(ogg.EncodeFailed());
-    EXPECT_EQ(errors, std::vector<std::string> {"Stream write error"});
+    EXPECT_EQ(errors, std::vector<std::string> {"Stream write error (" + disk.file("a.ogg") +
+                                                "). The system says: No space left on device."});
     EXPECT_TRUE(encodingAtError);
     EXPECT_FALSE(ogg.Encoding());
 }
