@@ -247,9 +247,13 @@ void ReadSession(const fs::path &runFolder, const std::string &mode, long at, bo
         o.injected = !o.finished || o.injected; // it died there
 }
 
-// The judgement of one run against the document before and the clean run.
-std::vector<std::string> Judge(const std::string &path, const std::string &mode, const Outcome &before,
-                               const Outcome &clean, const Outcome &run)
+namespace {
+
+// The judgement of one run against the document before and after: the documents the clean run
+// left, or those of the state partway that stands for them. clean is the clean run itself: its
+// calls, and the documents a run that differs from them must tell of.
+std::vector<std::string> judgeAgainst(const std::string &path, const std::string &mode, const Outcome &before,
+                                      const Outcome &after, const Outcome &clean, const Outcome &run)
 {
     std::vector<std::string> faults;
     const Path *p = FindPath(path);
@@ -279,7 +283,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
     // What the clean run made: the lecture files it wrote or changed (saved, or recovered by the
     // next start).
     std::map<std::string, const Document *> products;
-    for (const auto &[name, d] : clean.docs) {
+    for (const auto &[name, d] : after.docs) {
         const auto b = before.docs.find(name);
         if (b == before.docs.end() || !difference(d, b->second).empty())
             products[name] = &d;
@@ -349,21 +353,21 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
     // one holds the clean run's work; nothing is filed twice.
     for (const auto &[name, r] : run.docs) {
         const auto b = before.docs.find(name);
-        const auto c = clean.docs.find(name);
+        const auto c = after.docs.find(name);
         if (!r.readable) {
             faults.push_back(b != before.docs.end() ? "damaged: " + name + " no longer opens" : "left: " + name + ", a lecture file that does not open");
             continue;
         }
         const bool asBefore = b != before.docs.end() && difference(r, b->second).empty();
-        bool asClean = c != clean.docs.end() && difference(r, c->second).empty();
-        if (!asClean && c != clean.docs.end() && p->records && isRecovered(name))
+        bool asClean = c != after.docs.end() && difference(r, c->second).empty();
+        if (!asClean && c != after.docs.end() && p->records && isRecovered(name))
             asClean = truncationOf(r, c->second, was, true) >= 0;
         // A recovered copy of the document as it was is filed twice (below), not damaged.
         const bool copyOfWas = isRecovered(name) && difference(r, was, false).empty();
-        if (b != before.docs.end() || c != clean.docs.end()) {
+        if (b != before.docs.end() || c != after.docs.end()) {
             if (!asBefore && !asClean && !copyOfWas)
                 faults.push_back("damaged: " + name + " is neither as before nor as the clean run left it (" +
-                                 difference(r, c != clean.docs.end() ? c->second : b->second) + ")");
+                                 difference(r, c != after.docs.end() ? c->second : b->second) + ")");
         } else {
             bool matches = difference(r, was, false).empty(); // then filed twice, below
             for (const auto &[pn, d] : works)
@@ -412,7 +416,7 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
         for (const auto &[name, d] : run.docs)
             same = same && clean.docs.count(name) && difference(d, clean.docs.at(name)).empty();
         std::vector<std::string> fileNames;
-        for (const Outcome *o : {&before, &clean, &run})
+        for (const Outcome *o : {&before, &after, &clean, &run})
             for (const auto &[name, d] : o->docs)
                 fileNames.push_back(name);
         if (run.at >= 1 && run.at <= static_cast<long>(clean.opFiles.size()))
@@ -440,10 +444,10 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
             continue;
         // What the path makes beside the document (an export) stays when it is whole: as the
         // clean run wrote it.
-        if (file.rfind("docs/", 0) == 0 && clean.listed.count(file) && clean.files.count(file) && run.files.count(file)) {
-            if (clean.files.at(file).size() != run.files.at(file).size())
+        if (file.rfind("docs/", 0) == 0 && after.listed.count(file) && after.files.count(file) && run.files.count(file)) {
+            if (after.files.at(file).size() != run.files.at(file).size())
                 faults.push_back("left: " + file + ", not whole (" + std::to_string(run.files.at(file).size()) +
-                                 " bytes where the clean run wrote " + std::to_string(clean.files.at(file).size()) + ")");
+                                 " bytes where the clean run wrote " + std::to_string(after.files.at(file).size()) + ")");
             continue;
         }
         if (file.rfind("work/", 0) == 0 && workTold)
@@ -487,6 +491,23 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
                                  std::to_string(msOf(commonPrefix(fed, FedSignal(kSessionSignal + 1, static_cast<int64_t>(fed.size() / 2), 2)))) +
                                  " ms alike)");
         }
+    return faults;
+}
+
+} // namespace
+
+std::vector<std::string> Judge(const std::string &path, const std::string &mode, const Outcome &before,
+                               const Outcome &clean, const Outcome &run, const Outcome *partway)
+{
+    std::vector<std::string> faults = judgeAgainst(path, mode, before, clean, clean, run);
+    if (faults.empty() || !partway)
+        return faults;
+    // The documents as the first step left them, whole, told as a failure of the second (the
+    // documents differ from the clean run's, so the judgement asks for the box) or cut off there.
+    const std::vector<std::string> stopped = judgeAgainst(path, mode, before, *partway, clean, run);
+    if (stopped.empty())
+        return stopped;
+    faults.push_back("nor as the first step left them: " + stopped.front());
     return faults;
 }
 

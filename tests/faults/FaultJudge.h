@@ -80,7 +80,12 @@ void ReadSession(const std::filesystem::path &runFolder, const std::string &mode
                  const std::string &log, Outcome &o);
 
 // The faults of one run, each a line; empty when the run lost, damaged, hid and left nothing.
+// partway: for a path of two steps whose first one runs unarmed (Path::partway), the clean run of
+// that first step alone. A run that ends in that state is as good as one that ends as the clean
+// run does, but only when the failure was told (a box names the file and the reason) or the
+// session was cut off (kill, power): the user asked for the second step and must not believe it
+// done.
 std::vector<std::string> Judge(const std::string &path, const std::string &mode, const Outcome &before,
-                               const Outcome &clean, const Outcome &run);
+                               const Outcome &clean, const Outcome &run, const Outcome *partway = nullptr);
 
 } // namespace FaultSweep

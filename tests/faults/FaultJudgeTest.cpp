@@ -277,6 +277,93 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
     }
 }
 
+// A path of two steps (a cut, then its undo armed) may stop where the user last saw it, after
+// the first step: that state stands for the clean run's only when it is whole and the failure was
+// told or the session cut off. A mix of the two states never passes.
+TEST(FaultJudge, AStepLeftUndoneIsTheStateTheUserSawOnlyWhenTold)
+{
+    // Section 2 with 0.3 s to 0.6 s cut out, as the first step leaves it.
+    const auto cutSection = [](const Section &s) {
+        Section c = s;
+        const size_t from = static_cast<size_t>(kRate) * 2 * 3 / 10, to = static_cast<size_t>(kRate) * 2 * 6 / 10;
+        c.samples.erase(from, to - from);
+        return c;
+    };
+    Document cutDoc = saved();
+    cutDoc.sections[1] = cutSection(cutDoc.sections[1]);
+    // The undo's clean run leaves the document as it was saved; the cut alone leaves a recovered
+    // copy of the cut document for the next start to find.
+    Outcome c = before();
+    c.finished = true;
+    c.kinds = {"open", "read", "statfs", "open", "alloc", "open", "write", "sync", "rename", "sync", "write", "remove"};
+    c.opFiles = {"~$mvkiv.cas", "~$mvkiv.cas", "work", "~$mvkiv.cas", "~$mvkiv.cas", "~$mvkiv.cjn.tmp~1",
+                 "~$mvkiv.cjn.tmp~1", "~$mvkiv.cjn.tmp~1", "~$mvkiv.cjn.tmp~1", "work", "~$mvkiv.cas", "~$mvkiv.unp"};
+    Outcome partway = before();
+    partway.finished = true;
+    partway.docs[kRecovered] = cutDoc;
+    partway.listed["docs/" + kRecovered] = "0644";
+    partway.checkBoxes = {"Quorvel - Recovered Lecture file | The recovered Lecture file is saved as: /r/docs/" + kRecovered};
+    const auto leftCut = [&](Outcome &o) {
+        o.docs[kRecovered] = cutDoc;
+        o.listed["docs/" + kRecovered] = "0644";
+        o.checkBoxes = partway.checkBoxes;
+    };
+    const std::string told = "Quorvel - Audio Editor | The working file /r/work/~$mvkiv.cas could not be read: Input/output error.";
+    const Row rows[] = {
+        // Honest outcomes.
+        {"the undo done", "undo", "eio", 12, [](Outcome &) {}, false},
+        {"the undo failed and told, the document cut as the user saw it", "undo", "eio", 2,
+         [&](Outcome &o) { leftCut(o), o.boxes = {told}; }, false},
+        {"the undo killed before it changed anything", "undo", "kill", 4, leftCut, false},
+        {"a power cut in the undo, the cut kept", "undo", "power", 8, leftCut, false},
+
+        // Planted faults.
+        {"the undo failed silently, the document left cut", "undo", "eio", 2, leftCut, true},
+        {"the undo failed with a box of another reason", "undo", "eio", 2,
+         [&](Outcome &o) { leftCut(o), o.boxes = {"Quorvel - Audio Editor | The working file /r/work/~$mvkiv.cas could not be read."}; },
+         true},
+        {"section 2 partly undone", "undo", "kill", 8,
+         [&](Outcome &o) {
+             leftCut(o);
+             Section &s = o.docs[kRecovered].sections[1];
+             const Section whole = saved().sections[1];
+             const size_t at = static_cast<size_t>(kRate) * 2 * 3 / 10, back = static_cast<size_t>(kRate) * 2 / 10;
+             s.samples.insert(at, whole.samples.substr(at, back));
+         },
+         true},
+        {"the directory undone over audio still cut", "undo", "power", 8,
+         [&](Outcome &o) {
+             leftCut(o);
+             std::vector<Section> &sec = o.docs[kRecovered].sections;
+             const size_t gap = static_cast<size_t>(kRate) * 2 * 3 / 10;
+             const std::string third = sec[2].samples;
+             sec[1].samples += third.substr(0, gap);
+             sec[2].samples = third.substr(gap) + std::string(gap, '\0');
+         },
+         true},
+        {"the cut kept and section 3 lost", "undo", "kill", 8,
+         [&](Outcome &o) { leftCut(o), o.docs[kRecovered].sections.pop_back(); }, true},
+        {"the saved document itself left cut", "undo", "kill", 8, [&](Outcome &o) { o.docs["Lecture.kiv"] = cutDoc; }, true},
+    };
+    for (const Row &row : rows) {
+        Outcome run = c;
+        run.at = row.at;
+        run.injected = true;
+        row.plant(run);
+        const std::vector<std::string> faults = Judge(row.path, row.mode, before(), c, run, &partway);
+        std::string said;
+        for (const std::string &f : faults)
+            said += "\n  " + f;
+        EXPECT_EQ(!faults.empty(), row.noticed) << row.what << said;
+    }
+    // Without the state partway the judge knows only before and after: the cut document is damage.
+    Outcome run = c;
+    run.at = 4;
+    run.injected = true;
+    leftCut(run);
+    EXPECT_FALSE(Judge("undo", "kill", before(), c, run).empty());
+}
+
 // A save ends when its folder's sync has made the new name durable: a power cut between the rename
 // and that sync may bring the old document back (its work recovered), one after it may not. The
 // session reports the folder as it was opened, with or without a slash at its end.

@@ -32,6 +32,10 @@ struct Path {
     // The clean run's result is whole in the working files before the faults begin (the work a
     // save carries): nothing of it may be lost.
     bool keepsAll = false;
+    // The path whose clean run leaves the documents as this one's first step does (unarmed): a
+    // failure or stop in the armed second step may leave them as the user last saw them, once
+    // the failure is told or the session was cut off there.
+    const char *partway = nullptr;
 };
 
 const std::vector<Path> &Paths();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -345,6 +346,18 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     EXPECT_TRUE(cleanFaults.empty()) << path << " without faults: " << cleanFaults.front();
     const long count = static_cast<long>(clean.kinds.size());
     ASSERT_GT(count, 0) << path << " makes no file call in the watched folders";
+    // A path of two steps: what its first step alone leaves, a state the user saw and may be
+    // left in when the second step fails or is cut off.
+    std::optional<Outcome> partway;
+    if (p->partway) {
+        const Path *first = FindPath(p->partway);
+        ASSERT_TRUE(first && first->fixture == p->fixture) << path << ": its first step is no path of the same fixture";
+        Restore(p->fixture);
+        partway = Session(p->partway, "count", 0);
+        ASSERT_TRUE(partway->sessionOk && partway->checked) << partway->log;
+        const std::vector<std::string> firstFaults = Judge(p->partway, "count", before, *partway, *partway);
+        ASSERT_TRUE(firstFaults.empty()) << p->partway << " without faults: " << firstFaults.front();
+    }
 
     std::map<std::string, int> byKind;
     for (const std::string &k : clean.kinds)
@@ -404,7 +417,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count());
         ++runs[static_cast<size_t>(m)];
         ++ran;
-        const std::vector<std::string> faults = Judge(path, mode, before, clean, run);
+        const std::vector<std::string> faults = Judge(path, mode, before, clean, run, partway ? &*partway : nullptr);
         if (faults.empty())
             continue;
         ++failed[static_cast<size_t>(m)];
