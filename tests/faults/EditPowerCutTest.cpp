@@ -1,7 +1,7 @@
 // The in-place edits of an uncompressed cassette (the pack after a deletion, the audio editor's
-// cut and its undo) with the power cut at each of their file calls in turn: after the next start
-// has finished what the journal holds, the cassette is as it was or as the edit leaves it, byte
-// for byte, and no journal stays.
+// cut and its undo) stopped at each of their file calls in turn, by a power cut or by a kill: after
+// the next start has finished what the journal holds, the cassette is as it was or as the edit
+// leaves it, byte for byte, and no journal stays.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -79,10 +79,12 @@ void EditUnderPowerCut()
 }
 [[maybe_unused]] const bool editRegistered = RegisterChildProcess("EditUnderPowerCut", EditUnderPowerCut);
 
-// The cassette the edit leaves, and the places among its file calls on the folder where a power
-// cut finds the disk as no other place does: the first call, and each call after a sync (only a
-// sync makes anything durable).
-std::pair<std::string, std::vector<size_t>> cleanEdit(const EditCase &c)
+// The cassette the edit leaves, and the places among its file calls on the folder where a stop
+// finds the disk as no other place does: for a power cut the first call and each call after a
+// sync (only a sync makes anything durable); a kill also keeps what was written unsynced, so it
+// stops at every call until the journal has its name (the first rename; from there on the edit
+// syncs each step before the next).
+std::pair<std::string, std::vector<size_t>> cleanEdit(const EditCase &c, const std::string &mode)
 {
     AudioEditPcmCut::Chunk = kChunk;
     TempDir dir;
@@ -96,9 +98,13 @@ std::pair<std::string, std::vector<size_t>> cleanEdit(const EditCase &c)
     for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE"})
         ::unsetenv(name);
     std::vector<size_t> places{1};
-    for (size_t at = 2; at <= calls.size(); ++at)
-        if (std::string(calls[at - 2].kind) == "sync")
+    bool journalled = false;
+    for (size_t at = 2; at <= calls.size(); ++at) {
+        const FileFaults::Operation &previous = calls[at - 2];
+        if ((mode == "kill" && !journalled) || std::string(previous.kind) == "sync")
             places.push_back(at);
+        journalled = journalled || std::string(previous.kind) == "rename";
+    }
     return {fixture::read(WorkingFiles::Cassette(folder)), places};
 }
 
@@ -121,17 +127,19 @@ std::string stateBefore(const EditCase &c)
 
 } // namespace
 
-TEST(EditPowerCut, ThePackTheCutAndTheUndoLeaveTheCassetteBeforeOrAfterAtEveryCall)
+namespace {
+
+void stopEachEditAtEveryCall(const std::string &mode)
 {
     for (size_t i = 0; i < EditCases().size(); ++i) {
         const EditCase &c = EditCases()[i];
         SCOPED_TRACE(c.what);
         const std::string before = stateBefore(c);
-        const auto [after, places] = cleanEdit(c);
+        const auto [after, places] = cleanEdit(c, mode);
         ASSERT_NE(after, before);
         ASSERT_GT(places.size(), 2u);
         for (const size_t at : places) {
-            SCOPED_TRACE(testing::Message() << "power cut at call " << at);
+            SCOPED_TRACE(testing::Message() << mode << " at call " << at);
             TempDir root;
             const std::string folder = root.file("w");
             fs::create_directories(folder);
@@ -140,7 +148,7 @@ TEST(EditPowerCut, ThePackTheCutAndTheUndoLeaveTheCassetteBeforeOrAfterAtEveryCa
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("QUORVEL_FAULT_ROOT", QString::fromStdString(root.path()));
             env.insert("QUORVEL_FAULT_DIRS", QString::fromStdString(folder));
-            env.insert("QUORVEL_FAULT_MODE", "power");
+            env.insert("QUORVEL_FAULT_MODE", QString::fromStdString(mode));
             env.insert("QUORVEL_FAULT_AT", QString::number(at));
             env.insert("QUORVEL_EDIT_CASE", QString::number(i));
             QProcess child;
@@ -156,4 +164,18 @@ TEST(EditPowerCut, ThePackTheCutAndTheUndoLeaveTheCassetteBeforeOrAfterAtEveryCa
             EXPECT_FALSE(FileExists(folder + "/" + WorkingFiles::EditJournalName));
         }
     }
+}
+
+} // namespace
+
+TEST(EditPowerCut, ThePackTheCutAndTheUndoLeaveTheCassetteBeforeOrAfterAtEveryCall)
+{
+    stopEachEditAtEveryCall("power");
+}
+
+// A kill keeps what was written without a sync: a step that changes the cassette before its
+// journal is durable (its size, a reservation of room) shows here where a power cut drops it.
+TEST(EditPowerCut, ThePackTheCutAndTheUndoLeaveTheCassetteBeforeOrAfterWhenKilledAtEveryCall)
+{
+    stopEachEditAtEveryCall("kill");
 }
