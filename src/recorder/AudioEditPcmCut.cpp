@@ -500,7 +500,9 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
         return TEditResult::NoRoom;
     }
     {
-        // The room the cassette grows by is taken before anything moves.
+        // The room the cassette grows by is taken before anything moves, past its end without
+        // changing its size: until the journal is in place the cassette must read as it was, and
+        // a file grown by zeros after its directory no longer does.
         Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
         bool reserved = cassette.fd >= 0;
         // What failed: the file and the system's reason.
@@ -516,8 +518,8 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
             reserved = false;
         }
         if (reserved && j.NewSize > oldSize) {
-            const int r = ::posix_fallocate(cassette.fd, oldSize, j.NewSize - oldSize);
-            reserved = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+            const int r = ::fallocate(cassette.fd, FALLOC_FL_KEEP_SIZE, oldSize, j.NewSize - oldSize) == 0 ? 0 : errno;
+            reserved = r == 0 || r == EOPNOTSUPP || r == EINVAL || r == ENOSYS;
             if (!reserved) {
                 error = r;
                 failure = WorkingFiles::WriteFailureText(FCassette, r, SWriteError);
