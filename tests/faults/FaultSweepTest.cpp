@@ -157,41 +157,7 @@ struct Known {
 };
 const std::vector<Known> &KnownFaults()
 {
-    static const char *const kUndoState = "the undo paths' state after the cut is not yet judged as a state the user saw";
-    static const std::vector<Known> known = {
-        // The undo paths cut a section and then undo the cut, in one session. An undo that fails
-        // or is cut off leaves the document cut, as the user last saw it (and was told); the judge
-        // knows only the document before the cut and after the undo, so it calls that state
-        // damaged. Among those runs are real faults too (a power cut at the undo's removal gave
-        // section 2 wrong audio; a kill at its first open a recovered copy of 1 section of 3),
-        // which the whole sweep still lists. Listed: the calls where the full sweep saw it.
-        {"undo", "*", "*", "~$mvkiv.cjn.tmp", kUndoState},
-        {"undo", "kill", "*", "~$mvkiv.cjn.tmp", kUndoState},
-        {"undo", "*", "open", "~$mvkiv.cas", kUndoState},
-        {"undo", "kill", "open", "~$mvkiv.cas", kUndoState},
-        {"undo", "*", "read", "~$mvkiv.cas", kUndoState},
-        {"undo", "kill", "read", "~$mvkiv.cas", kUndoState},
-        {"undo", "*", "alloc", "~$mvkiv.cas", kUndoState},
-        {"undo", "kill", "alloc", "~$mvkiv.cas", kUndoState},
-        {"undo", "*", "statfs", "work", kUndoState},
-        {"undo", "kill", "statfs", "work", kUndoState},
-        {"undo", "*", "sync", "work", kUndoState},
-        {"undo", "kill", "sync", "work", kUndoState},
-        {"undo", "*", "open", "~$mvkiv.cjn", kUndoState},
-        {"undo", "kill", "open", "~$mvkiv.cjn", kUndoState},
-        {"undo", "*", "remove", "~$mvkiv.cjn", kUndoState},
-        {"undo", "kill", "remove", "~$mvkiv.cjn", kUndoState},
-        {"undo", "*", "open", "~$mvkiv.unp", kUndoState},
-        {"undo", "kill", "open", "~$mvkiv.unp", kUndoState},
-        {"undo", "*", "remove", "~$mvkiv.unp", kUndoState},
-        {"undo", "kill", "remove", "~$mvkiv.unp", kUndoState},
-        {"undo-ogg", "*", "*", "~$mvkiv.uno", kUndoState},
-        {"undo-ogg", "kill", "*", "~$mvkiv.uno", kUndoState},
-        {"undo-ogg", "*", "*", "~$mvkiv.xf", kUndoState},
-        {"undo-ogg", "kill", "*", "~$mvkiv.xf", kUndoState},
-        {"undo-ogg", "*", "sync", "work", kUndoState},
-        {"undo-ogg", "kill", "sync", "work", kUndoState},
-    };
+    static const std::vector<Known> known = {};
     return known;
 }
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
