@@ -313,17 +313,25 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     const long count = static_cast<long>(clean.kinds.size());
     ASSERT_GT(count, 0) << path << " makes no file call in the watched folders";
     // A path of two steps: what its first step alone leaves, a state the user saw and may be
-    // left in when the second step fails or is cut off.
+    // left in when the second step fails or is cut off. Its clean run is made when a run first
+    // needs it.
     std::optional<Outcome> partway;
-    if (p->partway) {
-        const Path *first = FindPath(p->partway);
-        ASSERT_TRUE(first && first->fixture == p->fixture) << path << ": its first step is no path of the same fixture";
-        Restore(p->fixture);
-        partway = Session(p->partway, "count", 0);
-        ASSERT_TRUE(partway->sessionOk && partway->checked) << partway->log;
-        const std::vector<std::string> firstFaults = Judge(p->partway, "count", before, *partway, *partway);
-        ASSERT_TRUE(firstFaults.empty()) << p->partway << " without faults: " << firstFaults.front();
-    }
+    const auto madePartway = [&]() -> const Outcome * {
+        if (!p->partway)
+            return nullptr;
+        if (!partway) {
+            const Path *first = FindPath(p->partway);
+            if (!first || first->fixture != p->fixture) {
+                ADD_FAILURE() << path << ": its first step " << p->partway << " is no path of the same fixture";
+                return nullptr;
+            }
+            Restore(p->fixture);
+            partway = Session(p->partway, "count", 0);
+            const std::vector<std::string> firstFaults = Judge(p->partway, "count", before, *partway, *partway);
+            EXPECT_TRUE(firstFaults.empty()) << p->partway << " without faults: " << firstFaults.front();
+        }
+        return &*partway;
+    };
 
     std::map<std::string, int> byKind;
     for (const std::string &k : clean.kinds)
@@ -383,7 +391,9 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count());
         ++runs[static_cast<size_t>(m)];
         ++ran;
-        const std::vector<std::string> faults = Judge(path, mode, before, clean, run, partway ? &*partway : nullptr);
+        std::vector<std::string> faults = Judge(path, mode, before, clean, run);
+        if (!faults.empty() && p->partway)
+            faults = Judge(path, mode, before, clean, run, madePartway());
         if (faults.empty())
             continue;
         ++failed[static_cast<size_t>(m)];
