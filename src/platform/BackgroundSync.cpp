@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -16,13 +18,54 @@ int BackgroundSync::DataSync(int handle)
 namespace {
 std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
 std::atomic<std::thread::id> windowThread{};
-// The window's wait, when the caller is on the window's thread and may wait that way now.
-BackgroundSync::TWindowWait *windowWaitHere()
+BackgroundSync::TWindowWait *windowWaitHere() { return BackgroundSync::WindowWaitHere(); }
+} // namespace
+
+BackgroundSync::TWindowWait *BackgroundSync::WindowWaitHere()
 {
-    BackgroundSync::TWindowWait *wait = windowWait.load();
+    TWindowWait *wait = windowWait.load();
     return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
 }
-} // namespace
+
+void BackgroundSync::WakeWindow()
+{
+    if (TWindowWait *wait = windowWait.load())
+        wait->Wake();
+}
+
+void BackgroundSync::RunAside(const std::function<void()> &job, const std::function<void()> &meanwhile)
+{
+    TWindowWait *wait = windowWaitHere();
+    if (!wait) {
+        job();
+        if (meanwhile)
+            meanwhile();
+        return;
+    }
+    std::atomic<bool> finished{false};
+    std::exception_ptr thrown;
+    // The wake comes after the job has returned; the thread is joined only once the window has
+    // seen it finished. What the job throws is thrown here, as if it had run here.
+    std::thread aside([&] {
+        try {
+            job();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        finished.store(true);
+        wait->Wake();
+    });
+    wait->Until([&] {
+        if (meanwhile)
+            meanwhile();
+        return finished.load();
+    });
+    aside.join();
+    if (meanwhile)
+        meanwhile();
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
 
 BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
 {
