@@ -39,7 +39,10 @@ export QT_QPA_PLATFORM=offscreen
 # page faults cost more than the code under test, and filling every new block with a pattern
 # finds nothing AddressSanitizer would report. A 16 MB quarantine still holds the blocks an input
 # freed a moment ago; together the two settings more than double the inputs per CPU-second.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0
+# Freed memory is also kept rather than handed back to the system every few seconds: each hand-back
+# is a madvise whose flush of every core's address cache cost the import entry two fifths of its
+# time (52 against 89 inputs per CPU-second, side by side); the RSS limit still bounds the memory.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -52,16 +55,24 @@ run_one() {
   local status=0
   "$dir/bin/fuzz_$name" -max_total_time="$seconds" -seed="$seed" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name-" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1 || status=$?
+  # The CPU time of the fuzzer (user and system), from this subshell's children: the second line
+  # of `times`, as "1m2.500s 0m0.250s" (written by the shell itself: in a pipe it would count a
+  # new subshell's children).
+  times >"$dir/logs/$name.times"
+  tail -1 "$dir/logs/$name.times" |
+    awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }' >"$dir/logs/$name.cpu"
   echo "$status" >"$dir/logs/$name.status"
 }
 
 report() {
   local name=$1
-  local status runs
+  local status runs cpu rate
   status=$(cat "$dir/logs/$name.status")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$name.log" | tail -1)
+  cpu=$(cat "$dir/logs/$name.cpu" 2>/dev/null || true)
+  rate=$(awk -v r="${runs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%.0f", r / c; else print "?" }')
   if [ "$status" = 0 ]; then
-    echo "fuzz $name: ${runs:-?} inputs in $seconds s, ok"
+    echo "fuzz $name: ${runs:-?} inputs in $seconds s, $rate per CPU-second, ok"
   else
     echo "fuzz $name: FAILED after ${runs:-?} inputs (exit $status)"
     tail -n 60 "$dir/logs/$name.log"

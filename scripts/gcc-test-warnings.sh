@@ -14,12 +14,12 @@ dir="$root/build/gcc-tests"
 CC=gcc CXX=g++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= \
   -DQUORVEL_TESTS=ON -DQUORVEL_SANITIZE=OFF -DQUORVEL_FUZZ=OFF -DQUORVEL_BENCH=OFF \
   -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
-# Test sources that include the code moc generates for their own classes need it made first.
-autogen=()
-while IFS= read -r file; do
-  autogen+=("test_$(basename "$(dirname "$file")")_autogen")
-done < <(grep -rl --include='*.cpp' '#include ".*\.moc"' "$root/tests")
-[ ${#autogen[@]} -eq 0 ] || cmake --build "$dir" --target "${autogen[@]}" >/dev/null
+# Test sources that include the code moc generates for their own classes need it made first. The
+# build's own moc step is run directly: as a build target it would first compile and archive every
+# library the test program links, which costs far more than the whole check.
+while IFS= read -r program; do
+  cmake -E chdir "$dir/tests" cmake -E cmake_autogen "$dir/tests/CMakeFiles/${program}_autogen.dir/AutogenInfo.json" Debug >/dev/null
+done < <(grep -rl --include='*.cpp' '#include ".*\.moc"' "$root/tests" | xargs -n1 dirname | sort -u | xargs -n1 basename | sed 's/^/test_/')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prelude="$dir/gcc-check-prelude.h"
@@ -39,19 +39,24 @@ entries = [e for e in json.load(open(commands))
 def flags(entry):
     command = re.sub(r" -o \S+", " ", entry["command"])
     return command[:command.index(" -c ")]
-# One precompiled header per set of flags (a test program's), since gcc takes one only under the
-# macros it was made with.
+# The flags a precompiled header depends on: a program's own macros (paths of its fixtures) and its
+# moc output folder reach none of the prelude's headers, so that test programs with the same Qt
+# modules share one header.
+def shared(entry):
+    return re.sub(r" -I\S*_autogen/include| -DQUORVEL_\S+", "", flags(entry))
+# One precompiled header per set of shared flags, since gcc takes one only under the macros it was
+# made with (the Qt modules' own).
 headers = {}
 with open(f"{work}/pch", "w") as pch:
     for e in entries:
-        key = flags(e)
+        key = shared(e)
         if key not in headers:
             headers[key] = f"{prelude}.{len(headers)}"
             pch.write(f"cd {e['directory']} && cp {prelude} {headers[key]}.h && "
                       f"{key} -x c++-header {headers[key]}.h -o {headers[key]}.h.gch\0")
 with open(f"{work}/list", "w") as listing:
     for e in entries:
-        listing.write(f"cd {e['directory']} && {flags(e)} -Winvalid-pch -include {headers[flags(e)]}.h "
+        listing.write(f"cd {e['directory']} && {flags(e)} -Winvalid-pch -include {headers[shared(e)]}.h "
                       f"-fsyntax-only {e['file']}\0")
 PY
 xargs -0 -P "${GCC_CHECK_JOBS:-$(nproc)}" -I{} sh -c '{} 2>&1' <"$work/pch" >"$work/pch.out" || { echo "gcc could not make the precompiled headers:" >&2; cat "$work/pch.out" >&2; exit 1; }

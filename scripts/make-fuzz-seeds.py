@@ -631,6 +631,95 @@ def rtf_paste_seeds():
     write("RtfPaste", "unicode.bin", bytes([4]) + b"{\\rtf1\\uc1\\u8364?\\u-3913? {\\pict\\pngblip 89504e47}}")
 
 
+# ---- stored property streams -------------------------------------------------------------------
+
+VA = dict(null=0, list=1, int8=2, int16=3, int32=4, extended=5, string=6, ident=7, false=8, true=9, binary=10,
+          set=11, lstring=12, nil=13, collection=14, single=15, currency=16, date=17, wstring=18, int64=19,
+          utf8=20)
+
+
+def prop(name):
+    raw = name.encode("ascii")
+    return bytes([len(raw)]) + raw
+
+
+def sval(text):
+    raw = text.encode("latin-1") if isinstance(text, str) else text
+    if len(raw) <= 255:
+        return bytes([VA["string"], len(raw)]) + raw
+    return bytes([VA["lstring"]]) + struct.pack("<i", len(raw)) + raw
+
+
+def wval(text):
+    raw = text.encode("utf-16-le")
+    return bytes([VA["wstring"]]) + struct.pack("<i", len(raw) // 2) + raw
+
+
+def uval(text):
+    raw = text.encode("utf-8")
+    return bytes([VA["utf8"]]) + struct.pack("<i", len(raw)) + raw
+
+
+def ival(value):
+    if -128 <= value <= 127:
+        return bytes([VA["int8"]]) + struct.pack("<b", value)
+    if -32768 <= value <= 32767:
+        return bytes([VA["int16"]]) + struct.pack("<h", value)
+    return bytes([VA["int32"]]) + struct.pack("<i", value)
+
+
+def vlist(*values):
+    return bytes([VA["list"]]) + b"".join(values) + bytes([VA["null"]])
+
+
+def utf7(text):
+    return text.encode("utf-7")
+
+
+# Values of every kind a reader skips when no property of that name exists.
+SKIPPED = (prop("Extended") + bytes([VA["extended"]]) + bytes(10)
+           + prop("Single") + bytes([VA["single"]]) + bytes(4)
+           + prop("Int64") + bytes([VA["int64"]]) + bytes(8)
+           + prop("Currency") + bytes([VA["currency"]]) + bytes(8)
+           + prop("Date") + bytes([VA["date"]]) + bytes(8)
+           + prop("Ident") + bytes([VA["ident"], 6]) + b"clBlue"
+           + prop("Nil") + bytes([VA["nil"]])
+           + prop("Options") + bytes([VA["set"], 5]) + b"akTop" + bytes([6]) + b"akLeft" + bytes([0])
+           + prop("Icon") + bytes([VA["binary"]]) + struct.pack("<i", 3) + b"BM6"
+           + prop("Panels") + bytes([VA["collection"]]) + ival(0) + vlist(prop("Width") + ival(50))
+           + bytes([VA["list"]]) + prop("Text") + sval("x") + bytes([VA["null"], VA["null"]])
+           + prop("Lines") + vlist(sval("a"), ival(3), bytes([VA["true"]]))
+           + prop("Long") + sval("L" * 300) + prop("Wide") + wval("Wide") + prop("Utf8") + uval("\u00e9"))
+
+
+def property_stream_seeds():
+    wide = "\u0413\u0440\u043e\u043c\u043a\u043e\u0441\u0442\u044c \U0001F50A"
+    group = (prop("Caption") + sval("Volume") + prop("CaptionW") + uval(wide) + prop("Caption_UTF7") + sval(utf7(wide))
+             + prop("Columns") + ival(2) + prop("ItemIndex") + ival(1)
+             + prop("Items") + vlist(wval("Master \U0001D11E"), sval("Wave"), uval("Line \u8b1b"))
+             + prop("toolTip") + sval("Tip") + prop("toolTip_UTF7") + sval(utf7("T\u00efp"))
+             + prop("Tag") + ival(70000) + b"\0")
+    component = (prop("Caption") + sval("Saving...") + prop("CaptionW") + uval("Sp\u00e9ichern")
+                 + prop("Hint") + sval("Short|Long") + prop("Hint_UTF7") + sval(utf7("Kurz|\u0414\u043b\u0438\u043d\u043d\u044b\u0439"))
+                 + prop("PasswordChar") + sval("*") + prop("PasswordCharW") + wval("\u25cf")
+                 + prop("PasswordChar_UTF7") + sval(utf7("\u2022"))
+                 + prop("Tag") + ival(-300) + prop("Checked") + bytes([VA["true"]]) + SKIPPED + b"\0")
+    strings = (prop("Strings") + sval("one\r\ntwo\r\n") + prop("WideStrings") + vlist(sval("Loading..."), wval("\u0417\u0430"))
+               + prop("WideStringsW") + vlist(sval("\u00e9t\u00e9".encode("utf-8")), sval(b"\xff\xfe bad"))
+               + prop("WideStrings_UTF7") + vlist(sval(utf7("\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0430")), sval("+AGE-"))
+               + b"\0")
+    stream = group + component + strings
+    # The first byte: 1 an owner, 2 the owner is designed, 4 UTF streaming at run time.
+    write("PropertyStream", "owner-runtime.bin", bytes([5]) + stream)
+    write("PropertyStream", "no-owner.bin", bytes([0]) + stream)
+    write("PropertyStream", "designing.bin", bytes([3]) + stream)
+    write("PropertyStream", "owner-only.bin", bytes([1]) + stream)
+    lists = (prop("Strings") + wval("first\r\nsecond") + prop("WideStrings") + sval("L" * 300)
+             + prop("WideStrings") + uval("utf\u00e9") + b"\0")
+    write("PropertyStream", "list-texts.bin", bytes([5]) + b"\0" + b"\0" + lists)
+    write("PropertyStream", "truncated.bin", bytes([5]) + stream[: len(group) + 40])
+
+
 if __name__ == "__main__":
     lecture_seeds()
     section_seeds()
@@ -653,3 +742,4 @@ if __name__ == "__main__":
     rearrange_ogg_seeds()
     container_write_seeds()
     rtf_paste_seeds()
+    property_stream_seeds()

@@ -180,8 +180,9 @@ bool TRearrangeForm::SaveRearrangement()
     for (;;) {
         const std::string folder = WorkingFolder ? WorkingFolder() : std::string();
         std::unique_ptr<IProgress> progress(MakeProgress ? MakeProgress() : nullptr);
-        const auto outcome = FModel.Ogg ? RearrangeSave::SaveOgg(folder, FModel.Items, progress.get())
-                                        : RearrangeSave::SavePcm(folder, FModel.Items, progress.get());
+        std::string failure;
+        const auto outcome = FModel.Ogg ? RearrangeSave::SaveOgg(folder, FModel.Items, progress.get(), &failure)
+                                        : RearrangeSave::SavePcm(folder, FModel.Items, progress.get(), &failure);
         progress.reset();
         switch (outcome) {
         case RearrangeSave::roSaved:
@@ -199,7 +200,7 @@ bool TRearrangeForm::SaveRearrangement()
         }
         case RearrangeSave::roWriteError:
         case RearrangeSave::roNoDirectory:
-            Dialogs::ShowMessage(QString::fromLatin1(RearrangeSave::WriteErrorMessage), this);
+            Dialogs::ShowMessage(QString::fromStdString(RearrangeSave::WriteErrorText(failure)), this);
             return false;
         }
     }

@@ -19,6 +19,30 @@ std::string FormatMessageText(const char *text, const std::string &argument)
     return result;
 }
 
+std::string SystemSaysText(int errorCode)
+{
+    return errorCode == 0 ? std::string() : std::string(" The system says: ") + std::strerror(errorCode) + ".";
+}
+
+std::string EStreamError::StreamErrorText(const std::string &message, int errorCode, const std::string &fileName)
+{
+    std::string text = message;
+    if (!fileName.empty() && text.find(fileName) == std::string::npos)
+        text += " (" + fileName + ")";
+    if (errorCode != 0) {
+        if (!text.empty() && text.back() != '.')
+            text += '.';
+        text += SystemSaysText(errorCode);
+    }
+    return text;
+}
+
+int ErrorCodeOf(const std::exception &e)
+{
+    const auto *stream = dynamic_cast<const EStreamError *>(&e);
+    return stream ? stream->ErrorCode : 0;
+}
+
 int64_t TStream::GetSize()
 {
     const int64_t position = Seek(0, soCurrent);
@@ -32,8 +56,8 @@ void TStream::ReadBuffer(void *buffer, int64_t count)
     auto *p = static_cast<uint8_t *>(buffer);
     while (count > 0) {
         const int64_t n = Read(p, count);
-        if (n <= 0)
-            throw EReadError(SReadError);
+        if (n <= 0) // the end of the stream is no system error
+            throw EReadError(SReadError, n < 0 ? errno : 0, FileNameForErrors());
         p += n;
         count -= n;
     }
@@ -44,8 +68,8 @@ void TStream::WriteBuffer(const void *buffer, int64_t count)
     auto *p = static_cast<const uint8_t *>(buffer);
     while (count > 0) {
         const int64_t n = Write(p, count);
-        if (n <= 0)
-            throw EWriteError(SWriteError);
+        if (n <= 0) // a write that takes nothing has found no room
+            throw EWriteError(SWriteError, n < 0 ? errno : ENOSPC, FileNameForErrors());
         p += n;
         count -= n;
     }
@@ -99,7 +123,7 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
 void THandleStream::SetSize(int64_t size)
 {
     if (OwnFiles::Resize(FHandle, size) != 0)
-        throw EWriteError(SWriteError);
+        throw EWriteError(SWriteError, errno, FileNameForErrors());
     if (Seek(0, soCurrent) > size)
         Seek(size, soBeginning);
 }
@@ -153,11 +177,14 @@ TFileStream::TFileStream(const std::string &fileName, uint16_t mode)
 {
     FHandle = OpenFileByMode(fileName, mode);
     if (FHandle < 0) {
-        // Said of a FIFO, a socket or a device, which is never opened as a file.
-        const std::string reason = errno == ENXIO ? ". It is not a regular file." : "";
+        // Said of a FIFO, a socket or a device, which is never opened as a file; any other
+        // failure with the system's reason.
+        const int error = errno;
+        const std::string reason = error == ENXIO ? ". It is not a regular file." : "";
+        const int code = error == ENXIO ? 0 : error;
         if (mode == fmCreate)
-            throw EFCreateError(FormatMessageText(SFCreateError, fileName) + reason);
-        throw EFOpenError(FormatMessageText(SFOpenError, fileName) + reason);
+            throw EFCreateError(FormatMessageText(SFCreateError, fileName) + reason, code, fileName);
+        throw EFOpenError(FormatMessageText(SFOpenError, fileName) + reason, code, fileName);
     }
 }
 
@@ -170,7 +197,7 @@ TFileStream::~TFileStream()
 void TFileStream::Flush()
 {
     if (OwnFiles::Sync(FHandle) != 0 && errno != EINVAL)
-        throw EWriteError(SWriteError);
+        throw EWriteError(SWriteError, errno, FFileName);
 }
 
 int64_t TMemoryStream::Read(void *buffer, int64_t count)

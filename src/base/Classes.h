@@ -41,6 +41,8 @@ public:
     void WriteBuffer(const void *buffer, int64_t count);
     // Copies count bytes (all from the start when count is 0) from source; returns the count.
     int64_t CopyFrom(TStream &source, int64_t count);
+    // The file a failed read or write names in its error; empty for a stream on no named file.
+    virtual std::string FileNameForErrors() const { return {}; }
 };
 
 // A stream on an open operating-system file descriptor; it does not own the descriptor.
@@ -65,6 +67,7 @@ public:
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
     const std::string &FileName() const { return FFileName; }
+    std::string FileNameForErrors() const override { return FFileName; }
     // Forces written bytes to the disk; raises EWriteError when the disk refuses.
     void Flush();
 

@@ -10,7 +10,19 @@ public:
     std::string Message() const { return what(); }
 };
 
-class EStreamError : public Exception { using Exception::Exception; };
+// A failed file operation. When the file and the system's error code are known they are carried
+// with it and added to the text, so that any box showing the error names the file and says why
+// ("Stream write error (/a/b.kiv). The system says: Input/output error.").
+class EStreamError : public Exception {
+public:
+    explicit EStreamError(const std::string &message, int errorCode = 0, const std::string &fileName = {})
+        : Exception(StreamErrorText(message, errorCode, fileName)), ErrorCode(errorCode), FileName(fileName) {}
+    int ErrorCode;        // errno of the failed call, 0 when not known
+    std::string FileName; // the file it was done on, empty when not known
+    // message, then " (<file>)" unless message names it already, then " The system says: <the
+    // system's text for errorCode>." when errorCode is not 0.
+    static std::string StreamErrorText(const std::string &message, int errorCode, const std::string &fileName);
+};
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
@@ -41,6 +53,12 @@ inline constexpr const char *SFOpenError = "Cannot open file %s";
 inline constexpr const char *SFCreateError = "Cannot create file %s";
 inline constexpr const char *SReadError = "Stream read error";
 inline constexpr const char *SWriteError = "Stream write error";
+
+// errno of a failed file operation carried by e (an EStreamError), or 0.
+int ErrorCodeOf(const std::exception &e);
+// " The system says: <the system's text for errorCode>." ("" for 0): the ending a message about a
+// failed file operation takes.
+std::string SystemSaysText(int errorCode);
 
 // Replaces the first "%s" of a message text with the argument.
 std::string FormatMessageText(const char *text, const std::string &argument);

@@ -34,10 +34,12 @@ int CreateError(const std::string &folder)
 
 } // namespace
 
+bool NoRoomLeft(int64_t freeBytes) { return freeBytes >= 0 && freeBytes < FullBelow; }
+
 bool DiskIsFull(const std::string &path, int64_t needed)
 {
     const int64_t free = Files::FreeSpace(path);
-    return free >= 0 && (free < FullBelow || free < needed);
+    return NoRoomLeft(free) || (free >= 0 && free < needed);
 }
 
 std::string DiskFullNote(const std::string &path, int64_t needed)
@@ -46,6 +48,8 @@ std::string DiskFullNote(const std::string &path, int64_t needed)
         return {};
     return FullText(FolderOf(path));
 }
+
+std::string DiskFullText(const std::string &path) { return FullText(FolderOf(path)); }
 
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed)
 {

@@ -9,10 +9,15 @@
 // needed bytes (what the failed output was to take, when known: a writer that removed its partial
 // output has given its room back).
 bool DiskIsFull(const std::string &path, int64_t needed = 0);
+// True when a disk with freeBytes free (known, not negative) has no room left for a write.
+bool NoRoomLeft(int64_t freeBytes);
 // "The disk is full: no space is left in <folder>." with the system's text for a full disk, for
 // the folder of path; empty when the disk still has room or the folder cannot be written at all
 // (the write then failed for another reason).
 std::string DiskFullNote(const std::string &path, int64_t needed = 0);
+// "The disk is full: no space is left in <folder>." with the system's text for a full disk, for
+// the folder of path, whatever the disk answers now: for a disk found full a moment ago.
+std::string DiskFullText(const std::string &path);
 // text, followed on a new line by the reason a write into path failed (see WriteFailureNote).
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed = 0);
 

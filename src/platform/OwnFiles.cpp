@@ -366,7 +366,10 @@ int Take(const std::string &path, mode_t mode)
     if (fd >= 0 || errno != EEXIST)
         return fd;
     const int own = openIn(folder, O_RDWR);
-    if (own < 0 && errno != EISDIR)
+    // Something not ours under the name is told as EEXIST; a failure of the system itself keeps
+    // its own reason.
+    if (own < 0 && errno != EISDIR && errno != EIO && errno != ENOSPC && errno != EDQUOT && errno != EROFS &&
+        errno != EMFILE && errno != ENFILE && errno != ENOMEM)
         errno = EEXIST;
     return own;
 }

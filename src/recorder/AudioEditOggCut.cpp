@@ -133,14 +133,18 @@ bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
 {
     const std::string section = SectionFile();
     const int64_t oldSize = FileSizeOf(section);
+    FFailure.clear();
     // The result reaches the disk before it takes the section's name.
-    if (!syncFile(result))
+    if (!syncFile(result)) {
+        FFailure = WorkingFiles::WriteFailureText(result, errno, SWriteError);
         return false;
+    }
     // The footer first: when it cannot be written, nothing has changed.
     step("footer");
     try {
         WriteFooterFileEntry(FFooter, FNumber, 0, FileSizeOf(result), FFormatWord, std::string());
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        FFailure = WorkingFiles::WriteFailureText(FFooter, e);
         return false;
     }
     auto restoreFooter = [&] {
@@ -159,6 +163,7 @@ bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
         DeleteFile(old);
         step("undo");
         if (!secondName(section, old)) {
+            FFailure = WorkingFiles::WriteFailureText(old, errno, SWriteError);
             DeleteFile(old);
             restoreFooter();
             return false;
@@ -166,6 +171,7 @@ bool AudioEditOggCut::Replace(const std::string &result, bool keepAsUndo)
     }
     step("replace");
     if (!RenameFile(result, section)) {
+        FFailure = "The working file " + result + " could not be renamed to " + section + "." + SystemSaysText(errno);
         if (keepAsUndo)
             DeleteFile(old);
         restoreFooter();
@@ -285,6 +291,8 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
         cleanUp();
         FError = result.empty() ? "The section could not be split and joined again; it is left as it was."
                                 : "The cut section could not be stored; it is left as it was.";
+        if (!FFailure.empty())
+            FError += "\r\n" + FFailure;
         return TEditResult::Failed;
     }
     cleanUp();
@@ -299,6 +307,8 @@ TEditResult AudioEditOggCut::Undo()
         return TEditResult::Nothing;
     if (!Replace(UndoFile(), false)) {
         FError = "The section could not be put back as it was before the cut.";
+        if (!FFailure.empty())
+            FError += "\r\n" + FFailure;
         return TEditResult::Failed;
     }
     FCanUndo = false;

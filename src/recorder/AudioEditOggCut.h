@@ -42,6 +42,7 @@ private:
     bool Replace(const std::string &result, bool keepAsUndo);
 
     std::string FFolder, FFooter, FError;
+    std::string FFailure; // why the last Replace failed: the file and the system's reason
     int32_t FNumber;
     uint32_t FFormatWord;
     bool FCanUndo = false;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -164,14 +165,46 @@ struct Fd {
     }
 };
 
+// The name of the file open as fd, for a message about it.
+std::string nameOf(int fd)
+{
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string name(4096, '\0');
+    const ssize_t n = ::readlink(link, name.data(), name.size());
+    return n > 0 ? name.substr(0, static_cast<size_t>(n)) : std::string();
+}
+
+// Opens file by mode, or raises EFOpenError / EFCreateError with the system's reason.
+int openOrThrow(const std::string &file, uint16_t mode)
+{
+    const int fd = OpenFileByMode(file, mode);
+    if (fd < 0) {
+        const int error = errno;
+        if (mode == fmCreate)
+            throw EFCreateError(FormatMessageText(SFCreateError, file), error);
+        throw EFOpenError(FormatMessageText(SFOpenError, file), error);
+    }
+    return fd;
+}
+
+// A failed sync or size change of fd: EWriteError with its file and the system's reason.
+[[noreturn]] void throwWriteError(int fd)
+{
+    const int error = errno;
+    throw EWriteError(SWriteError, error, nameOf(fd));
+}
+
 void preadAll(int fd, uint8_t *p, int64_t n, int64_t at)
 {
     while (n > 0) {
         const ssize_t r = ::pread(fd, p, static_cast<size_t>(n), at);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            throw std::runtime_error("read");
+        if (r <= 0) { // the end of the file is no system error
+            const int error = r < 0 ? errno : 0;
+            throw EReadError(SReadError, error, nameOf(fd));
+        }
         p += r;
         n -= r;
         at += r;
@@ -180,13 +213,19 @@ void preadAll(int fd, uint8_t *p, int64_t n, int64_t at)
 
 void pwriteAll(int fd, const uint8_t *p, int64_t n, int64_t at)
 {
-    DocumentIO::CheckWrite(n);
+    try {
+        DocumentIO::CheckWrite(n);
+    } catch (const EWriteError &e) {
+        throw EWriteError(SWriteError, e.ErrorCode, nameOf(fd));
+    }
     while (n > 0) {
         const ssize_t r = OwnFiles::WriteAt(fd, p, static_cast<size_t>(n), at);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            throw std::runtime_error("write");
+        if (r <= 0) { // a write that takes nothing has found no room
+            const int error = r < 0 ? errno : ENOSPC;
+            throw EWriteError(SWriteError, error, nameOf(fd));
+        }
         p += r;
         n -= r;
         at += r;
@@ -261,9 +300,7 @@ void replayStash(int cassette, TJournal &j)
 void finish(int cassette, const TJournal &j, const std::string &undoFile, IProgress *progress)
 {
     if (j.Kind == jkUndo && j.CopyLength > 0) {
-        Fd source{OpenFileByMode(undoFile, fmOpenRead)};
-        if (source.fd < 0)
-            throw std::runtime_error("undo file");
+        Fd source{openOrThrow(undoFile, fmOpenRead)};
         std::vector<uint8_t> buffer(static_cast<size_t>(std::min(AudioEditPcmCut::Chunk, j.CopyLength)));
         for (int64_t done = 0; done < j.CopyLength;) {
             const int64_t n = std::min<int64_t>(static_cast<int64_t>(buffer.size()), j.CopyLength - done);
@@ -276,7 +313,7 @@ void finish(int cassette, const TJournal &j, const std::string &undoFile, IProgr
     }
     pwriteAll(cassette, j.Directory.data(), static_cast<int64_t>(j.Directory.size()), j.DirectoryOffset);
     if (OwnFiles::Resize(cassette, j.NewSize) != 0 || OwnFiles::Sync(cassette) != 0)
-        throw std::runtime_error("size");
+        throwWriteError(cassette);
 }
 
 // The directory after [start, end) went: every offset at or after end moves down, an offset
@@ -311,6 +348,15 @@ bool roomFor(const std::string &folder, int64_t bytes)
 
 const char *const kNoRoom = "There is not enough free disk space in the working folder to keep what the cut removes.";
 
+bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// What a box says of a step that failed with failure (the file and the system's reason): the
+// want of room for a full disk, otherwise only the failure.
+std::string stepFailure(const char *noRoom, const std::string &failure, int error)
+{
+    return diskFull(error) ? std::string(noRoom) + "\r\n" + failure : failure;
+}
+
 } // namespace
 
 AudioEditPcmCut::AudioEditPcmCut(std::string folder, std::string cassette)
@@ -343,10 +389,8 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
     const std::string fresh = UndoFile() + ".new";
     DeleteFile(fresh);
     try {
-        Fd source{OpenFileByMode(FCassette, fmOpenRead)};
-        Fd target{OpenFileByMode(fresh, fmCreate)};
-        if (source.fd < 0 || target.fd < 0)
-            throw std::runtime_error("open");
+        Fd source{openOrThrow(FCassette, fmOpenRead)};
+        Fd target{openOrThrow(fresh, fmCreate)};
         std::vector<uint8_t> buffer(static_cast<size_t>(std::min(Chunk, removed)));
         for (int64_t done = 0; done < removed;) {
             const int64_t n = std::min<int64_t>(static_cast<int64_t>(buffer.size()), removed - done);
@@ -355,11 +399,12 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
             done += n;
         }
         if (OwnFiles::Sync(target.fd) != 0)
-            throw std::runtime_error("sync");
-    } catch (const std::exception &) {
+            throwWriteError(target.fd);
+    } catch (const std::exception &e) {
         DeleteFile(fresh);
-        FError = kNoRoom;
-        return TEditResult::NoRoom;
+        const int error = ErrorCodeOf(e);
+        FError = stepFailure(kNoRoom, e.what(), error);
+        return diskFull(error) ? TEditResult::NoRoom : TEditResult::Failed;
     }
     TJournal j;
     j.Kind = jkCut;
@@ -370,32 +415,34 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
     j.DirectoryOffset = audioEnd - removed;
     j.NewSize = j.DirectoryOffset + static_cast<int64_t>(j.Directory.size());
     bool journalled = false;
+    int journalError = 0;
     try {
         DocumentIO::CheckWrite(kHeader + static_cast<int64_t>(j.Directory.size()));
         journalled = writeFileSynced(JournalFile(), journalBytes(j));
-    } catch (const std::exception &) {
+        journalError = journalled ? 0 : errno;
+    } catch (const std::exception &e) {
         journalled = false;
+        journalError = ErrorCodeOf(e);
     }
     if (!journalled) {
         DeleteFile(fresh);
         DeleteFile(JournalFile());
-        FError = kNoRoom;
-        return TEditResult::NoRoom;
+        FError = stepFailure(kNoRoom, WorkingFiles::WriteFailureText(JournalFile(), journalError, SWriteError), journalError);
+        return diskFull(journalError) ? TEditResult::NoRoom : TEditResult::Failed;
     }
     if (progress)
         progress->Begin("Cutting...", std::max<int64_t>(1, j.Count));
     try {
-        Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
-        Fd journal{OpenFileByMode(JournalFile(), fmOpenReadWrite)};
-        if (cassette.fd < 0 || journal.fd < 0)
-            throw std::runtime_error("open");
+        Fd cassette{openOrThrow(FCassette, fmOpenReadWrite)};
+        Fd journal{openOrThrow(JournalFile(), fmOpenReadWrite)};
         moveJournalled(cassette.fd, journal.fd, j, progress);
         finish(cassette.fd, j, fresh, nullptr);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The journal stays: the next start finishes the cut.
         if (progress)
             progress->End();
-        FError = "The working file could not be written; the cut will be finished when Quorvel starts again.";
+        FError = std::string("The working file could not be written; the cut will be finished when Quorvel starts again.\r\n") +
+                 e.what();
         return TEditResult::Failed;
     }
     if (progress)
@@ -442,45 +489,59 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
         // The room the cassette grows by is taken before anything moves.
         Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
         bool reserved = cassette.fd >= 0;
+        // What failed: the file and the system's reason.
+        int error = reserved ? 0 : errno;
+        std::string failure = reserved ? std::string() : FormatMessageText(SFOpenError, FCassette) + SystemSaysText(error);
         try {
             DocumentIO::CheckWrite(j.NewSize - oldSize);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            if (reserved) {
+                error = ErrorCodeOf(e);
+                failure = WorkingFiles::WriteFailureText(FCassette, e);
+            }
             reserved = false;
         }
         if (reserved && j.NewSize > oldSize) {
             const int r = ::posix_fallocate(cassette.fd, oldSize, j.NewSize - oldSize);
             reserved = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+            if (!reserved) {
+                error = r;
+                failure = WorkingFiles::WriteFailureText(FCassette, r, SWriteError);
+            }
         }
         bool journalled = false;
         if (reserved) {
             try {
                 DocumentIO::CheckWrite(kHeader + static_cast<int64_t>(j.Directory.size()));
                 journalled = writeFileSynced(JournalFile(), journalBytes(j));
-            } catch (const std::exception &) {
+                error = journalled ? 0 : errno;
+            } catch (const std::exception &e) {
                 journalled = false;
+                error = ErrorCodeOf(e);
             }
+            if (!journalled)
+                failure = WorkingFiles::WriteFailureText(JournalFile(), error, SWriteError);
         }
         if (!journalled) {
             if (cassette.fd >= 0)
                 (void)OwnFiles::Resize(cassette.fd, oldSize);
             DeleteFile(JournalFile());
-            FError = noRoom;
-            return TEditResult::NoRoom;
+            FError = stepFailure(noRoom, failure, error);
+            return diskFull(error) ? TEditResult::NoRoom : TEditResult::Failed;
         }
     }
     if (progress)
         progress->Begin("Undo last cut...", std::max<int64_t>(1, j.Count + j.CopyLength));
     try {
-        Fd cassette{OpenFileByMode(FCassette, fmOpenReadWrite)};
-        Fd journal{OpenFileByMode(JournalFile(), fmOpenReadWrite)};
-        if (cassette.fd < 0 || journal.fd < 0)
-            throw std::runtime_error("open");
+        Fd cassette{openOrThrow(FCassette, fmOpenReadWrite)};
+        Fd journal{openOrThrow(JournalFile(), fmOpenReadWrite)};
         moveJournalled(cassette.fd, journal.fd, j, progress);
         finish(cassette.fd, j, UndoFile(), progress);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (progress)
             progress->End();
-        FError = "The working file could not be written; the undo will be finished when Quorvel starts again.";
+        FError = std::string("The working file could not be written; the undo will be finished when Quorvel starts again.\r\n") +
+                 e.what();
         return TEditResult::Failed;
     }
     if (progress)
@@ -515,18 +576,18 @@ void AudioEditPcmCut::PackJournalled(const std::string &folder, const std::strin
         const int error = errno; // the failed write's reason, for the caller's message
         DeleteFile(journalFile);
         errno = error;
-        throw EWriteError(SWriteError);
+        throw EWriteError(SWriteError, error, journalFile);
     }
     try {
-        Fd fd{OpenFileByMode(cassette, fmOpenReadWrite)};
-        Fd journal{OpenFileByMode(journalFile, fmOpenReadWrite)};
-        if (fd.fd < 0 || journal.fd < 0)
-            throw std::runtime_error("open");
+        Fd fd{openOrThrow(cassette, fmOpenReadWrite)};
+        Fd journal{openOrThrow(journalFile, fmOpenReadWrite)};
         moveJournalled(fd.fd, journal.fd, j, progress);
         finish(fd.fd, j, std::string(), nullptr);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The journal stays: the next start finishes the pack.
-        throw EWriteError(SWriteError);
+        const auto *failed = dynamic_cast<const EStreamError *>(&e);
+        errno = failed ? failed->ErrorCode : 0;
+        throw EWriteError(SWriteError, errno, failed ? failed->FileName : cassette);
     }
     DeleteFile(journalFile);
 }

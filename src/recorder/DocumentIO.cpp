@@ -26,15 +26,16 @@ WriteGate SetWriteGate(WriteGate newGate)
 
 void CheckWrite(int64_t count)
 {
-    if (gate() && !gate()(count))
-        throw EWriteError(SWriteError);
+    if (gate() && !gate()(count)) // as a full disk refuses
+        throw EWriteError(SWriteError, ENOSPC);
 }
 
 void WriteChecked(TStream &target, const void *buffer, int64_t count)
 {
     if (count <= 0)
         return;
-    CheckWrite(count);
+    if (gate() && !gate()(count))
+        throw EWriteError(SWriteError, ENOSPC, target.FileNameForErrors());
     target.WriteBuffer(buffer, count);
 }
 
@@ -49,7 +50,7 @@ int64_t copyBetweenFiles(THandleStream &source, THandleStream &target, int64_t c
     while (copied < count) {
         const int64_t want = std::min(chunk, count - copied);
         if (gate() && !gate()(want))
-            throw EWriteError(SWriteError);
+            throw EWriteError(SWriteError, ENOSPC, target.FileNameForErrors());
         const ssize_t n = ::copy_file_range(source.Handle(), nullptr, target.Handle(), nullptr,
                                             static_cast<size_t>(want), 0);
         if (n < 0) {
@@ -57,7 +58,12 @@ int64_t copyBetweenFiles(THandleStream &source, THandleStream &target, int64_t c
                 continue;
             if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
                 return copied;
-            throw EWriteError(SWriteError);
+            // The kernel does not say which of the two files failed: both are named.
+            const int error = errno;
+            const std::string from = source.FileNameForErrors(), to = target.FileNameForErrors();
+            if (from.empty() || to.empty())
+                throw EWriteError(SWriteError, error, from.empty() ? to : from);
+            throw EWriteError("Copying " + from + " to " + to + " failed", error);
         }
         if (n == 0)
             break;
@@ -88,7 +94,9 @@ int64_t CopyStream(TStream &source, TStream &target, int64_t count, IProgress *p
     while (copied < count) {
         const int64_t want = std::min(bufferSize, count - copied);
         const int64_t got = source.Read(buffer.get(), want);
-        if (got <= 0)
+        if (got < 0) // a failed read is no end of the source
+            throw EReadError(SReadError, errno, source.FileNameForErrors());
+        if (got == 0)
             break;
         WriteChecked(target, buffer.get(), got);
         copied += got;

@@ -14,7 +14,7 @@ namespace DocumentIO {
 inline constexpr int64_t CopyBufferSize = 4 << 20;
 
 // Called before every write of the document routines with the bytes about to be written;
-// returning false makes that write fail (EWriteError). Tests install it; nullptr removes it.
+// returning false makes that write fail (EWriteError, as for a full disk). Tests install it; nullptr removes it.
 using WriteGate = std::function<bool(int64_t count)>;
 WriteGate SetWriteGate(WriteGate gate);
 
@@ -23,7 +23,8 @@ void CheckWrite(int64_t count);
 // Writes all bytes or raises EWriteError.
 void WriteChecked(TStream &target, const void *buffer, int64_t count);
 // Copies count bytes from the source's position to the target's position; returns the bytes
-// copied, fewer when the source ends early. Write failures raise EWriteError.
+// copied, fewer when the source ends early. Write failures raise EWriteError, read failures
+// EReadError, each with the file and the system's reason.
 int64_t CopyStream(TStream &source, TStream &target, int64_t count, IProgress *progress);
 
 } // namespace DocumentIO

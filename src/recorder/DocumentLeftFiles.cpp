@@ -142,7 +142,8 @@ std::vector<LeftWorkingFiles::TOutcome> Recover(const std::string &document, con
         WorkingFiles::FolderLock lock;
         if (!lock.Take(folder))
             continue; // a living session holds them
-        if (!lock.LeftNamedDocument() || !NamesDocument(lock.LeftDocument(), document)) {
+        if (!lock.LeftNamedDocument() ||
+            !(NamesDocument(lock.LeftDocument(), document) || NamesDocument(lock.LeftSavingAs(), document))) {
             lock.Leave();
             continue;
         }

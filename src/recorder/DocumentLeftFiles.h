@@ -33,7 +33,7 @@ using TRecover = std::function<LeftWorkingFiles::TOutcome(const WorkingFiles::Fo
 
 // Looks in each of folders except held (the folder this session holds itself) and hands to recover
 // the working files of every one whose lock file is there, is held by no living session, and names
-// document; a folder other users may write, and one where something else than this user's own
+// document (or the file they were being saved as); a folder other users may write, and one where something else than this user's own
 // file lies under a working file's name, is left alone, and so is one whose lock file names another document or none. Afterwards,
 // files that stay keep their lock file, with what their session said there; otherwise the lock
 // file goes, and a session folder with it once it is empty. Returns the outcome of each folder

@@ -18,6 +18,8 @@ public:
     // True when the free space less held is at least minBytes, or cannot be told. stored: the
     // bytes stored so far by the recording (it only grows between two Resets).
     bool Enough(int64_t stored, int64_t held, int64_t minBytes, int64_t refreshBytes);
+    // The free bytes at the last look, negative when not known or not looked at yet.
+    int64_t LastFree() const { return FLooked ? FFree : -1; }
     // How often the disk was asked.
     int64_t Queries() const { return FQueries; }
 

@@ -10,6 +10,7 @@
 
 #include "Components/Uc/UcSystem.h"
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "controls/LrRichEdit.h"
 #include "notes/StorableField.h"
 #include "platform/Dialogs.h"
@@ -334,8 +335,19 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().FCassType = ctUnknown;
     // Taken before the file is read: a change while it is read counts as a change.
     const std::optional<FileVersion> stamp = FileVersion::Of(path);
-    // The working files are the file's from now on, for whoever finds them after a crash too.
-    Doc().FTempFolderLock.SetDocument(path);
+    // The working files are the file's from now on, for whoever finds them after a crash too. A
+    // note that cannot say so would have them filed under the document before, as unsaved work:
+    // the open stops here, with the working files as they were.
+    if (!Doc().FTempFolderLock.SetDocument(path)) {
+        Doc().CurrentKIVFile = remembered;
+        Doc().FCassType = rememberedType;
+        box(this,
+            "Cannot open " + path + ": the note beside the working files that names their document, " +
+                Doc().FTempFolderLock.Folder() + WorkingFiles::LockName +
+                ", could not be written: " + std::strerror(Doc().FTempFolderLock.NoteError()) + ".",
+            "Quorvel - Error opening file", mbOK, TMsgDlgType::mtError);
+        return false;
+    }
     const int result = ReadContainer(path);
     if (result == rrDone) {
         Doc().FKnownFile = path;
@@ -565,11 +577,17 @@ bool TKIVForm::SaveAsDocument()
     GetNotesFileNames(0, strings, digest, notes);
     std::string course;
     if (FileExists(strings)) {
-        TMemoryStream m;
-        m.LoadFromFile(strings);
-        // Stored in the ANSI code page; file names are UTF-8.
-        course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
-                     .toStdString();
+        // The course only proposes a name: a part that cannot be read proposes none, and the save
+        // itself tells what it cannot read.
+        try {
+            TMemoryStream m;
+            m.LoadFromFile(strings);
+            // Stored in the ANSI code page; file names are UTF-8.
+            course = WideToQString(AnsiToWide(ParseStringsPart(std::string(m.Data().begin(), m.Data().end()), 0).Course))
+                         .toStdString();
+        } catch (const EStreamError &) {
+            course.clear();
+        }
     }
     std::string name = DocumentNames::ProposedSaveName(Doc().CurrentKIVFile, course);
     if (!UserInterface::Current()->SaveDocumentFile(this, name) || name.empty())
@@ -584,8 +602,15 @@ bool TKIVForm::SaveAsDocument()
         Doc().FKnownFile = name;
         Doc().FKnownStamp = FileVersion::Of(name);
     }
-    if (!SaveCassette(name, smFull))
+    // While the save runs, the note beside the working files names the new file too: whoever
+    // finds them after a crash once it is written sees them saved there. The save goes on when
+    // the note cannot be written; it is written again below.
+    const std::string current = Doc().CurrentKIVFile;
+    Doc().FTempFolderLock.SetDocument(current, name);
+    if (!SaveCassette(name, smFull)) {
+        Doc().FTempFolderLock.SetDocument(current);
         return false;
+    }
     if (FSaveClosedDocument)
         return true;
     SetCurrentKIVFile(name);

@@ -164,7 +164,7 @@ void TKIVForm::DeleteSection(QWidget *owner)
         try {
             PcmCassette::WriteDirectory(cassette, *found);
         } catch (const std::exception &e) {
-            const std::string failed = WorkingFiles::WriteFailureText(cassette, errno, e.what());
+            const std::string failed = WorkingFiles::WriteFailureText(cassette, e);
             // A directory written part way is put back as it was, so that every section stays.
             try {
                 PcmCassette::WriteDirectory(cassette, before);
@@ -223,7 +223,7 @@ void TKIVForm::PackCassetteFile()
         // The section is deleted; only the room it took stays. A pack stopped part way is
         // finished from its journal now, else at the next start, so the audio is never left
         // half moved.
-        const std::string failed = WorkingFiles::WriteFailureText(cassette, errno, e.what());
+        const std::string failed = WorkingFiles::WriteFailureText(cassette, e);
         const std::string folder = ExtractFilePath(cassette);
         const bool pending = FileExists(folder + WorkingFiles::EditJournalName) &&
                              !AudioEditPcmCut::FinishInterrupted(folder, cassette);

@@ -68,8 +68,8 @@ int64_t appendFile(TStream &target, const std::string &path, IProgress *progress
     TFileStream source(path, fmOpenRead | fmShareDenyWrite);
     const int64_t size = source.GetSize();
     const int64_t copied = DocumentIO::CopyStream(source, target, size, progress);
-    if (copied != size)
-        throw EReadError(SReadError);
+    if (copied != size) // the file ended early
+        throw EReadError(SReadError, 0, path);
     return copied;
 }
 
@@ -247,8 +247,10 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
                 progress->Advance(DIRECTORY_HEADER_SIZE);
         } else if (moveMode) {
             cassetteSize = sizeOrZero(source.Cassette);
-            if (!FileExists(source.Cassette) || !OwnFiles::Rename(source.Cassette, temp))
-                throw EFOpenError(FormatMessageText(SFOpenError, source.Cassette));
+            if (!FileExists(source.Cassette))
+                throw EFOpenError(FormatMessageText(SFOpenError, source.Cassette), ENOENT);
+            if (!OwnFiles::Rename(source.Cassette, temp))
+                throw EFOpenError(FormatMessageText(SFOpenError, source.Cassette), errno);
             cassetteMoved = true;
             out = std::make_unique<TFileStream>(temp, fmOpenReadWrite | fmShareExclusive);
             out->Seek(0, soEnd);
@@ -259,7 +261,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             TFileStream cassette(source.Cassette, fmOpenRead | fmShareDenyWrite);
             const int64_t size = cassette.GetSize();
             if (DocumentIO::CopyStream(cassette, *out, size, progress) != size)
-                throw EReadError(SReadError);
+                throw EReadError(SReadError, 0, source.Cassette);
         } else {
             out = std::make_unique<TFileStream>(temp, fmCreate);
             footer = readFooter(source.Footer, source.FormatWord);
@@ -325,7 +327,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         out->Flush();
         // The file written, whoever owns it now, takes the document's place.
         if (!OwnFiles::Rename(out->Handle(), temp, target))
-            throw EFCreateError(FormatMessageText(SFCreateError, target));
+            throw EFCreateError(FormatMessageText(SFCreateError, target), errno);
         // The rename lasts only once the folder is on the disk too: until then a power loss
         // brings the previous file back.
         OwnFiles::SyncFolder(ExtractFilePath(target));
@@ -481,7 +483,7 @@ void extractRange(TFileStream &source, int64_t start, int64_t end, const std::st
     WorkingFiles::HideFile(file);
     source.Seek(start, soBeginning);
     if (DocumentIO::CopyStream(source, out, end - start, progress) != end - start)
-        throw EReadError(SReadError);
+        throw EReadError(SReadError, 0, source.FileName());
 }
 
 void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)

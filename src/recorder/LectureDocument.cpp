@@ -1,6 +1,7 @@
 #include "recorder/LectureDocument.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/OggPlaySource.h"
@@ -108,9 +109,12 @@ void LectureDocument::CloseCassetteStream()
     FSleep = true;
 }
 
-std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, int64_t &directoryPos)
+std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, int64_t &directoryPos,
+                                                                      std::string *unreadable)
 {
     directoryPos = 0;
+    if (unreadable)
+        unreadable->clear();
     if (!FCassetteStream)
         return std::nullopt;
     try {
@@ -125,7 +129,9 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectory(bool ogg, 
         if (directory && !IsAcceptedSampleRate(directory->FormatWord & 0xFFFF))
             directory.reset();
         return directory;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (unreadable && ErrorCodeOf(e) != 0)
+            *unreadable = WorkingFiles::ReadFailureText(FCassetteStream->FileName(), ErrorCodeOf(e), e.what());
         return std::nullopt;
     }
 }
@@ -146,7 +152,7 @@ std::optional<SectionDirectory> LectureDocument::ReadWorkingDirectoryFile(bool o
         }
     } catch (const std::exception &e) {
         if (why)
-            *why = WorkingFiles::ReadFailureText(file, errno, e.what());
+            *why = WorkingFiles::ReadFailureText(file, e);
         return std::nullopt;
     }
     if (!directory && why)

@@ -103,7 +103,10 @@ public:
     // Reads the directory from the shared stream: an Ogg footer file whole, or the directory at
     // the end of the PCM cassette (directoryPos receives its offset). nullopt when the stream is
     // closed, the directory is damaged, or an Ogg footer names a rate the format cannot hold.
-    std::optional<SectionDirectory> ReadWorkingDirectory(bool ogg, int64_t &directoryPos);
+    // When the stream could not be read, unreadable (when given) receives the file and the
+    // system's reason: a file that cannot be read is not a damaged one.
+    std::optional<SectionDirectory> ReadWorkingDirectory(bool ogg, int64_t &directoryPos,
+                                                         std::string *unreadable = nullptr);
     // Takes over a directory read from the working audio: the format from its word, the section
     // count, the lock (irregular entries, or PCM ranges beyond audioEnd) and the first live
     // section as the current one, its range clamped to the audio. Returns the index of that entry,

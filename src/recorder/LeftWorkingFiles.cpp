@@ -168,6 +168,30 @@ std::vector<std::pair<std::string, std::string>> notesToKeep(const std::array<st
     return files;
 }
 
+// True when the lecture file holds exactly the audio and notes of the working files of folder,
+// put in order: the working files are saved in it.
+bool holdsAll(const std::string &folder, const std::string &lectureFile, const std::array<std::string, 3> &notes, bool ogg)
+{
+    if (!LectureContainer::IsRegularFile(lectureFile) || !RecordingRecovery::NotesSavedIn(notes, lectureFile))
+        return false;
+    return ogg ? RecordingRecovery::SavedInOgg(folder, lectureFile)
+               : RecordingRecovery::SavedIn(WorkingFiles::Cassette(folder), lectureFile);
+}
+
+// True when the working files of folder hold nothing but what the lecture file holds: no
+// recording was running, and its audio and notes parts are exactly those of the file.
+bool savedWhole(const std::string &folder, const std::string &lectureFile, const std::array<std::string, 3> &notes)
+{
+    return !lectureFile.empty() && !FileExists(WorkingFiles::Journal(folder)) && !FileExists(WorkingFiles::Insert(folder)) &&
+           holdsAll(folder, lectureFile, notes, leftOgg(folder, lectureFile));
+}
+
+// A name a lock file's note gives, unless it names a folder or holds what no path can (a NUL).
+std::string notedFile(const std::string &name)
+{
+    return name.find('\0') != std::string::npos || DirectoryExists(name) ? std::string() : name;
+}
+
 } // namespace
 
 std::string SharedFolderText(const std::string &folder, const std::vector<std::string> &names)
@@ -197,12 +221,15 @@ TResult Recover(const std::string &folder, const TContext &context)
     RecordingJournal::RemoveLeftWorkingTemporaries(folder);
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
-    const std::string document =
-        context.Document.find('\0') != std::string::npos || DirectoryExists(context.Document) ? std::string() : context.Document;
-    const bool ogg = leftOgg(folder, document);
+    std::string document = notedFile(context.Document);
     std::array<std::string, 3> notes = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
     for (std::string &part : notes)
         part = ownOrNone(part);
+    // The session was saving its working files under another name: once that file holds all of
+    // them, they are that document's, and saved.
+    if (const std::string savingAs = notedFile(context.SavingAs); savedWhole(folder, savingAs, notes))
+        document = savingAs;
+    const bool ogg = leftOgg(folder, document);
     const bool documentThere = !document.empty() && LectureContainer::IsRegularFile(document);
     const bool audioThere = holdsOwnAudio(folder, ogg);
     // Notes typed since the document was saved are as much unsaved work as audio recorded since,
@@ -282,10 +309,24 @@ TResult Recover(const std::string &folder, const TContext &context)
     }
     name = IncludeTrailingPathDelimiter(into) + ExtractFileName(name);
     // Anything at all under a name takes it, even a link that leads nowhere.
-    const std::string target = DocumentNames::RecoveredName(name, [](const std::string &path) {
+    std::vector<std::string> taken;
+    std::string target = DocumentNames::RecoveredName(name, [&taken](const std::string &path) {
         struct stat st {};
-        return OwnFiles::Stat(path, &st, false) == 0 || errno != ENOENT;
+        const bool there = OwnFiles::Stat(path, &st, false) == 0 || errno != ENOENT;
+        if (there)
+            taken.push_back(path);
+        return there;
     });
+    // A recovery cut off after its lecture file was whole, before the working files were gone
+    // (a power cut drops their removal), left both: that file holds them already, and is the one
+    // told of, never a second copy.
+    std::string earlier;
+    if (unfiled.empty() && recovered.OverLimit.empty())
+        for (const std::string &candidate : taken)
+            if (holdsAll(folder, candidate, notes, ogg)) {
+                earlier = candidate;
+                break;
+            }
 
     TContainerSource source;
     source.Ogg = ogg;
@@ -298,7 +339,9 @@ TResult Recover(const std::string &folder, const TContext &context)
     source.TextParts = notes;
     std::string error;
     int result = wrFailed;
-    {
+    if (!earlier.empty()) {
+        target = earlier;
+    } else {
         // Readable by no more users than the document, and by this user only where others may
         // write (the folder written to, or the folder the files came from).
         mode_t allowed = recoveredFileMode(ExtractFilePath(target), document);
@@ -314,7 +357,8 @@ TResult Recover(const std::string &folder, const TContext &context)
     }
     // Only a lecture file that reads back whole lets the working files go.
     LectureContainer::TReadInfo info;
-    const bool written = (result == wrCopied || result == wrMoved) && LectureContainer::Validate(target, &info, &error);
+    const bool written = !earlier.empty() ||
+                         ((result == wrCopied || result == wrMoved) && LectureContainer::Validate(target, &info, &error));
     if (result == wrCopied && !written)
         DeleteFile(target); // the working files still hold all of it
     // What became of the recording that was running: an insert went into its section and that

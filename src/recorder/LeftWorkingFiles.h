@@ -18,6 +18,9 @@ struct TContext {
     // The document the working files belong to, as their session named it (empty: one never
     // named, which gets defaultName).
     std::string Document;
+    // A file the session was saving the working files as when it ended (empty: none): when it
+    // holds all they hold, they are saved, and nothing is recovered.
+    std::string SavingAs;
     std::string DefaultName;
     // Where the lecture file goes when the document's own folder cannot take it.
     std::string DefaultFolder;

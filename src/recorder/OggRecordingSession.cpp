@@ -348,7 +348,9 @@ OggRecordingSession::TStop OggRecordingSession::Splice()
         return TStop::IoError;
     }
     WorkingFiles::HideFile(section);
-    DeleteFile(FTarget);
+    // Its audio is in the section now: a file that cannot be removed is emptied, so that no start
+    // after a crash files that audio a second time.
+    WorkingFiles::DropSpentInsert(FTarget);
     InsertedBytes = newAudioEnd - RecordStartPos;
     return TStop::Filed;
 }

@@ -31,7 +31,7 @@ std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std
         return result;
     } catch (const std::exception &e) {
         if (why)
-            *why = WorkingFiles::ReadFailureText(cassette, errno, e.what());
+            *why = WorkingFiles::ReadFailureText(cassette, e);
         return std::nullopt;
     }
 }

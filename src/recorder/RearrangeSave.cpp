@@ -1,6 +1,7 @@
 #include "recorder/RearrangeSave.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <thread>
@@ -52,7 +53,14 @@ std::string LowSpaceText()
 
 std::string SavedMessage(const std::string &documentPath) { return "File " + documentPath + " rearranged!"; }
 
-TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress)
+std::string WriteErrorText(const std::string &failure)
+{
+    return failure.empty() ? std::string(WriteErrorMessage) : std::string(WriteErrorMessage) + "\r\n" + failure;
+}
+
+
+TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
+                 std::string *failure)
 {
     const std::string cassette = WorkingFiles::Cassette(folder);
     const auto found = PcmCassette::ReadDirectory(cassette);
@@ -62,7 +70,9 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     if (!EnoughSpace(folder, cassetteSize))
         return roLowSpace;
     const int64_t audioEnd = found->Offset;
-    const std::string rebuild = OwnFiles::FreeName(folder + RebuildName);
+    // Never the plain name: what a killed rebuild leaves under a name of this shape is removed at
+    // the next start, as every temporary of a process that no longer runs.
+    const std::string rebuild = OwnFiles::NewFreeName(folder + RebuildName);
     bool begun = false;
     try {
         TFileStream source(cassette, fmOpenRead | fmShareDenyNone);
@@ -89,7 +99,7 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
                 for (int64_t at = start; at < end;) {
                     const int64_t count = std::min<int64_t>(WritebackStep, end - at);
                     if (DocumentIO::CopyStream(source, target, count, progress) != count)
-                        throw EReadError(SReadError);
+                        throw EReadError(SReadError, 0, cassette);
                     ::sync_file_range(target.Handle(), written, count, SYNC_FILE_RANGE_WRITE);
                     written += count;
                     at += count;
@@ -105,7 +115,9 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
         const std::string bytes = directory.Bytes();
         DocumentIO::WriteChecked(target, bytes.data(), static_cast<int64_t>(bytes.size()));
         target.Flush();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (failure)
+            *failure = e.what();
         DeleteFile(rebuild);
         if (begun)
             progress->End();
@@ -118,6 +130,8 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
     // of its own.
     const int old = OwnFiles::Open(cassette, O_RDONLY);
     if (!RenameFile(rebuild, cassette)) {
+        if (failure)
+            *failure = "The file " + rebuild + " could not take the place of " + cassette + "." + SystemSaysText(errno);
         if (old >= 0)
             ::close(old);
         DeleteFile(rebuild);

@@ -22,8 +22,10 @@ enum TOutcome {
 };
 
 // folder: the working folder, ending in "/". Ranges are checked against the audio of the
-// cassette; a part beyond it is left out. Progress: "Generating file...", in bytes.
-TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress);
+// cassette; a part beyond it is left out. Progress: "Generating file...", in bytes. On
+// roWriteError, failure (when given) receives the file that failed and the system's reason.
+TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
+                 std::string *failure = nullptr);
 
 // Saving a rearranged compressed document in folder (its section files "~$mvkiv_<n>.cas" and
 // footer "~$mvkiv.xf"): merged sections are joined into new files and the new footer written
@@ -31,7 +33,9 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
 // parked under "~$mvkiv_<n>.mrg" and moved (renamed) to their new numbers. A failure while
 // building removes what was built; a failed rename undoes the renames before it; either way the
 // document stays as it was. Progress: "Generating file...", in bytes of the joined files.
-TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress);
+// failure as for SavePcm.
+TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
+                 std::string *failure = nullptr);
 
 // folder + "~$mvkiv_" + n + ".mrg": section file n parked during the swap.
 std::string MergeFileName(const std::string &folder, int n);
@@ -51,5 +55,7 @@ inline constexpr int LowSpaceBackResult = 2;
 // "File " + path + " rearranged!"
 std::string SavedMessage(const std::string &documentPath);
 inline constexpr const char *WriteErrorMessage = "Disk Write Error!";
+// WriteErrorMessage followed on a new line by failure, the file and the reason, when known.
+std::string WriteErrorText(const std::string &failure);
 
 } // namespace RearrangeSave

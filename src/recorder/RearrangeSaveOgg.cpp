@@ -2,11 +2,13 @@
 // one and swapped in by renames, each of which is undone when a later one fails.
 #include "recorder/RearrangeSave.h"
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
@@ -32,10 +34,14 @@ std::string joinedFileName(const std::string &folder, size_t i)
 // Renames that can be taken back in reverse order.
 class RenameLog {
 public:
-    bool Move(const std::string &from, const std::string &to)
+    // failure receives the names and the system's reason when the rename fails.
+    bool Move(const std::string &from, const std::string &to, std::string *failure)
     {
-        if (!RenameFile(from, to))
+        if (!RenameFile(from, to)) {
+            if (failure)
+                *failure = "The file " + from + " could not be renamed to " + to + "." + SystemSaysText(errno);
             return false;
+        }
         FDone.emplace_back(from, to);
         return true;
     }
@@ -51,9 +57,9 @@ private:
 };
 
 // Joins the section files of numbers into target with the Ogg component; false when a part is
-// missing or the join fails (target is then removed).
+// missing or the join fails (target is then removed; failure receives the component's message).
 bool joinSections(const std::string &folder, const std::vector<int32_t> &numbers, const std::string &target,
-                  IProgress *progress, int64_t done)
+                  IProgress *progress, int64_t done, std::string *failure)
 {
     TStringList list;
     for (int32_t n : numbers)
@@ -61,10 +67,16 @@ bool joinSections(const std::string &folder, const std::vector<int32_t> &numbers
     TMvOggVorbis ogg;
     if (progress)
         ogg.OnProgress = [progress, done](void *, int64_t size) { progress->SetPosition(done + size); };
+    ogg.OnErrorMsg = [failure](void *, const std::string &message) {
+        if (failure)
+            *failure = message;
+    };
     bool ok = false;
     try {
         ok = ogg.Merge(list, target);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (failure)
+            *failure = e.what();
         ok = false;
     }
     if (!ok)
@@ -76,7 +88,8 @@ bool joinSections(const std::string &folder, const std::vector<int32_t> &numbers
 
 std::string MergeFileName(const std::string &folder, int n) { return folder + "~$mvkiv_" + std::to_string(n) + ".mrg"; }
 
-TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress)
+TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
+                 std::string *failure)
 {
     const std::string footer = WorkingFiles::Footer(folder);
     SectionDirectory old;
@@ -130,7 +143,7 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
         } else if (parts.size() > 1) {
             const std::string joined = joinedFileName(folder, i + 1);
             built.push_back(joined);
-            if (!joinSections(folder, parts, joined, progress, done))
+            if (!joinSections(folder, parts, joined, progress, done, failure))
                 return fail();
             for (int32_t n : parts)
                 done += std::max<int64_t>(FileSizeOf(WorkingFiles::SectionFile(folder, n)), 0);
@@ -154,7 +167,9 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
         TFileStream target(newFooter, fmCreate);
         DocumentIO::WriteChecked(target, bytes.data(), static_cast<int64_t>(bytes.size()));
         target.Flush();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (failure)
+            *failure = e.what();
         return fail();
     }
 
@@ -166,7 +181,7 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
         if (!FileExists(file))
             continue;
         DeleteFile(parked[n]);
-        if (!log.Move(file, parked[n])) {
+        if (!log.Move(file, parked[n], failure)) {
             ok = false;
             break;
         }
@@ -179,10 +194,10 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
             DeleteFile(target);
             continue;
         }
-        if (!log.Move(sources[i], target))
+        if (!log.Move(sources[i], target, failure))
             ok = false;
     }
-    if (ok && !log.Move(newFooter, footer))
+    if (ok && !log.Move(newFooter, footer, failure))
         ok = false;
     if (!ok) {
         log.Undo();

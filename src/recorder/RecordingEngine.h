@@ -91,6 +91,8 @@ public:
     int QueuedBuffers() const { return static_cast<int>(FInHeaders.size()); }
     int64_t OverrunFrames() const { return FDevice ? FDevice->OverrunFrames() : 0; }
     WaveIn &Device() { return *FDevice; }
+    // The free bytes of the working folder's disk at the last look, negative when not known.
+    int64_t FreeSpaceSeen() const { return FFreeSpace.LastFree(); }
 
     // The list of formats a device takes, in the words the program shows.
     static std::string SupportedFormatsText(uint32_t caps);

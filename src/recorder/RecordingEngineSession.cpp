@@ -257,8 +257,8 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
         FJournal.RecordStartPos = p;
         WriteJournal();
         return TStart::Ok;
-    } catch (const Exception &) {
-        const int error = errno;
+    } catch (const Exception &e) {
+        const int error = ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno;
         Close();
         WriteError = error != 0 ? error : EIO;
         return TStart::IoError;

@@ -1,11 +1,13 @@
 #include "recorder/SectionDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/TitleCodePage.h"
 #include "recorder/ByteOrder.h"
@@ -118,7 +120,9 @@ int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit, bool req
     int64_t got = 0;
     while (got < static_cast<int64_t>(tail.size())) {
         const int64_t n = stream.Read(tail.data() + got, static_cast<int64_t>(tail.size()) - got);
-        if (n <= 0)
+        if (n < 0) // a read that fails tells nothing of the file: it is no missing directory
+            throw EReadError(SReadError, errno, stream.FileNameForErrors());
+        if (n == 0)
             break;
         got += n;
     }
@@ -235,7 +239,10 @@ int64_t FooterMagicOffset(TStream &stream, int64_t size)
     stream.Seek(0, soBeginning);
     uint8_t word[4];
     for (int64_t offset = 0; offset + 4 <= size; offset += 4) {
-        if (stream.Read(word, 4) != 4)
+        const int64_t n = stream.Read(word, 4);
+        if (n < 0) // a failed read is no footer without a marker
+            throw EReadError(SReadError, errno, stream.FileNameForErrors());
+        if (n != 4)
             return -1;
         if (GetLE32(word) == DIRECTORY_MAGIC)
             return offset;

@@ -87,7 +87,8 @@ std::string SectionTickerText(const std::string &docText, const std::string &col
 // reading that tail once. A marker counts only where a whole number of entries follows it up to
 // end, so marker-like bytes inside titles or audio are passed over. With requireAcceptedRate the
 // word after the marker must also carry an accepted rate (PCM or Ogg form). Returns the marker's
-// offset, or -1. The stream position is left unspecified.
+// offset, or -1; a failed read raises EReadError with the file and the system's reason. The stream
+// position is left unspecified.
 int64_t FindDirectoryMagic(TStream &stream, int64_t end, int64_t limit = DIRECTORY_SCAN_LIMIT,
                            bool requireAcceptedRate = true);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/OwnFiles.h"
@@ -41,12 +42,12 @@ bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::str
         return true;
     } catch (const std::exception &e) {
         if (why)
-            *why = WorkingFiles::ReadFailureText(footer, errno, e.what());
+            *why = WorkingFiles::ReadFailureText(footer, e);
         return false;
     }
 }
 
-bool WriteFooter(const std::string &footer, const SectionDirectory &directory)
+bool WriteFooter(const std::string &footer, const SectionDirectory &directory, std::string *why)
 {
     const std::string compact = OwnFiles::FreeName(ExtractFilePath(footer) + CompactName);
     try {
@@ -58,7 +59,11 @@ bool WriteFooter(const std::string &footer, const SectionDirectory &directory)
         }
         if (RenameFile(compact, footer))
             return true;
-    } catch (const std::exception &) {
+        if (why)
+            *why = "The working file " + compact + " could not be renamed to " + footer + "." + SystemSaysText(errno);
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::WriteFailureText(compact, e);
     }
     DeleteFile(compact);
     return false;
@@ -98,7 +103,8 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
     const std::string file = WorkingFiles::SectionFile(folder, number);
     const std::string aside = OwnFiles::NewFreeName(file);
     if (aside == file || !RenameFile(file, aside))
-        return say("The file of section " + std::to_string(number) + " cannot be renamed: " + std::strerror(errno) + ".");
+        return say("The file of section " + std::to_string(number) + " (" + file + ") cannot be renamed: " +
+                   std::strerror(errno) + ".");
     int renumbered = number; // the files up to this number hold the later sections' audio
     const auto putBack = [&] {
         for (int i = renumbered - 1; i >= number; --i)
@@ -109,12 +115,13 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
         if (!RenameFile(WorkingFiles::SectionFile(folder, renumbered + 1), WorkingFiles::SectionFile(folder, renumbered))) {
             const std::string reason = std::strerror(errno);
             putBack();
-            return say("The file of section " + std::to_string(renumbered + 1) + " cannot be renamed: " + reason + ".");
+            return say("The file of section " + std::to_string(renumbered + 1) + " (" +
+                       WorkingFiles::SectionFile(folder, renumbered + 1) + ") cannot be renamed: " + reason + ".");
         }
     }
-    if (!WriteFooter(footer, directory)) {
+    if (std::string failure; !WriteFooter(footer, directory, &failure)) {
         putBack();
-        return say("The footer file cannot be written.");
+        return say("The footer file cannot be written." + (failure.empty() ? std::string() : "\r\n" + failure));
     }
     DeleteFile(aside);
     CompactFooter(footer);

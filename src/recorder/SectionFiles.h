@@ -23,8 +23,9 @@ bool RemoveSectionFile(const std::string &folder, int n, int count);
 // given, then names the file and says which).
 bool ReadFooter(const std::string &footer, SectionDirectory &directory, std::string *why = nullptr);
 // Writes the directory as the footer file, through "~$mvftr.xf" beside it, which replaces it by a
-// rename once complete. False (the footer unchanged) when a write fails.
-bool WriteFooter(const std::string &footer, const SectionDirectory &directory);
+// rename once complete. False (the footer unchanged) when a write fails; why, when given, then
+// names the file that failed and the system's reason.
+bool WriteFooter(const std::string &footer, const SectionDirectory &directory, std::string *why = nullptr);
 
 // Rewrites the footer file with its marker, its format word and only its live entries (numbers
 // 1..0xFFFE). A torn last entry is dropped. False (the footer unchanged) when it has no marker or

@@ -640,7 +640,13 @@ void Transport::RecordingMustStop(TRecordAbort reason)
     const int writeError = Doc.CassTypeIsVorbis() ? OggSession.WriteError : Session.WriteError;
     switch (reason) {
     case TRecordAbort::LowDiskSpace:
-        FHost.ShowMessage(kAppTitle, "Low Hard Disk Resources on " + Doc.WorkingFolder(), false);
+        // A disk found full indeed is said so, in the system's words.
+        FHost.ShowMessage(kAppTitle,
+                          "Low Hard Disk Resources on " + Doc.WorkingFolder() +
+                              (NoRoomLeft(Recorder.FreeSpaceSeen())
+                                   ? "\r\n" + DiskFullText(Doc.WorkingFolder())
+                                   : std::string()),
+                          false);
         break;
     case TRecordAbort::SizeLimit:
         FHost.PlayLimitSound();

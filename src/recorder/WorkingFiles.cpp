@@ -102,8 +102,10 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
         FFolder = std::exchange(other.FFolder, std::string());
         FLeftNamed = std::exchange(other.FLeftNamed, false);
         FLeftDocument = std::exchange(other.FLeftDocument, std::string());
+        FLeftSavingAs = std::exchange(other.FLeftSavingAs, std::string());
         FNamed = std::exchange(other.FNamed, false);
         FDocument = std::exchange(other.FDocument, std::string());
+        FSavingAs = std::exchange(other.FSavingAs, std::string());
         FNoteError = std::exchange(other.FNoteError, 0);
     }
     return *this;
@@ -112,30 +114,60 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
 namespace {
 constexpr const char *kLockNoteHeader = "Quorvel working files of\n";
 constexpr size_t kLockNoteLimit = 1 << 16;
-} // namespace
+constexpr const char *kSavingAsLine = "saved as\n";
 
-// The header, the length of the document's name in decimal on a line of its own, then the name
-// and a closing line end: a note cut short by a crash reads as none.
-std::string LockNote(const std::string &document)
+// The length of a name in decimal on a line of its own, then the name and a line end.
+std::string noteName(const std::string &name) { return std::to_string(name.size()) + "\n" + name + "\n"; }
+
+// Reads a name noteName wrote at from; the position after it, or npos.
+size_t readNoteName(const std::string &text, size_t from, std::string &name)
 {
-    return std::string(kLockNoteHeader) + std::to_string(document.size()) + "\n" + document + "\n";
+    const size_t lineEnd = text.find('\n', from);
+    if (lineEnd == std::string::npos || lineEnd == from || lineEnd - from > 6)
+        return std::string::npos;
+    const std::string digits = text.substr(from, lineEnd - from);
+    if (!std::all_of(digits.begin(), digits.end(), ::isdigit))
+        return std::string::npos;
+    const size_t length = std::stoul(digits);
+    if (text.size() < lineEnd + 1 + length + 1 || text[lineEnd + 1 + length] != '\n')
+        return std::string::npos;
+    name = text.substr(lineEnd + 1, length);
+    return lineEnd + 1 + length + 1;
 }
 
-std::optional<std::string> ParseLockNote(const std::string &text)
+} // namespace
+
+// The header, the document's name (its length in decimal on a line of its own, then the name and
+// a closing line end), and for a document being saved under another name, a line that says so
+// and that name the same way: a note cut short by a crash reads as none.
+std::string LockNote(const std::string &document, const std::string &savingAs)
+{
+    std::string note = std::string(kLockNoteHeader) + noteName(document);
+    if (!savingAs.empty())
+        note += kSavingAsLine + noteName(savingAs);
+    return note;
+}
+
+std::optional<std::string> ParseLockNote(const std::string &text, std::string *savingAs)
 {
     const std::string header = kLockNoteHeader;
     if (text.compare(0, header.size(), header) != 0)
         return std::nullopt;
-    const size_t lineEnd = text.find('\n', header.size());
-    if (lineEnd == std::string::npos || lineEnd == header.size() || lineEnd - header.size() > 6)
+    std::string document, second;
+    size_t at = readNoteName(text, header.size(), document);
+    if (at == std::string::npos)
         return std::nullopt;
-    const std::string digits = text.substr(header.size(), lineEnd - header.size());
-    if (!std::all_of(digits.begin(), digits.end(), ::isdigit))
-        return std::nullopt;
-    const size_t length = std::stoul(digits);
-    if (text.size() != lineEnd + 1 + length + 1 || text.back() != '\n')
-        return std::nullopt;
-    return text.substr(lineEnd + 1, length);
+    if (at != text.size()) {
+        const std::string line = kSavingAsLine;
+        if (text.compare(at, line.size(), line) != 0)
+            return std::nullopt;
+        at = readNoteName(text, at + line.size(), second);
+        if (at != text.size() || second.empty())
+            return std::nullopt;
+    }
+    if (savingAs)
+        *savingAs = second;
+    return document;
 }
 
 std::string ReadFailureText(const std::string &path, int error, const std::string &what)
@@ -150,42 +182,63 @@ std::string WriteFailureText(const std::string &path, int error, const std::stri
            ".";
 }
 
+std::string ReadFailureText(const std::string &path, const std::exception &e)
+{
+    return ReadFailureText(path, ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno, e.what());
+}
+
+std::string WriteFailureText(const std::string &path, const std::exception &e)
+{
+    return WriteFailureText(path, ErrorCodeOf(e) != 0 ? ErrorCodeOf(e) : errno, e.what());
+}
+
 std::string NoDirectoryText(const std::string &path)
 {
     return "The working file " + path + " holds no section directory: the document is damaged.";
 }
 
-bool FolderLock::SetDocument(const std::string &document)
+bool FolderLock::SetDocument(const std::string &document, const std::string &savingAs)
 {
-    if (FFd < 0 || (FNamed && FDocument == document))
+    if (FFd < 0 || (FNamed && FDocument == document && FSavingAs == savingAs))
         return true;
-    const std::string note = LockNote(document);
+    const std::string note = LockNote(document, savingAs);
     if (note.size() > kLockNoteLimit)
         return true;
-    const ssize_t written = OwnFiles::WriteAt(FFd, note.data(), note.size(), 0);
-    int error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
-    if (error == 0 && OwnFiles::Resize(FFd, static_cast<off_t>(note.size())) != 0) {
-        error = errno;
-        // A note that was no longer than the new one is already cut where the new one ends.
-        struct stat st {};
-        if (::fstat(FFd, &st) == 0 && st.st_size == static_cast<off_t>(note.size()))
-            error = 0;
-    }
+    // The new note goes into a new lock file, whole and on the disk and locked before it takes
+    // the lock file's name: the old note is never written over, so it stays whole until then.
+    // (One written in place and cut short, or cut to nothing, would file the working files
+    // under no document at the next start.)
+    const std::string path = FFolder + LockName;
+    const std::string fresh = OwnFiles::NewFreeName(path);
+    const int fd = OwnFiles::CreateNew(fresh, 0600);
+    int error = fd < 0 ? errno : 0;
     if (error == 0) {
-        FNamed = true;
-        FDocument = document;
-        FNoteError = 0;
-        return true;
+        const ssize_t written = OwnFiles::WriteAt(fd, note.data(), note.size(), 0);
+        error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
     }
-    FNoteError = error;
-    // The old note would file the working files under a name they no longer belong to: a note cut
-    // to nothing (or torn) names none, and whoever takes them after a crash asks the settings.
-    if (OwnFiles::Resize(FFd, 0) != 0) {
-        // What stays is the old note or a torn one; the caller says so.
+    if (error == 0 && OwnFiles::Sync(fd) != 0)
+        error = errno;
+    if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    if (error == 0 && !OwnFiles::Rename(fd, fresh, path))
+        error = errno != 0 ? errno : EIO;
+    if (error != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+            OwnFiles::Remove(fresh);
+        }
+        FNoteError = error == 0 ? EIO : error;
+        return false;
     }
-    FNamed = false;
-    FDocument.clear();
-    return false;
+    OwnFiles::SyncFolder(FFolder);
+    // The new file is the lock now: the old one, no longer under the name, is let go.
+    ::close(FFd);
+    FFd = fd;
+    FNamed = true;
+    FDocument = document;
+    FSavingAs = savingAs;
+    FNoteError = 0;
+    return true;
 }
 
 bool FolderLock::Take(const std::string &folder)
@@ -220,7 +273,7 @@ bool FolderLock::Take(const std::string &folder)
             std::string text(static_cast<size_t>(std::clamp<off_t>(held.st_size, 0, static_cast<off_t>(kLockNoteLimit))) + 1, '\0');
             const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
             text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            const auto left = ParseLockNote(text);
+            const auto left = ParseLockNote(text, &FLeftSavingAs);
             FLeftNamed = left.has_value();
             FLeftDocument = left.value_or(std::string());
             return true;
@@ -272,7 +325,9 @@ void FolderLock::Leave()
     FFolder.clear();
     FLeftNamed = FNamed = false;
     FLeftDocument.clear();
+    FLeftSavingAs.clear();
     FDocument.clear();
+    FSavingAs.clear();
     FNoteError = 0;
 }
 

@@ -3,6 +3,7 @@
 // working folder, carrying the files over to a new folder, and removing them. Folders end in "/".
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,16 +94,21 @@ public:
 
     // The holder says in the lock file which document its working files belong to (empty: one
     // never named), so that whoever takes them after the holder died knows without asking the
-    // settings every session shares. Written only when it changes; false when it could not be
-    // written (the reason in NoteError): the note then names no document, if it can be cut to
-    // nothing, and the next call writes it again.
-    bool SetDocument(const std::string &document);
+    // settings every session shares. savingAs, when not empty, is a second file the working files
+    // are being saved as: what they hold counts as saved when that file holds it. The note is
+    // replaced in one step (a new lock file written, forced to disk and locked under a free name,
+    // then renamed over the old one), so a crash or a failure leaves the old note or the new one,
+    // whole. Written only when it changes; false when it could not be written (the reason in
+    // NoteError): the old note then stays, and the next call writes it again.
+    bool SetDocument(const std::string &document, const std::string &savingAs = std::string());
     // The errno of the last note that could not be written; 0 when the note says what was asked.
     int NoteError() const { return FNoteError; }
     // What the session that held the lock before this one said there, read when the lock was
     // taken: whether it named its document, and which.
     bool LeftNamedDocument() const { return FLeftNamed; }
     const std::string &LeftDocument() const { return FLeftDocument; }
+    // The file that session was saving its working files as (empty: none).
+    const std::string &LeftSavingAs() const { return FLeftSavingAs; }
 
 private:
     OwnFiles::HeldFolder FHeld;
@@ -110,18 +116,21 @@ private:
     std::string FFolder;
     bool FLeftNamed = false;
     std::string FLeftDocument;
+    std::string FLeftSavingAs;
     bool FNamed = false;
     std::string FDocument;
+    std::string FSavingAs;
     int FNoteError = 0;
 };
 // Removes what runs that were killed left under free names (OwnFiles::FreeName) in the folder
 // whose lock is held: only this user's own regular files, only under such names. Nothing while
 // the lock is not held. Returns how many went.
 int RemoveLeftTemporaries(const FolderLock &lock);
-// The lock file's text that names a document, and its reading (nullopt: a lock file that names
-// none, as those of earlier versions, or one whose writing stopped half-way).
-std::string LockNote(const std::string &document);
-std::optional<std::string> ParseLockNote(const std::string &text);
+// The lock file's text that names a document (and the file it is being saved as, if any), and
+// its reading (nullopt: a lock file that names none, as those of earlier versions, or one whose
+// writing stopped half-way; savingAs gets the second file, empty when the note names none).
+std::string LockNote(const std::string &document, const std::string &savingAs = std::string());
+std::optional<std::string> ParseLockNote(const std::string &text, std::string *savingAs = nullptr);
 
 // Working files carry no hidden attribute on this system; their names keep them apart.
 void HideFile(const std::string &path);
@@ -131,6 +140,9 @@ void HideFile(const std::string &path);
 std::string ReadFailureText(const std::string &path, int error, const std::string &what);
 // The same for a working file that cannot be written.
 std::string WriteFailureText(const std::string &path, int error, const std::string &what);
+// The same for the failure e: the system's reason it carries, else errno's, else its text.
+std::string ReadFailureText(const std::string &path, const std::exception &e);
+std::string WriteFailureText(const std::string &path, const std::exception &e);
 // The text that names a working cassette or footer file that reads but holds no section
 // directory: a command on the document's sections cannot know where any section is.
 std::string NoDirectoryText(const std::string &path);

@@ -365,14 +365,14 @@ TEST(UcStreams, FileStreamModesAndErrors)
         TUcFileStream s(missing, fmOpenRead | fmShareDenyWrite);
         FAIL();
     } catch (const EFOpenError &e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + UTF8Encode(missing));
+        EXPECT_EQ(e.Message(), "Cannot open file " + UTF8Encode(missing) + ". The system says: No such file or directory.");
     }
     const WideString noFolder = wide(dir, u"no/such.bin");
     try {
         TUcFileStream s(noFolder, fmCreate);
         FAIL();
     } catch (const EFCreateError &e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + UTF8Encode(noFolder));
+        EXPECT_EQ(e.Message(), "Cannot create file " + UTF8Encode(noFolder) + ". The system says: No such file or directory.");
     }
     EXPECT_THROW(TUcFileStream(wide(dir, WideString(1, u'\xD83D')), fmCreate), EFCreateError);
     EXPECT_THROW(TUcFileStream(UTF8Decode(dir.path()), fmOpenRead), EFOpenError);

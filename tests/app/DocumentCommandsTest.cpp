@@ -1535,3 +1535,102 @@ TEST_F(DocumentCommands, CompressedRecordAndStopWaitForTheDiskAwayFromTheWindow)
     form->Settings.FNewFileTypeOgg = false;
     card.Reset();
 }
+
+namespace {
+// Fails with EIO the first `times` operations of one kind on files whose names end so, while it
+// lives.
+struct FailFiles {
+    FailFiles(OwnFiles::TOperation operation, const char *ending, int times = 1 << 30)
+    {
+        Operation = operation;
+        Ending = ending;
+        Left = times;
+        OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int fd, const std::string &name) {
+            std::string path = name;
+            if (fd >= 0) {
+                char target[4096] = {};
+                const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+                path.assign(target, n > 0 ? static_cast<size_t>(n) : 0);
+            }
+            const bool match = op == Operation && path.size() >= Ending.size() &&
+                               path.compare(path.size() - Ending.size(), Ending.size(), Ending) == 0;
+            return match && Left-- > 0 ? EIO : 0;
+        });
+    }
+    ~FailFiles() { OwnFiles::SetOperationHook(nullptr); }
+    static inline OwnFiles::TOperation Operation = OwnFiles::TOperation::Write;
+    static inline std::string Ending;
+    static inline int Left = 0;
+};
+} // namespace
+
+// The note beside the working files names their document for whoever finds them after a crash.
+// An open whose note cannot name the file stops before the file is taken, and says why; a
+// save under another name whose note cannot be written is saved all the same, and the note still
+// names the new file beside the old one, so that a start after a crash finds the work saved. A
+// notes part that cannot be read when the save proposes a name proposes none, and the save goes on.
+TEST_F(DocumentCommands, AWorkingFilesNoteThatCannotBeWrittenLeavesNoWorkToBeFiledAgain)
+{
+    const std::string lecture = docs.file("Lecture.kiv"), copy = docs.file("Copy.kiv"), third = docs.file("Third.kiv");
+    recordSections();
+    files->names = {lecture};
+    ASSERT_TRUE(form->SaveAsDocument());
+    {
+        const FailFiles fail(OwnFiles::TOperation::Open, "_Strings_0.rtf", 1);
+        form->Doc().FModified = true;
+        files->names = {copy};
+        ASSERT_TRUE(form->SaveAsDocument()) << "a notes part the proposal cannot read stops no save";
+    }
+    ASSERT_EQ(form->Doc().CurrentKIVFile, copy);
+    {
+        const FailFiles fail(OwnFiles::TOperation::Write, ".lck");
+        files->names = {lecture};
+        boxes->shown.clear();
+        form->Open2Click();
+    }
+    EXPECT_NE(form->Doc().CurrentKIVFile, lecture) << "the open stopped";
+    EXPECT_NE(fixture::read(cassette()), fixture::lectureAudio(fixture::read(lecture))) << "nothing of it was taken";
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_NE(boxes->shown.back().text.toStdString().find(lecture), std::string::npos);
+    EXPECT_NE(boxes->shown.back().text.toStdString().find("Input/output error"), std::string::npos);
+
+    {
+        const FailFiles fail(OwnFiles::TOperation::Write, ".lck", 1);
+        form->Doc().FModified = true;
+        files->names = {third};
+        ASSERT_TRUE(form->SaveAsDocument());
+    }
+    EXPECT_EQ(form->Doc().CurrentKIVFile, third);
+    // As a start after a crash finds them: the note names the file they are saved in.
+    const std::string folder = form->Doc().FTempFolderLock.Folder();
+    form->Doc().CloseCassetteStream();
+    form->Doc().FTempFolderLock.Leave();
+    WorkingFiles::FolderLock next;
+    ASSERT_TRUE(next.Take(folder));
+    EXPECT_TRUE(next.LeftDocument() == third || next.LeftSavingAs() == third)
+        << next.LeftDocument() << " / " << next.LeftSavingAs();
+    next.Leave();
+}
+
+// A working directory that cannot be read (the disk refuses the cassette) makes the document an
+// empty one, as a damaged one does; but the audio recorded since the last save is never deleted
+// with it: it is kept under a name of its own beside the working files, and a box says where.
+TEST_F(DocumentCommands, AnUnreadableWorkingDirectoryKeepsTheUnsavedAudio)
+{
+    recordSections();
+    form->Doc().CloseCassetteStream();
+    boxes->shown.clear();
+    {
+        const FailFiles fail(OwnFiles::TOperation::Open, "~$mvkiv.cas", 1);
+        EXPECT_FALSE(form->ReadCassetteFooter());
+    }
+    std::string kept;
+    for (const auto &entry : std::filesystem::directory_iterator(folder()))
+        if (entry.path().filename().string().rfind("Quorvel kept ", 0) == 0)
+            kept = entry.path().string();
+    ASSERT_FALSE(kept.empty()) << "the unsaved audio is kept";
+    EXPECT_EQ(fixture::read(kept), audio);
+    const bool told = std::any_of(boxes->shown.begin(), boxes->shown.end(),
+                                  [&](const MessageRequest &box) { return box.text.toStdString().find(kept) != std::string::npos; });
+    EXPECT_TRUE(told);
+}

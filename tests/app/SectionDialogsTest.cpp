@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/ETPUnit1.h"
 #include "app/MessageNameForm.h"
 #include "app/NoteMessageForm.h"
@@ -18,6 +20,7 @@
 #include "fakes/FakeDisk.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
+#include "platform/OwnFiles.h"
 #include "recorder/PcmCassette.h"
 #include "recorder/RearrangeSave.h"
 #include "recorder/SectionDirectory.h"
@@ -255,6 +258,33 @@ TEST(RearrangeForm, RefusalsNoticeAndSave)
     ASSERT_EQ(saved->Directory.Entries.size(), 2u);
     EXPECT_EQ(saved->Directory.Entries[0].End, 40000u);
     EXPECT_EQ(SectionNameOf(TitleText(saved->Directory.Entries[0].Title)), "Merged Section");
+}
+
+// A rearrangement the disk refuses says which file and why, after the program's own words.
+TEST(RearrangeForm, AFailedSaveNamesTheFileAndTheReason)
+{
+    TempDir work;
+    const std::string folder = work.path() + "/";
+    const std::string cassette = writeCassette(folder);
+    auto d = PcmCassette::ReadDirectory(cassette);
+    ASSERT_TRUE(d);
+    ScopedScriptedDialogs dialogs;
+    TRearrangeForm form;
+    ASSERT_TRUE(form.Fill(RearrangeModel::FromPcmDirectory(d->Directory, 1000, d->Offset)));
+    form.WorkingFolder = [&] { return folder; };
+    form.DocumentPath = "/docs/lecture.kiv";
+    form.btnMoveDownClick();
+    OwnFiles::SetOperationHook([](OwnFiles::TOperation operation, int, const std::string &) {
+        return operation == OwnFiles::TOperation::Write ? EIO : 0;
+    });
+    const bool saved = form.SaveRearrangement();
+    OwnFiles::SetOperationHook(nullptr);
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(dialogs->shown.empty());
+    const std::string text = dialogs->shown.back().text.toStdString();
+    EXPECT_EQ(text.rfind(RearrangeSave::WriteErrorMessage, 0), 0u) << text;
+    EXPECT_NE(text.find(folder + "~$"), std::string::npos) << text;
+    EXPECT_NE(text.find("Input/output error"), std::string::npos) << text;
 }
 
 TEST(ETPForm, AClickInTheMiddleGoesHalfWay)

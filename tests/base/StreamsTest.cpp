@@ -4,6 +4,7 @@
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,19 +16,27 @@ TEST(Streams, FailuresCarryTheLibraryTexts)
         TFileStream s(missing, fmOpenRead);
         FAIL();
     } catch (const EFOpenError &e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + missing);
+        EXPECT_EQ(e.Message(), "Cannot open file " + missing + ". The system says: No such file or directory.");
     }
     try {
         TFileStream s(dir.file("no/such/folder.bin"), fmCreate);
         FAIL();
     } catch (const EFCreateError &e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + dir.file("no/such/folder.bin"));
+        EXPECT_EQ(e.Message(), "Cannot create file " + dir.file("no/such/folder.bin") + ". The system says: No such file or directory.");
     }
     TFileStream s(dir.file("x.bin"), fmCreate);
     s.WriteBuffer("abc", 3);
     s.SetPosition(1);
     char buffer[8];
     EXPECT_THROW(s.ReadBuffer(buffer, 5), EReadError);
+    // A write the system refuses names the file and gives the system's reason.
+    TFileStream readOnly(dir.file("x.bin"), fmOpenRead);
+    try {
+        readOnly.WriteBuffer("abc", 3);
+        FAIL();
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(e.Message(), "Stream write error (" + dir.file("x.bin") + "). The system says: Bad file descriptor.");
+    }
 }
 
 TEST(Streams, PositionsBeyond4GiBAreKept)

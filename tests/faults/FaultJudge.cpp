@@ -151,6 +151,15 @@ long truncationOf(const Document &run, const Document &c, const Document &b, boo
 
 bool isRecovered(const std::string &name) { return name.find("(recovered") != std::string::npos; }
 
+// A file written aside until it is whole: a save's "~$...tmp", an export's ".name.part".
+bool isPartial(const std::string &name)
+{
+    const auto endsWith = [&name](const std::string &tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return (name.rfind("~$", 0) == 0 && endsWith(".tmp")) || (name.rfind(".", 0) == 0 && endsWith(".part"));
+}
+
 std::string reasonOf(const std::string &mode)
 {
     if (mode == "eio")
@@ -211,9 +220,13 @@ void ReadSession(const fs::path &runFolder, const std::string &mode, long at, bo
             o.injected = line.substr(9) == "1";
         else if (line.rfind("op ", 0) == 0) {
             o.kinds.push_back(line.substr(3, line.find(' ', 3) - 3));
-            o.opFiles.push_back(fs::path(line.substr(line.find(' ', 3) + 1)).filename().string());
+            // A folder opened as "docs/" is "docs" too.
+            const fs::path file = fs::path(line.substr(line.find(' ', 3) + 1));
+            o.opFiles.push_back((file.has_filename() ? file : file.parent_path()).filename().string());
         } else if (line.rfind("box ", 0) == 0)
             o.boxes.push_back(line.substr(4));
+        else if (line.rfind("docs ", 0) == 0)
+            o.sessionDocs.push_back(line.substr(5));
     }
     std::istringstream progress(readAll(runFolder / "out" / "progress"));
     bool armed = false, harnessKill = false;
@@ -436,6 +449,12 @@ std::vector<std::string> Judge(const std::string &path, const std::string &mode,
             continue;
         faults.push_back("left: " + file + (run.kept.count(file) ? ", kept but named by no box" : ""));
     }
+    // A path that ran to its end leaves no partial file beside the document: the next start tidies
+    // such files away, but until then the user finds them in the documents folder.
+    if (run.finished)
+        for (const std::string &name : run.sessionDocs)
+            if (isPartial(name) && !named(name) && !before.listed.count("docs/" + name))
+                faults.push_back("left: docs/" + name + ", a partial file, when the path had ended");
     // Nothing else changed.
     for (const auto &[file, content] : run.files) {
         const auto old = before.files.find(file);

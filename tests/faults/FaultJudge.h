@@ -67,6 +67,7 @@ struct Outcome {
     std::vector<std::string> kinds;   // of each counted call
     std::vector<std::string> opFiles; // the file of each counted call
     std::vector<std::string> boxes;
+    std::vector<std::string> sessionDocs; // the entries of docs/ when the path ended
     long recorded = 0; // ms recorded before the fault
     std::string log;
 };

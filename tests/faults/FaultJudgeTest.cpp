@@ -220,6 +220,19 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
              o.listed["docs/~$Lecture.kiv.tmp"] = "0644";
          },
          true},
+        {"a failed save's partial file left in the documents folder when it ended", "save", "eio", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, "Input/output error");
+             o.sessionDocs = {"Lecture.kiv", "~$~0123456789abcdef.Lecture.kiv.tmp"};
+         },
+         true},
+        {"a save killed while writing its partial file, which the next start tidies", "save", "kill", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, ""), o.boxes.clear();
+             o.finished = false;
+             o.sessionDocs = {"Lecture.kiv", "~$~0123456789abcdef.Lecture.kiv.tmp"};
+         },
+         false},
         {"a working file left behind unannounced", "pack", "kill", 2,
          [](Outcome &o) { o.docs["Lecture.kiv"] = saved(), o.listed["work/~$mvkiv.cas"] = "0600"; }, true},
         {"a kept cassette named by a box that does not hold the recording", "record", "eio", 20,
@@ -261,6 +274,38 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
         for (const std::string &f : faults)
             said += "\n  " + f;
         EXPECT_EQ(!faults.empty(), row.noticed) << row.what << said;
+    }
+}
+
+// A save ends when its folder's sync has made the new name durable: a power cut between the rename
+// and that sync may bring the old document back (its work recovered), one after it may not. The
+// session reports the folder as it was opened, with or without a slash at its end.
+TEST(FaultJudge, ASaveEndsAtItsFolderSyncHoweverTheFolderIsNamed)
+{
+    for (const std::string folder : {"/r/docs", "/r/docs/"}) {
+        TempDir dir;
+        const std::filesystem::path root(dir.path());
+        std::filesystem::create_directories(root / "out");
+        fixture::write((root / "out" / "progress").string(), "armed\ndone\nharness-kill\n");
+        fixture::write((root / "out" / "session.txt").string(),
+                       "injected 0\nop open /r/docs/~$Lecture.kiv.tmp\nop write /r/docs/~$Lecture.kiv.tmp\n"
+                       "op sync /r/docs/~$Lecture.kiv.tmp\nop rename /r/docs/~$Lecture.kiv.tmp\nop open " +
+                           folder + "\nop sync " + folder + "\nop remove /r/work/~$mvkiv.jnl\n");
+        Outcome c = clean("save");
+        c.kinds.clear();
+        c.opFiles.clear();
+        ReadSession(root, "count", 0, true, "", c);
+        ASSERT_EQ(c.kinds.size(), 7u);
+        for (const long at : {5L, 6L, 7L}) {
+            Outcome run = c;
+            run.at = at;
+            run.injected = true;
+            saveFailedAndTold(run, "");
+            run.boxes.clear();
+            const std::vector<std::string> faults = Judge("save", "power", before("save"), c, run);
+            EXPECT_EQ(faults.empty(), at < 7) << folder << ": a power cut at call " << at
+                                              << (faults.empty() ? std::string() : ": " + faults.front());
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // The fault sweep's paths and the session that walks one of them with faults armed.
 #include <QApplication>
+
+#include "app/EventErrors.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
 #include "app/AudioEditForm.h"
+#include "app/EventErrors.h"
 #include "app/ExportUnit.h"
 #include "app/KIVMainForm.h"
 #include "app/MessageNameForm.h"
@@ -224,6 +228,9 @@ void rearrangeInDialog(TKIVForm &form)
 void renameSection(TKIVForm &form)
 {
     form.GoToSection(2);
+    // A person who was told the section could not be reached renames nothing.
+    if (form.Doc().FMessageNumber != 2)
+        return;
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<TMessageNameForm *>(QApplication::activeModalWidget());
         if (!dialog)
@@ -298,74 +305,82 @@ void FaultSession()
     if (!startsWith(name, "undo"))
         arm();
 
-    if (name == "record" || name == "record-ogg") {
-        recordThreeSeconds(*form, progress);
-    } else if (startsWith(name, "insert")) {
-        form->GoToSection(2);
-        form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2 / 2 * 2);
-        form->TheTransport().InsertRecording = true;
-        recordThreeSeconds(*form, progress);
-    } else if (name == "save" || name == "save-ogg" || name == "save-rearranged" || name == "save-cut") {
-        form->SaveDocument();
-    } else if (name == "save-as") {
-        form->SaveAsDocument();
-    } else if (name == "compress") {
-        form->CompressCassette(kRate, 3);
-    } else if (name == "decompress") {
-        form->DecompressCassette(kRate);
-    } else if (name == "pack" || name == "delete-ogg") {
-        form->GoToSection(1);
-        boxes->answers = {mrYes};
-        form->delMsgClick();
-    } else if (startsWith(name, "delete-all")) {
-        boxes->answers = {mrYes};
-        form->DeleteCassette1Click();
-    } else if (name == "rearrange") {
-        rearrangeInDialog(*form);
-    } else if (name == "rename") {
-        renameSection(*form);
-    } else if (startsWith(name, "import")) {
-        form->Import1Click();
-    } else if (name == "cut" || name == "cut-ogg") {
-        cutInEditor(*form);
-    } else if (startsWith(name, "undo")) {
-        cutInEditor(*form, true, arm);
-    } else if (name == "notes") {
-        // The autosave, as typing that pauses starts it: written on its own thread, and what
-        // became of it told on the window's.
-        form->AutosaveNotes();
-        form->FinishNotesWrites();
-        QCoreApplication::processEvents();
-    } else if (startsWith(name, "open") || startsWith(name, "recovery-open")) {
-        form->Open2Click();
-    } else if (name == "export-wav") {
-        ExportFromDialog(*form, "WAV", docs() + "/Lecture.wav", true);
-    } else if (name == "export-mp3") {
-        ExportFromDialog(*form, "MP3", docs() + "/Lecture.mp3", true);
-    } else if (name == "export-ogg") {
-        ExportFromDialog(*form, "OGG", docs() + "/Lecture.ogg", true);
-    } else if (name == "export-rtf") {
-        ExportFromDialog(*form, "RTF", docs() + "/Lecture.rtf", true);
-    } else if (name == "export-working") {
-        // As the save-error box's Export does.
-        form->ExportWorkingFiles();
-    } else if (name == "new") {
-        boxes->answers = {mrYes};
-        form->New1Click();
-    } else if (name == "close") {
-        boxes->answers = {mrYes};
-        form->Close1Click();
-    } else if (name == "exit" || name == "exit-no") {
-        boxes->answers = {name == "exit" ? mrYes : mrNo};
-        form->Exit1Click();
-        // The window closed: the program ends, and its teardown removes the working files. A
-        // save that failed keeps the window open, and the program running.
-        if (form->Window.FCloseWithoutQuery)
-            form.reset();
-    } else if (name == "recovery" || name == "recovery-ogg") {
-        form->SetTempFolder(docs());
-        form->RecoverLeftWorkingFiles();
-    }
+    // The command is delivered as the program delivers a click: an error that leaves it is shown
+    // in a box (the application's own event delivery), not a crash of the session.
+    DeliverShowingErrors([&] {
+        if (name == "record" || name == "record-ogg") {
+            recordThreeSeconds(*form, progress);
+        } else if (startsWith(name, "insert")) {
+            form->GoToSection(2);
+            if (form->Doc().FMessageNumber != 2)
+                return true; // told the section could not be reached, a person records nothing into it
+            form->Doc().SetCurrentPos((form->Doc().GetMessageStart() + form->Doc().GetMessageEnd()) / 2 / 2 * 2);
+            form->TheTransport().InsertRecording = true;
+            recordThreeSeconds(*form, progress);
+        } else if (name == "save" || name == "save-ogg" || name == "save-rearranged" || name == "save-cut") {
+            form->SaveDocument();
+        } else if (name == "save-as") {
+            form->SaveAsDocument();
+        } else if (name == "compress") {
+            form->CompressCassette(kRate, 3);
+        } else if (name == "decompress") {
+            form->DecompressCassette(kRate);
+        } else if (name == "pack" || name == "delete-ogg") {
+            form->GoToSection(1);
+            boxes->answers = {mrYes};
+            form->delMsgClick();
+        } else if (startsWith(name, "delete-all")) {
+            boxes->answers = {mrYes};
+            form->DeleteCassette1Click();
+        } else if (name == "rearrange") {
+            rearrangeInDialog(*form);
+        } else if (name == "rename") {
+            renameSection(*form);
+        } else if (startsWith(name, "import")) {
+            form->Import1Click();
+        } else if (name == "cut" || name == "cut-ogg") {
+            cutInEditor(*form);
+        } else if (startsWith(name, "undo")) {
+            cutInEditor(*form, true, arm);
+        } else if (name == "notes") {
+            // The autosave, as typing that pauses starts it: written on its own thread, and what
+            // became of it told on the window's.
+            form->AutosaveNotes();
+            form->FinishNotesWrites();
+            QCoreApplication::processEvents();
+        } else if (startsWith(name, "open") || startsWith(name, "recovery-open")) {
+            form->Open2Click();
+        } else if (name == "export-wav") {
+            ExportFromDialog(*form, "WAV", docs() + "/Lecture.wav", true);
+        } else if (name == "export-mp3") {
+            ExportFromDialog(*form, "MP3", docs() + "/Lecture.mp3", true);
+        } else if (name == "export-ogg") {
+            ExportFromDialog(*form, "OGG", docs() + "/Lecture.ogg", true);
+        } else if (name == "export-rtf") {
+            ExportFromDialog(*form, "RTF", docs() + "/Lecture.rtf", true);
+        } else if (name == "export-working") {
+            // As the save-error box's Export does.
+            form->ExportWorkingFiles();
+        } else if (name == "new") {
+            boxes->answers = {mrYes};
+            form->New1Click();
+        } else if (name == "close") {
+            boxes->answers = {mrYes};
+            form->Close1Click();
+        } else if (name == "exit" || name == "exit-no") {
+            boxes->answers = {name == "exit" ? mrYes : mrNo};
+            form->Exit1Click();
+            // The window closed: the program ends, and its teardown removes the working files. A
+            // save that failed keeps the window open, and the program running.
+            if (form->Window.FCloseWithoutQuery)
+                form.reset();
+        } else if (name == "recovery" || name == "recovery-ogg") {
+            form->SetTempFolder(docs());
+            form->RecoverLeftWorkingFiles();
+        }
+        return true;
+    });
+    QCoreApplication::processEvents(); // the box such an error queues
     FileFaults::Disarm();
     progress.Say("done");
 
@@ -377,6 +392,9 @@ void FaultSession()
         report << "box " << escaped(box.caption) << " | " << escaped(box.text) << "\n";
     for (const std::string &text : saveErrors)
         report << "box save error | " << escaped(QString::fromStdString(text)) << "\n";
+    // What the path left in the documents folder, before the next start tidies it.
+    for (const auto &entry : std::filesystem::directory_iterator(docs()))
+        report << "docs " << entry.path().filename().string() << "\n";
     report.close();
     // The session ends as a crash would end it: what the next start finds is what the path left.
     FileFaults::HarnessKill();

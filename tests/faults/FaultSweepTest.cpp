@@ -156,22 +156,11 @@ struct Known {
 const std::vector<Known> &KnownFaults()
 {
     static const std::vector<Known> known = {
-        // The open goes on when the working files' note cannot name the document; the next start
-        // then files the unchanged working files as a second, untitled copy.
-        {"open", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the open"},
-        // Boxes that tell a failure without the system's reason.
-        {"decompress", "*", "*", "~$mvkiv.cas", "the box names the file but not the reason"},
-        {"rearrange", "*", "*", "~$mvrearr", "\"Disk Write Error!\" without the file and the reason"},
-        {"cut", "*", "*", "~$mvkiv.unp", "an open's failure told as too little free space"},
-        {"cut-ogg", "*", "*", "~$mvkiv.xf", "the box does not give the reason"},
-        {"save-as", "*", "write", "~$mvkiv.lck", "the working files' note not updated at the save"},
-        {"save-as", "*", "truncate", "~$mvkiv.lck", "the working files' note not updated at the save"},
-        // A power cut while the recovery at open removes the working files it has filed leaves
-        // some of them; the next start files them again as a second recovered copy.
-        {"recovery-open-ogg", "power", "remove", "~$mvkiv", "a recovery cut short files its copy twice"},
-        // The spent insert file of a compressed insert that cannot be removed is filed again by
-        // the next start.
-        {"insert-ogg", "*", "remove", "~$mvkiv.ins", "a spent insert file filed twice"},
+        // A recovery killed while it removes the working files it has filed (the cassette first,
+        // then the notes parts) leaves notes parts without audio; the next start files them as a
+        // second copy without sections.
+        {"recovery", "kill", "open", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
+        {"recovery", "kill", "remove", "~$mvkiv_", "a recovery killed during its removals files the notes left"},
     };
     return known;
 }
@@ -190,6 +179,9 @@ bool IsKnown(const std::string &path, const std::string &mode, const std::string
 std::vector<long> Indices(long count, int modeIndex)
 {
     std::vector<long> at;
+    // QUORVEL_FAULT_MODE=kill: only that fault (the full sweep runs a path's faults side by side).
+    if (const QString mode = qEnvironmentVariable("QUORVEL_FAULT_MODE"); !mode.isEmpty() && mode.toStdString() != kModes[modeIndex])
+        return at;
     if (const QString only = qEnvironmentVariable("QUORVEL_FAULT_ONLY"); !only.isEmpty()) {
         for (const QString &item : only.split(',', Qt::SkipEmptyParts)) {
             const QStringList parts = item.split(':');
@@ -285,6 +277,10 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     std::map<std::string, int> byKind;
     for (const std::string &k : clean.kinds)
         ++byKind[k];
+    // QUORVEL_FAULT_LIST=1: the clean run's calls, each with its index (to aim QUORVEL_FAULT_ONLY).
+    if (qEnvironmentVariableIntValue("QUORVEL_FAULT_LIST") == 1)
+        for (size_t i = 0; i < clean.kinds.size(); ++i)
+            std::cout << "[call] " << path << " " << i + 1 << " " << clean.kinds[i] << " " << clean.opFiles[i] << "\n";
     std::ostringstream row;
     row << path << "\t" << count;
     for (const char *k : {"open", "read", "write", "sync", "rename", "truncate", "remove", "alloc", "chmod", "chown",
@@ -349,7 +345,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
             what << "boxes: " << run.boxes.front();
         std::cout << "[fault] " << what.str() << (known ? " [known]" : "") << "\n";
         if (const QString table = qEnvironmentVariable("QUORVEL_FAULT_TABLE"); !table.isEmpty())
-            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << "\n";
+            std::ofstream(table.toStdString() + ".failures", std::ios::app) << what.str() << (known ? " [known]" : "") << "\n";
         if (!known)
             ADD_FAILURE() << what.str() << "\nreplay: QUORVEL_FAULT_SWEEP=full SWEEP_ONLY=" << mode << ":" << at
                           << " scripts/fault-sweep.sh " << path << "\n    or: QUORVEL_FAULT_SWEEP=full QUORVEL_FAULT_ONLY="
@@ -357,7 +353,9 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
                           << testName << "'\n    the share again: QUORVEL_FAULT_SEED=" << seed;
     }
     // A sweep that ran nothing proves nothing.
-    EXPECT_GT(ran, 0) << path << ": no run was made";
+    // (A path swept one fault at a time may have no call that fault applies to.)
+    if (qEnvironmentVariableIsEmpty("QUORVEL_FAULT_MODE"))
+        EXPECT_GT(ran, 0) << path << ": no run was made";
     for (int m = 0; m < kModeCount; ++m)
         row << "\t" << runs[static_cast<size_t>(m)] << "/" << failed[static_cast<size_t>(m)];
     std::cout << "[sweep] " << row.str() << "\n";

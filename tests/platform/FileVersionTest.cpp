@@ -69,8 +69,9 @@ TEST_P(FileVersionOfSize, OnlyTheBytesDecideWhenTheStatusAloneMoved)
             write(path, "the lecture's bytes");
             const std::optional<FileVersion> known = FileVersion::Of(path);
             ASSERT_TRUE(known);
-            if (!whileRead)
+            if (!whileRead) {
                 EXPECT_FALSE(known->Checksum().empty());
+            }
             struct timespec changed {};
             changed.tv_sec = known->Stamp.ChangeSeconds;
             changed.tv_nsec = known->Stamp.ChangeNanoseconds;

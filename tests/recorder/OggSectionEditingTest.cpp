@@ -205,7 +205,7 @@ TEST(OggSectionDelete, ARenameThatFailsLeavesTheDocumentAsItWas)
         const auto before = doc.snapshot();
         std::string error;
         EXPECT_FALSE(SectionFiles::DeleteSection(doc.folder, 1, 4, &error).Deleted);
-        EXPECT_EQ(error, std::string("The file of section 3 cannot be renamed: ") + c.reason + ".");
+        EXPECT_EQ(error, "The file of section 3 (" + third + ") cannot be renamed: " + c.reason + ".");
         EXPECT_EQ(doc.snapshot(), before);
         if (fd >= 0) {
             int flags = 0;

@@ -18,6 +18,8 @@
 #include "recorder/SectionDirectory.h"
 #include "SyncProbe.h"
 #include "TransportDriving.h"
+#include "platform/OwnFiles.h"
+#include "recorder/RecordingRecovery.h"
 #include "recorder/WorkingFiles.h"
 
 #include <gtest/gtest.h>
@@ -510,35 +512,75 @@ TEST(OggInsertOnAFullDisk, LeavesTheSectionAsItWas)
     reader.FinishDecode();
 }
 
+// A working folder of one filed second of tone, and an insert of another second into the middle
+// of it, recorded but not yet spliced (its Finish is the test's).
+struct OggInsertUnderWay {
+    TempDir dir;
+    std::string folder = dir.path() + "/";
+    std::string section;
+    OggRecordingSession insert;
+
+    void Begin()
+    {
+        WriteEmptyFooter(folder, kRate);
+        std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
+        VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
+        OggRecordingSession::TSetup setup;
+        setup.Folder = folder;
+        setup.SampleRate = kRate;
+        OggRecordingSession first;
+        ASSERT_EQ(first.Begin(setup), OggRecordingSession::TStart::Ok);
+        ASSERT_TRUE(first.Write(audio.data(), audio.size()));
+        ASSERT_EQ(first.Finish("1%title"), OggRecordingSession::TStop::Filed);
+        section = WorkingFiles::SectionFile(folder, 1);
+        setup.Insert = true;
+        setup.CurrentSection = 1;
+        setup.InsertPos = FileSizeOf(section) / 2;
+        ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
+        ASSERT_TRUE(insert.Write(audio.data(), audio.size()));
+    }
+};
+
 // A section whose file cannot be read when the insert is spliced (here: no longer Ogg) is never
 // replaced by the new audio alone: it stays as it was, and the new audio stays in the insert file.
 TEST(OggInsertIntoAnUnreadableSection, LeavesTheSectionAndKeepsTheNewAudio)
 {
-    TempDir dir;
-    const std::string folder = dir.path() + "/";
-    WriteEmptyFooter(folder, kRate);
-    std::vector<uint8_t> audio(static_cast<size_t>(kSecond));
-    VirtualSoundCard::Sine(700.0, 0.5)({2, kRate, 16}, 0, kRate, audio.data());
-    OggRecordingSession::TSetup setup;
-    setup.Folder = folder;
-    setup.SampleRate = kRate;
-    OggRecordingSession first;
-    ASSERT_EQ(first.Begin(setup), OggRecordingSession::TStart::Ok);
-    ASSERT_TRUE(first.Write(audio.data(), audio.size()));
-    ASSERT_EQ(first.Finish("1%title"), OggRecordingSession::TStop::Filed);
-    const std::string section = WorkingFiles::SectionFile(folder, 1);
-
-    setup.Insert = true;
-    setup.CurrentSection = 1;
-    setup.InsertPos = FileSizeOf(section) / 2;
-    OggRecordingSession insert;
-    ASSERT_EQ(insert.Begin(setup), OggRecordingSession::TStart::Ok);
-    ASSERT_TRUE(insert.Write(audio.data(), audio.size()));
+    OggInsertUnderWay under;
+    ASSERT_NO_FATAL_FAILURE(under.Begin());
+    const std::string &folder = under.folder;
+    const std::string &section = under.section;
+    OggRecordingSession &insert = under.insert;
     const std::vector<uint8_t> unreadable(static_cast<size_t>(FileSizeOf(section)), 0x5A);
     oggtest::WriteAll(section, unreadable);
     EXPECT_NE(insert.Finish(""), OggRecordingSession::TStop::Filed);
     EXPECT_EQ(oggtest::ReadAll(section), unreadable);
     EXPECT_GT(OggFileSamples(WorkingFiles::Insert(folder)), 0) << "the new audio is kept";
+}
+
+// The insert file whose audio the splice put into its section cannot be removed (the disk
+// refuses): it is emptied, so that the next start finds no audio in it to file a second time.
+TEST(OggInsertWhoseFileCannotBeRemoved, LeavesNoAudioToFileTwice)
+{
+    OggInsertUnderWay under;
+    ASSERT_NO_FATAL_FAILURE(under.Begin());
+    const std::string &folder = under.folder;
+    const std::string &section = under.section;
+    OggRecordingSession &insert = under.insert;
+    OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int, const std::string &name) {
+        return op == OwnFiles::TOperation::Remove && name.size() > 4 && name.compare(name.size() - 4, 4, ".ins") == 0 ? EIO
+                                                                                                                   : 0;
+    });
+    const OggRecordingSession::TStop stop = insert.Finish("");
+    OwnFiles::SetOperationHook(nullptr);
+    ASSERT_EQ(stop, OggRecordingSession::TStop::Filed);
+    const int64_t spliced = OggFileSamples(section);
+    EXPECT_GE(spliced, 2 * kRate - kRate / 10);
+    EXPECT_LE(FileSizeOf(WorkingFiles::Insert(folder)), 0) << "the spent insert file holds no audio";
+
+    const TRecoveryResult recovered = RecordingRecovery::RecoverOgg(folder, "1%x|2%y", 3);
+    EXPECT_EQ(recovered.SectionCount, 1) << "nothing filed twice";
+    EXPECT_FALSE(recovered.RecordingFiled);
+    EXPECT_EQ(OggFileSamples(section), spliced);
 }
 
 // The disk of the working folder runs full while recording: what was recorded up to the last

@@ -12,6 +12,7 @@
 
 #include "recorder/LectureContainer.h"
 #include "recorder/PcmCassette.h"
+#include "platform/OwnFiles.h"
 #include "recorder/RearrangeSave.h"
 #include "recorder/WorkingFiles.h"
 
@@ -197,6 +198,35 @@ TEST(RearrangeSave, SameOrderPacksAndDroppedSectionsDisappear)
     m.Delete(s);
     ASSERT_EQ(RearrangeSave::SavePcm(doc.folder, m.Items, nullptr), RearrangeSave::roSaved);
     EXPECT_EQ(fixture::read(doc.cassette()), doc.audio[2] + fixture::header(fixture::pcmWord()) + fixture::entry(1, 0, 4000, title(3)));
+}
+
+// A rearrange killed while it rebuilds the cassette leaves its rebuild beside it: every file it
+// makes lies under a temporary's name that the next start removes (one of a process that no
+// longer runs), never under a plain name that would stay for good.
+TEST(RearrangeSave, WhatAKilledRebuildLeavesIsATemporaryTheNextStartRemoves)
+{
+    TempDir work;
+    Doc doc(work.path(), {2, 3});
+    auto m = doc.model();
+    std::reverse(m.Items.begin(), m.Items.end());
+    static std::vector<std::string> created;
+    created.clear();
+    OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int, const std::string &name) {
+        if (op == OwnFiles::TOperation::Open && !name.empty())
+            created.push_back(name.substr(name.rfind('/') + 1));
+        return 0;
+    });
+    const auto outcome = RearrangeSave::SavePcm(doc.folder, m.Items, nullptr);
+    OwnFiles::SetOperationHook(nullptr);
+    ASSERT_EQ(outcome, RearrangeSave::roSaved);
+    bool rebuilt = false;
+    for (const std::string &name : created) {
+        if (name == WorkingFiles::CassetteName)
+            continue;
+        rebuilt = true;
+        EXPECT_TRUE(OwnFiles::IsFreeWorkingName(name)) << name;
+    }
+    EXPECT_TRUE(rebuilt);
 }
 
 TEST(RearrangeSave, RangesOutsideTheAudioAreLeftOut)

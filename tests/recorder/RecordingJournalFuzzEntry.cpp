@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t kept = journal ? cassette.size() : cassette.size() / 4 * 4;
     if (journal && journal->Kind == TRecordingJournal::jkNormal)
         kept = static_cast<size_t>(std::clamp<int64_t>(journal->RecordStartPos, 0, static_cast<int64_t>(kept)));
-    if (const auto document = WorkingFiles::ParseLockNote(std::string(bytes, size)))
-        if (WorkingFiles::LockNote(*document) != std::string(bytes, size))
+    std::string savingAs;
+    if (const auto document = WorkingFiles::ParseLockNote(std::string(bytes, size), &savingAs))
+        if (WorkingFiles::LockNote(*document, savingAs) != std::string(bytes, size))
             __builtin_trap(); // a note that reads must be exactly the one written for its document
     const TRecoveryResult result =
         RecordingRecovery::Recover(folder, "1%01.01.2026|2%00:00:00", MakePcmFormatWord(2, 16, 44100));

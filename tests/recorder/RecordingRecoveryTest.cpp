@@ -1,5 +1,6 @@
 // A recording cut off by the end of the process (kill -9, a crash, a power cut) is filed at the
 // next start from the journal it kept; leftover working audio is never thrown away.
+#include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LeftWorkingFiles.h"
 #include "recorder/LectureContainer.h"
@@ -543,6 +544,83 @@ TEST(WorkingFilesLockNote, TheNextHolderReadsWhatTheLastOneLeft)
 
 namespace {
 
+// Fails every operation of one kind on the lock files of a folder (the lock file and the new ones
+// that replace it) while it lives.
+class FailLockNote {
+public:
+    explicit FailLockNote(OwnFiles::TOperation operation)
+    {
+        Failing = operation;
+        OwnFiles::SetOperationHook([](OwnFiles::TOperation op, int fd, const std::string &name) {
+            if (op != Failing)
+                return 0;
+            std::string path = name;
+            if (fd >= 0) {
+                char target[4096] = {};
+                const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+                path.assign(target, n > 0 ? static_cast<size_t>(n) : 0);
+            }
+            return path.size() >= 4 && path.compare(path.size() - 4, 4, ".lck") == 0 ? EIO : 0;
+        });
+    }
+    ~FailLockNote() { OwnFiles::SetOperationHook(nullptr); }
+    FailLockNote(const FailLockNote &) = delete;
+    FailLockNote &operator=(const FailLockNote &) = delete;
+
+private:
+    static inline OwnFiles::TOperation Failing = OwnFiles::TOperation::Write;
+};
+
+} // namespace
+
+// A note that cannot be written, whatever step of it fails, leaves the note before it whole: the
+// next holder reads the document named before (never no document, which would have the working
+// files filed anew), and the holder keeps the lock. A note also names the file its working files
+// are being saved as.
+TEST(WorkingFilesLockNote, ANoteThatCannotBeWrittenLeavesTheOneBeforeWhole)
+{
+    const std::string before = "/lectures/a lecture named before, with a longer name.kiv";
+    for (const OwnFiles::TOperation failing : {OwnFiles::TOperation::Open, OwnFiles::TOperation::Write,
+                                               OwnFiles::TOperation::Sync, OwnFiles::TOperation::Truncate,
+                                               OwnFiles::TOperation::Rename}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        TempDir dir;
+        const std::string folder = dir.path() + "/";
+        {
+            WorkingFiles::FolderLock first;
+            ASSERT_TRUE(first.Take(folder));
+            ASSERT_TRUE(first.SetDocument(before));
+            {
+                const FailLockNote fail(failing);
+                if (!first.SetDocument("/lectures/short.kiv"))
+                    EXPECT_EQ(first.NoteError(), EIO);
+            }
+            EXPECT_TRUE(first.Holds());
+            WorkingFiles::FolderLock other;
+            EXPECT_FALSE(other.Take(folder)) << "the lock is still held";
+            first.Leave();
+        }
+        WorkingFiles::FolderLock next;
+        ASSERT_TRUE(next.Take(folder));
+        EXPECT_TRUE(next.LeftNamedDocument());
+        EXPECT_TRUE(next.LeftDocument() == before || next.LeftDocument() == "/lectures/short.kiv") << next.LeftDocument();
+        next.Release();
+        EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 0)
+            << "no new lock file stays beside";
+    }
+
+    std::string savingAs;
+    const std::string note = WorkingFiles::LockNote("/a.kiv", "/b.kiv");
+    EXPECT_EQ(WorkingFiles::ParseLockNote(note, &savingAs), "/a.kiv");
+    EXPECT_EQ(savingAs, "/b.kiv");
+    EXPECT_EQ(WorkingFiles::ParseLockNote(WorkingFiles::LockNote("/a.kiv"), &savingAs), "/a.kiv");
+    EXPECT_EQ(savingAs, "");
+    for (const std::string &unnamed : {note.substr(0, note.size() - 1), note + "x", note.substr(0, note.size() - 4)})
+        EXPECT_FALSE(WorkingFiles::ParseLockNote(unnamed).has_value()) << unnamed;
+}
+
+namespace {
+
 // The working files a killed session left, and the recovery the next start runs over them.
 class LeftFiles : public ::testing::Test {
 protected:
@@ -667,6 +745,71 @@ TEST_F(LeftFiles, NotesTypedSinceTheSaveAreRecoveredAndUnchangedFilesGo)
         EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
         DeleteFile(result.Target);
     }
+}
+
+// A session that died while it saved its working files under another name left them naming that
+// file too: once it holds all they hold, they are saved, and nothing is filed as a copy. When it
+// does not, they are recovered under the document's name.
+TEST_F(LeftFiles, WorkingFilesSavedUnderTheNameTheyWereBeingSavedAsAreNotFiledAgain)
+{
+    const std::string lecture = docs.file("Physics.kiv"), copy = docs.file("Copy.kiv");
+    const SavedPcm saved;
+    SavedPcm changed = saved;
+    changed.notes = "{\\rtf1 notes\\par typed since}";
+    saved.Save(lecture);
+    changed.Open(folder);
+    changed.Save(copy);
+    LeftWorkingFiles::TContext context;
+    context.TitleColour1 = "1";
+    context.TitleColour2 = "2";
+    context.Document = lecture;
+    context.SavingAs = copy;
+    context.DefaultName = "Lecture";
+    context.DefaultFolder = docsFolder;
+    const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(folder, context);
+    EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Saved) << result.Text;
+    EXPECT_TRUE(result.Target.empty());
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(FilesIn(docs.path()).size(), 2u) << "no recovered copy";
+
+    // The save had not written it all: the work is the document's, recovered under its name.
+    changed.Open(folder);
+    saved.Save(copy);
+    const LeftWorkingFiles::TResult unsaved = LeftWorkingFiles::Recover(folder, context);
+    ASSERT_EQ(unsaved.Outcome, LeftWorkingFiles::TOutcome::Recovered) << unsaved.Text;
+    EXPECT_EQ(unsaved.Target, docs.file("Physics (recovered).kiv"));
+}
+
+// A recovery cut off after its lecture file was whole, before the working files' removal was on
+// the disk (a power cut), leaves both: the next start tells of that file again and files no
+// second copy.
+TEST_F(LeftFiles, WorkingFilesARecoveredFileAlreadyHoldsAreNotFiledTwice)
+{
+    const std::string lecture = docs.file("Physics.kiv");
+    const SavedPcm saved;
+    SavedPcm changed = saved;
+    changed.notes = "{\\rtf1 notes\\par typed since}";
+    saved.Save(lecture);
+    changed.Open(folder);
+    const LeftWorkingFiles::TResult first = Recover(lecture);
+    ASSERT_EQ(first.Outcome, LeftWorkingFiles::TOutcome::Recovered) << first.Text;
+    const std::string recovered = fixture::read(first.Target);
+
+    changed.Open(folder); // their removal did not last
+    const LeftWorkingFiles::TResult again = Recover(lecture);
+    EXPECT_EQ(again.Outcome, LeftWorkingFiles::TOutcome::Recovered) << again.Text;
+    EXPECT_EQ(again.Target, first.Target);
+    EXPECT_NE(again.Text.find("\t" + first.Target), std::string::npos) << again.Text;
+    EXPECT_EQ(fixture::read(first.Target), recovered);
+    EXPECT_EQ(FilesIn(docs.path()).size(), 2u) << "no second copy";
+    EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{}));
+
+    // Work beyond what that file holds is filed anew.
+    changed.Open(folder);
+    fixture::write(WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder))[2], "{\\rtf1 more}");
+    const LeftWorkingFiles::TResult more = Recover(lecture);
+    ASSERT_EQ(more.Outcome, LeftWorkingFiles::TOutcome::Recovered) << more.Text;
+    EXPECT_EQ(more.Target, docs.file("Physics (recovered 2).kiv"));
 }
 
 // A compressed document whose sections were only named anew since its save is recovered too.
@@ -1159,8 +1302,9 @@ TEST_F(LeftFiles, AFooterNamingANumberFarBeyondItsFilesGivesTheSectionsThatExist
         fixture::le32(number, 65534);
         footer.replace(8, 4, number);
         fixture::write(WorkingFiles::Footer(folder), footer);
-        if (fileUnderThatNumber)
+        if (fileUnderThatNumber) {
             ASSERT_TRUE(RenameFile(WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 65534)));
+        }
 
         const LeftWorkingFiles::TResult result = Recover();
         EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;

@@ -299,8 +299,9 @@ TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(std::rename(cassette.c_str(), aside.c_str()), 0);
         ASSERT_EQ(::mkdir(c.blocked.c_str(), 0700), 0);
-        if (c.blocked != cassette)
+        if (c.blocked != cassette) {
             ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        }
         host.messages.clear();
         t.InsertRecording = c.insert;
         t.recButtonClick();
@@ -311,8 +312,9 @@ TEST_F(TransportTest, AStartTheWorkingFilesRefuseIsToldWithTheReason)
         EXPECT_NE(host.messages[0].find(std::strerror(EISDIR)), std::string::npos) << host.messages[0];
         EXPECT_EQ(card.OpenInputs(), 0);
         ASSERT_EQ(::rmdir(c.blocked.c_str()), 0);
-        if (c.blocked == cassette)
+        if (c.blocked == cassette) {
             ASSERT_EQ(std::rename(aside.c_str(), cassette.c_str()), 0);
+        }
         EXPECT_FALSE(t.Doc.FCassetteLocked);
         EXPECT_EQ(t.Doc.FSectionCount, 1);
     }
@@ -338,6 +340,26 @@ TEST_F(TransportTest, TheSizeLimitStopsAndKeepsTheRecording)
     t.recButtonClick();
     EXPECT_FALSE(t.Recording());
     EXPECT_EQ(host.messages.back(), "Quorvel: Cassette Limit Achieved. Recording Aborted.");
+}
+
+// The free-space stop of a recording on a disk with no room left says so in the system's words,
+// after the program's own.
+TEST_F(TransportTest, TheFreeSpaceStopSaysSoInTheSystemsWordsWhenTheDiskIsFull)
+{
+    const std::string prefix = "Quorvel: Low Hard Disk Resources on " + t.Doc.WorkingFolder();
+    for (const int64_t freeBytes : {int64_t(0), int64_t(1) << 19}) {
+        SCOPED_TRACE(freeBytes);
+        host.messages.clear();
+        disk->freeBytes = freeBytes;
+        t.recButtonClick();
+        Run(2000);
+        EXPECT_FALSE(t.Recording());
+        ASSERT_FALSE(host.messages.empty());
+        const std::string &box = host.messages.back();
+        EXPECT_EQ(box.rfind(prefix, 0), 0u) << box;
+        EXPECT_NE(box.find("No space left on device"), std::string::npos) << box;
+        disk->freeBytes = int64_t(1) << 40;
+    }
 }
 
 TEST(TickerDisplay, ItemsAreRecolouredByPosition)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -18,11 +19,11 @@ TUcFileStream::TUcFileStream(const WideString &fileName, uint16_t mode) : THandl
     if (mode == fmCreate) {
         FHandle = WideFileCreate(fileName);
         if (FHandle < 0)
-            throw EFCreateError(FormatMessageText(SFCreateError, UTF8Encode(fileName)));
+            throw EFCreateError(FormatMessageText(SFCreateError, UTF8Encode(fileName)), errno);
     } else {
         FHandle = WideFileOpen(fileName, mode);
         if (FHandle < 0)
-            throw EFOpenError(FormatMessageText(SFOpenError, UTF8Encode(fileName)));
+            throw EFOpenError(FormatMessageText(SFOpenError, UTF8Encode(fileName)), errno);
     }
 }
 

@@ -144,7 +144,7 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
         directory = SectionDirectory::ReadFrom(in, in.GetSize(), DIRECTORY_SCAN_LIMIT, &audioEnd);
     } catch (const std::exception &e) {
-        error = WorkingFiles::ReadFailureText(cassette, errno, e.what()) + "\r\nThe document was not compressed.";
+        error = WorkingFiles::ReadFailureText(cassette, e) + "\r\nThe document was not compressed.";
         return false;
     }
     if (!directory || audioEnd < 0) {
@@ -213,8 +213,8 @@ bool CompressController::CompressSections(int32_t rate, int32_t quality, std::st
         directory->FormatWord = MakeOggFormatWord(quality, static_cast<uint32_t>(FOgg.EncodeToSampleRate));
         const std::string footer = WorkingFiles::Footer(folder);
         written.Add(footer);
-        if (!SectionFiles::WriteFooter(footer, *directory))
-            throw EWriteError("Cannot write " + footer);
+        if (std::string failure; !SectionFiles::WriteFooter(footer, *directory, &failure))
+            throw EWriteError("Cannot write " + footer + (failure.empty() ? std::string() : "\r\n" + failure));
         WorkingFiles::HideFile(footer);
     } catch (const std::exception &e) {
         error = WithDiskFullNote(e.what(), WorkingFiles::Footer(folder));

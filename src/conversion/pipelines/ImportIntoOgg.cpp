@@ -97,8 +97,13 @@ bool ImportController::AppendFooterEntry(int32_t n, const std::string &name, std
     const std::string footer = WorkingFiles::Footer(FDoc.WorkingFolder());
     SectionDirectory directory;
     if (FileExists(footer)) {
-        if (!SectionFiles::ReadFooter(footer, directory)) {
-            error = "File " + ExtractFileName(FDoc.CurrentKIVFile) + " is corrupt. Select another Meeting file.";
+        std::string why;
+        if (!SectionFiles::ReadFooter(footer, directory, &why)) {
+            // A footer that could not be read is not a damaged one: then the file and the reason.
+            const std::string name = ExtractFileName(FDoc.CurrentKIVFile);
+            error = why.empty() || why == WorkingFiles::NoDirectoryText(footer)
+                        ? "File " + name + " is corrupt. Select another Meeting file."
+                        : "File " + name + " could not be read.\r\n" + why;
             return false;
         }
     } else {
@@ -108,8 +113,8 @@ bool ImportController::AppendFooterEntry(int32_t n, const std::string &name, std
         NewEntry(n, 0, std::min<int64_t>(FileSizeOf(FDoc.SectionTempFileName(n)), MaxPcmOffset), SectionTitle(name)));
     MarkTitleEnds(directory);
     // The footer is replaced whole, so a failure leaves the old one in place.
-    if (!SectionFiles::WriteFooter(footer, directory)) {
-        error = "Cannot open " + footer;
+    if (std::string failure; !SectionFiles::WriteFooter(footer, directory, &failure)) {
+        error = "Cannot open " + footer + (failure.empty() ? std::string() : "\r\n" + failure);
         return false;
     }
     WorkingFiles::HideFile(footer);

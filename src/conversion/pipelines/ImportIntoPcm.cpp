@@ -3,6 +3,7 @@
 #include "conversion/pipelines/ImportController.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/MVAConv.h"
 #include "conversion/DiskFull.h"
@@ -43,16 +44,21 @@ ImportController::TResult ImportController::ImportOggIntoPcm(const std::string &
     // half-way) while the new audio takes its place at the end of the audio.
     int64_t directoryPos = -1, size = -1;
     std::optional<SectionDirectory> directory;
+    std::string unreadable; // a cassette that could not be read is not a damaged one
     try {
         TFileStream in(cassette, fmOpenRead | fmShareDenyNone);
         size = in.GetSize();
         directory = SectionDirectory::ReadFrom(in, size, DIRECTORY_SCAN_LIMIT, &directoryPos);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         directory.reset();
+        if (ErrorCodeOf(e) != 0)
+            unreadable = WorkingFiles::ReadFailureText(cassette, ErrorCodeOf(e), e.what());
     }
     if (!directory || directoryPos < 0) {
         // Nothing was changed; the document goes on as it was.
-        ShowPlain("File " + ExtractFileName(FDoc.CurrentKIVFile) + " is corrupt. Select another Meeting file.");
+        const std::string name = ExtractFileName(FDoc.CurrentKIVFile);
+        ShowPlain(unreadable.empty() ? "File " + name + " is corrupt. Select another Meeting file."
+                                     : "File " + name + " could not be read.\r\n" + unreadable);
         return TResult::Failed;
     }
     int32_t number = 0;

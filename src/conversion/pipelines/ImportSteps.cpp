@@ -145,7 +145,7 @@ bool ConvertWavToPcm16(const std::string &source, const std::string &target, Imp
         const auto write = [&](const std::vector<uint8_t> &bytes) {
             const int64_t frames = static_cast<int64_t>(bytes.size()) / to.BlockAlign();
             if (frames > 0 && out.Write(bytes.data(), frames) != frames)
-                throw EWriteError(SWriteError);
+                throw EWriteError(SWriteError, errno, target);
         };
         std::vector<uint8_t> buffer(static_cast<size_t>(Frames * std::max(1, from.BlockAlign()))), converted;
         progress.Begin(reader.Size());
