@@ -1,4 +1,5 @@
 #include "platform/BackgroundSync.h"
+#include "platform/BackgroundWriter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +20,36 @@ namespace {
 std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
 std::atomic<std::thread::id> windowThread{};
 BackgroundSync::TWindowWait *windowWaitHere() { return BackgroundSync::WindowWaitHere(); }
+
+// The one thread that runs what the window hands aside, started at the first hand-over and kept
+// for the program's life: a thread started and joined for every sync of a save costs the window a
+// wait of its own on a loaded machine (the start, and the join that waits for the thread to end).
+// Jobs run in the order handed over; one handed over while the window waits for another (from an
+// event of that wait) runs after it.
+BackgroundWriter &asideThread()
+{
+    static BackgroundWriter thread;
+    return thread;
+}
+
+// Hands job to the aside thread and keeps the window's events going until it has returned. The
+// job's last touch of the caller is the finished flag: the window's wait (taken by value) is woken
+// after it, and the caller may have returned by then.
+void runAsideAndWait(BackgroundSync::TWindowWait *wait, const std::function<void()> &job,
+                     const std::function<void()> &meanwhile)
+{
+    std::atomic<bool> finished{false};
+    asideThread().Put([&job, &finished, wait] {
+        job();
+        finished.store(true);
+        wait->Wake();
+    });
+    wait->Until([&] {
+        if (meanwhile)
+            meanwhile();
+        return finished.load();
+    });
+}
 } // namespace
 
 BackgroundSync::TWindowWait *BackgroundSync::WindowWaitHere()
@@ -42,25 +73,18 @@ void BackgroundSync::RunAside(const std::function<void()> &job, const std::funct
             meanwhile();
         return;
     }
-    std::atomic<bool> finished{false};
     std::exception_ptr thrown;
-    // The wake comes after the job has returned; the thread is joined only once the window has
-    // seen it finished. What the job throws is thrown here, as if it had run here.
-    std::thread aside([&] {
-        try {
-            job();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        finished.store(true);
-        wait->Wake();
-    });
-    wait->Until([&] {
-        if (meanwhile)
-            meanwhile();
-        return finished.load();
-    });
-    aside.join();
+    // What the job throws is thrown here, as if it had run here.
+    runAsideAndWait(
+        wait,
+        [&] {
+            try {
+                job();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        },
+        meanwhile);
     if (meanwhile)
         meanwhile();
     if (thrown)
@@ -78,16 +102,9 @@ int BackgroundSync::SyncAside(int handle, const TSyncFunction &sync)
     TWindowWait *wait = windowWaitHere();
     if (!wait)
         return sync(handle);
-    std::atomic<bool> finished{false};
-    BackgroundSync aside(handle, sync);
-    // The wake comes after the sync has returned and its error is kept; the object is destroyed
-    // (its thread joined) only once the window has seen it finished.
-    aside.Request([&finished, wait] {
-        finished.store(true);
-        wait->Wake();
-    });
-    wait->Until([&finished] { return finished.load(); });
-    return aside.Error();
+    int error = 0;
+    runAsideAndWait(wait, [&] { error = sync(handle); }, nullptr);
+    return error;
 }
 
 BackgroundSync::BackgroundSync(int handle, TSyncFunction sync) : FSync(std::move(sync))
