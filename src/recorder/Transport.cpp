@@ -506,7 +506,13 @@ void Transport::StopPcmRecording(bool insert)
     // The splice of an insert can take a while: it shows its progress.
     const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
     Session.Progress = progress.get();
-    const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+    const auto result = [&] {
+        // The writes still on their way and the filing may wait for a busy disk with the window
+        // going on: no command starts meanwhile.
+        const std::string title = MakeSectionTitle(FHost.NewSectionTitleText());
+        const HeldBusy busy(Doc.FBusy);
+        return Session.Finish(title);
+    }();
     Session.Progress = nullptr;
     if (result == RecordingSession::TStop::Filed) {
         const int64_t position = insert ? Session.RecordStartPos + Session.InsertedBytes
