@@ -32,6 +32,15 @@ bool BackgroundWriter::Idle() const
     return FJobs.empty() && !FRunning;
 }
 
+void BackgroundWriter::SetLimit(size_t limit)
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FLimit = limit;
+    }
+    FRoom.notify_all();
+}
+
 void BackgroundWriter::Drain()
 {
     if (BackgroundSync::TWindowWait *wait = BackgroundSync::WindowWaitHere()) {

@@ -32,6 +32,8 @@ public:
     void Run(std::function<void()> job);
     // True when no job waits or runs.
     bool Idle() const;
+    // Bytes of jobs that may wait from now on (what a hand-over waits for).
+    void SetLimit(size_t limit);
 
 private:
     void Loop();
@@ -40,7 +42,7 @@ private:
         std::function<void()> Run;
         size_t Bytes = 0;
     };
-    const size_t FLimit;
+    size_t FLimit;
     mutable std::mutex FMutex;
     std::condition_variable FWake, FRoom, FIdle;
     std::deque<TJob> FJobs;

@@ -34,6 +34,10 @@ OggRecordingSession::~OggRecordingSession() = default;
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FWriter->Drain();
+    // Half a second of audio may wait for the writer: one further behind holds up the next
+    // hand-over, so that a crash while the disk is slow loses no more than that of what was taken in.
+    FWriter->SetLimit(static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
+                      std::max(setup.Bits / 8, 1) / 2);
     FEncoded.store(0);
     FTaken.store(0);
     FWriteFailed.store(false);

@@ -175,6 +175,7 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
     FWriter->Drain();
+    FWriter->SetLimit(UnwrittenLimit);
     FWriteFailed.store(false);
     FAccepted = 0;
     Close();

@@ -29,7 +29,9 @@
 // holds up never holds up the loop that takes the sound card's buffers. A write or sync that
 // failed there stops the recording at the next Write, as a refused write did. The stop waits
 // for every write handed over (the window going on meanwhile) before the directory is written,
-// and a normal recording's filing runs on that thread too.
+// and a normal recording's filing runs on that thread too. What waits for the writer is bounded
+// in audio (UnwrittenLimit), not only in memory: audio handed over is on no disk until the writer
+// has written it, so a writer far behind would let a crash take seconds of a lecture.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -110,6 +112,10 @@ public:
     // How often the stored audio is forced to disk and the journal brought up to date (on a
     // thread of their own).
     std::chrono::milliseconds JournalInterval{3000};
+    // Bytes of audio handed over that may wait for the writer (read at Begin): a writer further
+    // behind holds up the next hand-over, so that a crash while the disk is slow loses no more
+    // than this of what was taken in. The window sets half a second of the document's audio.
+    size_t UnwrittenLimit = 88200;
     // What forces the stored audio to the disk: 0, or the errno of a sync that failed (tests put
     // their own).
     BackgroundSync::TSyncFunction SyncAudio = BackgroundSync::DataSync;

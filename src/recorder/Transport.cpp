@@ -417,6 +417,7 @@ bool Transport::StartPcmRecording(bool insert)
         // The journal of an insert's start may wait for a busy disk with the window going on: no
         // command starts meanwhile.
         const HeldBusy busy(Doc.FBusy);
+        Session.UnwrittenLimit = static_cast<size_t>(std::max(Doc.Format().BytesPerSecond(), 2)) / 2;
         return Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
                              Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
     }();
