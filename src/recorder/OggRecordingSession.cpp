@@ -34,10 +34,11 @@ OggRecordingSession::~OggRecordingSession() = default;
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FWriter->Drain();
-    // Half a second of audio may wait for the writer: one further behind holds up the next
-    // hand-over, so that a crash while the disk is slow loses no more than that of what was taken in.
+    // A quarter second of audio may wait for the writer: one further behind holds up the next
+    // hand-over. The encoder holds up to a second itself before its page goes out, so that what a
+    // crash while the disk is slow takes of what was taken in stays near that second.
     FWriter->SetLimit(static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
-                      std::max(setup.Bits / 8, 1) / 2);
+                      std::max(setup.Bits / 8, 1) / 4);
     FEncoded.store(0);
     FTaken.store(0);
     FWriteFailed.store(false);
