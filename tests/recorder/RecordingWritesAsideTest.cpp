@@ -1,7 +1,9 @@
 // The writes of a recording run beside the thread that hands the audio over: a write the disk
-// holds up (here: until the test lets it go) holds up no hand-over, and once the disk takes them
-// every byte handed over is in the file the stop files. A write the disk refuses ends the
-// recording at a later hand-over, as a refused write did, and the stop says why.
+// holds up (here: until the test lets it go) holds up no hand-over of the first fraction of a second, and
+// once the disk takes them every byte handed over is in the file the stop files. A writer further
+// behind holds the hand-over up: audio handed over is on no disk yet, and a crash must not take
+// seconds of it. A write the disk refuses ends the recording at a later hand-over, as a refused
+// write did, and the stop says why.
 #include "recorder/OggPlaySource.h"
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingEngineSession.h"
@@ -99,6 +101,9 @@ struct Scope {
 } // namespace HeldWrites
 
 constexpr int kRate = 22050;
+// A quarter second of the stereo tone: no more than that waits for a compressed recording's
+// writer (an uncompressed one's takes half a second).
+constexpr size_t kQuarterSecond = kRate * 4 / 4;
 
 // Three seconds of a stereo tone, in buffers of 1024 frames.
 std::vector<uint8_t> Tone()
@@ -123,6 +128,7 @@ struct Kind {
     std::function<bool(const std::string &folder)> begin;
     std::function<bool(const uint8_t *, size_t)> write;
     std::function<void()> waitForWrites;
+    std::function<void()> pause; // what a pause hands over (a compressed recording's pages)
     std::function<bool()> finish; // true when filed
     std::function<int()> writeError;
     // True when the filed recording holds exactly the audio handed over.
@@ -139,6 +145,7 @@ struct Sessions {
             {"PCM document",
              [this](const std::string &folder) {
                  Put(WorkingFiles::Cassette(folder), SectionDirectory{MakePcmFormatWord(2, 16, kRate), {}}.Bytes());
+                 pcm.UnwrittenLimit = 2 * kQuarterSecond; // as the window sets it
                  if (pcm.Begin(WorkingFiles::Cassette(folder), WorkingFiles::Insert(folder), false, 0, 0, 0, 0, 4) !=
                      RecordingSession::TStart::Ok)
                      return false;
@@ -146,7 +153,7 @@ struct Sessions {
                  pcm.WaitForTheJournal();
                  return true;
              },
-             [this](const uint8_t *d, size_t n) { return pcm.Write(d, n); }, [this] { pcm.WaitForWrites(); },
+             [this](const uint8_t *d, size_t n) { return pcm.Write(d, n); }, [this] { pcm.WaitForWrites(); }, [] {},
              [this] { return pcm.Finish(std::string(128, ' ')) == RecordingSession::TStop::Filed; },
              [this] { return pcm.WriteError; },
              [](const std::string &folder, const std::vector<uint8_t> &audio) {
@@ -166,6 +173,7 @@ struct Sessions {
                  return ogg.Begin(setup) == OggRecordingSession::TStart::Ok;
              },
              [this](const uint8_t *d, size_t n) { return ogg.Write(d, n); }, [this] { ogg.WaitForWrites(); },
+             [this] { ogg.Flush(); },
              [this] { return ogg.Finish("1%title") == OggRecordingSession::TStop::Filed; },
              [this] { return ogg.WriteError; },
              [](const std::string &folder, const std::vector<uint8_t> &audio) {
@@ -187,11 +195,54 @@ TEST(RecordingWritesAside, AWriteTheDiskHoldsUpHoldsUpNoHandOver)
         HeldWrites::Scope writes;
         ASSERT_TRUE(kind.begin(folder));
         writes.Hold();
-        for (size_t at = 0; at < audio.size(); at += 4096)
-            ASSERT_TRUE(kind.write(audio.data() + at, std::min<size_t>(4096, audio.size() - at)));
+        // A fifth of a second goes over while the disk holds the writes up, the rest after.
+        const size_t held = kQuarterSecond * 4 / 5 / 4096 * 4096;
+        for (size_t at = 0; at < held; at += 4096)
+            ASSERT_TRUE(kind.write(audio.data() + at, 4096));
+        kind.pause();
         EXPECT_EQ(writes.OnTest(), 0) << "the thread that hands the audio over wrote it";
         ASSERT_TRUE(writes.WaitForWriteElsewhere());
         writes.Release();
+        for (size_t at = held; at < audio.size(); at += 4096)
+            ASSERT_TRUE(kind.write(audio.data() + at, std::min<size_t>(4096, audio.size() - at)));
+        ASSERT_TRUE(kind.finish());
+        EXPECT_EQ(kind.writeError(), 0);
+        EXPECT_TRUE(kind.holds(folder, audio)) << "audio handed over is missing";
+    }
+}
+
+TEST(RecordingWritesAside, AWriterFarBehindHoldsUpTheHandOverAndLosesNothing)
+{
+    const std::vector<uint8_t> audio = Tone();
+    Sessions sessions;
+    for (const Kind &kind : sessions.kinds) {
+        SCOPED_TRACE(kind.name);
+        TempDir dir;
+        const std::string folder = dir.path() + "/";
+        HeldWrites::Scope writes;
+        ASSERT_TRUE(kind.begin(folder));
+        writes.Hold();
+        // The sound card's loop hands three seconds over while the disk holds every write up.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool handedAll = false, refused = false;
+        std::thread loop([&] {
+            for (size_t at = 0; at < audio.size(); at += 4096)
+                refused = !kind.write(audio.data() + at, std::min<size_t>(4096, audio.size() - at)) || refused;
+            std::lock_guard<std::mutex> lock(mutex);
+            handedAll = true;
+            ended.notify_all();
+        });
+        ASSERT_TRUE(writes.WaitForWriteElsewhere());
+        {
+            // However long the disk holds up, the loop cannot get seconds ahead of it.
+            std::unique_lock<std::mutex> lock(mutex);
+            ended.wait_for(lock, std::chrono::seconds(1), [&] { return handedAll; });
+            EXPECT_FALSE(handedAll) << "three seconds went over with none of them written";
+        }
+        writes.Release();
+        loop.join();
+        EXPECT_FALSE(refused);
         ASSERT_TRUE(kind.finish());
         EXPECT_EQ(kind.writeError(), 0);
         EXPECT_TRUE(kind.holds(folder, audio)) << "audio handed over is missing";
