@@ -280,9 +280,13 @@ void TKIVForm::NotesAutosaveDone(int error, const std::string &path)
 
 void TKIVForm::FinishNotesWrites()
 {
-    // Inside a long file operation the window goes on while the autosave lands.
-    if (Notes.Writer)
+    // The window goes on while the autosave lands (Close and New wait for it too, outside any
+    // long file operation): the document is held busy meanwhile, so that no command starts inside
+    // the wait.
+    if (Notes.Writer) {
+        TBusyScope busy(Doc().FBusy);
         BackgroundSync::RunAside([this] { Notes.Writer->Finish(); });
+    }
 }
 
 void TKIVForm::edClassChange()
