@@ -153,8 +153,12 @@ bool OggRecordingSession::Write(const uint8_t *data, size_t size)
     FWriter->Put(
         [this, bytes = std::vector<uint8_t>(data, data + size)] {
             TMvOggVorbis &e = *FEncoder;
-            if (!e.Encoding() || e.EncodeFailed())
+            // A write the disk refused before (the stream's first pages at the start, or an
+            // earlier page) ends the recording at the next hand-over, as it did inline.
+            if (!e.Encoding() || e.EncodeFailed()) {
+                FWriteFailed.store(true);
                 return;
+            }
             e.Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
             FEncoded.store(e.EncOffset());
             FTaken.store(e.Progress());
@@ -171,8 +175,10 @@ bool OggRecordingSession::Flush()
         return false;
     FWriter->Put([this] {
         TMvOggVorbis &e = *FEncoder;
-        if (!e.Encoding() || e.EncodeFailed())
+        if (!e.Encoding() || e.EncodeFailed()) {
+            FWriteFailed.store(true);
             return;
+        }
         if (!e.FlushPages())
             FWriteFailed.store(true);
         FEncoded.store(e.EncOffset());
