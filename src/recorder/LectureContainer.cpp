@@ -16,6 +16,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
 #include "platform/PartialFiles.h"
@@ -203,7 +204,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && source.Ogg) {
         for (const auto &file : source.SectionFiles)
             if (sizeOrZero(file) > freeBytes) {
-                setError(error, "Not enough free space.");
+                setError(error, NoRoomText(target, freeBytes, estimate));
                 return wrNoRoom;
             }
     }
@@ -216,7 +217,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && !source.Ogg && !moveMode) {
         // The cassette lies on another disk: it cannot become the lecture file there, and a copy
         // does not fit the target's disk.
-        setError(error, "Not enough free space for " + target + ".");
+        setError(error, NoRoomText(target, freeBytes, estimate));
         return wrNoRoom;
     }
     const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));
@@ -548,8 +549,8 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
         setError(error, "The file is larger than a lecture file can be.");
         return rrFailed;
     }
-    if (!HasRoomFor(size, Files::FreeSpace(workingFolder))) {
-        setError(error, "Not enough free space.");
+    if (const int64_t freeBytes = Files::FreeSpace(workingFolder); !HasRoomFor(size, freeBytes)) {
+        setError(error, NoRoomText(workingFolder, freeBytes, size));
         return rrNoRoom;
     }
     ProgressScope scope(progress, "Opening...", size);

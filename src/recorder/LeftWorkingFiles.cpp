@@ -20,6 +20,7 @@
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 #include "recorder/WorkingFilesSpent.h"
 
@@ -107,6 +108,19 @@ std::vector<std::string> otherKindFiles(const std::string &folder, bool ogg)
                 files.push_back(WorkingFiles::SectionFile(folder, n));
     }
     return files;
+}
+
+// True when the file of the first section the compressed footer names is there, the user's own.
+bool firstSectionThere(const std::string &folder)
+{
+    SectionDirectory directory;
+    if (!SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory))
+        return false;
+    int32_t first = 0;
+    for (const TSectionEntry &entry : directory.Entries)
+        if (entry.Number >= 1 && (first == 0 || entry.Number < first))
+            first = entry.Number;
+    return first != 0 && WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, first));
 }
 
 // True when the folder holds audio working files of this user's own to look at.
@@ -280,7 +294,13 @@ TResult Recover(const std::string &folder, const TContext &context)
     // does not, and go with the working files.
     const bool compressing = !ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
                              !WorkingFiles::SectionFileNumbers(folder).empty();
-    const std::vector<std::string> others = compressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
+    // Likewise a cassette beside the section files of a compressed document is what its
+    // decompress made from them, cut off before it removed the first section the footer names
+    // (the decompress removes that one first): the section files still hold all it does.
+    const bool decompressing = ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
+                               firstSectionThere(folder);
+    const std::vector<std::string> others =
+        compressing || decompressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
     if (!audioThere && others.empty() && !notesUnsaved) {
         // Nothing unsaved: what is left goes before anything else comes into the folder.
         return spend(folder, out);
