@@ -72,7 +72,7 @@ bool LectureMailSender::WritePartialCopy(TSaveMode mode, std::string &copy)
     const int64_t needed = LectureContainer::EstimateSize(source, mode);
     if (const int64_t freeBytes = Files::FreeSpace(folderPath); !HasRoomFor(needed, freeBytes)) {
         folder.remove();
-        Host.ShowError("Low disk free space in the folder " + CopyFolder + ".\r\n" + NoRoomText(IncludeTrailingPathDelimiter(CopyFolder), freeBytes, needed) +
+        Host.ShowError("Low disk free space in the folder " + CopyFolder + ".\r\n" + NoRoomText(IncludeTrailingPathDelimiter(CopyFolder), freeBytes, RoomNeededFor(needed)) +
                        "\r\nNo Lecture file was sent.");
         return false;
     }

@@ -712,7 +712,7 @@ void TKIVForm::OpenCheckedDocument(const std::string &path)
     if (room >= 0 && target == Doc().FTempFolder)
         room += workingAudioBytes(target);
     if (!HasRoomFor(FileSizeOf(path), room)) {
-        sayNoRoomToOpen(*this, target, NoRoomText(target, room, FileSizeOf(path)));
+        sayNoRoomToOpen(*this, target, NoRoomText(target, room, RoomNeededFor(FileSizeOf(path))));
         return;
     }
     Doc().CloseCassetteStream();

@@ -73,6 +73,27 @@ mode_t recoveredFileMode(const std::string &folder, const std::string &document)
 // The kind of the working files a session left. A recording that was running says it in its
 // journal; else the files there say it when they are of one kind; when both kinds lie there, the
 // document the session named says which are its own.
+// The first section the compressed footer names (the one a decompress removes first); 0 when the
+// footer cannot be read or names none.
+int32_t firstNamedSection(const std::string &folder)
+{
+    SectionDirectory directory;
+    if (!SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory))
+        return 0;
+    int32_t first = 0;
+    for (const TSectionEntry &entry : directory.Entries)
+        if (entry.Number >= 1 && (first == 0 || entry.Number < first))
+            first = entry.Number;
+    return first;
+}
+
+// True when the file of the first section the compressed footer names is there, the user's own.
+bool firstSectionThere(const std::string &folder)
+{
+    const int32_t first = firstNamedSection(folder);
+    return first != 0 && WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, first));
+}
+
 bool leftOgg(const std::string &folder, const std::string &document)
 {
     if (const auto journal = RecordingJournal::Read(WorkingFiles::Journal(folder));
@@ -83,6 +104,12 @@ bool leftOgg(const std::string &folder, const std::string &document)
                      (!pcm && FileExists(WorkingFiles::Insert(folder)));
     if (pcm != ogg)
         return ogg;
+    // A cassette beside a compressed footer whose first section's file is gone: a decompress had
+    // filed the cassette and was removing the compressed files, the first of them first. The
+    // cassette is the document; what is left of the compressed one goes with the working files.
+    if (pcm && WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder)) && firstNamedSection(folder) != 0 &&
+        !firstSectionThere(folder))
+        return false;
     if (!pcm || document.empty() || !LectureContainer::IsRegularFile(document))
         return false;
     try {
@@ -108,19 +135,6 @@ std::vector<std::string> otherKindFiles(const std::string &folder, bool ogg)
                 files.push_back(WorkingFiles::SectionFile(folder, n));
     }
     return files;
-}
-
-// True when the file of the first section the compressed footer names is there, the user's own.
-bool firstSectionThere(const std::string &folder)
-{
-    SectionDirectory directory;
-    if (!SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory))
-        return false;
-    int32_t first = 0;
-    for (const TSectionEntry &entry : directory.Entries)
-        if (entry.Number >= 1 && (first == 0 || entry.Number < first))
-            first = entry.Number;
-    return first != 0 && WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, first));
 }
 
 // True when the folder holds audio working files of this user's own to look at.

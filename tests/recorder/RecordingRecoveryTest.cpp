@@ -976,7 +976,7 @@ TEST_F(LeftFiles, AStreamTheDecoderCannotOpenIsKeptAsItWas)
 // the footer names, leaves the cassette beside the compressed files it was made from. It holds
 // nothing they do not: with them as saved nothing is filed, with unsaved changes only they are,
 // and the cassette is not kept as audio of another session's. Once the first section file is gone,
-// the cassette is all the document has, and stays.
+// the cassette is the document: it is filed, and what is left of the compressed files goes.
 TEST_F(LeftFiles, WhatADecompressCutOffLeftBesideTheSectionsGoesWithThem)
 {
     struct Case {
@@ -1017,8 +1017,11 @@ TEST_F(LeftFiles, WhatADecompressCutOffLeftBesideTheSectionsGoesWithThem)
         for (const auto &[name, bytes] : FilesIn(dir.path()))
             left.push_back(name);
         if (c.firstRemoved) {
-            const bool filed = !result.Target.empty() && fixture::lectureAudio(fixture::read(result.Target)) == cassette.substr(0, 88200);
-            EXPECT_TRUE(filed || !FileHolding(dir.path(), cassette).empty()) << "the decompressed audio is gone: " << result.Text;
+            // The decompressed document, once: no compressed remains of it filed or kept.
+            ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+            EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).substr(0, 88200), cassette.substr(0, 88200));
+            EXPECT_EQ(written.size(), 1u) << result.Text;
+            EXPECT_EQ(left, std::vector<std::string>{}) << result.Text;
         } else if (c.renamed) {
             ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
             EXPECT_NE(fixture::read(result.Target).find("Standing waves"), std::string::npos);
