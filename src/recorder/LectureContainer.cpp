@@ -206,7 +206,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && source.Ogg) {
         for (const auto &file : source.SectionFiles)
             if (sizeOrZero(file) > freeBytes) {
-                setError(error, NoRoomText(target, freeBytes, sizeOrZero(file)));
+                setError(error, "Not enough free space for " + target + ".\r\n" + NoRoomText(target, freeBytes, sizeOrZero(file)));
                 return wrNoRoom;
             }
     }
@@ -219,7 +219,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && !source.Ogg && !moveMode) {
         // The cassette lies on another disk: it cannot become the lecture file there, and a copy
         // does not fit the target's disk.
-        setError(error, NoRoomText(target, freeBytes, RoomNeededFor(estimate)));
+        setError(error, "Not enough free space for " + target + ".\r\n" + NoRoomText(target, freeBytes, RoomNeededFor(estimate)));
         return wrNoRoom;
     }
     const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));

@@ -978,7 +978,7 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     ASSERT_EQ(saveErrors.size(), 1u);
     EXPECT_EQ(saveErrors[0],
               "Low disk free space on drive: " + docs.path() + "/.\r\n" +
-                  "There is not enough free space in " + docs.path() +
+                  "Not enough free space for " + path + ".\r\n" + "There is not enough free space in " + docs.path() +
                   "/: 300 bytes free, 604 bytes needed. The system says: No space left on device.\r\n" +
                   "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
                   "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
