@@ -194,7 +194,7 @@ bool TRearrangeForm::SaveRearrangement()
         case RearrangeSave::roLowSpace: {
             // Run through the user-interface facade, as every other modal window of the program,
             // so that a script can answer it.
-            TRearrangeSaveErrorForm notice(this);
+            TRearrangeSaveErrorForm notice(this, failure);
             const int chosen = UserInterface::Current()->RunModal(RearrangeSave::LowSpaceCaption, [&notice] { return notice.exec(); });
             if (chosen != RearrangeSave::LowSpaceCustomResult)
                 return false;
@@ -247,7 +247,7 @@ bool TRearrangeForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-TRearrangeSaveErrorForm::TRearrangeSaveErrorForm(QWidget *parent)
+TRearrangeSaveErrorForm::TRearrangeSaveErrorForm(QWidget *parent, const std::string &reason)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QString::fromLatin1(RearrangeSave::LowSpaceCaption));
@@ -256,11 +256,21 @@ TRearrangeSaveErrorForm::TRearrangeSaveErrorForm(QWidget *parent)
     Label1->move(16, 16);
     Label1->adjustSize();
     // The design size, grown where this system's font needs more room for the ten lines.
-    const int labelWidth = std::max(325, Label1->width());
+    int labelWidth = std::max(325, Label1->width());
     const int labelHeight = std::max(130, Label1->height());
     Label1->resize(labelWidth, labelHeight);
+    int top = 16 + labelHeight + 14;
+    // The folder and what its disk answered, in the system's words, under the notice's lines.
+    ReasonLabel = new QLabel(QString::fromStdString(reason), this);
+    ReasonLabel->setWordWrap(false);
+    ReasonLabel->setVisible(!reason.empty());
+    if (!reason.empty()) {
+        ReasonLabel->move(16, top);
+        ReasonLabel->adjustSize();
+        labelWidth = std::max(labelWidth, ReasonLabel->width());
+        top += ReasonLabel->height() + 14;
+    }
     const int width = labelWidth + 36;
-    const int top = 16 + labelHeight + 14;
     setFixedSize(width, top + 41);
     btnSave = new QPushButton(QString::fromLatin1(RearrangeSave::LowSpaceCustomButton), this);
     btnSave->setGeometry(width / 2 - 140, top, 137, 25);

@@ -66,8 +66,11 @@ private:
 class TRearrangeSaveErrorForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TRearrangeSaveErrorForm(QWidget *parent = nullptr);
+    // reason: why the disk has too little room (the folder, its free space and the need), shown
+    // under the notice's own lines.
+    explicit TRearrangeSaveErrorForm(QWidget *parent = nullptr, const std::string &reason = std::string());
     QLabel *Label1 = nullptr;
+    QLabel *ReasonLabel = nullptr;
     QPushButton *btnSave = nullptr, *btnBack = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +33,17 @@ int CreateError(const std::string &folder)
     return OwnFiles::CreateError(folder, ".~$write-check-" + std::to_string(::getpid()));
 }
 
+// A size as a person reads it: bytes below a kilobyte, else kilobytes or megabytes.
+std::string SizeText(int64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(std::max<int64_t>(bytes, 0)) + " bytes";
+    if (bytes < 1024 * 1024)
+        return std::to_string(bytes / 1024) + " KB";
+    const int64_t tenths = bytes * 10 / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
 } // namespace
 
 bool NoRoomLeft(int64_t freeBytes) { return freeBytes >= 0 && freeBytes < FullBelow; }
@@ -50,6 +62,15 @@ std::string DiskFullNote(const std::string &path, int64_t needed)
 }
 
 std::string DiskFullText(const std::string &path) { return FullText(FolderOf(path)); }
+
+std::string NoRoomText(const std::string &path, int64_t freeBytes, int64_t needed)
+{
+    const std::string folder = FolderOf(path);
+    if (freeBytes <= 0)
+        return FullText(folder);
+    return "There is not enough free space in " + folder + ": " + SizeText(freeBytes) + " free, " + SizeText(needed) +
+           " needed. The system says: " + std::strerror(ENOSPC) + ".";
+}
 
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed)
 {

@@ -18,6 +18,10 @@ std::string DiskFullNote(const std::string &path, int64_t needed = 0);
 // "The disk is full: no space is left in <folder>." with the system's text for a full disk, for
 // the folder of path, whatever the disk answers now: for a disk found full a moment ago.
 std::string DiskFullText(const std::string &path);
+// Why an operation that needs needed bytes in the folder of path (a file, or a folder ending in
+// "/") is not begun when its disk answered freeBytes free: the folder, both figures and the
+// system's text for a disk without room ("No space left on device").
+std::string NoRoomText(const std::string &path, int64_t freeBytes, int64_t needed);
 // text, followed on a new line by the reason a write into path failed (see WriteFailureNote).
 std::string WithDiskFullNote(const std::string &text, const std::string &path, int64_t needed = 0);
 

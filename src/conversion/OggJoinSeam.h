@@ -8,5 +8,6 @@
 #include <string>
 
 // One and a half long blocks of the stream in file (from its identification header, the only part
-// read); 0 when the file does not start with one.
-int64_t OggJoinSeamLimit(const std::string &file);
+// read); 0 when the file does not start with one. A file that cannot be opened or read gives 0 as
+// well, with the file and the system's reason in unread (when given).
+int64_t OggJoinSeamLimit(const std::string &file, std::string *unread = nullptr);

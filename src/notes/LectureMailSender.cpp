@@ -1,5 +1,7 @@
 #include "notes/LectureMailSender.h"
 
+#include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "notes/MailCopies.h"
 #include "platform/Files.h"
 
@@ -67,9 +69,11 @@ bool LectureMailSender::WritePartialCopy(TSaveMode mode, std::string &copy)
     // Only a true copy will do: without room for it the writer would move the working audio
     // into the copy.
     const std::string folderPath = folder.path().toStdString() + "/";
-    if (!HasRoomFor(LectureContainer::EstimateSize(source, mode), Files::FreeSpace(folderPath))) {
+    const int64_t needed = LectureContainer::EstimateSize(source, mode);
+    if (const int64_t freeBytes = Files::FreeSpace(folderPath); !HasRoomFor(needed, freeBytes)) {
         folder.remove();
-        Host.ShowError("Low disk free space in the folder " + CopyFolder + ".\r\nNo Lecture file was sent.");
+        Host.ShowError("Low disk free space in the folder " + CopyFolder + ".\r\n" + NoRoomText(IncludeTrailingPathDelimiter(CopyFolder), freeBytes, RoomNeededFor(needed)) +
+                       "\r\nNo Lecture file was sent.");
         return false;
     }
     std::string error;

@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "conversion/MvOggVorbis.h"
 #include "conversion/OggCutOut.h"
 #include "conversion/OggJoinSeam.h"
@@ -219,7 +220,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     // The split pieces and the joined file: at most three times the section.
     const int64_t free = Files::FreeSpace(FFolder);
     if (free >= 0 && free < 3 * size) {
-        FError = "There is not enough free disk space in the working folder for the cut.";
+        FError = "There is not enough free disk space in the working folder for the cut.\r\n" + NoRoomText(FFolder, free, 3 * size);
         return TEditResult::NoRoom;
     }
     std::string ct[5];
@@ -301,7 +302,7 @@ TEditResult AudioEditOggCut::Cut(double beginTime, double endTime, TMvOggVorbis 
     } else if (!result.empty()) {
         // The one pass counted the samples it wrote; split and joined pieces are measured.
         const int64_t samples = written >= 0 ? written : OggFileSamples(result, nullptr, told.empty() ? &told : nullptr);
-        const int64_t slack = (joins + 1) * OggJoinSeamLimit(result);
+        const int64_t slack = (joins + 1) * OggJoinSeamLimit(result, told.empty() ? &told : nullptr);
         whole = samples > 0 && samples >= expected - slack && samples <= expected + slack;
     }
     if (!whole || !Replace(result, true)) {

@@ -3,6 +3,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
 #include "platform/UserInterface.h"
@@ -354,10 +355,12 @@ bool writeFileSynced(const std::string &path, const std::string &data)
     return Files::WriteFileAtomically(path, data);
 }
 
-bool roomFor(const std::string &folder, int64_t bytes)
+// Empty when the disk of folder has room for bytes (or cannot tell), else why not: the folder,
+// what is free there and what is needed.
+std::string noRoomFor(const std::string &folder, int64_t bytes)
 {
     const int64_t free = Files::FreeSpace(folder);
-    return free < 0 || free >= bytes;
+    return free < 0 || free >= bytes ? std::string() : NoRoomText(folder, free, bytes);
 }
 
 const char *const kNoRoom = "There is not enough free disk space in the working folder to keep what the cut removes.";
@@ -396,8 +399,9 @@ TEditResult AudioEditPcmCut::Cut(int64_t start, int64_t end, IProgress *progress
     const int64_t removed = end - start;
     const std::string oldDirectory = found->Directory.Bytes();
     // The removed bytes and the journal are on disk before the cassette changes.
-    if (!roomFor(FFolder, removed + static_cast<int64_t>(oldDirectory.size()) * 2 + kHeader)) {
-        FError = kNoRoom;
+    if (const std::string why = noRoomFor(FFolder, removed + static_cast<int64_t>(oldDirectory.size()) * 2 + kHeader);
+        !why.empty()) {
+        FError = std::string(kNoRoom) + "\r\n" + why;
         return TEditResult::NoRoom;
     }
     const std::string fresh = UndoFile() + ".new";
@@ -495,8 +499,9 @@ TEditResult AudioEditPcmCut::Undo(IProgress *progress)
     j.DirectoryOffset = audioEnd + FUndoLength;
     j.NewSize = j.DirectoryOffset + static_cast<int64_t>(j.Directory.size());
     const char *noRoom = "There is not enough free disk space in the working folder to undo the cut.";
-    if (!roomFor(FFolder, j.NewSize - oldSize + kHeader + static_cast<int64_t>(j.Directory.size()))) {
-        FError = noRoom;
+    if (const std::string why = noRoomFor(FFolder, j.NewSize - oldSize + kHeader + static_cast<int64_t>(j.Directory.size()));
+        !why.empty()) {
+        FError = std::string(noRoom) + "\r\n" + why;
         return TEditResult::NoRoom;
     }
     {

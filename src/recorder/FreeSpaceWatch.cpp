@@ -10,6 +10,7 @@ bool FreeSpaceWatch::Enough(int64_t stored, int64_t held, int64_t minBytes, int6
     }
     FFree = FQuery();
     FStoredAt = stored;
+    FNeeded = held + minBytes;
     FLooked = true;
     ++FQueries;
     return FFree < 0 || FFree - held >= minBytes;

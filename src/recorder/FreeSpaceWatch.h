@@ -20,6 +20,8 @@ public:
     bool Enough(int64_t stored, int64_t held, int64_t minBytes, int64_t refreshBytes);
     // The free bytes at the last look, negative when not known or not looked at yet.
     int64_t LastFree() const { return FLooked ? FFree : -1; }
+    // What the last look needed free: held and the minimum.
+    int64_t LastNeeded() const { return FNeeded; }
     // How often the disk was asked.
     int64_t Queries() const { return FQueries; }
 
@@ -28,5 +30,6 @@ private:
     bool FLooked = false;
     int64_t FFree = -1;
     int64_t FStoredAt = 0;
+    int64_t FNeeded = 0;
     int64_t FQueries = 0;
 };

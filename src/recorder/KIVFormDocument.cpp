@@ -13,6 +13,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "controls/LrRichEdit.h"
+#include "conversion/DiskFull.h"
 #include "notes/StorableField.h"
 #include "platform/Dialogs.h"
 #include "platform/UserInterface.h"
@@ -65,13 +66,15 @@ TChangedFileChoice askReplacingChanged(TKIVForm &form, const std::string &path)
                             : TChangedFileChoice::Cancel;
 }
 
-// The box of an open refused for the room its working files need in folder.
-void sayNoRoomToOpen(TKIVForm &form, const std::string &folder)
+// The box of an open refused for the room its working files need in folder; reason: the free
+// space the disk answered and the need, in the system's words.
+void sayNoRoomToOpen(TKIVForm &form, const std::string &folder, const std::string &reason)
 {
     form.Keys.FSkipNextKey = true;
     box(&form,
         "Low disk free space on drive: " + folder +
-            ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location.",
+            ".\r\nPlease free some space on this drive or try to move this Lecture file and open it from another location." +
+            (reason.empty() ? std::string() : "\r\n" + reason),
         "Cannot open Lecture file!", mbOK, TMsgDlgType::mtError);
 }
 
@@ -380,7 +383,7 @@ bool TKIVForm::OpenCassette(const std::string &path)
     Doc().FTempFolderLock.SetDocument(remembered);
     Doc().FCassType = rememberedType;
     if (result == rrNoRoom) {
-        sayNoRoomToOpen(*this, Doc().FTempFolder);
+        sayNoRoomToOpen(*this, Doc().FTempFolder, FLastDocumentError);
     } else if (!FLastDocumentError.empty()) {
         // The file read, but its parts could not be made the working files: the box says why.
         box(this, "Cannot open specified file: " + path + "\r\n" + FLastDocumentError, "Quorvel - Error opening file",
@@ -495,6 +498,7 @@ bool TKIVForm::SaveCassette(const std::string &path, TSaveMode mode)
         std::string text;
         if (result == wrNoRoom)
             text = "Low disk free space on drive: " + folder + ".\r\n" +
+                   (FLastDocumentError.empty() ? std::string() : FLastDocumentError + "\r\n") +
                    "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
                    "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
                    "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + Doc().FTempFolder +
@@ -708,7 +712,7 @@ void TKIVForm::OpenCheckedDocument(const std::string &path)
     if (room >= 0 && target == Doc().FTempFolder)
         room += workingAudioBytes(target);
     if (!HasRoomFor(FileSizeOf(path), room)) {
-        sayNoRoomToOpen(*this, target);
+        sayNoRoomToOpen(*this, target, NoRoomText(target, room, RoomNeededFor(FileSizeOf(path))));
         return;
     }
     Doc().CloseCassetteStream();

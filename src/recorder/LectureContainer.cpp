@@ -16,6 +16,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
 #include "platform/PartialFiles.h"
@@ -165,6 +166,8 @@ bool HasRoomFor(int64_t bytes, int64_t freeBytes)
     return static_cast<double>(bytes) / static_cast<double>(MB) + 1.0 <= static_cast<double>(freeBytes / MB);
 }
 
+int64_t RoomNeededFor(int64_t bytes) { return ((std::max<int64_t>(bytes, 0) + MB - 1) / MB + 1) * MB; }
+
 int64_t LectureContainer::EstimateSize(const TContainerSource &source, TSaveMode mode)
 {
     int64_t estimate = 0;
@@ -203,7 +206,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && source.Ogg) {
         for (const auto &file : source.SectionFiles)
             if (sizeOrZero(file) > freeBytes) {
-                setError(error, "Not enough free space.");
+                setError(error, "Not enough free space for " + target + ".\r\n" + NoRoomText(target, freeBytes, sizeOrZero(file)));
                 return wrNoRoom;
             }
     }
@@ -216,7 +219,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
     if (!room && audio && !source.Ogg && !moveMode) {
         // The cassette lies on another disk: it cannot become the lecture file there, and a copy
         // does not fit the target's disk.
-        setError(error, "Not enough free space for " + target + ".");
+        setError(error, "Not enough free space for " + target + ".\r\n" + NoRoomText(target, freeBytes, RoomNeededFor(estimate)));
         return wrNoRoom;
     }
     const bool oggMove = !room && audio && source.Ogg && SameFileSystem(ExtractFilePath(target), ExtractFilePath(source.Footer));
@@ -548,8 +551,8 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
         setError(error, "The file is larger than a lecture file can be.");
         return rrFailed;
     }
-    if (!HasRoomFor(size, Files::FreeSpace(workingFolder))) {
-        setError(error, "Not enough free space.");
+    if (const int64_t freeBytes = Files::FreeSpace(workingFolder); !HasRoomFor(size, freeBytes)) {
+        setError(error, NoRoomText(workingFolder, freeBytes, RoomNeededFor(size)));
         return rrNoRoom;
     }
     ProgressScope scope(progress, "Opening...", size);

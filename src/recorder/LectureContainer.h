@@ -33,6 +33,8 @@ enum TReadResult { rrDone = 0, rrNoRoom = 1, rrFailed = 2 };
 
 // Room rule: (estimate / 2^20 + 1) <= whole free megabytes.
 bool HasRoomFor(int64_t bytes, int64_t freeBytes);
+// The free space HasRoomFor asks for bytes: whole megabytes, one more than they take.
+int64_t RoomNeededFor(int64_t bytes);
 
 class LectureContainer {
 public:

@@ -20,6 +20,7 @@
 #include "recorder/RecordingJournal.h"
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 #include "recorder/WorkingFilesSpent.h"
 
@@ -72,6 +73,27 @@ mode_t recoveredFileMode(const std::string &folder, const std::string &document)
 // The kind of the working files a session left. A recording that was running says it in its
 // journal; else the files there say it when they are of one kind; when both kinds lie there, the
 // document the session named says which are its own.
+// The first section the compressed footer names (the one a decompress removes first); 0 when the
+// footer cannot be read or names none.
+int32_t firstNamedSection(const std::string &folder)
+{
+    SectionDirectory directory;
+    if (!SectionFiles::ReadFooter(WorkingFiles::Footer(folder), directory))
+        return 0;
+    int32_t first = 0;
+    for (const TSectionEntry &entry : directory.Entries)
+        if (entry.Number >= 1 && (first == 0 || entry.Number < first))
+            first = entry.Number;
+    return first;
+}
+
+// True when the file of the first section the compressed footer names is there, the user's own.
+bool firstSectionThere(const std::string &folder)
+{
+    const int32_t first = firstNamedSection(folder);
+    return first != 0 && WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, first));
+}
+
 bool leftOgg(const std::string &folder, const std::string &document)
 {
     if (const auto journal = RecordingJournal::Read(WorkingFiles::Journal(folder));
@@ -82,6 +104,12 @@ bool leftOgg(const std::string &folder, const std::string &document)
                      (!pcm && FileExists(WorkingFiles::Insert(folder)));
     if (pcm != ogg)
         return ogg;
+    // A cassette beside a compressed footer whose first section's file is gone: a decompress had
+    // filed the cassette and was removing the compressed files, the first of them first. The
+    // cassette is the document; what is left of the compressed one goes with the working files.
+    if (pcm && WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder)) && firstNamedSection(folder) != 0 &&
+        !firstSectionThere(folder))
+        return false;
     if (!pcm || document.empty() || !LectureContainer::IsRegularFile(document))
         return false;
     try {
@@ -280,7 +308,13 @@ TResult Recover(const std::string &folder, const TContext &context)
     // does not, and go with the working files.
     const bool compressing = !ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
                              !WorkingFiles::SectionFileNumbers(folder).empty();
-    const std::vector<std::string> others = compressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
+    // Likewise a cassette beside the section files of a compressed document is what its
+    // decompress made from them, cut off before it removed the first section the footer names
+    // (the decompress removes that one first): the section files still hold all it does.
+    const bool decompressing = ogg && !FileExists(WorkingFiles::Journal(folder)) && WorkingFiles::IsOwnFile(cassette) &&
+                               firstSectionThere(folder);
+    const std::vector<std::string> others =
+        compressing || decompressing ? std::vector<std::string>() : otherKindFiles(folder, ogg);
     if (!audioThere && others.empty() && !notesUnsaved) {
         // Nothing unsaved: what is left goes before anything else comes into the folder.
         return spend(folder, out);

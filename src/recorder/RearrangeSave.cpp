@@ -10,6 +10,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "conversion/DiskFull.h"
 #include "platform/Files.h"
 #include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
@@ -22,11 +23,13 @@ namespace {
 constexpr int64_t WritebackStep = 32 << 20;
 } // namespace
 
-bool EnoughSpace(const std::string &folder, int64_t audioSize)
+std::string NoSpaceReason(const std::string &folder, int64_t audioSize)
 {
     const int64_t free = Files::FreeSpace(folder);
-    return free < 0 || free >= audioSize;
+    return free < 0 || free >= audioSize ? std::string() : NoRoomText(folder, free, audioSize);
 }
+
+bool EnoughSpace(const std::string &folder, int64_t audioSize) { return NoSpaceReason(folder, audioSize).empty(); }
 
 std::string LowSpaceText()
 {
@@ -71,8 +74,11 @@ TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &i
         return roNoDirectory;
     }
     const int64_t cassetteSize = FileSizeOf(cassette);
-    if (!EnoughSpace(folder, cassetteSize))
+    if (std::string why = NoSpaceReason(folder, cassetteSize); !why.empty()) {
+        if (failure)
+            *failure = std::move(why);
         return roLowSpace;
+    }
     const int64_t audioEnd = found->Offset;
     // Never the plain name: what a killed rebuild leaves under a name of this shape is removed at
     // the next start, as every temporary of a process that no longer runs.

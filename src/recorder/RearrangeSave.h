@@ -24,7 +24,7 @@ enum TOutcome {
 // folder: the working folder, ending in "/". Ranges are checked against the audio of the
 // cassette; a part beyond it is left out. Progress: "Generating file...", in bytes. On
 // roWriteError and roNoDirectory, failure (when given) receives the file and what failed, with
-// the system's reason when there is one.
+// the system's reason when there is one; on roLowSpace, the folder, the free space and the need.
 TOutcome SavePcm(const std::string &folder, const std::vector<TRearrangeItem> &items, IProgress *progress,
                  std::string *failure = nullptr);
 
@@ -44,6 +44,8 @@ std::string MergeFileName(const std::string &folder, int n);
 // True when the disk of the folder has room for a copy of the audio (free space that cannot be
 // told counts as enough).
 bool EnoughSpace(const std::string &folder, int64_t audioSize);
+// Empty when it has, else why not: the folder, what is free there and what the copy needs.
+std::string NoSpaceReason(const std::string &folder, int64_t audioSize);
 
 // The "Low Disk Space" notice: its caption, its lines joined by line breaks, and its buttons.
 inline constexpr const char *LowSpaceCaption = "Low Disk Space";

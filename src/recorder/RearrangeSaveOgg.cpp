@@ -103,8 +103,11 @@ TOutcome SaveOgg(const std::string &folder, const std::vector<TRearrangeItem> &i
             parked[entry.Number] = OwnFiles::FreeName(MergeFileName(folder, entry.Number));
             audioSize += std::max<int64_t>(FileSizeOf(WorkingFiles::SectionFile(folder, entry.Number)), 0);
         }
-    if (!EnoughSpace(folder, audioSize))
+    if (std::string why = NoSpaceReason(folder, audioSize); !why.empty()) {
+        if (failure)
+            *failure = std::move(why);
         return roLowSpace;
+    }
 
     // What becomes section i: a parked old file, a joined file, or nothing (no audio).
     std::vector<std::string> sources(items.size());

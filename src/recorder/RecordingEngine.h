@@ -93,6 +93,7 @@ public:
     WaveIn &Device() { return *FDevice; }
     // The free bytes of the working folder's disk at the last look, negative when not known.
     int64_t FreeSpaceSeen() const { return FFreeSpace.LastFree(); }
+    int64_t FreeSpaceNeeded() const { return FFreeSpace.LastNeeded(); }
 
     // The list of formats a device takes, in the words the program shows.
     static std::string SupportedFormatsText(uint32_t caps);

@@ -645,15 +645,16 @@ void Transport::RecordingMustStop(TRecordAbort reason)
     StopRecording();
     const int writeError = Doc.CassTypeIsVorbis() ? OggSession.WriteError : Session.WriteError;
     switch (reason) {
-    case TRecordAbort::LowDiskSpace:
-        // A disk found full indeed is said so, in the system's words.
+    case TRecordAbort::LowDiskSpace: {
+        // What the disk answered, and what the recording needed free, in the system's words.
+        const int64_t seen = Recorder.FreeSpaceSeen();
         FHost.ShowMessage(kAppTitle,
                           "Low Hard Disk Resources on " + Doc.WorkingFolder() +
-                              (NoRoomLeft(Recorder.FreeSpaceSeen())
-                                   ? "\r\n" + DiskFullText(Doc.WorkingFolder())
-                                   : std::string()),
+                              (seen >= 0 ? "\r\n" + NoRoomText(Doc.WorkingFolder(), seen, Recorder.FreeSpaceNeeded())
+                                         : std::string()),
                           false);
         break;
+    }
     case TRecordAbort::SizeLimit:
         FHost.PlayLimitSound();
         FHost.ShowMessage(kAppTitle, kFileLimitText, false);

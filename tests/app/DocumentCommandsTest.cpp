@@ -304,6 +304,11 @@ TEST_F(DocumentCommands, AnOpenRefusedOnAFullDiskKeepsTheOpenDocument)
         ASSERT_EQ(boxes->shown.size(), 1u);
         EXPECT_EQ(boxes->shown[0].caption.toStdString(), "Cannot open Lecture file!");
         EXPECT_EQ(boxes->shown[0].text.toStdString().rfind("Low disk free space on drive: " + folder() + ".", 0), 0u);
+        // What the disk answered, in the system's words.
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("in " + folder() + ": "), std::string::npos)
+            << boxes->shown[0].text.toStdString();
+        EXPECT_NE(boxes->shown[0].text.toStdString().find("The system says: No space left on device."), std::string::npos)
+            << boxes->shown[0].text.toStdString();
         EXPECT_EQ(form->Doc().CurrentKIVFile, current);
         EXPECT_EQ(form->Doc().FSectionCount, 2);
         form->Doc().CloseCassetteStream();
@@ -974,6 +979,8 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     ASSERT_EQ(saveErrors.size(), 1u);
     EXPECT_EQ(saveErrors[0],
               "Low disk free space on drive: " + docs.path() + "/.\r\n" +
+                  "Not enough free space for " + path + ".\r\n" + "There is not enough free space in " + docs.path() +
+                  "/: 300 bytes free, 604 bytes needed. The system says: No space left on device.\r\n" +
                   "No Lecture file was saved. You can close this dialog and try to save it on different drive.\r\n" +
                   "If there isn't enough free space on any drive available, You may Export Lecture file into\r\n" +
                   "OGG && RTF files to prevent loss of changes. File will be exported in:\r\n" + "\t\t" + folder() +

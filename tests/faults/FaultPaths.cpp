@@ -3,6 +3,7 @@
 
 #include "app/EventErrors.h"
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCryptographicHash>
@@ -305,6 +306,27 @@ void FaultSession()
     boxes->onShown = [&progress, &armed](const MessageRequest &box) {
         if (armed)
             progress.Say("box " + escaped(box.caption) + " | " + escaped(box.text));
+    };
+    // A window of the program's own that the armed path opens (the rearrange's low-space notice)
+    // tells what its labels say: it is shown, its text goes to the progress file as a box's does,
+    // and it is closed as a person who read it would close it. Before the path is armed such
+    // windows are not shown, as before.
+    boxes->runModal = [&progress, &armed](const std::function<int()> &run) {
+        if (!armed)
+            return 0;
+        QTimer::singleShot(0, [&progress] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window)
+                return;
+            QString text;
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                if (label->isVisibleTo(window) && !label->text().isEmpty())
+                    text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + label->text();
+            progress.Say("box " + escaped(window->windowTitle()) + " | " + escaped(text));
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                dialog->reject();
+        });
+        return run();
     };
     const auto arm = [&progress, &armed] {
         armed = true;

@@ -251,7 +251,10 @@ TEST(LectureMailSender, CopiesGoToThePrivateCacheFolderAndASendThatDoesNotFitNam
     LectureMailSender sender(mail, large, folder);
     EXPECT_EQ(sender.Send(smAudioOnly), msCopyFailed);
     ASSERT_EQ(large.errors.size(), 1u);
-    EXPECT_EQ(large.errors[0], "Low disk free space in the folder " + folder + ".\r\nNo Lecture file was sent.");
+    // The folder, and what its disk answered in the system's words.
+    EXPECT_EQ(large.errors[0].rfind("Low disk free space in the folder " + folder + ".\r\n", 0), 0u) << large.errors[0];
+    EXPECT_NE(large.errors[0].find("There is not enough free space in " + folder + "/: "), std::string::npos) << large.errors[0];
+    EXPECT_NE(large.errors[0].find("No space left on device.\r\nNo Lecture file was sent."), std::string::npos) << large.errors[0];
     EXPECT_EQ(client.sent.size(), 1u);
     EXPECT_EQ(fixture::read(large.file), large.wholeFile());
     int copies = 0; // the text-only one alone

@@ -13,8 +13,12 @@
 #include "DocumentIOFakes.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
+#include "conversion/MvOggVorbis.h"
+#include "conversion/OggTestSupport.h"
 #include "fakes/TempDir.h"
 #include "platform/OwnFiles.h"
+#include "recorder/AudioEditOggCut.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/SectionDirectory.h"
@@ -156,5 +160,58 @@ TEST(FailureReason, ADirectoryThatCannotBeReadIsNoMissingDirectory)
     } catch (const EReadError &e) {
         EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// The folder whose cut result cannot be opened again once the cut has written it, and with which
+// errno: the file the cut reads back before it takes the section's place.
+std::string &resultFolder()
+{
+    static std::string folder;
+    return folder;
+}
+int &resultError()
+{
+    static int error = 0;
+    return error;
+}
+int failReopenedResult(OwnFiles::TOperation operation, int, const std::string &name)
+{
+    const std::string result = "~$mvkiv.ct3";
+    if (operation != OwnFiles::TOperation::Open || name.size() < result.size() ||
+        name.compare(name.size() - result.size(), result.size(), result) != 0)
+        return 0;
+    return FileSizeOf(resultFolder() + result) > 0 ? resultError() : 0;
+}
+
+} // namespace
+
+// A compressed section's cut whose result cannot be read back says which file and why, and the
+// section stays as it was.
+TEST(FailureReason, ACompressedCutWhoseResultCannotBeReadBackSaysWhich)
+{
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDir work;
+        const std::string folder = work.path() + "/";
+        const std::string section = WorkingFiles::SectionFile(folder, 1);
+        const uint32_t word = MakeOggFormatWord(3, 22050);
+        const oggtest::PcmFormat f{22050, 2, 16};
+        oggtest::EncodeFile(section, oggtest::Generate(oggtest::Signal::Noise, f, 6.0), f);
+        const std::string original = fixture::read(section);
+        WriteFooterFileEntry(WorkingFiles::Footer(folder), 1, 0, static_cast<int64_t>(original.size()), word, "1%a");
+        AudioEditOggCut cut(folder, WorkingFiles::Footer(folder), 1, word);
+        TMvOggVorbis cutter;
+        resultFolder() = folder;
+        resultError() = error;
+        OwnFiles::SetOperationHook(failReopenedResult);
+        const TEditResult result = cut.Cut(2.0, 3.0, cutter); // out of the middle: the one-pass cut
+        OwnFiles::SetOperationHook(nullptr);
+        EXPECT_EQ(result, TEditResult::Failed);
+        EXPECT_NE(cut.Error().find("~$mvkiv.ct3"), std::string::npos) << cut.Error();
+        EXPECT_NE(cut.Error().find(std::strerror(error)), std::string::npos) << cut.Error();
+        EXPECT_EQ(fixture::read(section), original);
     }
 }

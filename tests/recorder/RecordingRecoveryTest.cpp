@@ -973,6 +973,71 @@ TEST_F(LeftFiles, AStreamTheDecoderCannotOpenIsKeptAsItWas)
     EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).find(first), 0u);
 }
 
+// A decompress cut off after its cassette took its name, before it removed the first section file
+// the footer names, leaves the cassette beside the compressed files it was made from. It holds
+// nothing they do not: with them as saved nothing is filed, with unsaved changes only they are,
+// and the cassette is not kept as audio of another session's. Once the first section file is gone,
+// the cassette is the document: it is filed, and what is left of the compressed files goes.
+TEST_F(LeftFiles, WhatADecompressCutOffLeftBesideTheSectionsGoesWithThem)
+{
+    struct Case {
+        const char *stage;
+        bool renamed;      // a section was named anew since the save
+        bool firstRemoved; // the decompress had removed the first section file
+    };
+    for (const Case &c : {Case{"cassette filed", false, false}, Case{"cassette filed, unsaved title", true, false},
+                          Case{"first section removed", false, true}}) {
+        SCOPED_TRACE(c.stage);
+        for (const auto &[name, bytes] : FilesIn(dir.path()))
+            DeleteFile(folder + name);
+        RecordOggSections({1, 1});
+        const std::string lecture = docs.file("Waves.kiv");
+        TContainerSource source;
+        source.Ogg = true;
+        source.SectionFiles = {WorkingFiles::SectionFile(folder, 1), WorkingFiles::SectionFile(folder, 2)};
+        source.Footer = WorkingFiles::Footer(folder);
+        ASSERT_EQ(LectureContainer::Write(source, lecture, smFull, nullptr), wrCopied);
+        if (c.renamed) {
+            const std::string footer = fixture::read(WorkingFiles::Footer(folder));
+            auto named = SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(footer.data()), footer.size());
+            ASSERT_TRUE(named);
+            std::memcpy(named->Entries[1].Title, MakeSectionTitle("1%Standing waves").data(), SECTION_TITLE_SIZE);
+            fixture::write(WorkingFiles::Footer(folder), named->Bytes());
+        }
+        const std::string cassette = fixture::audio(88200, 9) + fixture::header(MakePcmFormatWord(1, 16, 22050)) +
+                                     fixture::entry(1, 0, 44100) + fixture::entry(2, 44100, 88200);
+        fixture::write(WorkingFiles::Cassette(folder), cassette);
+        if (c.firstRemoved)
+            DeleteFile(WorkingFiles::SectionFile(folder, 1));
+
+        const LeftWorkingFiles::TResult result = Recover(lecture);
+        std::vector<std::string> written, left;
+        for (const auto &[name, bytes] : FilesIn(docs.path()))
+            if (name != "Waves.kiv")
+                written.push_back(name);
+        for (const auto &[name, bytes] : FilesIn(dir.path()))
+            left.push_back(name);
+        if (c.firstRemoved) {
+            // The decompressed document, once: no compressed remains of it filed or kept.
+            ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+            EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).substr(0, 88200), cassette.substr(0, 88200));
+            EXPECT_EQ(written.size(), 1u) << result.Text;
+            EXPECT_EQ(left, std::vector<std::string>{}) << result.Text;
+        } else if (c.renamed) {
+            ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+            EXPECT_NE(fixture::read(result.Target).find("Standing waves"), std::string::npos);
+            EXPECT_EQ(written.size(), 1u) << result.Text;
+            EXPECT_EQ(left, std::vector<std::string>{}) << result.Text;
+        } else {
+            EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Saved) << result.Text;
+            EXPECT_EQ(written, std::vector<std::string>{}) << "a copy of the saved document was filed";
+            EXPECT_EQ(left, std::vector<std::string>{}) << result.Text;
+        }
+        for (const std::string &name : written)
+            DeleteFile(docs.path() + "/" + name);
+    }
+}
+
 namespace {
 // Fills the disk under path until it takes nothing more.
 void FillDisk(const std::string &filler)
