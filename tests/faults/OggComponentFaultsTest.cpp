@@ -189,8 +189,9 @@ TEST(OggComponentFaults, EveryFailedCallIsToldWithTheFileAndTheSystemsReason)
             // A clean run to compare with; the run before it has the files' checks remembered as
             // every later run has them.
             Sections clean;
-            if (c.piecesFirst)
+            if (c.piecesFirst) {
                 ASSERT_EQ(Split(clean).failure, "");
+            }
             const Outcome cleanRun = c.run(clean);
             ASSERT_EQ(cleanRun.failure, "") << "the clean run";
             const std::string expected = Result(cleanRun);
@@ -206,8 +207,9 @@ TEST(OggComponentFaults, EveryFailedCallIsToldWithTheFileAndTheSystemsReason)
                     continue;
                 SCOPED_TRACE("at " + std::to_string(at) + " (" + calls[at - 1].kind + " " + calls[at - 1].path + ")");
                 Sections s;
-                if (c.piecesFirst)
+                if (c.piecesFirst) {
                     ASSERT_EQ(Split(s).failure, "");
+                }
                 c.run(s); // the files' checks remembered, as in the clean runs
                 Outcome got;
                 {
