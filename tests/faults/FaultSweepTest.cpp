@@ -50,7 +50,8 @@ constexpr int kModeCount = static_cast<int>(std::size(kModes));
 // program file's device, inode, size and time), so that every process of the same build shares
 // them: each path's test, the full sweep's processes (a path's faults side by side) and the
 // planted faults' runs. QUORVEL_FAULT_CACHE=0 keeps nothing; another value names the folder to
-// keep it in. A build's folder that no process has used for a day is removed.
+// keep it in. A build's folder that no process has begun with for two hours is removed (a process
+// reads the cache only as it begins).
 fs::path CacheFolder()
 {
     static const fs::path folder = []() -> fs::path {
@@ -71,9 +72,9 @@ fs::path CacheFolder()
         if (error)
             return {};
         ::utimensat(AT_FDCWD, (base / key).c_str(), nullptr, 0); // in use
-        const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        const auto unused = fs::file_time_type::clock::now() - std::chrono::hours(2);
         for (const auto &entry : fs::directory_iterator(base, error))
-            if (entry.path().filename() != key && entry.is_directory(error) && entry.last_write_time(error) < dayAgo)
+            if (entry.path().filename() != key && entry.is_directory(error) && entry.last_write_time(error) < unused)
                 fs::remove_all(entry.path(), error);
         return base / key;
     }();
@@ -194,14 +195,18 @@ protected:
                     CopyRun(Run(), entry);
                     return true;
                 });
+            // This process's own copy, which a later clearing of the cache cannot take away.
+            const fs::path own = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
+            fs::remove_all(own);
             if (from.empty()) {
                 if (!prepared)
                     ok = Prepare(fixture, &log);
                 ASSERT_TRUE(ok) << log;
-                from = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
-                fs::remove_all(from);
-                CopyRun(Run(), from);
+                CopyRun(Run(), own);
+            } else {
+                CopyRun(from, own);
             }
+            from = own;
             if (!IsCrashed(fixture))
                 ReadCheck(from, Befores()[fixture]); // the fixture's own report of what it holds
         }
