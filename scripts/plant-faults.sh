@@ -11,7 +11,10 @@
 #                                                the fault's paths' tests (every path's with
 #                                                PLANT_SHARE_ALL=1) with QUORVEL_FAULT_RUNS=1 and the
 #                                                seed scripts/test.sh would draw had the fault been
-#                                                committed (the sources of HEAD with the patch)
+#                                                committed (the sources of HEAD with the patch);
+#                                                PLANT_SEEDS="committed 17 4242" runs the share once
+#                                                for each seed given ("committed": that one) and
+#                                                counts the fault caught by each seed apart
 # Each fault is a patch in scripts/planted-faults/ whose header names it ("Fault:"), the sweep's
 # paths for it ("Paths:") and the sweep's settings that keep its run short ("Sweep:", e.g.
 # SWEEP_STRIDE=4). SWEEP_STRIDE, SWEEP_ONLY and SWEEP_CALLS given here replace every fault's own;
@@ -164,6 +167,7 @@ printf 'Building the scratch copy in %s ...\n' "$tree"
 build >"$logs/build-pristine.log" 2>&1 || { echo "the unchanged scratch copy does not build:"; tail -30 "$logs/build-pristine.log"; exit 2; }
 
 results=()
+caught_by=() # with --share: the faults each seed's share caught, by the seed's place in PLANT_SEEDS
 bad=0
 for patch in "${chosen[@]}"; do
   name=$(fault_name "$patch")
@@ -192,17 +196,26 @@ for patch in "${chosen[@]}"; do
   elif ! build >"$log.build" 2>&1; then
     status=NO-BUILD detail=$(grep -m1 'error:' "$log.build" || tail -1 "$log.build")
   elif [ -n "$share" ]; then
-    if ! seed=$(share_seed "$patch"); then
+    if ! committed=$(share_seed "$patch"); then
       status=NO-RUN detail="no seed: the patch does not apply to HEAD of $root"
     else
-      share_run "$seed" "$log.share" "${paths[@]}"
-      mapfile -t failed < <(sort "$log.share.failed")
-      detail="seed $seed: ${#failed[@]} of $(cat "$log.share.count") paths failed ${failed[*]//_/-}"
-      if [ "${#failed[@]}" -gt 0 ]; then status=CAUGHT; else status=MISSED; fi
-      first=
-      for p in "${failed[@]}"; do
-        first=$(grep -m1 -E '^\[fault\].*[^]]$|Failure$' -A1 "$log.share.paths/$p.log" | head -2 | tr '\n' ' ' || true)
-        [ -n "$first" ] && break
+      status= detail= first= n=0
+      for seed in ${PLANT_SEEDS:-committed}; do
+        [ "$seed" = committed ] && seed=$committed
+        n=$((n + 1))
+        share_run "$seed" "$log.share$n" "${paths[@]}"
+        mapfile -t failed < <(sort "$log.share$n.failed")
+        detail="$detail${detail:+; }seed $seed: ${#failed[@]} of $(cat "$log.share$n.count") paths failed ${failed[*]//_/-}"
+        if [ "${#failed[@]}" -gt 0 ]; then
+          caught_by[$n]=$((${caught_by[$n]:-0} + 1))
+          status=${status:-CAUGHT}
+        else
+          status=MISSED
+        fi
+        for p in "${failed[@]}"; do
+          [ -n "$first" ] && break
+          first=$(grep -m1 -E '^\[fault\].*[^]]$|Failure$' -A1 "$log.share$n.paths/$p.log" | head -2 | tr '\n' ' ' || true)
+        done
       done
     fi
   else
@@ -243,4 +256,11 @@ printf '%s\n' "${results[@]}"
 caught=0
 for r in "${results[@]}"; do [[ $r == *" CAUGHT "* ]] && caught=$((caught + 1)); done
 echo "caught: $caught of ${#results[@]}"
+if [ -n "$share" ]; then
+  n=0
+  for seed in ${PLANT_SEEDS:-committed}; do
+    n=$((n + 1))
+    echo "seed $seed: its share caught ${caught_by[$n]:-0} of ${#results[@]}"
+  done
+fi
 exit $bad

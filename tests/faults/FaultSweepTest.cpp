@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <chrono>
 #include <random>
 #include <filesystem>
@@ -19,7 +22,12 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ChildProcess.h"
 #include "FaultJudge.h"
@@ -37,6 +45,70 @@ namespace {
 // on everything but reads.
 const char *const kModes[] = {"eio", "enospc", "short", "kill", "power"};
 constexpr int kModeCount = static_cast<int>(std::size(kModes));
+
+// What stays the same while the program does: the fixtures' folders and each path's clean run
+// with its next start, kept beside the test program in a folder of the build of it (named by the
+// program file's device, inode, size and time), so that every process of the same build shares
+// them: each path's test, the full sweep's processes (a path's faults side by side) and the
+// planted faults' runs. QUORVEL_FAULT_CACHE=0 keeps nothing; another value names the folder to
+// keep it in. A build's folder that no process has begun with for two hours is removed (a process
+// reads the cache only as it begins).
+fs::path CacheFolder()
+{
+    static const fs::path folder = []() -> fs::path {
+        const QString given = qEnvironmentVariable("QUORVEL_FAULT_CACHE");
+        if (given == "0")
+            return {};
+        const std::string program = QCoreApplication::applicationFilePath().toStdString();
+        struct stat st {};
+        if (::stat(program.c_str(), &st) != 0)
+            return {};
+        const fs::path base = given.isEmpty() ? fs::path(program).parent_path() / ".fault-cache" : fs::path(given.toStdString());
+        char key[160];
+        std::snprintf(key, sizeof key, "%llx-%llx-%llx-%llx.%09ld", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
+                      static_cast<unsigned long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+        std::error_code error;
+        fs::create_directories(base / key, error);
+        if (error)
+            return {};
+        ::utimensat(AT_FDCWD, (base / key).c_str(), nullptr, 0); // in use
+        const auto unused = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        for (const auto &entry : fs::directory_iterator(base, error))
+            if (entry.path().filename() != key && entry.is_directory(error) && entry.last_write_time(error) < unused)
+                fs::remove_all(entry.path(), error);
+        return base / key;
+    }();
+    return folder;
+}
+
+// The cache's entry of that name: made by make(entry folder) in the first process that wants it
+// (the others wait on its lock), kept only when make says it is whole. Empty when there is no
+// cache or make failed.
+fs::path Cached(const std::string &name, const std::function<bool(const fs::path &)> &make)
+{
+    const fs::path cache = CacheFolder();
+    if (cache.empty())
+        return {};
+    const fs::path entry = cache / name, whole = entry / ".whole";
+    const int lock = ::open((cache / (name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return {};
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::error_code error;
+    if (!fs::exists(whole, error)) {
+        const fs::path made = cache / (name + ".new");
+        fs::remove_all(made, error);
+        if (make(made) && std::ofstream(made / ".whole").good()) {
+            fs::remove_all(entry, error); // what a process killed while renaming left
+            fs::rename(made, entry, error);
+        }
+        fs::remove_all(made, error);
+    }
+    ::close(lock);
+    return fs::exists(whole, error) ? entry : fs::path();
+}
 
 class FaultSweepRun : public ::testing::TestWithParam<std::string> {
 protected:
@@ -93,32 +165,71 @@ protected:
         fs::create_directories(to / "tmp");
     }
 
-    // The fixture's folders, made once per process and copied in for every run.
+    // The fixture's folders, made once and copied in for every run: through the cache when they
+    // name no folder of the run that made them (a saved document), else once per process (the
+    // working files of a killed recording name their document's folder).
     static std::map<Fixture, Outcome> &Befores()
     {
         static std::map<Fixture, Outcome> befores;
         return befores;
     }
+    static bool Prepare(Fixture fixture, std::string *log)
+    {
+        Fresh();
+        bool killed = false;
+        const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", FixtureName(fixture)}}, log, &killed);
+        return IsCrashed(fixture) ? killed : ok;
+    }
     static void Restore(Fixture fixture)
     {
-        static std::map<Fixture, bool> made;
-        const fs::path kept = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
-        if (!made[fixture]) {
-            Fresh();
+        static std::map<Fixture, fs::path> kept;
+        fs::path &from = kept[fixture];
+        if (from.empty()) {
             std::string log;
-            bool killed = false;
-            const bool ok = RunChild("FaultPrepare", {{"QUORVEL_FAULT_FIXTURE", FixtureName(fixture)}}, &log, &killed);
-            ASSERT_TRUE(IsCrashed(fixture) ? killed : ok) << log;
+            bool prepared = false, ok = false;
             if (!IsCrashed(fixture))
-                ReadCheck(Run(), Befores()[fixture]); // the fixture's own report of what it holds
-            fs::remove_all(kept);
-            CopyRun(Run(), kept);
-            made[fixture] = true;
+                from = Cached(std::string("fixture-") + FixtureName(fixture), [&](const fs::path &entry) {
+                    prepared = true;
+                    ok = Prepare(fixture, &log);
+                    if (!ok || MentionsRun())
+                        return false;
+                    CopyRun(Run(), entry);
+                    return true;
+                });
+            // This process's own copy, which a later clearing of the cache cannot take away.
+            const fs::path own = Suite() / ("fixture-" + std::to_string(static_cast<int>(fixture)));
+            fs::remove_all(own);
+            if (from.empty()) {
+                if (!prepared)
+                    ok = Prepare(fixture, &log);
+                ASSERT_TRUE(ok) << log;
+                CopyRun(Run(), own);
+            } else {
+                CopyRun(from, own);
+            }
+            from = own;
+            if (!IsCrashed(fixture))
+                ReadCheck(from, Befores()[fixture]); // the fixture's own report of what it holds
         }
         fs::remove_all(Run());
-        CopyRun(kept, Run());
+        CopyRun(from, Run());
         fs::remove_all(Run() / "out");
         fs::create_directories(Run() / "out");
+    }
+    // Whether a file of the run's folders names the run's own folder (and so would lead elsewhere
+    // when copied into another run).
+    static bool MentionsRun()
+    {
+        const std::string root = Run().string();
+        for (const char *sub : {"docs", "work", "out", "source"})
+            for (const auto &entry : fs::directory_iterator(Run() / sub))
+                if (entry.is_regular_file()) {
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    if (bytes.find(root) != std::string::npos)
+                        return true;
+                }
+        return false;
     }
 
     // The next start, into o.
@@ -281,6 +392,40 @@ double ShareBudget()
     return given ? budget : 360.0 / static_cast<double>(Paths().size());
 }
 
+// Where a path's time goes: the time on the wall and the processor time of its processes (the
+// child processes' included) for each part, printed with its results.
+class Phases {
+public:
+    Phases() { Now(wall, cpu); }
+    void Lap(const std::string &what)
+    {
+        double w = 0, c = 0;
+        Now(w, c);
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%s %.1f s (%.1f s processor)", said.empty() ? "" : ", ", what.c_str(), w - wall,
+                      c - cpu);
+        said += text;
+        wall = w;
+        cpu = c;
+    }
+    const std::string &Said() const { return said; }
+
+private:
+    static void Now(double &w, double &c)
+    {
+        w = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        c = 0;
+        for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+            rusage use {};
+            ::getrusage(who, &use);
+            c += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                 static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+        }
+    }
+    double wall = 0, cpu = 0;
+    std::string said;
+};
+
 TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
 {
     const std::string path = GetParam();
@@ -295,6 +440,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     if (!full)
         std::cout << "[share] " << path << ": QUORVEL_FAULT_SEED=" << seed << ", " << budget << " s\n" << std::flush;
 
+    Phases phases;
     Restore(p->fixture);
     if (HasFatalFailure())
         return;
@@ -304,13 +450,34 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         Check(before);
     ASSERT_TRUE(before.checked) << before.log;
 
-    Restore(p->fixture);
-    const Outcome clean = Session(path, "count", 0);
+    phases.Lap("fixture");
+
+    // The clean run: the path without faults, and the next start after it. Kept for the build when
+    // it passes its judgement; what it found is read back from its folders as from the run's own.
+    Outcome clean;
+    bool ranHere = false;
+    const fs::path cleanKept = Cached("clean-" + path, [&](const fs::path &entry) {
+        ranHere = true;
+        Restore(p->fixture);
+        clean = Session(path, "count", 0);
+        if (!clean.sessionOk || !clean.checked || clean.kinds.empty() || !Judge(path, "count", before, clean, clean).empty())
+            return false;
+        CopyRun(Run(), entry);
+        return true;
+    });
+    if (!cleanKept.empty() && !ranHere) {
+        ReadSession(cleanKept, "count", 0, true, std::string(), clean);
+        ReadCheck(cleanKept, clean);
+    } else if (cleanKept.empty() && !ranHere) {
+        Restore(p->fixture);
+        clean = Session(path, "count", 0);
+    }
     ASSERT_TRUE(clean.sessionOk) << clean.log;
     ASSERT_TRUE(clean.checked) << clean.log;
     const std::vector<std::string> cleanFaults = Judge(path, "count", before, clean, clean);
     EXPECT_TRUE(cleanFaults.empty()) << path << " without faults: " << cleanFaults.front();
     const long count = static_cast<long>(clean.kinds.size());
+    phases.Lap(ranHere || cleanKept.empty() ? "clean run" : "clean run (kept)");
     ASSERT_GT(count, 0) << path << " makes no file call in the watched folders";
     // A path of two steps: what its first step alone leaves, a state the user saw and may be
     // left in when the second step fails or is cut off. Its clean run is made when a run first
@@ -360,6 +527,7 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     }
     std::vector<int> runs(kModeCount), failed(kModeCount);
     int ran = 0;
+    double judged = 0; // the seconds spent judging the runs
     double longest = 0; // the longest run so far: the share stops before one more would overrun
     // QUORVEL_FAULT_RUNS=n: the share is its first n runs whatever the time, so that a seed draws
     // the same share on any machine.
@@ -391,9 +559,11 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count());
         ++runs[static_cast<size_t>(m)];
         ++ran;
+        const auto judging = std::chrono::steady_clock::now();
         std::vector<std::string> faults = Judge(path, mode, before, clean, run);
         if (!faults.empty() && p->partway)
             faults = Judge(path, mode, before, clean, run, madePartway());
+        judged += std::chrono::duration<double>(std::chrono::steady_clock::now() - judging).count();
         if (faults.empty())
             continue;
         ++failed[static_cast<size_t>(m)];
@@ -420,6 +590,8 @@ TEST_P(FaultSweepRun, EveryFileCallFailedOrKilledLosesNothing)
     if (qEnvironmentVariableIsEmpty("QUORVEL_FAULT_MODE")) {
         EXPECT_GT(ran, 0) << path << ": no run was made";
     }
+    phases.Lap(std::to_string(ran) + (ran == 1 ? " run" : " runs"));
+    std::cout << "[time] " << path << ": " << phases.Said() << ", of which judging " << judged << " s\n";
     for (int m = 0; m < kModeCount; ++m)
         row << "\t" << runs[static_cast<size_t>(m)] << "/" << failed[static_cast<size_t>(m)];
     std::cout << "[sweep] " << row.str() << "\n";
