@@ -7,5 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 # One compiler cache for every clone and work tree: paths are hashed relative to the source root.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# The clang test programs compile with a precompiled header: ccache caches such sources only when
+# it may leave the header's macros and the time macros out of its comparison (nothing uses the latter).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build "$dir" --parallel "${BUILD_JOBS:-$(nproc)}" ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -28,8 +28,8 @@ test_packages=(
   # Reference tools the conversion tests compare against.
   lame mpg123 sox
   # The sanitizer build and the fuzz entries: clang with its libFuzzer and sanitizer runtimes,
-  # and llvm-symbolizer for readable reports.
-  clang clang-14 libclang-rt-14-dev llvm
+  # llvm-symbolizer for readable reports, and LLVM's linker.
+  clang clang-14 libclang-rt-14-dev llvm lld
   # Private sound servers for the playback and recording tests (PipeWire with its PulseAudio
   # protocol server and session manager on a D-Bus of its own, and PulseAudio where it can be
   # installed), the ALSA plug-in that reaches them, and speech to record.
