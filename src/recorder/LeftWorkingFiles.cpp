@@ -116,7 +116,12 @@ bool holdsOwnAudio(const std::string &folder, bool ogg)
 {
     if (!ogg)
         return WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder));
-    const auto numbers = WorkingFiles::SectionFileNumbers(folder);
+    // A folder that cannot be listed may hold any section: its recovery is tried (and says why
+    // it cannot be done), never taken for nothing to recover, which would remove the files.
+    int error = 0;
+    const auto numbers = WorkingFiles::SectionFileNumbers(folder, &error);
+    if (error != 0)
+        return true;
     return std::any_of(numbers.begin(), numbers.end(),
                        [&](int n) { return WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)); }) ||
            WorkingFiles::IsOwnFile(WorkingFiles::Insert(folder));
