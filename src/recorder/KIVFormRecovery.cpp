@@ -42,6 +42,7 @@ LeftWorkingFiles::TOutcome TKIVForm::RecoverLeftIn(const WorkingFiles::FolderLoc
     context.PcmFormatWord = MakePcmFormatWord(Doc().CassChannels, Doc().CassBits, static_cast<uint32_t>(Doc().FSampleRate));
     context.Document = lock.LeftNamedDocument() ? lock.LeftDocument() : ReadSetting("CurrentKIVFile");
     context.SavingAs = lock.LeftSavingAs();
+    context.NoteError = lock.LeftNoteError();
     context.DefaultName = DefaultFileName();
     context.DefaultFolder = FDefaultFolder;
     context.NotesHoldText = NotesHoldText;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "platform/FolderAccess.h"
 #include "platform/Files.h"
 #include "recorder/DocumentNames.h"
 #include "recorder/ByteOrder.h"
@@ -142,7 +144,12 @@ bool holdsOwnAudio(const std::string &folder, bool ogg)
 {
     if (!ogg)
         return WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder));
-    const auto numbers = WorkingFiles::SectionFileNumbers(folder);
+    // A folder that cannot be listed may hold any section: its recovery is tried (and says why
+    // it cannot be done), never taken for nothing to recover, which would remove the files.
+    int error = 0;
+    const auto numbers = WorkingFiles::SectionFileNumbers(folder, &error);
+    if (error != 0)
+        return true;
     return std::any_of(numbers.begin(), numbers.end(),
                        [&](int n) { return WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)); }) ||
            WorkingFiles::IsOwnFile(WorkingFiles::Insert(folder));
@@ -253,10 +260,23 @@ std::string SharedFolderText(const std::string &folder, const std::vector<std::s
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
+    // The folder is judged once, through a descriptor of its own. One that cannot be opened now
+    // (a failure of the disk) tells nothing of whose it is: its files stay as they are, and the
+    // box says why.
+    const int folderFd = OwnFiles::FolderFd(folder);
+    if (folderFd < 0) {
+        out.Outcome = TOutcome::Left;
+        out.Text = "Quorvel did not end normally last time, and what it left could not be recovered now (its working "
+                   "folder could not be opened." + SystemSaysText(errno != 0 ? errno : EIO) +
+                   "). It waits, as it was left, in the folder:\r\n\t" + folder;
+        return out;
+    }
+    const bool ownedAlone = FolderAccess::OwnedAlone(folderFd);
+    ::close(folderFd);
     // Working files are kept only where no other user may write: what lies anywhere else under
     // their names may have been put there by anyone (a second name of any of this user's files),
     // so it is named, never touched.
-    if (!WorkingFiles::IsOwnedAlone(folder)) {
+    if (!ownedAlone) {
         out.Outcome = TOutcome::Left;
         out.Text = SharedFolderText(folder, WorkingFiles::LeftFileNames(folder));
         return out;
@@ -277,6 +297,16 @@ TResult Recover(const std::string &folder, const TContext &context)
             return spend(folder, out);
         }
         WorkingFiles::ForgetSpent(folder);
+    }
+    // Which document the files belong to is not known: nothing is made of them now.
+    const std::vector<std::string> partFiles = WorkingFiles::DocumentFiles(folder);
+    if (context.NoteError != 0 && std::any_of(partFiles.begin(), partFiles.end(), [](const std::string &f) { return FileExists(f); })) {
+        out.Outcome = TOutcome::Left;
+        out.Text = "Quorvel did not end normally last time, and what it left could not be recovered now (its lock "
+                   "file " + folder + WorkingFiles::LockName + ", which says whose working files these are, could "
+                   "not be read." + SystemSaysText(context.NoteError) + "). It waits, as it was left, in the "
+                   "folder:\r\n\t" + folder;
+        return out;
     }
     const std::string cassette = WorkingFiles::Cassette(folder);
     // A note that names a folder, or holds what no path can (a NUL), names no document.
@@ -406,17 +436,18 @@ TResult Recover(const std::string &folder, const TContext &context)
         target = earlier;
     } else {
         // Readable by no more users than the document, and by this user only where others may
-        // write (the folder written to, or the folder the files came from).
-        mode_t allowed = recoveredFileMode(ExtractFilePath(target), document);
-        if (!WorkingFiles::IsOwnedAlone(folder))
-            allowed &= 0600;
-        const FileModeLimit limit(allowed);
+        // write the folder written to (the folder the files came from is one no one else may
+        // write: nothing is recovered from any other).
+        const FileModeLimit limit(recoveredFileMode(ExtractFilePath(target), document));
         // A PCM folder with no cassette at all holds notes and nothing to take audio from: the
         // lecture file gets the notes and an empty directory.
         const bool notesOnly = !ogg && source.Cassette.empty();
         if (notesOnly && source.FormatWord == 0)
             source.FormatWord = context.PcmFormatWord;
         result = LectureContainer::Write(source, target, notesOnly ? smTextOnly : smFull, nullptr, &error);
+        // The free space the disk gave is too little: the box names the folder and the reason.
+        if (result == wrNoRoom)
+            error = "Not enough free space in " + ExtractFilePath(target) + "." + SystemSaysText(ENOSPC);
     }
     // Only a lecture file that reads back whole lets the working files go.
     LectureContainer::TReadInfo info;

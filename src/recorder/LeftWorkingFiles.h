@@ -21,6 +21,10 @@ struct TContext {
     // A file the session was saving the working files as when it ended (empty: none): when it
     // holds all they hold, they are saved, and nothing is recovered.
     std::string SavingAs;
+    // The errno of a read of the lock file's note that failed (0: none; Document and SavingAs
+    // then say nothing): which document the files belong to is not known now, so they stay as
+    // they are, for a later start that can read it.
+    int NoteError = 0;
     std::string DefaultName;
     // Where the lecture file goes when the document's own folder cannot take it.
     std::string DefaultFolder;

@@ -210,6 +210,17 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
             refused = "another directory than the one it keeps follows the recording";
             return 0;
         }
+        // A journal that counts exactly the audio of the insert file is that of a take whose
+        // whole audio is there: a stop whose cassette writes failed left it so, and so does the
+        // filing of audio no journal placed (fileAtEnd). The take is that file, whatever part of
+        // it (or of the directory written behind it) the cassette holds after its start; the
+        // cassette's bytes there are never counted, so that a filing cut off anywhere is done
+        // again the same way.
+        if (const int64_t copy = WorkingFiles::IsOwnFile(insertFile) ? std::max<int64_t>(0, FileSizeOf(insertFile)) / frame * frame : 0;
+            j.Recorded > 0 && copy == j.Recorded) {
+            PcmSplice::CopyIn(insertFile.c_str(), cassette, j.RecordStartPos, copy, kChunk);
+            return fileSection(cassette, j.Directory, j.RecordStartPos, j.RecordStartPos + copy, title);
+        }
         // Audio that grew the cassette ends where the cassette ends; a recording shorter than
         // the old directory (which it overwrote) ends where the journal last counted it.
         int64_t recorded = size > j.CassetteSize ? size - j.RecordStartPos
@@ -276,7 +287,7 @@ int32_t fileFromJournal(TFileStream &cassette, const TRecordingJournal &j, const
     splicing.Recorded = audio;
     splicing.Moved = 0;
     if (!RecordingJournal::Write(journalFile, splicing))
-        throw EWriteError("the journal of the insert could not be written");
+        throw EWriteError("The journal of the insert could not be written", errno != 0 ? errno : EIO, journalFile);
     inserted = true;
     return finishSplice(cassette, splicing, insertFile, journalFile);
 }
@@ -325,7 +336,7 @@ int32_t fileAtEnd(TFileStream &cassette, const std::string &insertFile, const st
     if (j.Recorded == 0)
         return 0;
     if (!RecordingJournal::Write(journalFile, j))
-        throw EWriteError("the journal of the recording could not be written");
+        throw EWriteError("The journal of the recording could not be written", errno != 0 ? errno : EIO, journalFile);
     PcmSplice::CopyIn(insertFile.c_str(), cassette, marker, j.Recorded, kChunk);
     return fileSection(cassette, j.Directory, marker, marker + j.Recorded, title);
 }

@@ -64,11 +64,35 @@ bool forEachPage(int fd, Visit visit)
     return read;
 }
 
+// Opens file for a look at its pages. A failure of the system itself (the disk, its space, the
+// process's resources) raises EFOpenError: nothing is decided of a file that cannot be looked at
+// now, and it stays for a later attempt. -1 (errno set) for a file that is not there, or that is
+// no regular file of this user's own.
+int openPages(const std::string &file, uint16_t mode)
+{
+    const int fd = OpenFileByMode(file, mode);
+    if (fd < 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT || errno == EROFS || errno == EMFILE ||
+                   errno == ENFILE || errno == ENOMEM)) {
+        const int error = errno;
+        throw EFOpenError(FormatMessageText(SFOpenError, file), error, file);
+    }
+    return fd;
+}
+
 // A read of file that failed: nothing is decided from what it would have given.
 [[noreturn]] void readFailed(const std::string &file)
 {
     const int error = errno != 0 ? errno : EIO;
     throw EReadError("Stream read error", error, file);
+}
+
+// A write of file (open as fd) that failed: the file is closed, and the failure raised, so that
+// the recovery stops with the file as the disk has it, for a later attempt.
+[[noreturn]] void writeFailed(int fd, const std::string &file)
+{
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    throw EWriteError(SWriteError, error, file);
 }
 
 // Gives a stream whose encoder never finished its end page: the last page on which a packet
@@ -79,7 +103,7 @@ bool forEachPage(int fd, Visit visit)
 // readable. True when the file ends its stream.
 bool endStream(const std::string &file)
 {
-    const int fd = OpenFileByMode(file, fmOpenReadWrite);
+    const int fd = openPages(file, fmOpenReadWrite);
     if (fd < 0)
         return false;
     int64_t lastEnding = -1, lastEndingSize = 0, lastBegin = -1, lastEndingBegin = -1;
@@ -107,8 +131,10 @@ bool endStream(const std::string &file)
         // Only the headers of a chained stream: the file ends where that stream began, and the
         // stream before it is ended in turn.
         failed = OwnFiles::Resize(fd, lastEndingBegin) != 0 || OwnFiles::Sync(fd) != 0;
+        if (failed)
+            writeFailed(fd, file);
         ::close(fd);
-        return !failed && endStream(file);
+        return endStream(file);
     }
     if (!ended && lastEnding >= 0) {
         std::vector<unsigned char> bytes(static_cast<size_t>(lastEndingSize));
@@ -136,7 +162,9 @@ bool endStream(const std::string &file)
             ogg_page_checksum_set(&header);
             failed = OwnFiles::WriteAt(fd, page.data(), page.size(), lastEnding) != static_cast<ssize_t>(page.size())
                      || OwnFiles::Resize(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || OwnFiles::Sync(fd) != 0;
-            ended = !failed;
+            if (failed)
+                writeFailed(fd, file);
+            ended = true;
         }
     }
     ::close(fd);
@@ -148,7 +176,7 @@ bool endStream(const std::string &file)
 // True when a whole page lies in the file at or after offset.
 bool pageFrom(const std::string &file, int64_t offset)
 {
-    const int fd = OpenFileByMode(file, fmOpenRead);
+    const int fd = openPages(file, fmOpenRead);
     if (fd < 0)
         return false;
     bool found = false;
@@ -166,7 +194,7 @@ bool pageFrom(const std::string &file, int64_t offset)
 // that fails part-way raises EReadError rather than give the end of what was read.
 int64_t completePagesEnd(const std::string &file)
 {
-    const int fd = OpenFileByMode(file, fmOpenRead);
+    const int fd = openPages(file, fmOpenRead);
     if (fd < 0)
         return -1;
     int64_t end = 0;
@@ -189,7 +217,7 @@ bool holdsNoAudio(const std::string &file)
 {
     if (sizeOrZero(file) == 0)
         return FileExists(file);
-    const int fd = OpenFileByMode(file, fmOpenRead);
+    const int fd = openPages(file, fmOpenRead);
     if (fd < 0)
         return false;
     bool samples = false;
@@ -219,8 +247,10 @@ bool keepCompletePages(const std::string &file)
         return false;
     // Only what a crash cut short is cut: bytes that are no page, with no whole page after them.
     // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
-    if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end))
-        return false;
+    if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end)) {
+        const int error = errno != 0 ? errno : EIO;
+        throw EWriteError(SWriteError, error, file);
+    }
     if (decodedSamples(file) <= 0)
         return false;
     endStream(file);
@@ -271,9 +301,20 @@ bool sameBytes(const std::string &a, const std::string &b)
 // the sections are bounded by the files that exist. An entry whose file cannot take its new name
 // goes too: its file is then one the directory does not know, filed after the last section or
 // kept. True when the directory changed.
+// The section files of folder by number; a folder that cannot be listed raises EReadError (the
+// files there are not known, and nothing is decided without them).
+std::vector<int> sectionNumbers(const std::string &folder)
+{
+    int error = 0;
+    std::vector<int> numbers = WorkingFiles::SectionFileNumbers(folder, &error);
+    if (error != 0)
+        throw EReadError("The working folder could not be read", error, folder);
+    return numbers;
+}
+
 bool numberByFiles(SectionDirectory &directory, const std::string &folder)
 {
-    const std::vector<int> numbers = WorkingFiles::SectionFileNumbers(folder);
+    const std::vector<int> numbers = sectionNumbers(folder);
     const std::set<int> there(numbers.begin(), numbers.end());
     std::set<int32_t> taken;
     std::vector<TSectionEntry> entries;
@@ -310,7 +351,7 @@ int64_t CompleteOggPagesEnd(const std::string &file)
 {
     try {
         return completePagesEnd(file);
-    } catch (const EReadError &) {
+    } catch (const EStreamError &) {
         return -1;
     }
 }
@@ -319,7 +360,7 @@ bool KeepCompleteOggPages(const std::string &file)
 {
     try {
         return keepCompletePages(file);
-    } catch (const EReadError &) {
+    } catch (const EStreamError &) {
         return false;
     }
 }
@@ -414,7 +455,7 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
         // insert that could not go where it was made, become sections after the last one, as
         // long as the document may hold more sections; the rest stay for the caller to keep.
         std::vector<std::string> left;
-        for (int n : WorkingFiles::SectionFileNumbers(folder))
+        for (int n : sectionNumbers(folder))
             if (directory->IndexOfNumber(n) < 0)
                 left.push_back(WorkingFiles::SectionFile(folder, n));
         if (FileExists(insert))
@@ -447,6 +488,11 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
                 result.SectionNumber = number;
         }
         if (rewrite) {
+            // The section files' new names last before the footer that names them, and the
+            // footer lasts before anything is made of it: a power cut after this recovery wrote
+            // its lecture file finds the sections filed as it filed them (titles included), never
+            // the footer before it, which would file the recording a second time.
+            OwnFiles::SyncFolder(folder);
             const std::string bytes = directory->Bytes();
             const std::string fresh = footer + ".new";
             {
@@ -455,7 +501,8 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
                 out.Flush();
             }
             if (!RenameFile(fresh, footer))
-                throw EWriteError("The sections' footer " + footer + " could not be written.");
+                throw EWriteError("The sections' footer " + footer + " could not be written.", errno != 0 ? errno : EIO, footer);
+            OwnFiles::SyncFolder(folder);
         }
     } catch (const std::exception &e) {
         // The journal stays for the next attempt; every file that holds audio stays too.

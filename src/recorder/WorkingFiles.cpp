@@ -47,10 +47,12 @@ std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n)
     return {stem + "_Strings" + suffix, stem + "_Digest" + suffix, stem + "_Notes" + suffix};
 }
 
-std::vector<int> SectionFileNumbers(const std::string &folder)
+std::vector<int> SectionFileNumbers(const std::string &folder, int *error)
 {
     std::vector<int> numbers;
     DIR *dir = OwnFiles::OpenFolder(folder);
+    if (error)
+        *error = dir ? 0 : errno != 0 ? errno : EIO;
     if (!dir)
         return numbers;
     const std::string prefix = "~$mvkiv_";
@@ -104,6 +106,7 @@ FolderLock &FolderLock::operator=(FolderLock &&other) noexcept
         FLeftNamed = std::exchange(other.FLeftNamed, false);
         FLeftDocument = std::exchange(other.FLeftDocument, std::string());
         FLeftSavingAs = std::exchange(other.FLeftSavingAs, std::string());
+        FLeftNoteError = std::exchange(other.FLeftNoteError, 0);
         FNamed = std::exchange(other.FNamed, false);
         FDocument = std::exchange(other.FDocument, std::string());
         FSavingAs = std::exchange(other.FSavingAs, std::string());
@@ -277,6 +280,7 @@ bool FolderLock::Take(const std::string &folder)
             // is no larger than the file (and that byte) calls for.
             std::string text(static_cast<size_t>(std::clamp<off_t>(held.st_size, 0, static_cast<off_t>(kLockNoteLimit))) + 1, '\0');
             const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            FLeftNoteError = got < 0 ? (errno != 0 ? errno : EIO) : 0;
             text.resize(got > 0 ? static_cast<size_t>(got) : 0);
             const auto left = ParseLockNote(text, &FLeftSavingAs);
             FLeftNamed = left.has_value();
@@ -331,6 +335,7 @@ void FolderLock::Leave()
     FLeftNamed = FNamed = false;
     FLeftDocument.clear();
     FLeftSavingAs.clear();
+    FLeftNoteError = 0;
     FDocument.clear();
     FSavingAs.clear();
     FNoteError = 0;
@@ -366,10 +371,10 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
     return true;
 }
 
-std::vector<std::string> DocumentFiles(const std::string &folder)
+std::vector<std::string> DocumentFiles(const std::string &folder, int *error)
 {
     std::vector<std::string> files;
-    for (int n : SectionFileNumbers(folder))
+    for (int n : SectionFileNumbers(folder, error))
         files.push_back(SectionFile(folder, n));
     files.push_back(Cassette(folder));
     files.push_back(Footer(folder));

@@ -43,8 +43,9 @@ std::string SectionFile(const std::string &folder, int n);
 // The Strings, Digest and Notes part files made from a notes base name ("...~$mvkiv.rtf"):
 // its name without extension + "_Strings" / "_Digest" / "_Notes" + "_" + n + its extension.
 std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n = 0);
-// Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending.
-std::vector<int> SectionFileNumbers(const std::string &folder);
+// Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending. error, when
+// given, gets the errno of a folder that could not be listed (0 when it was).
+std::vector<int> SectionFileNumbers(const std::string &folder, int *error = nullptr);
 
 // True when path is a regular file of this user itself (no symbolic link, no pipe, nobody
 // else's file): the only kind of working file the program reads, recovers or writes.
@@ -109,6 +110,9 @@ public:
     const std::string &LeftDocument() const { return FLeftDocument; }
     // The file that session was saving its working files as (empty: none).
     const std::string &LeftSavingAs() const { return FLeftSavingAs; }
+    // The errno of a read of that note that failed (0: it was read): which document the working
+    // files belong to is then not known.
+    int LeftNoteError() const { return FLeftNoteError; }
 
 private:
     OwnFiles::HeldFolder FHeld;
@@ -117,6 +121,7 @@ private:
     bool FLeftNamed = false;
     std::string FLeftDocument;
     std::string FLeftSavingAs;
+    int FLeftNoteError = 0;
     bool FNamed = false;
     std::string FDocument;
     std::string FSavingAs;
@@ -154,8 +159,9 @@ bool MoveFileVerified(const std::string &from, const std::string &to);
 
 // The files of a folder that carry a part of the open document, existing or not: every section
 // file found there, the cassette, the footer, the notes parts and base name, the insert file, the
-// journal, the audio editor's undo files and what a cut or a footer's replacement leaves.
-std::vector<std::string> DocumentFiles(const std::string &folder);
+// journal, the audio editor's undo files and what a cut or a footer's replacement leaves. error
+// as for SectionFileNumbers.
+std::vector<std::string> DocumentFiles(const std::string &folder, int *error = nullptr);
 // Deletes the working files of a folder: every section file found there, the cassette, the
 // notes base name, the insert file, the footer and the three notes part files. Failures are
 // ignored; every file is tried.

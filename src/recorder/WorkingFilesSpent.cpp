@@ -24,11 +24,12 @@ constexpr int64_t kMarkLimit = 1 << 20;
 
 std::string markFile(const std::string &folder) { return folder + SpentName; }
 
-// The working files there now, each with its inode.
-std::map<std::string, ino_t> filesThere(const std::string &folder)
+// The working files there now, each with its inode; error gets the errno of a folder that could
+// not be listed (its section files are then not known).
+std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = nullptr)
 {
     std::map<std::string, ino_t> there;
-    for (const std::string &file : DocumentFiles(folder)) {
+    for (const std::string &file : DocumentFiles(folder, error)) {
         struct stat st {};
         if (OwnFiles::Stat(file, &st, false) == 0)
             there[ExtractFileName(file)] = st.st_ino;
@@ -149,8 +150,16 @@ bool writeMark(const std::string &folder, const std::string &text)
 
 bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure)
 {
-    const std::map<std::string, ino_t> files = filesThere(folder);
+    int listError = 0;
+    const std::map<std::string, ino_t> files = filesThere(folder, &listError);
     const std::string mark = markFile(folder);
+    // A folder that cannot be listed hides which section files lie there: nothing is removed,
+    // and the next look at the folder finds them all.
+    if (listError != 0) {
+        if (failure)
+            *failure = folder + " (" + std::strerror(listError) + ")";
+        return false;
+    }
     struct stat st {};
     if (files.empty() && OwnFiles::Stat(mark, &st, false) != 0)
         return true;
