@@ -46,10 +46,12 @@ std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n)
     return {stem + "_Strings" + suffix, stem + "_Digest" + suffix, stem + "_Notes" + suffix};
 }
 
-std::vector<int> SectionFileNumbers(const std::string &folder)
+std::vector<int> SectionFileNumbers(const std::string &folder, int *error)
 {
     std::vector<int> numbers;
     DIR *dir = OwnFiles::OpenFolder(folder);
+    if (error)
+        *error = dir ? 0 : (errno != 0 ? errno : EIO);
     if (!dir)
         return numbers;
     const std::string prefix = "~$mvkiv_";
@@ -361,10 +363,10 @@ bool MoveFileVerified(const std::string &from, const std::string &to)
     return true;
 }
 
-std::vector<std::string> DocumentFiles(const std::string &folder)
+std::vector<std::string> DocumentFiles(const std::string &folder, int *error)
 {
     std::vector<std::string> files;
-    for (int n : SectionFileNumbers(folder))
+    for (int n : SectionFileNumbers(folder, error))
         files.push_back(SectionFile(folder, n));
     files.push_back(Cassette(folder));
     files.push_back(Footer(folder));

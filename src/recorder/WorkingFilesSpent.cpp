@@ -24,11 +24,16 @@ constexpr int64_t kMarkLimit = 1 << 20;
 
 std::string markFile(const std::string &folder) { return folder + SpentName; }
 
-// The working files there now, each with its inode.
-std::map<std::string, ino_t> filesThere(const std::string &folder)
+// The working files there now, each with its inode. error (when given) gets the errno of a folder
+// that cannot be read (and so may hold more), else 0; a folder that is not there holds none.
+std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = nullptr)
 {
     std::map<std::string, ino_t> there;
-    for (const std::string &file : DocumentFiles(folder)) {
+    int unread = 0;
+    const std::vector<std::string> files = DocumentFiles(folder, &unread);
+    if (error)
+        *error = unread == ENOENT ? 0 : unread;
+    for (const std::string &file : files) {
         struct stat st {};
         if (OwnFiles::Stat(file, &st, false) == 0)
             there[ExtractFileName(file)] = st.st_ino;
@@ -173,7 +178,15 @@ bool writeMark(const std::string &folder, const std::string &text, std::string *
 
 bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure)
 {
-    const std::map<std::string, ino_t> files = filesThere(folder);
+    int unread = 0;
+    const std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    if (unread != 0) {
+        // What cannot be listed cannot all be removed: removing some would leave part of a
+        // document, which the next start would take for work of its own. All of them stay.
+        if (failure)
+            *failure = folder + " (" + std::strerror(unread) + ")";
+        return false;
+    }
     const std::string mark = markFile(folder);
     struct stat st {};
     if (files.empty() && OwnFiles::Stat(mark, &st, false) != 0)
@@ -211,7 +224,13 @@ bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string 
 bool MarkSpentForPlacing(const std::string &folder, const std::map<std::string, std::string> &placed,
                          std::string *failure)
 {
-    std::map<std::string, ino_t> files = filesThere(folder);
+    int unread = 0;
+    std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    if (unread != 0) {
+        if (failure)
+            *failure = folder + " (" + std::strerror(unread) + ")";
+        return false;
+    }
     for (const auto &[name, from] : placed) {
         struct stat st {};
         if (OwnFiles::Stat(from, &st, false) != 0) {
@@ -242,9 +261,15 @@ std::optional<TSpentNote> FindSpent(const std::string &folder)
         // A mark that cannot be read tells nothing: the files are looked at as they are.
         return std::nullopt;
     }
+    int unread = 0;
+    const std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    // A folder that cannot be listed may hold files the mark does not name: it tells nothing now,
+    // and stays for a later look.
+    if (unread != 0)
+        return std::nullopt;
     bool fits = mark.has_value();
     if (fits)
-        for (const auto &[name, inode] : filesThere(folder)) {
+        for (const auto &[name, inode] : files) {
             const auto marked = mark->Files.find(name);
             fits = fits && marked != mark->Files.end() && (mark->ByName || marked->second == inode);
         }
