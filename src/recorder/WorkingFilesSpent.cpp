@@ -218,7 +218,17 @@ bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string 
             *failure = first;
         return false;
     }
-    return ForgetSpent(folder, failure);
+    if (OwnFiles::Stat(mark, &st, false) == 0 && !OwnFiles::Remove(mark)) {
+        const int error = errno;
+        // The mark stays to tell again what became of the files, but holds none by name: what the
+        // session makes there later is its own work.
+        writeMark(folder, markText(note, filesThere(folder), false));
+        if (failure)
+            *failure = mark + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+        return false;
+    }
+    OwnFiles::SyncFolder(folder);
+    return true;
 }
 
 bool MarkSpentForPlacing(const std::string &folder, const std::map<std::string, std::string> &placed,
