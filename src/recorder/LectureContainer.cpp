@@ -198,11 +198,8 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         setError(error, "The document is larger than a lecture file can hold.");
         return wrFailed;
     }
-    // Free space that cannot be told (the query refused) is no reason to refuse the save, nor to
-    // move the working audio into it: the copy is tried, and a disk that is full says so then,
-    // with the working files as they were.
     const int64_t freeBytes = Files::FreeSpace(ExtractFilePath(target));
-    const bool room = freeBytes < 0 || HasRoomFor(estimate, freeBytes);
+    const bool room = HasRoomFor(estimate, freeBytes);
     const bool audio = mode != smTextOnly;
     if (!room && audio && source.Ogg) {
         for (const auto &file : source.SectionFiles)
