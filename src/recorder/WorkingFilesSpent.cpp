@@ -24,15 +24,34 @@ constexpr int64_t kMarkLimit = 1 << 20;
 
 std::string markFile(const std::string &folder) { return folder + SpentName; }
 
-// The working files there now, each with its inode. error (when given) gets the errno of a folder
-// that cannot be read (and so may hold more), else 0; a folder that is not there holds none.
+// Section numbers a folder that cannot be listed is asked for one by one: beyond any a directory
+// entry of a document gives.
+constexpr int kSectionProbeLimit = 65535;
+
+// The working files there now, each with its inode. A folder that cannot be listed has its
+// section files looked up by number instead. error (when given) gets the errno of a folder whose
+// files could not all be told (it may hold more), else 0; a folder that is not there holds none.
 std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = nullptr)
 {
     std::map<std::string, ino_t> there;
     int unread = 0;
-    const std::vector<std::string> files = DocumentFiles(folder, &unread);
+    std::vector<std::string> files = DocumentFiles(folder, &unread);
+    if (unread == ENOENT)
+        unread = 0;
+    if (unread != 0) {
+        int probed = 0;
+        for (int n = 1; n <= kSectionProbeLimit && probed == 0; ++n) {
+            const std::string file = SectionFile(folder, n);
+            struct stat st {};
+            if (OwnFiles::Stat(file, &st, false) == 0)
+                files.push_back(file);
+            else if (errno != ENOENT)
+                probed = errno;
+        }
+        unread = probed;
+    }
     if (error)
-        *error = unread == ENOENT ? 0 : unread;
+        *error = unread;
     for (const std::string &file : files) {
         struct stat st {};
         if (OwnFiles::Stat(file, &st, false) == 0)
@@ -181,8 +200,8 @@ bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string 
     int unread = 0;
     const std::map<std::string, ino_t> files = filesThere(folder, &unread);
     if (unread != 0) {
-        // What cannot be listed cannot all be removed: removing some would leave part of a
-        // document, which the next start would take for work of its own. All of them stay.
+        // Files that cannot all be told cannot all be removed: removing some would leave part of
+        // a document, which the next start would take for work of its own. All of them stay.
         if (failure)
             *failure = folder + " (" + std::strerror(unread) + ")";
         return false;

@@ -1,7 +1,6 @@
 // Working files whose work is kept elsewhere are removed all together or not at all: a folder
-// that cannot be listed when they go (its section files unknown) keeps every one of them, and the
-// removal says which folder and why, instead of leaving part of a document that the next start
-// would file as a recovered copy.
+// that cannot be listed when they go has its section files looked up by number, so that none of
+// them stays behind as part of a document the next start would file as a recovered copy.
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -38,7 +37,7 @@ public:
 
 } // namespace
 
-TEST(SpentRemovalFaults, AFolderThatCannotBeListedKeepsAllItsWorkingFiles)
+TEST(SpentRemovalFaults, AFolderThatCannotBeListedLosesEverySpentFileSectionsIncluded)
 {
     TempDir work;
     const std::string folder = work.path() + "/";
@@ -71,12 +70,10 @@ TEST(SpentRemovalFaults, AFolderThatCannotBeListedKeepsAllItsWorkingFiles)
     std::string failure;
     {
         InjectedFault fault(work.path(), "eio", listing);
-        EXPECT_FALSE(WorkingFiles::RemoveSpent(folder, {}, &failure));
+        EXPECT_TRUE(WorkingFiles::RemoveSpent(folder, {}, &failure)) << failure;
         EXPECT_TRUE(FileFaults::Injected());
     }
-    EXPECT_NE(failure.find(work.path()), std::string::npos) << failure;
-    EXPECT_NE(failure.find(std::strerror(EIO)), std::string::npos) << failure;
     for (const std::string &file : files)
-        EXPECT_TRUE(FileExists(file)) << file << " stays with the others";
+        EXPECT_FALSE(FileExists(file)) << file << " goes with the others";
     EXPECT_FALSE(FileExists(folder + WorkingFiles::SpentName));
 }
