@@ -217,8 +217,10 @@ void TKIVForm::FormDestroy()
     View.StopRecordingForClose();
     ReleaseVolumeLibrary();
     Doc().CloseCassetteStream();
-    if (!Window.FKeepWorkingFiles)
-        DeleteSectionTempFiles();
+    // Working files that could not all be removed stay with the note that names their document,
+    // so that the next start finds them saved (or given up) and files nothing of them twice.
+    if (!Window.FKeepWorkingFiles && !DeleteSectionTempFiles())
+        Doc().FTempFolderLock.Leave();
 }
 
 // The session ends or the program is told to terminate: a running recording is filed, the

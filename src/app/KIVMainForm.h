@@ -156,7 +156,7 @@ public:
     std::string GetSystemTempFolder() const;
     bool IsCdRomFolder(const std::string &folder) const;
     std::string DefaultDocumentFolder();
-    void DeleteSectionTempFiles();
+    bool DeleteSectionTempFiles(); // false when working files stayed
     // Container: writes the lecture file from the working files (SaveCassette writes the notes first).
     int WriteContainer(const std::string &path, TSaveMode mode);
     TContainerSource ContainerSource(); // the working files a lecture file is written from

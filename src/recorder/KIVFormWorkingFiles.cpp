@@ -31,20 +31,22 @@ std::string TKIVForm::DefaultDocumentFolder()
     return WorkingFiles::DefaultDocumentFolder(GetShellFolderPath(Shell::CSIDL_PERSONAL), Doc().FTempFolder);
 }
 
-void TKIVForm::DeleteSectionTempFiles()
+bool TKIVForm::DeleteSectionTempFiles()
 {
     if (Doc().FTempFolder.empty())
-        return;
+        return true;
     RecoverPendingLeftFiles();
     // What a dead session left where no other folder could be had stays as it was.
     if (FLeftFolders.Holds(Doc().FTempFolder))
-        return;
+        return true;
     Doc().CloseCassetteStream();
     FinishNotesWrites(); // no autosave lands after the files are gone
     // The document's work is saved or given up: a removal cut off part-way is finished by the
     // next look at the folder, never filed as unsaved work.
-    WorkingFiles::RemoveSpent(Doc().FTempFolder, {});
+    if (!WorkingFiles::RemoveSpent(Doc().FTempFolder, {}))
+        return false;
     DeleteNotesFiles();
+    return true;
 }
 
 void TKIVForm::SetCurrentFolder(const std::string &folder)

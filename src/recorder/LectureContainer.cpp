@@ -24,6 +24,7 @@
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 
 namespace {
 
@@ -489,6 +490,9 @@ void extractRange(TFileStream &source, int64_t start, int64_t end, const std::st
     source.Seek(start, soBeginning);
     if (DocumentIO::CopyStream(source, out, end - start, progress) != end - start)
         throw EReadError(SReadError, 0, source.FileName());
+    // On the disk before it takes a working file's name: what a power cut leaves under that name
+    // is the part whole.
+    out.Flush();
 }
 
 void fillInfo(const ReadPlan &plan, LectureContainer::TReadInfo *info)
@@ -605,10 +609,38 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
         return rrFailed;
     }
 
-    // Everything is extracted: now the previous document's files give way.
+    // The names the staging files take, each in the working folder.
+    std::vector<std::pair<std::string, std::string>> moves;
+    if (plan.Ogg && !plan.DirectoryFound) {
+        // Without a footer the document reads as corrupt when it is loaded.
+    } else if (plan.Ogg) {
+        moves.emplace_back(stagingFooter, WorkingFiles::Footer(workingFolder));
+        for (size_t i = 0; i < plan.Sections.size(); ++i)
+            moves.emplace_back(stagingSection(static_cast<int>(i + 1)),
+                               WorkingFiles::SectionFile(workingFolder, static_cast<int>(i + 1)));
+    } else {
+        moves.emplace_back(stagingCassette, WorkingFiles::Cassette(workingFolder));
+    }
+    for (size_t i = 0; i < 3; ++i)
+        moves.emplace_back(stagingText[i], textParts[i]);
+
+    // Everything is extracted: now the previous document's files give way. Before the first of
+    // them goes, they and the parts about to take their names are marked spent: an open cut off
+    // while it puts the parts in place (killed, the power lost) leaves files the next start
+    // removes, never half a document it would file as unsaved work. The lecture file holds all
+    // of the new ones; the previous document was saved or given up before the open.
+    std::string failure;
+    std::map<std::string, std::string> placing;
+    for (const auto &[from, to] : moves)
+        if (ExtractFilePath(to) == workingFolder)
+            placing[ExtractFileName(to)] = from;
+    if (!WorkingFiles::MarkSpentForPlacing(workingFolder, placing, &failure)) {
+        removeStaging();
+        setError(error, "The working files could not be marked as given way to the document: " + failure + ".");
+        return rrFailed;
+    }
     WorkingFiles::DeleteAudio(workingFolder);
     bool committed = true;
-    std::string failure;
     std::vector<std::string> placed;
     auto commit = [&](const std::string &from, const std::string &to) {
         DeleteFile(to);
@@ -621,17 +653,14 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
         placed.push_back(to);
         WorkingFiles::HideFile(to);
     };
-    if (plan.Ogg && !plan.DirectoryFound) {
-        // Without a footer the document reads as corrupt when it is loaded.
-    } else if (plan.Ogg) {
-        commit(stagingFooter, WorkingFiles::Footer(workingFolder));
-        for (size_t i = 0; i < plan.Sections.size(); ++i)
-            commit(stagingSection(static_cast<int>(i + 1)), WorkingFiles::SectionFile(workingFolder, static_cast<int>(i + 1)));
-    } else {
-        commit(stagingCassette, WorkingFiles::Cassette(workingFolder));
+    for (const auto &[from, to] : moves)
+        commit(from, to);
+    // The parts are the document's working files once their names last and the mark is gone.
+    OwnFiles::SyncFolder(workingFolder);
+    if (committed && !WorkingFiles::ForgetSpent(workingFolder, &failure)) {
+        committed = false;
+        failure = "The mark beside the working files could not be removed: " + failure + ".";
     }
-    for (size_t i = 0; i < 3; ++i)
-        commit(stagingText[i], textParts[i]);
     if (!committed) {
         // Half of a document is no document: what was put in place goes too (the lecture file
         // holds all of it), so that nothing of it is taken for unsaved work later.
@@ -639,6 +668,7 @@ int LectureContainer::Read(const std::string &path, const std::string &workingFo
             DeleteFile(file);
         removeStaging();
         OwnFiles::SyncFolder(workingFolder);
+        WorkingFiles::ForgetSpent(workingFolder);
         setError(error, failure);
         return rrFailed;
     }

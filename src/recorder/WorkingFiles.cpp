@@ -52,7 +52,7 @@ std::vector<int> SectionFileNumbers(const std::string &folder, int *error)
     std::vector<int> numbers;
     DIR *dir = OwnFiles::OpenFolder(folder);
     if (error)
-        *error = dir ? 0 : errno != 0 ? errno : EIO;
+        *error = dir ? 0 : (errno != 0 ? errno : EIO);
     if (!dir)
         return numbers;
     const std::string prefix = "~$mvkiv_";

@@ -43,8 +43,8 @@ std::string SectionFile(const std::string &folder, int n);
 // The Strings, Digest and Notes part files made from a notes base name ("...~$mvkiv.rtf"):
 // its name without extension + "_Strings" / "_Digest" / "_Notes" + "_" + n + its extension.
 std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n = 0);
-// Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending. error, when
-// given, gets the errno of a folder that could not be listed (0 when it was).
+// Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending. A folder that
+// cannot be read gives none; error (when given) gets the errno then, else 0.
 std::vector<int> SectionFileNumbers(const std::string &folder, int *error = nullptr);
 
 // True when path is a regular file of this user itself (no symbolic link, no pipe, nobody
@@ -159,8 +159,9 @@ bool MoveFileVerified(const std::string &from, const std::string &to);
 
 // The files of a folder that carry a part of the open document, existing or not: every section
 // file found there, the cassette, the footer, the notes parts and base name, the insert file, the
-// journal, the audio editor's undo files and what a cut or a footer's replacement leaves. error
-// as for SectionFileNumbers.
+// journal, the audio editor's undo files and what a cut or a footer's replacement leaves.
+// error (when given) gets the errno of a folder that cannot be read, whose section files are then
+// missing from the list; else 0.
 std::vector<std::string> DocumentFiles(const std::string &folder, int *error = nullptr);
 // Deletes the working files of a folder: every section file found there, the cassette, the
 // notes base name, the insert file, the footer and the three notes part files. Failures are

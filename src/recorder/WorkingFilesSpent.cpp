@@ -24,12 +24,35 @@ constexpr int64_t kMarkLimit = 1 << 20;
 
 std::string markFile(const std::string &folder) { return folder + SpentName; }
 
-// The working files there now, each with its inode; error gets the errno of a folder that could
-// not be listed (its section files are then not known).
+// Section numbers a folder that cannot be listed is asked for one by one: beyond any a directory
+// entry of a document gives.
+constexpr int kSectionProbeLimit = 65535;
+
+// The working files there now, each with its inode. A folder that cannot be listed has its
+// section files looked up by number instead. error (when given) gets the errno of a folder whose
+// files could not all be told (it may hold more), else 0; a folder that is not there holds none.
 std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = nullptr)
 {
     std::map<std::string, ino_t> there;
-    for (const std::string &file : DocumentFiles(folder, error)) {
+    int unread = 0;
+    std::vector<std::string> files = DocumentFiles(folder, &unread);
+    if (unread == ENOENT)
+        unread = 0;
+    if (unread != 0) {
+        int probed = 0;
+        for (int n = 1; n <= kSectionProbeLimit && probed == 0; ++n) {
+            const std::string file = SectionFile(folder, n);
+            struct stat st {};
+            if (OwnFiles::Stat(file, &st, false) == 0)
+                files.push_back(file);
+            else if (errno != ENOENT)
+                probed = errno;
+        }
+        unread = probed;
+    }
+    if (error)
+        *error = unread;
+    for (const std::string &file : files) {
         struct stat st {};
         if (OwnFiles::Stat(file, &st, false) == 0)
             there[ExtractFileName(file)] = st.st_ino;
@@ -42,10 +65,16 @@ std::string field(const std::string &name, const std::string &value)
     return name + " " + std::to_string(value.size()) + "\n" + value + "\n";
 }
 
-std::string markText(const TSpentNote &note, const std::map<std::string, ino_t> &files)
+// The line that says the files are held by their names alone (a mark without it holds them by
+// their inodes too).
+constexpr const char *kByName = "match names\n";
+
+std::string markText(const TSpentNote &note, const std::map<std::string, ino_t> &files, bool byName)
 {
     std::string text = kHead;
     text += "outcome " + std::to_string(note.Outcome) + "\n";
+    if (byName)
+        text += kByName;
     text += field("target", note.Target);
     text += field("text", note.Text);
     text += "files " + std::to_string(files.size()) + "\n";
@@ -103,6 +132,7 @@ private:
 
 struct Mark {
     TSpentNote Note;
+    bool ByName = false;
     std::map<std::string, ino_t> Files;
 };
 
@@ -112,11 +142,13 @@ std::optional<Mark> parseMark(const std::string &text)
     Mark mark;
     uint64_t outcome = 0, count = 0;
     std::string key;
-    if (!r.Expect(kHead) || !r.Expect("outcome ") || !r.Number(outcome) || outcome > 1000 || !r.Expect("\n") ||
-        !r.Field("target", key, mark.Note.Target) || !r.Field("text", key, mark.Note.Text) || !r.Expect("files ") ||
-        !r.Number(count) || !r.Expect("\n"))
+    if (!r.Expect(kHead) || !r.Expect("outcome ") || !r.Number(outcome) || outcome > 1000 || !r.Expect("\n"))
         return std::nullopt;
     mark.Note.Outcome = static_cast<int>(outcome);
+    mark.ByName = r.Expect(kByName);
+    if (!r.Field("target", key, mark.Note.Target) || !r.Field("text", key, mark.Note.Text) || !r.Expect("files ") ||
+        !r.Number(count) || !r.Expect("\n"))
+        return std::nullopt;
     for (uint64_t i = 0; i < count; ++i) {
         std::string inode, name;
         if (!r.Field(std::string(), inode, name) || inode.find_first_not_of("0123456789") != std::string::npos ||
@@ -129,17 +161,32 @@ std::optional<Mark> parseMark(const std::string &text)
     return mark;
 }
 
-// Writes the mark and makes it last; false (nothing left under its name) when the disk refuses.
-bool writeMark(const std::string &folder, const std::string &text)
+// Writes the mark and makes it last; false (nothing left under its name, failure naming the mark
+// and why) when the disk refuses.
+bool writeMark(const std::string &folder, const std::string &text, std::string *failure = nullptr)
 {
     const std::string path = markFile(folder);
     const int fd = OwnFiles::Create(path, 0600);
-    if (fd < 0)
-        return false;
-    bool whole = OwnFiles::Write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && OwnFiles::Sync(fd) == 0;
-    whole = ::close(fd) == 0 && whole;
+    int error = errno;
+    bool whole = fd >= 0;
+    if (whole) {
+        const ssize_t written = OwnFiles::Write(fd, text.data(), text.size());
+        error = written < 0 ? errno : ENOSPC;
+        whole = written == static_cast<ssize_t>(text.size());
+        if (whole && OwnFiles::Sync(fd) != 0) {
+            error = errno;
+            whole = false;
+        }
+        if (::close(fd) != 0 && whole) {
+            error = errno;
+            whole = false;
+        }
+    }
     if (!whole) {
-        OwnFiles::Remove(path);
+        if (fd >= 0)
+            OwnFiles::Remove(path);
+        if (failure)
+            *failure = path + " (" + std::strerror(error != 0 ? error : EIO) + ")";
         return false;
     }
     OwnFiles::SyncFolder(folder);
@@ -150,23 +197,23 @@ bool writeMark(const std::string &folder, const std::string &text)
 
 bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure)
 {
-    int listError = 0;
-    const std::map<std::string, ino_t> files = filesThere(folder, &listError);
-    const std::string mark = markFile(folder);
-    // A folder that cannot be listed hides which section files lie there: nothing is removed,
-    // and the next look at the folder finds them all.
-    if (listError != 0) {
+    int unread = 0;
+    const std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    if (unread != 0) {
+        // Files that cannot all be told cannot all be removed: removing some would leave part of
+        // a document, which the next start would take for work of its own. All of them stay.
         if (failure)
-            *failure = folder + " (" + std::strerror(listError) + ")";
+            *failure = folder + " (" + std::strerror(unread) + ")";
         return false;
     }
+    const std::string mark = markFile(folder);
     struct stat st {};
     if (files.empty() && OwnFiles::Stat(mark, &st, false) != 0)
         return true;
     // A mark that cannot be written costs only the finishing of a removal cut off later: the
     // files go all the same.
     if (!files.empty())
-        writeMark(folder, markText(note, files));
+        writeMark(folder, markText(note, files, true));
     std::string first;
     for (const auto &entry : files) {
         const std::string file = folder + entry.first;
@@ -182,17 +229,47 @@ bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string 
     // Their removal lasts before the mark that explains it goes.
     OwnFiles::SyncFolder(folder);
     if (!first.empty()) {
+        // The session goes on beside the files that stayed: the mark holds them by their inodes
+        // now, so that what it makes under the same names later counts as its own work. A mark
+        // that cannot say so goes (the files that stayed are then filed again at worst).
+        writeMark(folder, markText(note, filesThere(folder), false));
         if (failure)
             *failure = first;
         return false;
     }
     if (OwnFiles::Stat(mark, &st, false) == 0 && !OwnFiles::Remove(mark)) {
+        const int error = errno;
+        // The mark stays to tell again what became of the files, but holds none by name: what the
+        // session makes there later is its own work.
+        writeMark(folder, markText(note, filesThere(folder), false));
         if (failure)
-            *failure = mark + " (" + std::strerror(errno != 0 ? errno : EIO) + ")";
+            *failure = mark + " (" + std::strerror(error != 0 ? error : EIO) + ")";
         return false;
     }
     OwnFiles::SyncFolder(folder);
     return true;
+}
+
+bool MarkSpentForPlacing(const std::string &folder, const std::map<std::string, std::string> &placed,
+                         std::string *failure)
+{
+    int unread = 0;
+    std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    if (unread != 0) {
+        if (failure)
+            *failure = folder + " (" + std::strerror(unread) + ")";
+        return false;
+    }
+    for (const auto &[name, from] : placed) {
+        struct stat st {};
+        if (OwnFiles::Stat(from, &st, false) != 0) {
+            if (failure)
+                *failure = from + " (" + std::strerror(errno != 0 ? errno : EIO) + ")";
+            return false;
+        }
+        files[name] = st.st_ino;
+    }
+    return writeMark(folder, markText({}, files, true), failure);
 }
 
 std::optional<TSpentNote> FindSpent(const std::string &folder)
@@ -213,11 +290,17 @@ std::optional<TSpentNote> FindSpent(const std::string &folder)
         // A mark that cannot be read tells nothing: the files are looked at as they are.
         return std::nullopt;
     }
+    int unread = 0;
+    const std::map<std::string, ino_t> files = filesThere(folder, &unread);
+    // A folder that cannot be listed may hold files the mark does not name: it tells nothing now,
+    // and stays for a later look.
+    if (unread != 0)
+        return std::nullopt;
     bool fits = mark.has_value();
     if (fits)
-        for (const auto &[name, inode] : filesThere(folder)) {
+        for (const auto &[name, inode] : files) {
             const auto marked = mark->Files.find(name);
-            fits = fits && marked != mark->Files.end() && marked->second == inode;
+            fits = fits && marked != mark->Files.end() && (mark->ByName || marked->second == inode);
         }
     if (!fits) {
         OwnFiles::Remove(path);
@@ -226,10 +309,29 @@ std::optional<TSpentNote> FindSpent(const std::string &folder)
     return mark->Note;
 }
 
-void ForgetSpent(const std::string &folder)
+bool ForgetSpent(const std::string &folder, std::string *failure)
 {
-    OwnFiles::Remove(markFile(folder));
-    OwnFiles::SyncFolder(folder);
+    const std::string path = markFile(folder);
+    struct stat st {};
+    const bool removed = OwnFiles::Remove(path);
+    int error = errno;
+    if (removed || (OwnFiles::Stat(path, &st, false) != 0 && errno == ENOENT)) {
+        OwnFiles::SyncFolder(folder);
+        return true;
+    }
+    // An empty mark cannot be read, and so holds no file spent.
+    const int fd = OwnFiles::Open(path, O_WRONLY);
+    if (fd >= 0) {
+        const bool emptied = OwnFiles::Resize(fd, 0) == 0 && OwnFiles::Sync(fd) == 0;
+        if (!emptied)
+            error = errno;
+        ::close(fd);
+        if (emptied)
+            return true;
+    }
+    if (failure)
+        *failure = path + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+    return false;
 }
 
 } // namespace WorkingFiles

@@ -5,6 +5,7 @@
 // (by inode). A removal cut off part-way (killed, the power lost, a remove refused) leaves the
 // mark with the rest, and the next look at the folder finishes the removal and tells again what
 // the mark says, instead of filing what is left as new work. Folders end in "/".
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,14 +21,31 @@ struct TSpentNote {
 
 // Marks the working files of folder spent (the mark made durable first, where the disk lets it),
 // removes them, makes their removal last, then removes the mark. True when none stays; otherwise
-// the mark stays with them, and failure names the first that stayed and why.
+// the mark stays with those that stayed, and failure names the first of them and why.
+//
+// While the removal runs the mark holds the files by their names: a power cut may bring a removed
+// file back as a new file under its old name, and that is still a spent one. Once the removal
+// stops short, the mark holds the files that stayed by their identity (inode) instead, so that
+// files a later command makes under the same names are never taken for spent ones.
 bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure = nullptr);
+
+// Marks, ahead of a change that puts new working files in place of the folder's present ones,
+// both spent: those there now and, by name, the files placed names (a working file's name in
+// folder -> the path of the file that will be renamed there). The mark is durable when this
+// returns true; failure then says nothing. Until ForgetSpent, a change cut off part-way (killed,
+// the power lost) leaves only files the next look at the folder removes: it must be one whose
+// every file is kept elsewhere (a lecture file being opened, a document given up).
+bool MarkSpentForPlacing(const std::string &folder, const std::map<std::string, std::string> &placed,
+                         std::string *failure = nullptr);
 
 // The note of the mark in folder when every working file there is one it marked: a removal cut
 // off part-way, for RemoveSpent to finish. nullopt when there is no mark; a mark that cannot be
 // read, or that names other files than those there, is removed (it says nothing of them).
 std::optional<TSpentNote> FindSpent(const std::string &folder);
-// Removes the mark of folder, whose note no longer holds (the file it names is gone).
-void ForgetSpent(const std::string &folder);
+// Removes the mark of folder, whose note no longer holds (the file it names is gone, or the
+// change it covered is complete), and makes that last. A mark that cannot be removed is emptied,
+// which says nothing of any file. False (failure naming the mark and why) when neither could be
+// done.
+bool ForgetSpent(const std::string &folder, std::string *failure = nullptr);
 
 } // namespace WorkingFiles
