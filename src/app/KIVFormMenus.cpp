@@ -11,7 +11,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "recorder/RecentFiles.h"
-#include "recorder/SectionFiles.h"
 #include "recorder/Transport.h"
 #include "skins/Marquee.h"
 #include "skins/ProControls.h"
@@ -373,9 +372,11 @@ void TKIVForm::DeleteCassette1Click()
     const bool ogg = Doc().CassTypeIsVorbis();
     const int32_t oggQuality = Doc().FOggQuality;
     Doc().CloseCassetteStream();
-    // The section files of a compressed document go all or none: one that cannot go leaves every
-    // section where it was, and the user learns which file and why.
-    if (std::string error; ogg && !SectionFiles::DeleteAllSections(FDocument.WorkingFolder(), Doc().FSectionCount, &error)) {
+    // The empty working audio replaces the sections in one step, before anything of the document
+    // changes: the section files of a compressed document go all or none, an uncompressed
+    // cassette is replaced whole. One that cannot leaves every section where it was, and the user
+    // learns which file and why.
+    if (std::string error; !EmptyWorkingAudio(ogg, oggQuality, &error)) {
         Keys.FSkipNextKey = true;
         Dialogs::MessageBox(this, QString::fromStdString(error + "\r\nThe sections were not deleted."),
                             QStringLiteral("Cannot delete Sections!"), mbOK, TMsgDlgType::mtError);
@@ -383,7 +384,7 @@ void TKIVForm::DeleteCassette1Click()
     }
     // An empty document again, of the same kind and format; the header fields and notes stay.
     Settings.FClearNotesOnNew = false;
-    EmptyCassette(ogg, oggQuality);
+    EmptyCassette(ogg, oggQuality, true);
     Settings.FClearNotesOnNew = true;
     if (View.FTransport)
         View.FTransport->DocumentChanged();

@@ -100,8 +100,13 @@ bool WriteFileAtomically(const std::string &path, const std::string &data)
     // folder, another user's file) is left alone and stops nothing.
     const std::string temp = OwnFiles::FreeName(path + ".tmp~" + std::to_string(::getpid()));
     const int fd = OwnFiles::Create(temp, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // A create that made the file and then failed (emptying it) leaves nothing behind.
+        const int err = errno;
+        OwnFiles::Remove(temp);
+        errno = err;
         return false;
+    }
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = OwnFiles::Write(fd, data.data() + done, data.size() - done);

@@ -26,6 +26,7 @@
 #include "recorder/RecentFiles.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionExport.h"
+#include "recorder/SectionFiles.h"
 #include "recorder/WorkingFiles.h"
 #include "recorder/WorkingFilesSpent.h"
 
@@ -237,7 +238,33 @@ void ShowEmptyDocument(TKIVForm &form)
 
 void TKIVForm::InitEmptyCassette() { EmptyCassette(Settings.FNewFileTypeOgg, Settings.FNewOggQuality); }
 
-void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
+namespace {
+// The format of an empty document of this kind: the open document's, at a rate the directory takes.
+uint32_t emptyFormatWord(const LectureDocument &doc, bool ogg, int32_t oggQuality)
+{
+    const uint32_t rate = IsAcceptedSampleRate(static_cast<uint32_t>(doc.FSampleRate)) ? static_cast<uint32_t>(doc.FSampleRate) : 44100;
+    return ogg ? MakeOggFormatWord(oggQuality, rate) : MakePcmFormatWord(doc.CassChannels, doc.CassBits, rate);
+}
+} // namespace
+
+bool TKIVForm::EmptyWorkingAudio(bool ogg, int32_t oggQuality, std::string *why)
+{
+    Doc().CloseCassetteStream();
+    const std::string folder = FDocument.WorkingFolder();
+    const uint32_t word = emptyFormatWord(Doc(), ogg, oggQuality);
+    if (ogg)
+        return SectionFiles::DeleteAllSections(folder, Doc().FSectionCount, word, why);
+    // The cassette is replaced whole: written aside, forced to disk, renamed over the old one.
+    const std::string cassette = WorkingFiles::Cassette(folder);
+    errno = 0;
+    if (Files::WriteFileAtomically(cassette, SectionDirectory{word, {}}.Bytes()))
+        return true;
+    if (why)
+        *why = WorkingFiles::WriteFailureText(cassette, errno, SWriteError);
+    return false;
+}
+
+void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality, bool audioMade)
 {
     View.FTickerHint = "Click to Enter Note";
     Doc().CloseCassetteStream();
@@ -248,42 +275,40 @@ void TKIVForm::EmptyCassette(bool ogg, int32_t oggQuality)
     doc.FCassTypeIsVorbis = ogg;
     doc.FOggQuality = oggQuality;
     if (ogg) {
-        InitEmptyOggCassette();
+        InitEmptyOggCassette(audioMade);
         return;
     }
     const std::string cassette = WorkingFiles::Cassette(Doc().FTempFolder);
     Doc().FTmpCassetteFileName = cassette;
-    DeleteFile(cassette);
     ResetToEmptyDocument(*this);
-    try {
-        Doc().FCassetteStream.reset(new TFileStream(cassette, fmCreate));
+    // The new cassette replaces the old one in one step: a cut-off write never leaves a part of a
+    // directory that a later start would take for audio.
+    std::string why;
+    if (!audioMade && !EmptyWorkingAudio(false, oggQuality, &why)) {
+        box(this, "The working cassette cannot be created: " + why, "Quorvel", mbOK, TMsgDlgType::mtError);
+    } else if (Doc().OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite)) {
         HideFile(cassette);
-        const std::string header =
-            SectionDirectory{MakePcmFormatWord(Doc().CassChannels, Doc().CassBits, static_cast<uint32_t>(Doc().FSampleRate)), {}}.Bytes();
-        Doc().FCassetteStream->WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-        Doc().FSleep = false;
-    } catch (const std::exception &e) {
-        Doc().CloseCassetteStream();
-        box(this, std::string("The working cassette cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
+        Doc().FCassetteStream->Seek(0, soEnd);
     }
     ShowEmptyDocument(*this);
     WriteFormatSettings();
 }
 
-void TKIVForm::InitEmptyOggCassette()
+void TKIVForm::InitEmptyOggCassette(bool audioMade)
 {
-    for (int n : WorkingFiles::SectionFileNumbers(Doc().FTempFolder))
-        DeleteFile(Doc().SectionTempFileName(n));
+    if (!audioMade)
+        for (int n : WorkingFiles::SectionFileNumbers(Doc().FTempFolder))
+            DeleteFile(Doc().SectionTempFileName(n));
     Doc().FTmpFooterFileName = WorkingFiles::Footer(Doc().FTempFolder);
-    DeleteFile(Doc().FTmpFooterFileName);
     ResetToEmptyDocument(*this);
-    try {
-        TFileStream footer(Doc().FTmpFooterFileName, fmCreate);
+    // The empty footer replaces the old one in one step.
+    if (!audioMade) {
+        errno = 0;
+        const std::string header = SectionDirectory{emptyFormatWord(Doc(), true, Doc().FOggQuality), {}}.Bytes();
+        if (!Files::WriteFileAtomically(Doc().FTmpFooterFileName, header))
+            box(this, "The working footer cannot be created: " + WorkingFiles::WriteFailureText(Doc().FTmpFooterFileName, errno, SWriteError),
+                "Quorvel", mbOK, TMsgDlgType::mtError);
         HideFile(Doc().FTmpFooterFileName);
-        const std::string header = SectionDirectory{MakeOggFormatWord(Doc().FOggQuality, static_cast<uint32_t>(Doc().FSampleRate)), {}}.Bytes();
-        footer.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-    } catch (const std::exception &e) {
-        box(this, std::string("The working footer cannot be created: ") + e.what(), "Quorvel", mbOK, TMsgDlgType::mtError);
     }
     ShowEmptyDocument(*this);
 }
@@ -537,9 +562,12 @@ void TKIVForm::ExportWorkingFiles()
     for (const auto &path : result.Files)
         text += "\t" + path + "\r\n";
     if (result.Incomplete)
-        text += "Some sections could not be exported; the document stays open.\r\n";
+        text += (result.Error.empty() ? std::string() : result.Error + "\r\n") +
+                "Some sections could not be exported; the document stays open.\r\n";
     box(this, text, std::string(), mbOK, TMsgDlgType::mtCustom);
     if (result.AudioMoved) {
+        // The person knows where the files are: a start after a crash need not say it again.
+        ForgetExport(FDocument);
         Doc().FModified = false;
         NewDefaultCassette();
     }

@@ -156,7 +156,6 @@ void TKIVForm::DeleteSection(QWidget *owner)
                                 QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);
             return;
         }
-        const PcmCassette::TCassetteDirectory before = *found;
         result = SectionEditing::DeleteSection(found->Directory, Doc().FMessageNumber, Doc().FSectionCount);
         if (!result.Deleted)
             return;
@@ -165,11 +164,9 @@ void TKIVForm::DeleteSection(QWidget *owner)
             PcmCassette::WriteDirectory(cassette, *found);
         } catch (const std::exception &e) {
             const std::string failed = WorkingFiles::WriteFailureText(cassette, e);
-            // A directory written part way is put back as it was, so that every section stays.
-            try {
-                PcmCassette::WriteDirectory(cassette, before);
-            } catch (const std::exception &) {
-            }
+            // A directory written part way is put back as it was (from the journal the write
+            // keeps), so that every section stays; what cannot be now, the next start does.
+            PcmCassette::FinishDirectoryWrite(cassette);
             Keys.FSkipNextKey = true;
             Dialogs::MessageBox(owner, QString::fromStdString(failed + "\r\nThe section was not deleted."),
                                 QStringLiteral("Cannot delete Section!"), mbOK, TMsgDlgType::mtError);

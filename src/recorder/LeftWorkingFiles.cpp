@@ -23,6 +23,7 @@
 #include "recorder/RecordingRecovery.h"
 #include "recorder/SectionDirectory.h"
 #include "recorder/SectionFiles.h"
+#include "recorder/WorkingFileMoves.h"
 #include "recorder/WorkingFiles.h"
 #include "recorder/WorkingFilesSpent.h"
 
@@ -257,6 +258,10 @@ std::string SharedFolderText(const std::string &folder, const std::vector<std::s
                   "recovered. They are left as they are.";
 }
 
+namespace {
+TResult recoverFiles(const std::string &folder, const TContext &context);
+} // namespace
+
 TResult Recover(const std::string &folder, const TContext &context)
 {
     TResult out;
@@ -283,6 +288,31 @@ TResult Recover(const std::string &folder, const TContext &context)
     }
     RecordingJournal::RemoveLeftTemporaries(WorkingFiles::Journal(folder));
     RecordingJournal::RemoveLeftWorkingTemporaries(folder);
+    // A change of the section files that was cut off (a delete, Delete All, an export of the
+    // working files) is finished first, so that the files are found as after it, never a mix.
+    const WorkingFileMoves::TFinished moved = WorkingFileMoves::Finish(folder);
+    if (!moved.Ok) {
+        out.Outcome = TOutcome::Left;
+        out.Text = "Quorvel did not end normally last time, and its working files could not be put in order now (" +
+                   moved.Error + "). They wait, as they were left, in the folder:\r\n\t" + folder;
+        return out;
+    }
+    out = recoverFiles(folder, context);
+    if (!moved.Placed.empty()) {
+        std::string text = "Quorvel did not end normally last time, while it exported the working files of its Lecture "
+                           "file. The export is complete; the Lecture file was exported to:";
+        for (const std::string &file : moved.Placed)
+            text += "\r\n\t" + file;
+        out.Text = text + (out.Text.empty() ? std::string() : "\r\n" + out.Text);
+    }
+    return out;
+}
+
+namespace {
+
+TResult recoverFiles(const std::string &folder, const TContext &context)
+{
+    TResult out;
     // A removal of files whose work was filed, cut off part-way: what stays is no new work. The
     // removal is finished, and what became of the files told again (the box may never have shown).
     if (const auto spent = WorkingFiles::FindSpent(folder)) {
@@ -515,5 +545,7 @@ TResult Recover(const std::string &folder, const TContext &context)
                "The recorded audio and the notes are kept in:" + (keptText.empty() ? "\r\n\t" + folder : keptText);
     return allKept ? spend(folder, out) : out;
 }
+
+} // namespace
 
 } // namespace LeftWorkingFiles

@@ -9,6 +9,8 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "recorder/AudioEditPcmCut.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/WorkingFiles.h"
@@ -46,13 +48,134 @@ std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std
     }
 }
 
-void WriteDirectory(const std::string &cassette, const TCassetteDirectory &directory)
+namespace {
+
+constexpr uint32_t kDirectoryJournalMagic = 0x4A445051u; // "QPDJ"
+// The journal holds at most the longest directory a cassette is searched for.
+constexpr int64_t kDirectoryJournalLimit = 16 + DIRECTORY_SCAN_LIMIT_LONG + 8;
+
+uint64_t checksumOf(const std::string &bytes)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+void put64(std::string &out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t get64(const std::string &in, size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+std::string journalOf(const std::string &cassette) { return ExtractFilePath(cassette) + WorkingFiles::DirectoryJournalName; }
+
+// Puts the tail a journal holds back at its offset and cuts the cassette after it. Raises the
+// stream errors.
+void putBack(const std::string &cassette, int64_t offset, const std::string &tail)
 {
     TFileStream stream(cassette, fmOpenReadWrite | fmShareDenyNone);
+    stream.Seek(offset, soBeginning);
+    DocumentIO::WriteChecked(stream, tail.data(), static_cast<int64_t>(tail.size()));
+    stream.SetSize(offset + static_cast<int64_t>(tail.size()));
+    stream.Flush();
+}
+
+// The journal goes, for good; one that cannot go is emptied, which no start takes for a journal.
+void dropJournal(const std::string &journal)
+{
+    if (!OwnFiles::Remove(journal) && FileExists(journal))
+        OwnFiles::Truncate(journal, 0);
+    OwnFiles::SyncFolder(ExtractFilePath(journal));
+}
+
+} // namespace
+
+void WriteDirectory(const std::string &cassette, const TCassetteDirectory &directory)
+{
+    // What lies from the directory's offset on is kept first in a journal forced to disk beside
+    // the cassette: a write that fails part-way, a kill or a power cut then never leaves a
+    // directory that is half the old one and half the new one; what the write could not put back
+    // the next start does (FinishDirectoryWrite).
+    const std::string journal = journalOf(cassette);
+    // One left by a write that could not put its directory back goes first: its bytes are the
+    // document's, those of the file now are not.
+    if (!FinishDirectoryWrite(cassette))
+        throw EWriteError(SWriteError, errno != 0 ? errno : EIO, cassette);
+    std::string tail;
+    {
+        TFileStream stream(cassette, fmOpenRead | fmShareDenyNone);
+        const int64_t size = stream.GetSize();
+        if (directory.Offset < 0 || directory.Offset > size || size - directory.Offset > DIRECTORY_SCAN_LIMIT_LONG)
+            throw EReadError(SReadError, EINVAL, cassette);
+        tail.resize(static_cast<size_t>(size - directory.Offset));
+        stream.Seek(directory.Offset, soBeginning);
+        stream.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+    }
+    std::string body;
+    put64(body, static_cast<uint64_t>(directory.Offset));
+    body += tail;
+    std::string head;
+    put64(head, kDirectoryJournalMagic);
+    put64(head, checksumOf(body));
+    errno = 0;
+    if (!Files::WriteFileAtomically(journal, head + body))
+        throw EWriteError(SWriteError, errno != 0 ? errno : EIO, journal);
     const std::string bytes = directory.Directory.Bytes();
-    stream.Seek(directory.Offset, soBeginning);
-    DocumentIO::WriteChecked(stream, bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetSize(directory.Offset + static_cast<int64_t>(bytes.size()));
+    try {
+        TFileStream stream(cassette, fmOpenReadWrite | fmShareDenyNone);
+        stream.Seek(directory.Offset, soBeginning);
+        DocumentIO::WriteChecked(stream, bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetSize(directory.Offset + static_cast<int64_t>(bytes.size()));
+        stream.Flush();
+    } catch (const std::exception &) {
+        try {
+            putBack(cassette, directory.Offset, tail);
+            dropJournal(journal);
+        } catch (const std::exception &) {
+            // The journal stays: the next start puts the old directory back.
+        }
+        throw;
+    }
+    dropJournal(journal);
+}
+
+bool FinishDirectoryWrite(const std::string &cassette)
+{
+    const std::string journal = journalOf(cassette);
+    if (!FileExists(journal))
+        return true;
+    try {
+        std::string bytes;
+        {
+            TFileStream in(journal, fmOpenRead | fmShareDenyNone);
+            const int64_t size = in.GetSize();
+            if (size <= kDirectoryJournalLimit) {
+                bytes.resize(static_cast<size_t>(size));
+                in.ReadBuffer(bytes.data(), size);
+            }
+        }
+        // A journal cut off while it was written came before the directory was touched.
+        const bool whole = bytes.size() >= 24 && get64(bytes, 0) == kDirectoryJournalMagic &&
+                           get64(bytes, 8) == checksumOf(bytes.substr(16));
+        if (whole && FileExists(cassette)) {
+            const auto offset = static_cast<int64_t>(get64(bytes, 16));
+            if (offset >= 0 && offset <= FileSizeOf(cassette))
+                putBack(cassette, offset, bytes.substr(24));
+        }
+        dropJournal(journal);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 TPackResult Pack(const std::string &cassette, int32_t current, IProgress *progress)

@@ -21,8 +21,12 @@ struct TCassetteDirectory {
 // (why, when given, then names the file and says which).
 std::optional<TCassetteDirectory> ReadDirectory(const std::string &cassette, std::string *why = nullptr);
 // Writes an edited directory over the one at its offset (the entry count may change; the file
-// is cut after it). Raises the stream errors.
+// is cut after it), in one step: what it replaces is kept in a journal beside the cassette until
+// the new directory is on the disk, and put back when the write fails. Raises the stream errors.
 void WriteDirectory(const std::string &cassette, const TCassetteDirectory &directory);
+// Puts back the directory a write that was cut off (or could not put it back itself) left a
+// journal of; false when that cannot be done now (the journal then stays).
+bool FinishDirectoryWrite(const std::string &cassette);
 
 struct TPackResult {
     bool Packed = false;       // false: no directory was found; nothing changed

@@ -8,6 +8,7 @@
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
 #include "recorder/LectureFile.h"
+#include "recorder/PcmCassette.h"
 #include "recorder/PcmSplice.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
@@ -366,7 +367,10 @@ TRecoveryResult Recover(const std::string &folder, const std::string &title, uin
     std::optional<TRecordingJournal> journal;
     bool heldInCassette = false;
     try {
-        // A cut or undo of the audio editor that was under way is finished first.
+        // A directory write cut off is put back, and a cut or undo of the audio editor that was
+        // under way is finished, first.
+        if (!PcmCassette::FinishDirectoryWrite(cassetteFile))
+            throw EWriteError(SWriteError, errno != 0 ? errno : EIO, cassetteFile);
         AudioEditPcmCut::FinishInterrupted(folder, cassetteFile);
         std::string unreadable, refused;
         journal = RecordingJournal::Read(journalFile, &unreadable, &refused);

@@ -13,6 +13,7 @@
 #include "recorder/OggRecordingSession.h"
 #include "recorder/RecordingJournal.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFileMoves.h"
 #include "recorder/WorkingFiles.h"
 
 #include <QTemporaryDir>
@@ -372,6 +373,14 @@ TRecoveryResult RecoverOgg(const std::string &folder, const std::string &title, 
     const std::string footer = WorkingFiles::Footer(folder);
     const std::string insert = WorkingFiles::Insert(folder);
     const std::string journalFile = WorkingFiles::Journal(folder);
+    // A change of the section files that was cut off (a delete, Delete All, an export) is
+    // finished first: the files are then as after it, never a mix.
+    if (const WorkingFileMoves::TFinished moved = WorkingFileMoves::Finish(folder); !moved.Ok) {
+        result.Failed = true;
+        result.Error = moved.Error;
+        result.HoldsAudio = true;
+        return result;
+    }
     std::string unreadable, refused;
     auto journal = RecordingJournal::Read(journalFile, &unreadable, &refused);
     if (!unreadable.empty()) {

@@ -12,6 +12,7 @@
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureDocument.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFileMoves.h"
 #include "recorder/WorkingFiles.h"
 
 namespace {
@@ -126,28 +127,48 @@ TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::arr
     const std::string &folder = document.FTempFolder;
     document.CloseCassetteStream();
     if (document.CassTypeIsVorbis()) {
-        result.AudioMoved = true;
-        std::vector<std::pair<std::string, std::string>> moved;
-        for (int n = 1; n <= document.FSectionCount && result.AudioMoved; ++n) {
+        // The section files and the notes parts leave under their exported names, and the footer
+        // goes with them, in one step (WorkingFileMoves): a failure puts every file back and the
+        // document stays whole; a kill or a power cut part-way is finished by the next start,
+        // which names the exported files. The journal stays until the caller has said where they
+        // are (ForgetExport).
+        WorkingFileMoves::TPlan plan;
+        plan.FooterGoes = true;
+        std::string why;
+        std::string footer;
+        if (FileExists(WorkingFiles::Footer(folder))) {
+            try {
+                TFileStream in(WorkingFiles::Footer(folder), fmOpenRead | fmShareDenyNone);
+                footer.resize(static_cast<size_t>(in.GetSize()));
+                in.ReadBuffer(footer.data(), static_cast<int64_t>(footer.size()));
+            } catch (const std::exception &e) {
+                why = WorkingFiles::ReadFailureText(WorkingFiles::Footer(folder), e);
+            }
+        }
+        plan.OldFooter = footer;
+        std::vector<std::string> files;
+        for (int n = 1; n <= document.FSectionCount; ++n) {
             const std::string from = document.SectionTempFileName(n);
             if (!FileExists(from))
                 continue;
             const std::string to = ExportedSectionFile(folder, n, document.FSectionCount, ".ogg");
-            DeleteFile(to);
-            if (WorkingFiles::MoveFileVerified(from, to))
-                moved.emplace_back(from, to);
-            else
-                result.AudioMoved = false;
+            plan.Before.emplace_back(ExtractFileName(from), ExtractFileName(to));
+            files.push_back(to);
         }
-        if (result.AudioMoved) {
-            for (const auto &m : moved)
-                result.Files.push_back(m.second);
+        for (size_t i = 0; i < noteParts.size(); ++i) {
+            if (!FileExists(noteParts[i]) || ExtractFilePath(noteParts[i]) != folder)
+                continue;
+            plan.Before.emplace_back(ExtractFileName(noteParts[i]), NotePartNames[i]);
+            files.push_back(folder + NotePartNames[i]);
+        }
+        if (why.empty() && WorkingFileMoves::Run(folder, plan, &why, true)) {
+            result.AudioMoved = true;
+            result.Files = files;
         } else {
-            // A section that cannot leave keeps the document whole: the others come back.
-            for (const auto &m : moved)
-                WorkingFiles::MoveFileVerified(m.second, m.first);
             result.Incomplete = true;
+            result.Error = why;
         }
+        return result;
     } else {
         // The sections are copied out as WAV files; the cassette stays in place and the document
         // stays open, so nothing of it is lost even when the copies do not all fit.
@@ -156,20 +177,20 @@ TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::arr
             result.Files.push_back(file);
         result.Incomplete = !complete;
     }
+    // The notes parts are copied: the document stays open.
     for (size_t i = 0; i < noteParts.size(); ++i) {
         if (!FileExists(noteParts[i]))
             continue;
         const std::string to = folder + NotePartNames[i];
         DeleteFile(to);
-        // Copied while the document stays open, moved when it closes.
-        const bool done = result.AudioMoved ? WorkingFiles::MoveFileVerified(noteParts[i], to)
-                                            : Files::WriteFileAtomically(to, [&] {
-                                                  TMemoryStream m;
-                                                  m.LoadFromFile(noteParts[i]);
-                                                  return std::string(m.Data().begin(), m.Data().end());
-                                              }());
-        if (done)
+        if (Files::WriteFileAtomically(to, [&] {
+                TMemoryStream m;
+                m.LoadFromFile(noteParts[i]);
+                return std::string(m.Data().begin(), m.Data().end());
+            }()))
             result.Files.push_back(to);
     }
     return result;
 }
+
+void ForgetExport(LectureDocument &document) { WorkingFileMoves::Forget(document.FTempFolder); }

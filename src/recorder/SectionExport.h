@@ -21,13 +21,18 @@ struct TWorkingFilesExport {
     std::vector<std::string> Files; // the files written, in order
     bool AudioMoved = false;        // the (Ogg) sections left the document: it must close
     bool Incomplete = false;        // some sections could not be exported; the document stays open
+    std::string Error;              // then, when a file failed: which, and the system's reason
 };
 
 // Exports the open document's working files into its working folder: the sections of a
-// compressed document are moved out (all of them or none), those of a PCM document copied as WAV
-// files; the three notes part files become Strings.rtf, Digest.rtf and Notes.rtf, copied while
-// the document stays open and moved when its audio left.
+// compressed document are moved out with its notes parts, all of them or none, in one step
+// across a kill and a power cut (the next start finishes one cut off, and names the files);
+// those of a PCM document are copied as WAV files. The three notes part files become Strings.rtf,
+// Digest.rtf and Notes.rtf, copied while the document stays open and moved when its audio left.
 TWorkingFilesExport ExportWorkingFiles(LectureDocument &document, const std::array<std::string, 3> &noteParts);
+// Ends a compressed export once the person has been told where its files are: until then, a
+// start after a crash tells it again.
+void ForgetExport(LectureDocument &document);
 // The files ExportWorkingFiles would write, in its order: the one folder may be the person's own,
 // so what already lies under these names is asked about first.
 std::vector<std::string> WorkingFilesExportTargets(LectureDocument &document,

@@ -15,6 +15,7 @@
 #include "platform/OwnFiles.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionDirectory.h"
+#include "recorder/WorkingFileMoves.h"
 #include "recorder/WorkingFiles.h"
 
 namespace SectionFiles {
@@ -86,6 +87,28 @@ bool CompactFooter(const std::string &footer)
     return WriteFooter(footer, directory);
 }
 
+namespace {
+
+// The footer file's bytes as they are; false when it cannot be read (why then says which).
+bool footerBytes(const std::string &footer, std::string &bytes, std::string *why)
+{
+    errno = 0;
+    try {
+        TFileStream in(footer, fmOpenRead | fmShareDenyNone);
+        bytes.resize(static_cast<size_t>(in.GetSize()));
+        in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return true;
+    } catch (const std::exception &e) {
+        if (why)
+            *why = WorkingFiles::ReadFailureText(footer, e);
+        return false;
+    }
+}
+
+std::string fileName(const std::string &path) { return ExtractFileName(path); }
+
+} // namespace
+
 SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count, std::string *error)
 {
     const auto say = [&](const std::string &text) {
@@ -95,45 +118,60 @@ SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t n
     };
     const std::string footer = WorkingFiles::Footer(folder);
     SectionDirectory directory;
-    std::string why;
+    std::string why, old;
+    if (!footerBytes(footer, old, &why))
+        return say(why);
     if (!ReadFooter(footer, directory, &why))
         return say(why.empty() ? "The footer file cannot be read." : why);
     auto result = SectionEditing::DeleteSection(directory, number, count);
     if (!result.Deleted)
         return result;
-    // The section's file steps aside (under a free name, which the clean-up of a folder taken
-    // later knows), and each later file takes the number below its own, before the footer says
-    // so. A rename that fails puts back those already made: files and titles stay together.
-    const std::string file = WorkingFiles::SectionFile(folder, number);
-    const std::string aside = OwnFiles::NewFreeName(file);
-    if (aside == file || !RenameFile(file, aside))
-        return say("The file of section " + std::to_string(number) + " (" + file + ") cannot be renamed: " +
-                   std::strerror(errno) + ".");
-    int renumbered = number; // the files up to this number hold the later sections' audio
-    const auto putBack = [&] {
-        for (int i = renumbered - 1; i >= number; --i)
-            RenameFile(WorkingFiles::SectionFile(folder, i), WorkingFiles::SectionFile(folder, i + 1));
-        RenameFile(aside, file);
+    std::vector<TSectionEntry> live;
+    for (const auto &entry : directory.Entries)
+        if (IsLiveSection(entry.Number))
+            live.push_back(entry);
+    directory.Entries = std::move(live);
+    // The section's file steps aside and each later file takes the number below its own, through
+    // a name of its own, so that a file's name always says which audio it holds; the new footer
+    // is the commit, and the deleted audio goes last. One step across a failure, a kill and a
+    // power cut: the folder is found with the section or without it, never a mix.
+    WorkingFileMoves::TPlan plan;
+    plan.OldFooter = old;
+    plan.NewFooter = directory.Bytes();
+    const auto cannotRename = [&](int n, const std::string &reason) {
+        return "The file of section " + std::to_string(n) + " (" + WorkingFiles::SectionFile(folder, n) +
+               ") cannot be renamed: " + reason + ".";
     };
-    for (; renumbered < count; ++renumbered) {
-        if (!RenameFile(WorkingFiles::SectionFile(folder, renumbered + 1), WorkingFiles::SectionFile(folder, renumbered))) {
-            const std::string reason = std::strerror(errno);
-            putBack();
-            return say("The file of section " + std::to_string(renumbered + 1) + " (" +
-                       WorkingFiles::SectionFile(folder, renumbered + 1) + ") cannot be renamed: " + reason + ".");
-        }
+    // Every file from the section's on takes part: one that is not there stops the delete before
+    // anything changed, so that titles and audio stay together.
+    for (int n = number; n <= count; ++n)
+        if (!WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)))
+            return say(cannotRename(n, std::strerror(FileExists(WorkingFiles::SectionFile(folder, n)) ? EPERM : ENOENT)));
+    plan.Before.emplace_back(fileName(WorkingFiles::SectionFile(folder, number)), WorkingFiles::DeletedSectionName(number));
+    plan.Removed.push_back(WorkingFiles::DeletedSectionName(number));
+    for (int later = number + 1; later <= count; ++later) {
+        plan.Before.emplace_back(fileName(WorkingFiles::SectionFile(folder, later)), WorkingFiles::RenumberedSectionName(later - 1));
+        plan.After.emplace_back(WorkingFiles::RenumberedSectionName(later - 1), fileName(WorkingFiles::SectionFile(folder, later - 1)));
     }
-    if (std::string failure; !WriteFooter(footer, directory, &failure)) {
-        putBack();
-        return say("The footer file cannot be written." + (failure.empty() ? std::string() : "\r\n" + failure));
-    }
-    DeleteFile(aside);
-    CompactFooter(footer);
+    std::string failure;
+    const auto renameText = [&](const std::string &from, const std::string &reason) {
+        for (int n = number; n <= count; ++n)
+            if (fileName(WorkingFiles::SectionFile(folder, n)) == from)
+                return cannotRename(n, reason);
+        return "The working file " + folder + from + " cannot be renamed: " + reason + ".";
+    };
+    if (!WorkingFileMoves::Run(folder, plan, &failure, false, renameText))
+        return say(failure);
     return result;
 }
 
-bool DeleteAllSections(const std::string &folder, int count, std::string *error)
+bool DeleteAllSections(const std::string &folder, int count, uint32_t formatWord, std::string *error)
 {
+    const auto say = [&](const std::string &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     // The document's own numbers, whatever a listing of the folder finds (one that fails finds
     // none), and any other section file the listing finds.
     std::vector<int> numbers;
@@ -142,26 +180,24 @@ bool DeleteAllSections(const std::string &folder, int count, std::string *error)
     for (const int n : WorkingFiles::SectionFileNumbers(folder))
         if (n > count)
             numbers.push_back(n);
-    std::vector<std::pair<std::string, std::string>> moved; // each file and its name aside
+    const std::string footer = WorkingFiles::Footer(folder);
+    std::string old, why;
+    if (FileExists(footer) && !footerBytes(footer, old, &why))
+        return say(why);
+    // Every file steps aside, the empty footer is the commit, then the files go: all or none,
+    // across a failure, a kill and a power cut.
+    WorkingFileMoves::TPlan plan;
+    plan.OldFooter = old;
+    plan.NewFooter = SectionDirectory{formatWord, {}}.Bytes();
     for (const int n : numbers) {
-        const std::string file = WorkingFiles::SectionFile(folder, n);
-        struct stat st {};
-        if (OwnFiles::Stat(file, &st, false) != 0 && errno == ENOENT)
+        if (!WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)))
             continue;
-        const std::string aside = OwnFiles::NewFreeName(file);
-        if (aside == file || !RenameFile(file, aside)) {
-            const int reason = errno;
-            for (auto m = moved.rbegin(); m != moved.rend(); ++m)
-                RenameFile(m->second, m->first);
-            if (error)
-                *error = "The file of section " + std::to_string(n) + " (" + file + ") cannot be removed: " +
-                         std::strerror(reason) + ".";
-            return false;
-        }
-        moved.emplace_back(file, aside);
+        plan.Before.emplace_back(fileName(WorkingFiles::SectionFile(folder, n)), WorkingFiles::DeletedSectionName(n));
+        plan.Removed.push_back(WorkingFiles::DeletedSectionName(n));
     }
-    for (const auto &m : moved)
-        DeleteFile(m.second);
+    std::string failure;
+    if (!WorkingFileMoves::Run(folder, plan, &failure))
+        return say(failure);
     return true;
 }
 

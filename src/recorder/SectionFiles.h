@@ -33,18 +33,19 @@ bool WriteFooter(const std::string &footer, const SectionDirectory &directory, s
 bool CompactFooter(const std::string &footer);
 
 // Deletes section number of a compressed document in folder: the section's file removed and the
-// later files renumbered, the entry marked deleted and the later ones renumbered in the footer,
-// then the footer compacted. count is the section count before the delete. Deleted is false when
-// nothing was changed: no such section, or a file that could not be renamed or a footer that
-// could not be written (error then says which, and every file is as it was).
+// later files renumbered, and the footer without the section's entry, the later ones renumbered,
+// compacted to its live entries; one step (WorkingFileMoves) across a failure, a kill and a power
+// cut. count is the section count before the delete. Deleted is false when nothing was changed:
+// no such section, or a file that could not be renamed or a footer that could not be read or
+// written (error then names the file and the reason, and every file is as it was).
 SectionEditing::TDeleteResult DeleteSection(const std::string &folder, int32_t number, int count,
                                             std::string *error = nullptr);
 
-// Removes every section file of a compressed document of count sections in folder, all or none:
-// each first steps aside under a free name (what a killed run leaves under such names goes at the
-// next start). False when one cannot: those moved are put back, and error (when given) names the
+// Removes every section file of a compressed document of count sections in folder and leaves the
+// footer empty of sections, in the format formatWord: all or none, one step as DeleteSection's.
+// False when a file could not go: every file is then as it was, and error (when given) names the
 // file and the system's reason.
-bool DeleteAllSections(const std::string &folder, int count, std::string *error = nullptr);
+bool DeleteAllSections(const std::string &folder, int count, uint32_t formatWord, std::string *error = nullptr);
 
 // Stores name as the name of section n in the footer. False when there is no such section or the
 // footer could not be read (why, when given, then names the footer and says why) or written.

@@ -25,6 +25,7 @@
 #include "platform/PrivateFolder.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/SectionFiles.h"
+#include "recorder/WorkingFileMoves.h"
 
 namespace WorkingFiles {
 
@@ -72,6 +73,29 @@ std::vector<int> SectionFileNumbers(const std::string &folder, int *error)
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
+
+std::string RenumberedSectionName(int n) { return "~$mvren_" + std::to_string(n) + ".cas"; }
+std::string DeletedSectionName(int n) { return "~$mvdel_" + std::to_string(n) + ".cas"; }
+
+namespace {
+// The files in folder under the names section files take while their change is under way.
+std::vector<std::string> stagedSectionFiles(const std::string &folder)
+{
+    std::vector<std::string> files;
+    DIR *dir = OwnFiles::OpenFolder(folder);
+    if (!dir)
+        return files;
+    while (dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if ((name.rfind("~$mvren_", 0) == 0 || name.rfind("~$mvdel_", 0) == 0) && name.size() > 12 &&
+            name.compare(name.size() - 4, 4, ".cas") == 0)
+            files.push_back(folder + name);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
 
 bool IsOwnFile(const std::string &path) { return OwnFiles::IsOwn(path); }
 
@@ -383,7 +407,7 @@ std::vector<std::string> DocumentFiles(const std::string &folder, int *error)
     files.push_back(RtfBase(folder));
     files.push_back(Insert(folder));
     files.push_back(Journal(folder));
-    for (const char *name : {EditUndoPcmName, EditUndoOggName, EditJournalName})
+    for (const char *name : {EditUndoPcmName, EditUndoOggName, EditJournalName, DirectoryJournalName})
         files.push_back(folder + name);
     // What a cut killed half-way leaves: the next undo under its second name and the compressed
     // cut's pieces. The section itself always holds a whole file, so these hold nothing needed.
@@ -393,6 +417,11 @@ std::vector<std::string> DocumentFiles(const std::string &folder, int *error)
         files.push_back(folder + "~$mvkiv.ct" + std::to_string(i));
     // A footer's replacement that a kill stopped before it was renamed over the footer.
     files.push_back(folder + SectionFiles::CompactName);
+    // A change of the section files in one step: its journal, and the files under the names they
+    // take meanwhile.
+    files.push_back(folder + WorkingFileMoves::JournalName);
+    for (const std::string &file : stagedSectionFiles(folder))
+        files.push_back(file);
     // The work files of an import a kill stopped before the new audio joined the document.
     for (const char *name : {"~$mvkiv_import.cas", "~$mvkiv_import.wav", "~$mvkiv_import.ogg"})
         files.push_back(folder + name);

@@ -29,6 +29,8 @@ inline constexpr const char *JournalName = "~$mvkiv.jnl";
 inline constexpr const char *EditUndoPcmName = "~$mvkiv.unp";
 inline constexpr const char *EditUndoOggName = "~$mvkiv.uno";
 inline constexpr const char *EditJournalName = "~$mvkiv.cjn";
+// The journal of a cassette directory being written in place (what it replaces).
+inline constexpr const char *DirectoryJournalName = "~$mvkiv.djn";
 // The lock file of a folder's working files, held by the session that uses them.
 inline constexpr const char *LockName = "~$mvkiv.lck";
 
@@ -46,6 +48,11 @@ std::array<std::string, 3> NotesPartFiles(const std::string &rtfBase, int n = 0)
 // Numbers of the section files "~$mvkiv_<n>.cas" present in the folder, ascending. A folder that
 // cannot be read gives none; error (when given) gets the errno then, else 0.
 std::vector<int> SectionFileNumbers(const std::string &folder, int *error = nullptr);
+// The names a section file takes while the sections of a compressed document change in one step
+// (WorkingFileMoves): "~$mvren_<n>.cas" for the file that becomes section n, "~$mvdel_<n>.cas" for
+// the file of a deleted section n. No section file's name.
+std::string RenumberedSectionName(int n);
+std::string DeletedSectionName(int n);
 
 // True when path is a regular file of this user itself (no symbolic link, no pipe, nobody
 // else's file): the only kind of working file the program reads, recovers or writes.
