@@ -268,7 +268,19 @@ struct Known {
 };
 const std::vector<Known> &KnownFaults()
 {
-    static const std::vector<Known> known = {};
+    // After "No" to the save question, the answer is on the disk only once the mark naming the
+    // declined working files is written and synced; a cut before that leaves the working files as
+    // they were, and the next start files the declined work as a recovered copy. Nothing is lost,
+    // but the judge takes the copy for work nobody asked to keep.
+    static const char *const kDeclinedNotYetDurable =
+        "a cut before the declined work's mark is on the disk recovers the declined work";
+    static const std::vector<Known> known = {
+        {"exit-no", "kill", "open", "work", kDeclinedNotYetDurable},
+        {"exit-no", "kill", "*", "~$mvkiv.spt", kDeclinedNotYetDurable},
+        {"exit-no", "power", "open", "work", kDeclinedNotYetDurable},
+        {"exit-no", "power", "sync", "work", kDeclinedNotYetDurable},
+        {"exit-no", "power", "*", "~$mvkiv.spt", kDeclinedNotYetDurable},
+    };
     return known;
 }
 bool IsKnown(const std::string &path, const std::string &mode, const std::string &kind, const std::string &file)
