@@ -169,16 +169,12 @@ public:
     bool NewCassette(const std::string &name);
     void NewDefaultCassette();
     void InitEmptyCassette();
-    // audioMade: the empty working audio is in place already (EmptyWorkingAudio).
-    void EmptyCassette(bool ogg, int32_t oggQuality, bool audioMade = false);
-    // Replaces the working audio with that of an empty document of this kind, in one step; false
-    // (nothing changed, why names the file and the reason) when it cannot.
-    bool EmptyWorkingAudio(bool ogg, int32_t oggQuality, std::string *why);
+    void EmptyCassette(bool ogg, int32_t oggQuality, bool audioMade = false); // audioMade: EmptyWorkingAudio ran
+    bool EmptyWorkingAudio(bool ogg, int32_t oggQuality, std::string *why); // in one step; false: unchanged, why says
     void InitEmptyOggCassette(bool audioMade = false);
     bool OpenCassette(const std::string &path);
     bool SaveCassette(const std::string &path, TSaveMode mode);
-    // Set by a save that moved the audio into the lecture file: saved, then replaced by a new document.
-    bool FSaveClosedDocument = false;
+    bool FSaveClosedDocument = false; // a save moved the audio into the lecture file, then a new document came
     std::string DefaultFileName();
     void ExportWorkingFiles();
     void SetCassetteIn(bool value);
