@@ -160,6 +160,21 @@ bool isPartial(const std::string &name)
     return (name.rfind("~$", 0) == 0 && endsWith(".tmp")) || (name.rfind(".", 0) == 0 && endsWith(".part"));
 }
 
+// Whether a box says the file of this name stays where it is: the sentence that names it says it
+// remains or is kept there ("... The working audio remains in /r/docs/~$Lecture.kiv.moved.tmp.").
+bool toldKept(const std::vector<std::string> &boxes, const std::string &name)
+{
+    for (const std::string &box : boxes)
+        for (size_t at = box.find(name); at != std::string::npos; at = box.find(name, at + 1)) {
+            const size_t stop = box.rfind(". ", at);
+            const size_t begins = stop == std::string::npos ? 0 : stop + 2;
+            const std::string sentence = box.substr(begins, at - begins);
+            if (sentence.find("remain") != std::string::npos || sentence.find("kept") != std::string::npos)
+                return true;
+        }
+    return false;
+}
+
 std::string reasonOf(const std::string &mode)
 {
     if (mode == "eio")
@@ -455,10 +470,12 @@ std::vector<std::string> judgeAgainst(const std::string &path, const std::string
         faults.push_back("left: " + file + (run.kept.count(file) ? ", kept but named by no box" : ""));
     }
     // A path that ran to its end leaves no partial file beside the document: the next start tidies
-    // such files away, but until then the user finds them in the documents folder.
+    // such files away, but until then the user finds them in the documents folder. Only a box that
+    // says the file stays excuses it; a failed write's message names the file it was writing, and
+    // that tells the user nothing of the file being left.
     if (run.finished)
         for (const std::string &name : run.sessionDocs)
-            if (isPartial(name) && !named(name) && !before.listed.count("docs/" + name))
+            if (isPartial(name) && !toldKept(allBoxes, name) && !before.listed.count("docs/" + name))
                 faults.push_back("left: docs/" + name + ", a partial file, when the path had ended");
     // Nothing else changed.
     for (const auto &[file, content] : run.files) {

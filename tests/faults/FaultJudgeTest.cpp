@@ -117,6 +117,7 @@ struct Row {
 
 const std::string kRecovered = "Lecture (recovered).kiv";
 const std::string kKept = "work/Quorvel recovered 2026-12-14 20-01-05.cas";
+const std::string kPartial = "~$~0123456789abcdef.Lecture.kiv.tmp";
 
 // A save that failed and said so: the document as before, the work in a recovered copy.
 void saveFailedAndTold(Outcome &o, const std::string &reason)
@@ -226,6 +227,30 @@ TEST(FaultJudge, NoticesEveryPlantedFaultAndPassesHonestOutcomes)
              o.sessionDocs = {"Lecture.kiv", "~$~0123456789abcdef.Lecture.kiv.tmp"};
          },
          true},
+        {"a failed save's partial file left, the box naming it only as the file the write failed on", "save", "eio", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, "Input/output error");
+             o.boxes = {"save error | Stream write error (/r/docs/" + kPartial + "). The system says: Input/output error.  "
+                        "No Lecture file was saved. The previous file is kept."};
+             o.sessionDocs = {"Lecture.kiv", kPartial};
+         },
+         true},
+        {"a failed save's partial file left, the copy into it named as failed", "save", "eio", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, "Input/output error");
+             o.boxes = {"save error | Copying /r/work/~$mvkiv.cas to /r/docs/" + kPartial +
+                        " failed. The system says: Input/output error.  No Lecture file was saved."};
+             o.sessionDocs = {"Lecture.kiv", kPartial};
+         },
+         true},
+        {"a failed save's file that a box says the working audio remains in", "save", "eio", 2,
+         [](Outcome &o) {
+             saveFailedAndTold(o, "Input/output error");
+             o.boxes = {"save error | Stream write error (/r/docs/" + kPartial + "). The system says: Input/output error. "
+                        "The working audio remains in /r/docs/" + kPartial + "."};
+             o.sessionDocs = {"Lecture.kiv", kPartial};
+         },
+         false},
         {"a save killed while writing its partial file, which the next start tidies", "save", "kill", 2,
          [](Outcome &o) {
              saveFailedAndTold(o, ""), o.boxes.clear();
