@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFaults.h"
+#include "InjectedFault.h"
 #include "base/SysUtils.h"
 #include "conversion/pipelines/ExportLectureText.h"
 #include "pipelines/ImportFixture.h"
@@ -17,24 +18,6 @@ namespace {
 
 using namespace importtest;
 
-// Fails the at-th call made on the files of folder while it lives (at counts from 1); mode
-// "count" only counts.
-class InjectedFault {
-public:
-    InjectedFault(const std::string &folder, const char *mode, int at)
-    {
-        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
-        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
-        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
-        FileFaults::Arm();
-    }
-    ~InjectedFault()
-    {
-        FileFaults::Disarm();
-        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
-            ::unsetenv(name);
-    }
-};
 
 const char *ReasonOf(const std::string &mode) { return mode == "eio" ? "Input/output error" : "No space left on device"; }
 

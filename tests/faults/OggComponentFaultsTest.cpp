@@ -11,6 +11,7 @@
 
 #include "../conversion/OggTestSupport.h"
 #include "FileFaults.h"
+#include "InjectedFault.h"
 #include "base/Exceptions.h"
 #include "base/StringList.h"
 #include "base/SysUtils.h"
@@ -21,24 +22,6 @@
 
 namespace {
 
-// Fails the at-th call made on the files of folder while it lives (at counts from 1); "count"
-// only counts.
-class InjectedFault {
-public:
-    InjectedFault(const std::string &folder, const char *mode, int at)
-    {
-        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
-        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
-        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
-        FileFaults::Arm();
-    }
-    ~InjectedFault()
-    {
-        FileFaults::Disarm();
-        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
-            ::unsetenv(name);
-    }
-};
 
 // What a job left: its failure as the user would read it (empty when it says it succeeded), what
 // it found, and the files it wrote (read once the faults are off).

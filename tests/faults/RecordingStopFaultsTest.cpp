@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFaults.h"
+#include "InjectedFault.h"
 #include "../recorder/DocumentFixtures.h"
 #include "../recorder/SyncProbe.h"
 #include "base/SysUtils.h"
@@ -18,23 +19,6 @@
 
 namespace {
 
-// Fails the at-th call made on the files of folder while it lives (at counts from 1).
-class InjectedFault {
-public:
-    InjectedFault(const std::string &folder, const char *mode, int at)
-    {
-        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
-        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
-        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
-        FileFaults::Arm();
-    }
-    ~InjectedFault()
-    {
-        FileFaults::Disarm();
-        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
-            ::unsetenv(name);
-    }
-};
 
 constexpr size_t kOld = 12000; // the audio of the three sections before the recording
 constexpr size_t kRoom = 8 + 3 * 140 + 140; // the directory with the new entry

@@ -16,6 +16,7 @@
 
 #include "ChildProcess.h"
 #include "FileFaults.h"
+#include "InjectedFault.h"
 #include "../conversion/OggTestSupport.h"
 #include "../recorder/DocumentFixtures.h"
 #include "base/Classes.h"
@@ -30,25 +31,6 @@
 
 namespace {
 
-// Fails (or only counts, mode "count") the at-th call made on the files of folder while it lives.
-class InjectedFault {
-public:
-    InjectedFault(const std::string &folder, const char *mode, int at)
-    {
-        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
-        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
-        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
-        FileFaults::Arm();
-    }
-    ~InjectedFault()
-    {
-        FileFaults::Disarm();
-        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
-            ::unsetenv(name);
-    }
-    InjectedFault(const InjectedFault &) = delete;
-    InjectedFault &operator=(const InjectedFault &) = delete;
-};
 
 // Three filed sections and a fourth whose recording was cut off in the middle of a page: the
 // footer knows three, the journal names the fourth.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFaults.h"
+#include "InjectedFault.h"
 #include "app/KIVMainForm.h"
 #include "base/SysUtils.h"
 #include "controls/LrRichEdit.h"
@@ -19,25 +20,6 @@
 
 namespace {
 
-// Fails (or only counts, mode "count") the at-th call made on the files of folder while it lives.
-class InjectedFault {
-public:
-    InjectedFault(const std::string &folder, const char *mode, size_t at)
-    {
-        ::setenv("QUORVEL_FAULT_DIRS", folder.c_str(), 1);
-        ::setenv("QUORVEL_FAULT_MODE", mode, 1);
-        ::setenv("QUORVEL_FAULT_AT", std::to_string(at).c_str(), 1);
-        FileFaults::Arm();
-    }
-    ~InjectedFault()
-    {
-        FileFaults::Disarm();
-        for (const char *name : {"QUORVEL_FAULT_DIRS", "QUORVEL_FAULT_MODE", "QUORVEL_FAULT_AT"})
-            ::unsetenv(name);
-    }
-    InjectedFault(const InjectedFault &) = delete;
-    InjectedFault &operator=(const InjectedFault &) = delete;
-};
 
 bool boxTells(const ScriptedDialogs &ui, const std::string &file)
 {
