@@ -161,8 +161,17 @@ bool endStream(const std::string &file)
             page.insert(page.end(), bodyStart, bodyStart + static_cast<std::ptrdiff_t>(body));
             ogg_page header{page.data(), static_cast<long>(27 + kept), page.data() + 27 + kept, static_cast<long>(body)};
             ogg_page_checksum_set(&header);
-            failed = OwnFiles::WriteAt(fd, page.data(), page.size(), lastEnding) != static_cast<ssize_t>(page.size())
-                     || OwnFiles::Resize(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || OwnFiles::Sync(fd) != 0;
+            const ssize_t wrote = OwnFiles::WriteAt(fd, page.data(), page.size(), lastEnding);
+            if (wrote != static_cast<ssize_t>(page.size())) {
+                // A page rewritten in part is neither the old page nor the new one: the bytes it
+                // overwrote are put back, so that the stream keeps that page, unended.
+                const int error = wrote < 0 && errno != 0 ? errno : ENOSPC;
+                if (wrote > 0)
+                    OwnFiles::WriteAt(fd, bytes.data(), static_cast<size_t>(wrote), lastEnding);
+                errno = error;
+                writeFailed(fd, file);
+            }
+            failed = OwnFiles::Resize(fd, lastEnding + static_cast<int64_t>(page.size())) != 0 || OwnFiles::Sync(fd) != 0;
             if (failed)
                 writeFailed(fd, file);
             ended = true;
@@ -172,8 +181,6 @@ bool endStream(const std::string &file)
     return ended && !failed;
 }
 
-// Cuts a file cut off by a crash after its last complete page and ends its stream there; true
-// when what is left holds audio.
 // True when a whole page lies in the file at or after offset.
 bool pageFrom(const std::string &file, int64_t offset)
 {
@@ -241,20 +248,36 @@ int64_t decodedSamples(const std::string &file)
     return samples > 0 || holdsNoAudio(file) ? samples : OggFileSamples(file);
 }
 
-bool keepCompletePages(const std::string &file)
+// Cuts off what a crash or a full disk cut short: bytes that are no page, with no whole page
+// after them. Damage inside the stream, with pages behind it, stays for the decoder to pass over.
+// False when the file cannot be opened.
+bool cutToCompletePages(const std::string &file)
 {
     const int64_t end = completePagesEnd(file);
     if (end < 0)
         return false;
-    // Only what a crash cut short is cut: bytes that are no page, with no whole page after them.
-    // Damage inside the stream, with pages behind it, stays for the decoder to pass over.
     if (end < sizeOrZero(file) && !pageFrom(file, end) && !OwnFiles::Truncate(file, end)) {
         const int error = errno != 0 ? errno : EIO;
         throw EWriteError(SWriteError, error, file);
     }
-    if (decodedSamples(file) <= 0)
+    return true;
+}
+
+// Cuts a file cut off by a crash after its last complete page and ends its stream there; true
+// when what is left holds audio.
+bool keepCompletePages(const std::string &file)
+{
+    if (!cutToCompletePages(file) || decodedSamples(file) <= 0)
         return false;
-    endStream(file);
+    try {
+        endStream(file);
+    } catch (const EWriteError &) {
+        // A disk that takes nothing more on the file (the one a short write filled) leaves its
+        // stream unended: its whole pages still hold the audio, and decode as they are. A last
+        // page that a rewrite left damaged goes; every page before it stays.
+        if (!cutToCompletePages(file))
+            return false;
+    }
     return decodedSamples(file) > 0;
 }
 
