@@ -72,7 +72,8 @@ bool SavedInOgg(const std::string &folder, const std::string &lectureFile);
 // -1 when it cannot be read.
 int64_t CompleteOggPagesEnd(const std::string &file);
 // Cuts an Ogg file whose writing stopped short after its last complete page and ends its stream
-// on the last page where a packet ends; true when what is left holds audio.
+// on the last page where a packet ends; true when what is left holds audio. A disk that will not
+// take the end page leaves the stream unended, up to its last whole page.
 bool KeepCompleteOggPages(const std::string &file);
 
 // True when the notes part files (Strings, Digest, Notes; one that is missing counts as empty)

@@ -269,15 +269,7 @@ bool keepCompletePages(const std::string &file)
 {
     if (!cutToCompletePages(file) || decodedSamples(file) <= 0)
         return false;
-    try {
-        endStream(file);
-    } catch (const EWriteError &) {
-        // A disk that takes nothing more on the file (the one a short write filled) leaves its
-        // stream unended: its whole pages still hold the audio, and decode as they are. A last
-        // page that a rewrite left damaged goes; every page before it stays.
-        if (!cutToCompletePages(file))
-            return false;
-    }
+    endStream(file);
     return decodedSamples(file) > 0;
 }
 
@@ -383,7 +375,15 @@ int64_t CompleteOggPagesEnd(const std::string &file)
 bool KeepCompleteOggPages(const std::string &file)
 {
     try {
-        return keepCompletePages(file);
+        try {
+            return keepCompletePages(file);
+        } catch (const EWriteError &) {
+            // The disk takes nothing more on the file (the one a short write filled): its stream
+            // stays unended, and its whole pages hold the audio and decode as they are. A last
+            // page that the rewrite left damaged goes; every page before it stays. The failure
+            // itself was told by the write that filled the disk.
+            return cutToCompletePages(file) && decodedSamples(file) > 0;
+        }
     } catch (const EStreamError &) {
         return false;
     }
