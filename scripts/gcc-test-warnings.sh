@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks that the test sources compile without a warning under the default compiler (gcc), as a
-# packager who builds the tests would see them. The tests are only parsed and checked
-# (-fsyntax-only), never compiled to code or linked, and the headers nearly all of them parse (the
-# test framework, Qt's widgets, the standard library) are parsed once into a precompiled header, so
-# this costs a fraction of a build: the sanitizer build compiles and runs the tests with clang.
+# packager who builds the tests would see them: the warnings of gcc's front end (-Wall -Wextra as
+# the build sets them, -Wdangling-else among them). The tests are only parsed and checked
+# (-fsyntax-only), never compiled to code or linked; the sanitizer build compiles and runs them with
+# clang. What every test source parses first, the test framework and the standard library, is parsed
+# once into a precompiled header. Qt's headers stay out of it: gcc reads a precompiled header whole,
+# and one with Qt's widgets (some 300 MB) took longer to load than a test source takes to parse the
+# few Qt headers it includes. CI runs this check (.ci/run).
 #   scripts/gcc-test-warnings.sh            every test source
 #   scripts/gcc-test-warnings.sh FILE...    only these (paths under tests/)
 # GCC_CHECK_JOBS files are checked at once (the number of processors by default).
@@ -23,9 +26,8 @@ done < <(grep -rl --include='*.cpp' '#include ".*\.moc"' "$root/tests" | xargs -
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prelude="$dir/gcc-check-prelude.h"
-# (What a file's flags do not reach is left out: the stand-in volume library has neither.)
-for header in gtest/gtest.h QtWidgets/QtWidgets algorithm filesystem functional map memory string vector; do
-  printf '#if __has_include(<%s>)\n#include <%s>\n#endif\n' "$header" "$header"
+for header in gtest/gtest.h algorithm cstdint cstring filesystem fstream functional map memory string vector; do
+  printf '#include <%s>\n' "$header"
 done >"$prelude"
 # One shell command per test source (and one that makes the precompiled header), from the
 # compilation database; a precompiled header that does not fit a file's flags is said
@@ -39,13 +41,12 @@ entries = [e for e in json.load(open(commands))
 def flags(entry):
     command = re.sub(r" -o \S+", " ", entry["command"])
     return command[:command.index(" -c ")]
-# The flags a precompiled header depends on: a program's own macros (paths of its fixtures) and its
-# moc output folder reach none of the prelude's headers, so that test programs with the same Qt
-# modules share one header.
+# The flags the precompiled header depends on: a program's macros (its Qt modules, the paths of its
+# fixtures) and its include folders reach none of the prelude's headers, so that every test program
+# shares one header.
 def shared(entry):
-    return re.sub(r" -I\S*_autogen/include| -DQUORVEL_\S+", "", flags(entry))
-# One precompiled header per set of shared flags, since gcc takes one only under the macros it was
-# made with (the Qt modules' own).
+    return re.sub(r" -isystem \S+| -I\S+| -D(QT|QUORVEL)_\S+", "", flags(entry))
+# One precompiled header per set of shared flags (one, unless a program's flags differ otherwise).
 headers = {}
 with open(f"{work}/pch", "w") as pch:
     for e in entries:

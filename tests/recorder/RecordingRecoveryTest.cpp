@@ -600,8 +600,9 @@ TEST(WorkingFilesLockNote, ANoteThatCannotBeWrittenLeavesTheOneBeforeWhole)
             ASSERT_TRUE(first.SetDocument(before));
             {
                 const FailLockNote fail(failing);
-                if (!first.SetDocument("/lectures/short.kiv"))
+                if (!first.SetDocument("/lectures/short.kiv")) {
                     EXPECT_EQ(first.NoteError(), EIO);
+                }
             }
             EXPECT_TRUE(first.Holds());
             WorkingFiles::FolderLock other;
@@ -885,8 +886,9 @@ TEST_F(LeftFiles, ARemovalCutOffAtAnyRemoveIsFinishedWithoutFilingTwice)
                         break;
                     }
                 }
-                if (!dies && first.Outcome == LeftWorkingFiles::TOutcome::Left)
+                if (!dies && first.Outcome == LeftWorkingFiles::TOutcome::Left) {
                     EXPECT_NE(first.Text.find("Input/output error"), std::string::npos) << first.Text;
+                }
                 const LeftWorkingFiles::TResult next = Recover(lecture);
                 EXPECT_EQ(next.Outcome, c.outcome) << next.Text;
                 if (c.outcome == LeftWorkingFiles::TOutcome::Recovered) {
