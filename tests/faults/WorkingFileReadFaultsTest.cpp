@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "FileFaults.h"
@@ -35,65 +37,78 @@ bool boxTells(const ScriptedDialogs &ui, const std::string &file)
 
 TEST(WorkingFileReadFaults, AReloadThatCannotReadKeepsTheDocumentAndSaysWhy)
 {
+    // Every open and read of the file during the reload fails in turn: a part read twice (once
+    // for its bytes, once to load them) must not be taken as empty when only the second read fails.
     struct Case {
         const char *what;
-        const char *kind; // the call failed: the first of this kind on file
         std::function<std::string(TKIVForm &)> file;
     } cases[] = {
-        {"the cassette's open", "open", [](TKIVForm &f) { return f.Doc().GetFTmpCassetteFileName(); }},
-        {"the cassette's read", "read", [](TKIVForm &f) { return f.Doc().GetFTmpCassetteFileName(); }},
-        {"the Strings part's read", "read", [](TKIVForm &f) { return NotePartNames(f.Doc().FTmpRTFFileName, 0).Strings; }},
-        {"the Notes part's read", "read", [](TKIVForm &f) { return NotePartNames(f.Doc().FTmpRTFFileName, 0).Notes; }},
+        {"the cassette", [](TKIVForm &f) { return f.Doc().GetFTmpCassetteFileName(); }},
+        {"the Strings part", [](TKIVForm &f) { return NotePartNames(f.Doc().FTmpRTFFileName, 0).Strings; }},
+        {"the Digest part", [](TKIVForm &f) { return NotePartNames(f.Doc().FTmpRTFFileName, 0).Digest; }},
+        {"the Notes part", [](TKIVForm &f) { return NotePartNames(f.Doc().FTmpRTFFileName, 0).Notes; }},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir work, docs;
-        ScopedScriptedDialogs ui;
-        const std::string lecture = docs.file("Physics.kiv");
-        ui->saveFile = [&](std::string &name) {
-            name = lecture;
-            return true;
+        // A saved document with all three parts, its working files closed, as the reload finds them.
+        const auto saved = [](ScopedScriptedDialogs &ui, TempDir &work, TempDir &docs) {
+            const std::string lecture = docs.file("Physics.kiv");
+            ui->saveFile = [&](std::string &name) {
+                name = lecture;
+                return true;
+            };
+            auto form = std::make_unique<TKIVForm>();
+            form->FDefaultFolder = docs.path() + "/";
+            form->Settings.FTempFolderSelection = tfmCustom;
+            form->Settings.FTempFolderCustom = work.path();
+            form->SetTempFolder(docs.path());
+            form->OpenStartDocument(std::string());
+            form->Notes.edClass->setText(QStringLiteral("Physics"));
+            form->Notes.reDigest->setPlainText(QStringLiteral("Waves and optics"));
+            form->Notes.reNotes->setPlainText(QStringLiteral("Read chapter 3"));
+            EXPECT_TRUE(form->SaveAsDocument());
+            form->Doc().CloseCassetteStream();
+            return form;
         };
-        auto form = std::make_unique<TKIVForm>();
-        form->FDefaultFolder = docs.path() + "/";
-        form->Settings.FTempFolderSelection = tfmCustom;
-        form->Settings.FTempFolderCustom = work.path();
-        form->SetTempFolder(docs.path());
-        form->OpenStartDocument(std::string());
-        form->Notes.edClass->setText(QStringLiteral("Physics"));
-        form->Notes.reNotes->setPlainText(QStringLiteral("Read chapter 3"));
-        ASSERT_TRUE(form->SaveAsDocument());
-        form->Doc().CloseCassetteStream();
-        const std::string file = c.file(*form);
-        const std::string before = fixture::read(file);
-        ASSERT_FALSE(before.empty());
-
-        const auto reload = [&] {
-            form->ReadCassetteFooter();
+        std::vector<size_t> calls; // the indices of the reload's opens and reads of the file
+        {
+            TempDir work, docs;
+            ScopedScriptedDialogs ui;
+            auto form = saved(ui, work, docs);
+            const std::string file = c.file(*form);
+            {
+                InjectedFault count(work.path(), "count", 0);
+                form->ReadCassetteFooter();
+            }
+            const auto counted = FileFaults::Counted();
+            for (size_t i = 0; i < counted.size(); ++i)
+                if ((counted[i].kind == std::string("open") || counted[i].kind == std::string("read")) && counted[i].path == file)
+                    calls.push_back(i + 1);
+            form->Doc().CloseCassetteStream();
+        }
+        ASSERT_FALSE(calls.empty()) << "the reload reads " << c.what;
+        for (const size_t at : calls) {
+            SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(at));
+            TempDir work, docs;
+            ScopedScriptedDialogs ui;
+            auto form = saved(ui, work, docs);
+            const std::string lecture = form->Doc().CurrentKIVFile;
+            const std::string file = c.file(*form);
+            const std::string before = fixture::read(file);
+            ASSERT_FALSE(before.empty());
+            ui->shown.clear();
+            {
+                InjectedFault fault(work.path(), "eio", at);
+                form->ReadCassetteFooter();
+                ASSERT_TRUE(FileFaults::Injected());
+            }
+            // What the window writes back after the reload never replaces the part with what it failed to show.
             form->SaveNotes();
             form->FinishNotesWrites();
             form->Doc().CloseCassetteStream();
-        };
-        size_t at = 0;
-        {
-            InjectedFault count(work.path(), "count", 0);
-            reload();
+            EXPECT_EQ(form->Doc().CurrentKIVFile, lecture);
+            EXPECT_EQ(fixture::read(file), before);
+            EXPECT_TRUE(boxTells(*ui.dialogs, file)) << (ui->shown.empty() ? std::string("no box") : ui->shown.back().text.toStdString());
+            form.reset();
         }
-        const auto calls = FileFaults::Counted();
-        for (size_t i = 0; i < calls.size() && at == 0; ++i)
-            if (calls[i].kind == std::string(c.kind) && calls[i].path == file)
-                at = i + 1;
-        ASSERT_NE(at, 0u) << "the reload reads " << file;
-        ui->shown.clear();
-        {
-            InjectedFault fault(work.path(), "eio", at);
-            reload();
-            ASSERT_TRUE(FileFaults::Injected());
-        }
-        EXPECT_EQ(form->Doc().CurrentKIVFile, lecture);
-        EXPECT_EQ(fixture::read(file), before);
-        EXPECT_TRUE(boxTells(*ui.dialogs, file)) << (ui->shown.empty() ? std::string("no box") : ui->shown.back().text.toStdString());
-        form->Doc().CloseCassetteStream();
-        form.reset();
     }
 }
