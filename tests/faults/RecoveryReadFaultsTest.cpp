@@ -282,23 +282,30 @@ CleanRecovery cleanRecovery(const LeftCase &c)
 // The next start after a recovery that was cut off: it files what a clean recovery files, once.
 // One lecture file is left, with every section in order, its audio byte for byte, in a clean
 // recovery's mode, and nothing else: no working file, no second copy.
-void expectFiledOnce(const CleanRecovery &clean, const std::string &work, const std::string &docs)
+// The titles are compared where the working files keep the times they had; a power cut here puts
+// back files that were never synced, written anew.
+void expectFiledOnce(const CleanRecovery &clean, const std::string &work, const std::string &docs, bool titles = true)
 {
     const LeftWorkingFiles::TResult next = recoverLeft(work, docs);
     EXPECT_NE(next.Outcome, LeftWorkingFiles::TOutcome::Left) << next.Text;
     const std::vector<std::string> files = filesLeftIn(docs, work);
     ASSERT_EQ(files.size(), 1u) << "a recovered copy filed twice, or none, or a file left beside it: " << files.size()
                                 << (files.empty() ? std::string() : ", " + files.front());
-    const std::vector<Section> sections = sectionsOf(files.front());
-    const auto titles = [](const std::vector<Section> &list) {
+    std::vector<Section> sections = sectionsOf(files.front());
+    std::vector<Section> expected = clean.sections;
+    if (!titles)
+        for (auto *list : {&sections, &expected})
+            for (Section &section : *list)
+                section.title.clear();
+    const auto titlesOf = [](const std::vector<Section> &list) {
         std::string text;
         for (const Section &section : list)
             text += " [" + section.title + "]";
         return text;
     };
-    EXPECT_TRUE(sections == clean.sections) << "the recovered sections are not a clean recovery's (" << sections.size()
-                                            << " where " << clean.sections.size() << "; titles" << titles(sections)
-                                            << " where" << titles(clean.sections) << ")";
+    EXPECT_TRUE(sections == expected) << "the recovered sections are not a clean recovery's (" << sections.size()
+                                      << " where " << expected.size() << "; titles" << titlesOf(sections) << " where"
+                                      << titlesOf(expected) << ")";
     struct stat st {};
     ::stat(files.front().c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, clean.mode);
@@ -378,7 +385,7 @@ TEST(RecoveryRetry, APowerCutAnywhereFilesEachSectionOnceAtTheNextStart)
             child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("RecoverUnderPowerCut")});
             ASSERT_TRUE(child.waitForFinished(60000));
             ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-            expectFiledOnce(clean, work.path() + "/", docs.path() + "/");
+            expectFiledOnce(clean, work.path() + "/", docs.path() + "/", false);
         }
     }
 }
