@@ -128,22 +128,24 @@ void TKIVForm::LoadNotes()
         unread(names.Strings, error);
     }
     // A damaged rich-text part leaves its field empty and the other parts loaded; one that cannot
-    // be read is kept as it is on disk.
+    // be read is kept as it is on disk. Each part is read once and loaded from those bytes, so
+    // that a read failing is always told apart from a text that does not load.
     for (auto [edit, path] : {std::pair{Notes.reDigest, names.Digest}, std::pair{Notes.reNotes, names.Notes}}) {
         if (!FileExists(path))
             continue;
-        // The rich-text reader says only that it failed, not why: the part is read once first,
-        // and once more after a failed load, for the system's reason.
-        if (!ReadPartFile(path, &error) && error != 0 && error != ENOENT) {
-            unread(path, error);
+        const auto bytes = ReadPartFile(path, &error);
+        if (!bytes) {
+            if (error != 0 && error != ENOENT)
+                unread(path, error);
             continue;
         }
         try {
-            edit->Lines.LoadFromFile(path);
+            TMemoryStream rtf;
+            rtf.Write(bytes->data(), static_cast<int64_t>(bytes->size()));
+            rtf.Seek(0, soBeginning);
+            edit->Lines.LoadFromStream(rtf);
         } catch (const std::exception &) {
             edit->Lines.Clear();
-            if (!ReadPartFile(path, &error) && error != 0 && error != ENOENT)
-                unread(path, error);
         }
     }
     Notes.FLoadingTexts = false;

@@ -1,9 +1,11 @@
 #include "recorder/DocumentAudio.h"
 
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "conversion/MvOggVorbis.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace DocumentMath {
 
@@ -49,19 +51,27 @@ public:
     {
         rawBytes = 0;
         seconds = 0;
-        TMvOggVorbis reader;
-        try {
-            if (!reader.PrepareDecode(file))
-                return false;
-        } catch (const Exception &) {
-            return false;
+        int error = 0;
+        {
+            TMvOggVorbis reader;
+            try {
+                if (reader.PrepareDecode(file)) {
+                    seconds = static_cast<double>(reader.TotalInSeconds());
+                    error = reader.DecodeReadError();
+                    reader.FinishDecode();
+                }
+            } catch (const Exception &e) {
+                error = ErrorCodeOf(e);
+            }
         }
         // The whole file's bytes, header pages included: positions and section ends count them,
         // so a short section, whose headers weigh much, still shows its true length.
-        seconds = static_cast<double>(reader.TotalInSeconds());
-        reader.FinishDecode();
-        rawBytes = std::max<int64_t>(0, FileSizeOf(file));
-        return rawBytes > 0 && seconds > 0;
+        if (error == 0)
+            rawBytes = std::max<int64_t>(0, FileSizeOf(file));
+        // A read the system refused is told in errno (set last, past the reader's close); a file
+        // that holds no Ogg Vorbis audio leaves it 0.
+        errno = error;
+        return error == 0 && rawBytes > 0 && seconds > 0;
     }
 };
 VorbisProbe vorbis;

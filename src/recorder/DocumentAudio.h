@@ -25,7 +25,8 @@ class IOggSectionProbe {
 public:
     virtual ~IOggSectionProbe() = default;
     virtual bool Available() const = 0;
-    // Bytes and seconds of an Ogg Vorbis file; false when it cannot be read.
+    // Bytes and seconds of an Ogg Vorbis file; false when it cannot be read, errno then holding
+    // the reason of a read the system refused (0 for a file that holds no Ogg Vorbis audio).
     virtual bool Totals(const std::string &file, int64_t &rawBytes, double &seconds) = 0;
 };
 

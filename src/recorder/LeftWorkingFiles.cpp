@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "base/SysUtils.h"
 #include "platform/FolderAccess.h"
 #include "platform/Files.h"
+#include "platform/OwnFiles.h"
 #include "recorder/DocumentNames.h"
 #include "recorder/ByteOrder.h"
 #include "recorder/LectureContainer.h"
@@ -156,27 +159,68 @@ bool holdsOwnAudio(const std::string &folder, bool ogg)
            WorkingFiles::IsOwnFile(WorkingFiles::Insert(folder));
 }
 
-// The last time the audio reached the disk: a recording filed now is titled, as every recording
-// is, with the time it ended.
-QDateTime lastWritten(const std::string &folder, bool ogg)
+// The files that hold the audio of a folder; error is set when its section files cannot be listed.
+std::vector<std::string> audioFilesOf(const std::string &folder, bool ogg, int *error = nullptr)
 {
     std::vector<std::string> audioFiles;
     if (ogg) {
-        for (int n : WorkingFiles::SectionFileNumbers(folder))
+        for (int n : WorkingFiles::SectionFileNumbers(folder, error))
             audioFiles.push_back(WorkingFiles::SectionFile(folder, n));
         audioFiles.push_back(WorkingFiles::Insert(folder));
     } else {
         audioFiles.push_back(WorkingFiles::Cassette(folder));
         audioFiles.push_back(WorkingFiles::Insert(folder));
     }
+    return audioFiles;
+}
+
+// The last time the audio reached the disk: a recording filed now is titled, as every recording
+// is, with the time it ended. error is set when the audio files cannot be listed: the time is
+// then not known.
+QDateTime lastWritten(const std::string &folder, bool ogg, int &error)
+{
     QDateTime ended;
-    for (const std::string &file : audioFiles) {
+    error = 0;
+    for (const std::string &file : audioFilesOf(folder, ogg, &error)) {
         const QFileInfo info(QString::fromStdString(file));
         if (info.exists() && (!ended.isValid() || info.lastModified() > ended))
             ended = info.lastModified();
     }
     return ended.isValid() ? ended : QDateTime::currentDateTime();
 }
+
+// While a recovery runs, it writes into the audio files whose last change tells when the recording
+// ended. A recovery that stops short leaves them for the next start, which must title the
+// recording as this one did: the audio files still there get that time back.
+class KeepRecordingTime {
+public:
+    KeepRecordingTime(std::string folder, bool ogg, QDateTime ended)
+        : FFolder(std::move(folder)), FOgg(ogg), FEnded(std::move(ended))
+    {
+    }
+    ~KeepRecordingTime()
+    {
+        const qint64 ms = FEnded.toMSecsSinceEpoch();
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}};
+        for (const std::string &file : audioFilesOf(FFolder, FOgg)) {
+            const QFileInfo info(QString::fromStdString(file));
+            if (!info.exists() || info.lastModified() <= FEnded)
+                continue;
+            const int fd = OwnFiles::Open(file, O_RDONLY);
+            if (fd < 0)
+                continue;
+            (void)::futimens(fd, times);
+            ::close(fd);
+        }
+    }
+    KeepRecordingTime(const KeepRecordingTime &) = delete;
+    KeepRecordingTime &operator=(const KeepRecordingTime &) = delete;
+
+private:
+    std::string FFolder;
+    bool FOgg;
+    QDateTime FEnded;
+};
 
 // Moves each file to the name kept gives it in the same folder, where no new document deletes it;
 // says where each one is in text, and returns false when any stayed under its working name.
@@ -379,9 +423,19 @@ TResult recoverFiles(const std::string &folder, const TContext &context)
         // Nothing unsaved: what is left goes before anything else comes into the folder.
         return spend(folder, out);
     }
-    const QDateTime ended = lastWritten(folder, ogg);
+    int listError = 0;
+    const QDateTime ended = lastWritten(folder, ogg, listError);
     const std::string titleText = DefaultTitleText(context.TitleColour1, context.TitleColour2, toDateTime(ended));
     const std::string opening = "Quorvel did not end normally last time, and its Lecture file had not been saved.\r\n";
+    if (listError != 0) {
+        // Filed now, the recording would take this start's time for its own: it waits, as it was
+        // left, for a start that can read the folder.
+        out.Outcome = TOutcome::Left;
+        out.Text = opening + "What it recorded could not be recovered now (the folder " + folder +
+                   " could not be read: " + std::strerror(listError) + "). It waits, as it was left, in the folder:\r\n\t" + folder;
+        return out;
+    }
+    const KeepRecordingTime keepTime(folder, ogg, ended);
     const std::string stamp = ended.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")).toStdString();
     const std::string keptStem = folder + "Quorvel recovered " + stamp;
     TRecoveryResult recovered;

@@ -446,7 +446,8 @@ RecordingSession::TStop RecordingSession::Splice()
     TFileStream cas(FCassetteFile, fmOpenReadWrite | fmShareDenyWrite);
     // 1. The room the cassette grows by is taken before anything moves: a full disk stops the
     //    splice here, with the cassette as it was and the new audio in the insert file.
-    if (::posix_fallocate(cas.Handle(), FCassetteSize, inserted) != 0) {
+    if (const int error = ::posix_fallocate(cas.Handle(), FCassetteSize, inserted); error != 0) {
+        WriteError = error;
         cas.SetSize(FCassetteSize);
         TakeLeft = true;
         return TStop::NoRoom;

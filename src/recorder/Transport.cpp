@@ -6,6 +6,7 @@
 #include "conversion/TitleCodePage.h"
 #include "conversion/DiskFull.h"
 #include "platform/AudioDevices.h"
+#include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "recorder/DocumentAudio.h"
 #include "recorder/SectionDirectory.h"
@@ -574,13 +575,24 @@ void Transport::FileRecording(int32_t sectionCount, int32_t number, int64_t star
     SetCurrentPos(position);
 }
 
+std::string Transport::InsertNoRoomText(int error) const
+{
+    // The room an insert takes before any audio moves: the cassette grows by the new audio.
+    const std::string folder = Doc.WorkingFolder();
+    if (error != 0 && error != ENOSPC && error != EDQUOT)
+        return WithWriteFailureNote(kWriteErrorText, folder, error);
+    const int64_t needed = Doc.CassTypeIsVorbis() ? 0 : Session.Recorded();
+    const int64_t free = Files::FreeSpace(folder);
+    const std::string why = free >= 0 && free < needed ? NoRoomText(folder, free, needed) : WriteFailureNote(folder, ENOSPC);
+    return std::string(kInsertNoRoomText) + "\r\n" + why;
+}
+
 void Transport::ShowStopFailure(bool noRoom)
 {
     FStopFailureShown = true;
     const bool ogg = Doc.CassTypeIsVorbis();
-    std::string text = noRoom ? std::string(kInsertNoRoomText)
-                              : WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(),
-                                                     ogg ? OggSession.WriteError : Session.WriteError);
+    const int error = ogg ? OggSession.WriteError : Session.WriteError;
+    std::string text = noRoom ? InsertNoRoomText(error) : WithWriteFailureNote(kWriteErrorText, Doc.WorkingFolder(), error);
     if (ogg ? OggSession.TakeLeft : Session.TakeLeft) {
         // The recording stays in the working files with the journal that files it: no later
         // recording may take their place, and the window recovers them before it lets them go.

@@ -153,6 +153,9 @@ private:
                        int64_t position);
     // The box for a recording that could not be filed.
     void ShowStopFailure(bool noRoom);
+    // Why an insert was not placed for want of room (error: the errno of the refused reservation,
+    // 0 when not known): the folder and the system's words, or the write error it really was.
+    std::string InsertNoRoomText(int error) const;
     // The box for a last sync of a stopped recording that failed, once.
     void TellFailedLastSync();
     // Whole seconds of raw bytes of the current section's Ogg file.

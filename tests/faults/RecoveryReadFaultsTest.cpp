@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -195,15 +196,28 @@ LeftWorkingFiles::TResult recoverLeft(const std::string &folder, const std::stri
     return LeftWorkingFiles::Recover(folder, context);
 }
 
-// The sections of a lecture file, in order: each one's number and audio (titles aside: a filed
-// recording's tells the time).
-std::vector<std::pair<int, std::string>> sectionsOf(const std::string &lecture)
+// A section of a lecture file as the user meets it: its number, its title (a filed recording's
+// tells the time its audio last reached the disk) and its audio.
+struct Section {
+    int number;
+    std::string title;
+    std::string audio;
+    bool operator==(const Section &) const = default;
+};
+
+std::string titleOf(const TSectionEntry &entry)
+{
+    return std::string(entry.Title, ::strnlen(entry.Title, SECTION_TITLE_SIZE));
+}
+
+// The sections of a lecture file, in order.
+std::vector<Section> sectionsOf(const std::string &lecture)
 {
     TempDir scratch;
     const std::string folder = scratch.path() + "/";
     const std::array<std::string, 3> parts{folder + "s", folder + "d", folder + "n"};
     LectureContainer::TReadInfo info;
-    std::vector<std::pair<int, std::string>> sections;
+    std::vector<Section> sections;
     if (LectureContainer::Read(lecture, folder, parts, nullptr, &info) != rrDone)
         return sections;
     if (info.Ogg) {
@@ -212,14 +226,14 @@ std::vector<std::pair<int, std::string>> sectionsOf(const std::string &lecture)
             SectionDirectory::ParseFooter(reinterpret_cast<const uint8_t *>(footer.data()), footer.size());
         if (directory)
             for (const TSectionEntry &e : directory->Entries)
-                sections.emplace_back(e.Number, fixture::read(WorkingFiles::SectionFile(folder, e.Number)));
+                sections.push_back({e.Number, titleOf(e), fixture::read(WorkingFiles::SectionFile(folder, e.Number))});
         return sections;
     }
     const std::string cassette = fixture::read(WorkingFiles::Cassette(folder));
     TFileStream stream(WorkingFiles::Cassette(folder), fmOpenRead);
     if (const auto directory = SectionDirectory::ReadFrom(stream, stream.GetSize(), DIRECTORY_SCAN_LIMIT))
         for (const TSectionEntry &e : directory->Entries)
-            sections.emplace_back(e.Number, cassette.substr(e.Start, e.End - e.Start));
+            sections.push_back({e.Number, titleOf(e), cassette.substr(e.Start, e.End - e.Start)});
     return sections;
 }
 
@@ -240,7 +254,7 @@ std::vector<std::string> filesLeftIn(const std::string &docs, const std::string 
 // What a clean recovery of a case gives: the recovered file's sections and mode, and the calls
 // it makes on the two folders.
 struct CleanRecovery {
-    std::vector<std::pair<int, std::string>> sections;
+    std::vector<Section> sections;
     mode_t mode = 0;
     std::vector<FileFaults::Operation> calls;
 };
@@ -268,16 +282,30 @@ CleanRecovery cleanRecovery(const LeftCase &c)
 // The next start after a recovery that was cut off: it files what a clean recovery files, once.
 // One lecture file is left, with every section in order, its audio byte for byte, in a clean
 // recovery's mode, and nothing else: no working file, no second copy.
-void expectFiledOnce(const CleanRecovery &clean, const std::string &work, const std::string &docs)
+// The titles are compared where the working files keep the times they had; a power cut here puts
+// back files that were never synced, written anew.
+void expectFiledOnce(const CleanRecovery &clean, const std::string &work, const std::string &docs, bool titles = true)
 {
     const LeftWorkingFiles::TResult next = recoverLeft(work, docs);
     EXPECT_NE(next.Outcome, LeftWorkingFiles::TOutcome::Left) << next.Text;
     const std::vector<std::string> files = filesLeftIn(docs, work);
     ASSERT_EQ(files.size(), 1u) << "a recovered copy filed twice, or none, or a file left beside it: " << files.size()
                                 << (files.empty() ? std::string() : ", " + files.front());
-    EXPECT_TRUE(sectionsOf(files.front()) == clean.sections)
-        << "the recovered sections are not a clean recovery's (" << sectionsOf(files.front()).size() << " where "
-        << clean.sections.size() << ")";
+    std::vector<Section> sections = sectionsOf(files.front());
+    std::vector<Section> expected = clean.sections;
+    if (!titles)
+        for (auto *list : {&sections, &expected})
+            for (Section &section : *list)
+                section.title.clear();
+    const auto titlesOf = [](const std::vector<Section> &list) {
+        std::string text;
+        for (const Section &section : list)
+            text += " [" + section.title + "]";
+        return text;
+    };
+    EXPECT_TRUE(sections == expected) << "the recovered sections are not a clean recovery's (" << sections.size()
+                                      << " where " << expected.size() << "; titles" << titlesOf(sections) << " where"
+                                      << titlesOf(expected) << ")";
     struct stat st {};
     ::stat(files.front().c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, clean.mode);
@@ -357,7 +385,7 @@ TEST(RecoveryRetry, APowerCutAnywhereFilesEachSectionOnceAtTheNextStart)
             child.start(QCoreApplication::applicationFilePath(), {ChildProcessArgument("RecoverUnderPowerCut")});
             ASSERT_TRUE(child.waitForFinished(60000));
             ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-            expectFiledOnce(clean, work.path() + "/", docs.path() + "/");
+            expectFiledOnce(clean, work.path() + "/", docs.path() + "/", false);
         }
     }
 }
