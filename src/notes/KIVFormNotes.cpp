@@ -282,8 +282,9 @@ void TKIVForm::FinishNotesWrites()
 {
     // The window goes on while the autosave lands (Close and New wait for it too, outside any
     // long file operation): the document is held busy meanwhile, so that no command starts inside
-    // the wait.
-    if (Notes.Writer) {
+    // the wait. With nothing on its way the window's events are not run at all: the command that
+    // asked goes on at once, as it would without a writer.
+    if (Notes.Writer && !Notes.Writer->Idle()) {
         TBusyScope busy(Doc().FBusy);
         BackgroundSync::RunAside([this] { Notes.Writer->Finish(); });
     }
