@@ -56,6 +56,7 @@
 #include "skins/ProControls.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -1323,10 +1324,14 @@ int hook(OwnFiles::TOperation operation, int fd, const std::string &)
 {
     if (operation == OwnFiles::TOperation::Write) {
         // The audio's copy is counted: the small files beside it (the settings store, the notes'
-        // parts, the working folder's lock note) are written where they are, only their syncs aside.
+        // parts, the working folder's lock note, the mark of spent working files) are written
+        // where they are, only their syncs aside.
         const std::string path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).toStdString();
+        // (A new lock note is written under a free name of the lock's kind before it takes its name.)
+        const std::string name = ExtractFileName(path);
         const bool small = path.find(".reg") != std::string::npos || path.find(".rtf") != std::string::npos ||
-                           ExtractFileName(path) == WorkingFiles::LockName;
+                           ExtractFileExt(name) == ExtractFileExt(WorkingFiles::LockName) ||
+                           name == WorkingFiles::SpentName;
         std::lock_guard<std::mutex> lock(mutex);
         if (std::this_thread::get_id() == window && !small)
             ++writesOnWindow;
