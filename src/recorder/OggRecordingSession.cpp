@@ -34,14 +34,11 @@ OggRecordingSession::~OggRecordingSession() = default;
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FWriter->Drain();
-    // Two seconds of audio may wait for the writer: one further behind holds up the next
-    // hand-over, and with it the window's loop. A busy disk holds a page's write up for a good
-    // part of a second; a bound below that would make the window wait for the disk again, and
-    // buy no safety: the encoder holds up to a second itself before its page goes out, and a page
-    // written is on the disk only once its sync, which the same busy disk holds up for seconds,
-    // has returned. What a crash while the disk is slow takes stays within those few seconds.
+    // A quarter second of audio may wait for the writer: one further behind holds up the next
+    // hand-over. The encoder holds up to a second itself before its page goes out, so that what a
+    // crash while the disk is slow takes of what was taken in stays near that second.
     FWriter->SetLimit(static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
-                      std::max(setup.Bits / 8, 1) * 2);
+                      std::max(setup.Bits / 8, 1) / 4);
     FEncoded.store(0);
     FTaken.store(0);
     FWriteFailed.store(false);

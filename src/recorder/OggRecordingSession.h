@@ -13,8 +13,8 @@
 // pause's Flush hand the audio over and return at once, so that a write the busy disk holds up
 // never holds up the loop that takes the sound card's buffers. A write refused there stops the
 // recording at the next Write; the stop waits for everything handed over (the window going on
-// meanwhile) and ends the stream there before the footer is written. Two seconds of audio at
-// most wait for the writer: audio handed over is on no disk until it is written.
+// meanwhile) and ends the stream there before the footer is written. A quarter second of audio
+// at most waits for the writer: audio handed over is on no disk until it is written.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -101,8 +101,8 @@ struct Scope {
 } // namespace HeldWrites
 
 constexpr int kRate = 22050;
-// A quarter second of the stereo tone (an uncompressed recording's writer takes half a second
-// at most, a compressed one's two).
+// A quarter second of the stereo tone: no more than that waits for a compressed recording's
+// writer (an uncompressed one's takes half a second).
 constexpr size_t kQuarterSecond = kRate * 4 / 4;
 
 // Three seconds of a stereo tone, in buffers of 1024 frames.
