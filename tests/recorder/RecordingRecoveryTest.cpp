@@ -1181,8 +1181,17 @@ TEST_F(LeftFiles, AnEmptyWorkingFileOfTheOtherKindIsNoAudioToKeep)
             RecordOggSections({1, 1});
             ForgetLastSection();
         } else {
-            audio = fixture::audio(44100, 5) + fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100);
+            // A recording killed while it ran: the journal keeps the directory it wrote over.
+            const std::string directory = fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100);
+            audio = fixture::audio(88200, 5);
             fixture::write(WorkingFiles::Cassette(folder), audio);
+            TRecordingJournal journal;
+            journal.RecordStartPos = 44100;
+            journal.CassetteSize = 44100 + static_cast<int64_t>(directory.size());
+            journal.Recorded = 44100;
+            journal.CurrentSection = 1;
+            journal.Directory.assign(directory.begin(), directory.end());
+            ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
         }
         fixture::write(c.otherFile, c.otherBytes);
 
@@ -1190,7 +1199,7 @@ TEST_F(LeftFiles, AnEmptyWorkingFileOfTheOtherKindIsNoAudioToKeep)
         ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
         EXPECT_EQ(result.Text.find("could not be read"), std::string::npos) << result.Text;
         if (!c.ogg)
-            EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)), audio);
+            EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).substr(0, audio.size()), audio);
         LectureContainer::TReadInfo info;
         EXPECT_TRUE(LectureContainer::Validate(result.Target, &info)) << result.Target;
         EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "an empty file was kept aside";
