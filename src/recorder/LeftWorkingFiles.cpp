@@ -129,15 +129,24 @@ bool leftOgg(const std::string &folder, const std::string &document)
 }
 
 // The audio files of the other kind than the one recovered: another session's, left beside these.
+// A file that holds no audio is none: an empty section file, or a cassette of at most an empty
+// directory, is what a start makes for its new document of the other kind before it recovers the
+// folder, and there is nothing in it to keep aside. A file whose size cannot be told is kept.
 std::vector<std::string> otherKindFiles(const std::string &folder, bool ogg)
 {
     std::vector<std::string> files;
+    const auto holdsAudio = [](const std::string &path, int64_t emptySize) {
+        const int64_t size = FileSizeOf(path);
+        return size < 0 || size > emptySize;
+    };
     if (ogg) {
-        if (WorkingFiles::IsOwnFile(WorkingFiles::Cassette(folder)))
-            files.push_back(WorkingFiles::Cassette(folder));
+        const std::string cassette = WorkingFiles::Cassette(folder);
+        if (WorkingFiles::IsOwnFile(cassette) && holdsAudio(cassette, DIRECTORY_HEADER_SIZE))
+            files.push_back(cassette);
     } else {
         for (int n : WorkingFiles::SectionFileNumbers(folder))
-            if (WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)))
+            if (WorkingFiles::IsOwnFile(WorkingFiles::SectionFile(folder, n)) &&
+                holdsAudio(WorkingFiles::SectionFile(folder, n), 0))
                 files.push_back(WorkingFiles::SectionFile(folder, n));
     }
     return files;

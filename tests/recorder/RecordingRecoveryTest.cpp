@@ -1157,6 +1157,58 @@ TEST_F(LeftFiles, ALinkUnderTheRecoveredNameIsPassedOver)
     EXPECT_FALSE(FileExists(aim)) << "written through the link";
 }
 
+// A start whose new document is of the other kind makes its empty working file in the folder
+// before it recovers what a killed session left there (a new compressed document's first section
+// file beside a PCM cassette, a new PCM document's empty cassette beside compressed sections).
+// Such a file holds no audio: the recovery files what the session recorded and keeps nothing
+// aside for it, and the box says of no audio that could not be read.
+TEST_F(LeftFiles, AnEmptyWorkingFileOfTheOtherKindIsNoAudioToKeep)
+{
+    struct Case {
+        const char *session;
+        bool ogg;                // the killed session's document was compressed
+        std::string otherFile;   // what the start made of the other kind
+        std::string otherBytes;
+    };
+    const std::string emptyPcm = fixture::header(MakePcmFormatWord(1, 16, 22050));
+    for (const Case &c : {Case{"PCM, new compressed document", false, WorkingFiles::SectionFile(folder, 1), ""},
+                          Case{"compressed, new PCM document", true, WorkingFiles::Cassette(folder), emptyPcm},
+                          Case{"compressed, new PCM cassette still empty", true, WorkingFiles::Cassette(folder), ""}}) {
+        SCOPED_TRACE(c.session);
+        for (const auto &[name, bytes] : FilesIn(dir.path()))
+            DeleteFile(folder + name);
+        for (const auto &[name, bytes] : FilesIn(docs.path()))
+            DeleteFile(docs.path() + "/" + name);
+        std::string audio;
+        if (c.ogg) {
+            RecordOggSections({1, 1});
+            ForgetLastSection();
+        } else {
+            // A recording killed while it ran: the journal keeps the directory it wrote over.
+            const std::string directory = fixture::header(MakePcmFormatWord(1, 8, 44100)) + fixture::entry(1, 0, 44100);
+            audio = fixture::audio(88200, 5);
+            fixture::write(WorkingFiles::Cassette(folder), audio);
+            TRecordingJournal journal;
+            journal.RecordStartPos = 44100;
+            journal.CassetteSize = 44100 + static_cast<int64_t>(directory.size());
+            journal.Recorded = 44100;
+            journal.CurrentSection = 1;
+            journal.Directory.assign(directory.begin(), directory.end());
+            ASSERT_TRUE(RecordingJournal::Write(WorkingFiles::Journal(folder), journal));
+        }
+        fixture::write(c.otherFile, c.otherBytes);
+
+        const LeftWorkingFiles::TResult result = Recover();
+        ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
+        EXPECT_EQ(result.Text.find("could not be read"), std::string::npos) << result.Text;
+        if (!c.ogg)
+            EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).substr(0, audio.size()), audio);
+        LectureContainer::TReadInfo info;
+        EXPECT_TRUE(LectureContainer::Validate(result.Target, &info)) << result.Target;
+        EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "an empty file was kept aside";
+    }
+}
+
 // A recovered lecture file is readable by no more users than its document, and by this user only
 // in a folder its group may write. It goes beside its document only in a folder no other user may
 // write, else into the default folder.
