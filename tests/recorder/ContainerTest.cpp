@@ -812,7 +812,7 @@ TEST(Container, ASectionFileThatIsGoneFailsTheSaveAndKeepsTheSavedFile)
             disk->freeBytes = 1000;
         std::string error;
         EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
-        EXPECT_EQ(fixture::read(target), saved);
+        EXPECT_TRUE(fixture::read(target) == saved) << "the saved lecture file changed";
         EXPECT_NE(error.find(damaged), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         for (const auto &[file, bytes] : working)
