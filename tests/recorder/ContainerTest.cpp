@@ -776,7 +776,7 @@ TEST(Container, ASectionFileThatIsGoneFailsTheSaveAndKeepsTheSavedFile)
     } cases[] = {
         {"the first section's file removed", 1, Damage::Removed, false, "No such file or directory"},
         {"the last section's file removed, no room for a copy", 3, Damage::Removed, true, "No such file or directory"},
-        {"a folder under the second section's name", 2, Damage::Folder, false, "not a regular file"},
+        {"a folder under the second section's name", 2, Damage::Folder, false, "Is a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
