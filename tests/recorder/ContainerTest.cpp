@@ -801,8 +801,9 @@ TEST(Container, ASectionFileThatIsGoneFailsTheSaveAndKeepsTheSavedFile)
 
         const std::string damaged = source.SectionFiles[static_cast<size_t>(c.section - 1)];
         ASSERT_TRUE(DeleteFile(damaged));
-        if (c.damage == Damage::Folder)
+        if (c.damage == Damage::Folder) {
             ASSERT_TRUE(QDir().mkdir(QString::fromStdString(damaged)));
+        }
         std::map<std::string, std::string> working;
         for (const std::string &file : source.SectionFiles)
             if (file != damaged)
