@@ -62,10 +62,16 @@ void setError(std::string *error, const std::string &text)
         *error = text;
 }
 
-// Appends a whole file (a missing one adds nothing); returns the bytes appended.
-int64_t appendFile(TStream &target, const std::string &path, IProgress *progress)
+// Whether a part's file may be missing: a notes part is left absent while it is empty, a
+// section's audio never is (its file is made when the section is).
+enum class TMissing { Empty, Fails };
+
+// Appends a whole file; returns the bytes appended. An empty name adds nothing. A missing file
+// adds nothing where it may be missing; else, as any file that cannot be opened or read, it
+// raises the error naming it and the system's reason: a save never takes it for empty audio.
+int64_t appendFile(TStream &target, const std::string &path, IProgress *progress, TMissing missing)
 {
-    if (!FileExists(path))
+    if (path.empty() || (missing == TMissing::Empty && !FileExists(path)))
         return 0;
     TFileStream source(path, fmOpenRead | fmShareDenyWrite);
     const int64_t size = source.GetSize();
@@ -280,7 +286,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
             for (const auto &file : source.SectionFiles) {
                 ++number;
                 const int64_t start = out->GetPosition();
-                appendFile(*out, file, progress);
+                appendFile(*out, file, progress, TMissing::Fails);
                 const int64_t end = out->GetPosition();
                 const auto known = entryOf.find(number);
                 int index = known == entryOf.end() ? -1 : known->second;
@@ -314,7 +320,7 @@ int LectureContainer::Write(const TContainerSource &source, const std::string &t
         if (mode != smAudioOnly) {
             for (size_t i = 0; i < 3; ++i) {
                 offsets[i] = out->GetPosition();
-                appendFile(*out, source.TextParts[i], progress);
+                appendFile(*out, source.TextParts[i], progress, TMissing::Empty);
             }
         }
         if (out->GetPosition() + TRAILER_SIZE > MAX_LECTURE_FILE_SIZE)

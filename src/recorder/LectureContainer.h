@@ -21,11 +21,13 @@ class IProgress;
 struct TContainerSource {
     bool Ogg = false;
     std::string Cassette;                  // PCM: the working cassette
-    std::vector<std::string> SectionFiles; // Ogg: section files 1..count, in number order
+    // Ogg: section files 1..count, in number order. Each must be there and readable, or the
+    // write fails; an empty name is a section without a file, written empty.
+    std::vector<std::string> SectionFiles;
     std::string Footer;                    // Ogg: the footer file
     uint32_t FormatWord = 0;               // the document's format word (text-only saves)
     std::string NewEntryTitle;             // title text for a section the footer lacks
-    std::array<std::string, 3> TextParts;  // Strings, Digest and Notes working files
+    std::array<std::string, 3> TextParts;  // Strings, Digest and Notes working files (missing: empty)
 };
 
 enum TWriteResult { wrCopied = 0, wrMoved = 1, wrNoRoom = 2, wrFailed = 3, wrReadOnly = 4 };
@@ -46,11 +48,11 @@ public:
     // it, or each Ogg section file removed once appended; the working audio is then gone);
     // wrNoRoom when an Ogg section file is larger than the free space, or when a PCM cassette
     // that does not fit lies on another disk than the target (nothing written);
-    // wrFailed on any file error, the previous target and the working audio being left as they
-    // were; wrReadOnly when the target is there and this user may not write it (nothing
-    // written). The new file keeps the mode, owner and group of the file it replaces where the
-    // system allows. On Ogg saves the footer file's entries are rewritten with the absolute offsets of
-    // the streams in the saved file.
+    // wrFailed on any file error (a section file that is not there among them), the previous
+    // target and the working audio being left as they were; wrReadOnly when the target is
+    // there and this user may not write it (nothing written). The new file keeps the mode,
+    // owner and group of the file it replaces where the system allows. On Ogg saves the footer
+    // file's entries are rewritten with the absolute offsets of the streams in the saved file.
     static int Write(const TContainerSource &source, const std::string &target, TSaveMode mode,
                      IProgress *progress, std::string *error = nullptr);
 

@@ -517,8 +517,12 @@ TResult recoverFiles(const std::string &folder, const TContext &context)
     TContainerSource source;
     source.Ogg = ogg;
     source.Cassette = ownOrNone(cassette);
-    for (int n = 1; ogg && n <= recovered.SectionCount; ++n)
-        source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+    // What a dead session left is recovered as it is: a section the footer names whose file is
+    // not there goes into the lecture file empty.
+    for (int n = 1; ogg && n <= recovered.SectionCount; ++n) {
+        const std::string file = WorkingFiles::SectionFile(folder, n);
+        source.SectionFiles.push_back(FileExists(file) ? file : std::string());
+    }
     source.Footer = ownOrNone(WorkingFiles::Footer(folder));
     source.FormatWord = recovered.FormatWord;
     source.NewEntryTitle = titleText;

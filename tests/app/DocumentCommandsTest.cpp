@@ -998,6 +998,33 @@ TEST_F(DocumentCommands, OggSaveWithoutRoomOffersTheExport)
     EXPECT_TRUE(FileExists(folder() + "Section_1.ogg"));
 }
 
+// A compressed document whose first section's working file vanished while it was open: the
+// save fails, its box names the file and the system's reason, and the lecture file stays whole.
+TEST_F(DocumentCommands, AnOggSaveWhoseSectionFileIsGoneKeepsTheFileAndSaysWhy)
+{
+    const uint32_t word = MakeOggFormatWord(4, 22050);
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(word) + fixture::entry(1, 0, 604) + fixture::entry(2, 604, 808);
+    const std::string path = docs.file("ogg.kiv");
+    const std::string stored = fixture::lecture(s1 + s2 + footer, "Physics\r\n39146\r\nOptics\r\nDr. Who\r\n", "", "");
+    fixture::write(path, stored);
+    files->names = {path};
+    form->Open2Click();
+    ASSERT_EQ(form->Doc().FSectionCount, 2);
+
+    const std::string gone = form->Doc().SectionTempFileName(1);
+    ASSERT_TRUE(DeleteFile(gone));
+    form->Doc().FModified = true;
+    EXPECT_FALSE(form->SaveDocument());
+    EXPECT_TRUE(fixture::read(path) == stored) << "the lecture file changed";
+    ASSERT_EQ(saveErrors.size(), 1u);
+    EXPECT_NE(saveErrors[0].find(gone), std::string::npos) << saveErrors[0];
+    EXPECT_NE(saveErrors[0].find("No such file or directory"), std::string::npos) << saveErrors[0];
+    EXPECT_NE(saveErrors[0].find("No Lecture file was saved."), std::string::npos) << saveErrors[0];
+    EXPECT_TRUE(form->Doc().FModified);
+    EXPECT_EQ(fixture::read(form->Doc().SectionTempFileName(2)), s2);
+}
+
 // The window may run its timers while the save waits for the disk, but a handed-over document
 // waits until the save has ended, and the window is busy all the while.
 TEST_F(DocumentCommands, NoOtherDocumentOpensInsideASave)

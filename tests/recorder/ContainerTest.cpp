@@ -758,3 +758,67 @@ TEST(Container, ASaveThatWouldNotOpenKeepsThePreviousFile)
             << "a partial file stays beside the document";
     }
 }
+
+// A compressed document's section file that went missing while the document was open (or that
+// cannot be read) is no empty section: the save fails, naming the file and the system's reason,
+// and the good lecture file saved before stays byte for byte, as do the other section files
+// (given back when the save moved them for want of room).
+TEST(Container, ASectionFileThatIsGoneFailsTheSaveAndKeepsTheSavedFile)
+{
+    const uint32_t word = MakeOggFormatWord(3, 44100);
+    enum class Damage { Removed, Folder };
+    struct Case {
+        const char *name;
+        int section;        // the section whose working file is damaged
+        Damage damage;
+        bool noRoom;        // the section files go into the new file for want of room
+        const char *reason; // what the error says of the file
+    } cases[] = {
+        {"the first section's file removed", 1, Damage::Removed, false, "No such file or directory"},
+        {"the last section's file removed, no room for a copy", 3, Damage::Removed, true, "No such file or directory"},
+        {"a folder under the second section's name", 2, Damage::Folder, false, "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work, docs;
+        const std::string folder = work.path() + "/";
+        TContainerSource source;
+        source.Ogg = true;
+        source.FormatWord = word;
+        source.Footer = WorkingFiles::Footer(folder);
+        std::string footer = fixture::header(word);
+        for (int n = 1; n <= 3; ++n) {
+            source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+            fixture::write(source.SectionFiles.back(), oggStream(n, 400));
+            footer += fixture::entry(n, 0, 400);
+        }
+        fixture::write(source.Footer, footer);
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(source.TextParts[2], "{\\rtf1 notes}");
+        const std::string target = docs.file("Physics.kiv");
+        ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrCopied);
+        const std::string saved = fixture::read(target);
+
+        const std::string damaged = source.SectionFiles[static_cast<size_t>(c.section - 1)];
+        ASSERT_TRUE(DeleteFile(damaged));
+        if (c.damage == Damage::Folder) {
+            ASSERT_TRUE(QDir().mkdir(QString::fromStdString(damaged)));
+        }
+        std::map<std::string, std::string> working;
+        for (const std::string &file : source.SectionFiles)
+            if (file != damaged)
+                working[file] = fixture::read(file);
+        ScopedFakeDisk disk;
+        if (c.noRoom)
+            disk->freeBytes = 1000;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        EXPECT_TRUE(fixture::read(target) == saved) << "the saved lecture file changed";
+        EXPECT_NE(error.find(damaged), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        for (const auto &[file, bytes] : working)
+            EXPECT_EQ(fixture::read(file), bytes) << "the working audio did not come back whole: " << file;
+        EXPECT_EQ(QDir(QString::fromStdString(docs.path())).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "a partial file stays beside the document";
+    }
+}
