@@ -100,7 +100,8 @@ TEST(InsertReservationFaults, ARefusedReservationNamesTheFolderAndTheSystemsReas
         const std::string &box = insert.host.messages.back();
         EXPECT_NE(box.find(folder), std::string::npos) << box;
         EXPECT_NE(box.find(std::strerror(c.error)), std::string::npos) << box;
-        if (c.error != ENOSPC)
+        if (c.error != ENOSPC) {
             EXPECT_EQ(box.find("not enough free disk space"), std::string::npos) << box;
+        }
     }
 }

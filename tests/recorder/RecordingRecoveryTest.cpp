@@ -1201,8 +1201,9 @@ TEST_F(LeftFiles, AnEmptyWorkingFileOfTheOtherKindIsNoAudioToKeep)
         const LeftWorkingFiles::TResult result = Recover();
         ASSERT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Recovered) << result.Text;
         EXPECT_EQ(result.Text.find("could not be read"), std::string::npos) << result.Text;
-        if (!c.ogg)
+        if (!c.ogg) {
             EXPECT_EQ(fixture::lectureAudio(fixture::read(result.Target)).substr(0, audio.size()), audio);
+        }
         LectureContainer::TReadInfo info;
         EXPECT_TRUE(LectureContainer::Validate(result.Target, &info)) << result.Target;
         EXPECT_EQ(FilesIn(dir.path()), (std::map<std::string, std::string>{})) << "an empty file was kept aside";
