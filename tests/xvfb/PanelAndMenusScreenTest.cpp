@@ -72,7 +72,8 @@ TEST_F(PanelAndMenusScreen, RecordStopPlayAndSaveAsFromTheFileMenu)
     // Play it to its end.
     card.Output.clear();
     ClickControl("playButton");
-    ASSERT_TRUE(form->FPlaying);
+    // The click waits in the queue while Stop's last writes finish with the window going on.
+    ASSERT_TRUE(WaitFor([&] { return form->FPlaying; }));
     card.RunFor(1500);
     EXPECT_TRUE(WaitFor([&] { return !form->FPlaying; }));
     EXPECT_EQ(static_cast<int64_t>(card.Output.size()), bytes);
