@@ -3,8 +3,6 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <gtest/gtest.h>
-#include <QFileInfo>
-#include "platform/Registry.h"
 
 #include <QAction>
 #include <QMenu>
@@ -1367,12 +1365,6 @@ int hook(OwnFiles::TOperation operation, int fd, const std::string &)
         return 0;
     }
     if (operation != OwnFiles::TOperation::Sync)
-        return 0;
-    // The settings store syncs its file on the window's thread: the window's events, which may
-    // read or write a setting, do not run while it holds the store's lock.
-    const std::string path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).toStdString();
-    const std::string store = QFileInfo(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser))).absolutePath().toStdString();
-    if (path.find(".reg") != std::string::npos || path == store)
         return 0;
     std::unique_lock<std::mutex> lock(mutex);
     if (std::this_thread::get_id() == window) {
