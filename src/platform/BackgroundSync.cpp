@@ -19,7 +19,6 @@ int BackgroundSync::DataSync(int handle)
 namespace {
 std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
 std::atomic<std::thread::id> windowThread{};
-thread_local int eventsHeld = 0; // TWindowEventsHeld alive on this thread
 BackgroundSync::TWindowWait *windowWaitHere() { return BackgroundSync::WindowWaitHere(); }
 
 // The one thread that runs what the window hands aside, started at the first hand-over and kept
@@ -56,13 +55,8 @@ void runAsideAndWait(BackgroundSync::TWindowWait *wait, const std::function<void
 BackgroundSync::TWindowWait *BackgroundSync::WindowWaitHere()
 {
     TWindowWait *wait = windowWait.load();
-    return wait && eventsHeld == 0 && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait
-                                                                                                              : nullptr;
+    return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
 }
-
-BackgroundSync::TWindowEventsHeld::TWindowEventsHeld() { ++eventsHeld; }
-
-BackgroundSync::TWindowEventsHeld::~TWindowEventsHeld() { --eventsHeld; }
 
 void BackgroundSync::WakeWindow()
 {

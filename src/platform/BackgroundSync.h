@@ -66,16 +66,6 @@ public:
     // The window's wait, when the caller is on the window's thread and may wait that way now;
     // else nullptr.
     static TWindowWait *WindowWaitHere();
-    // While one lives on a thread, that thread's waits for the disk run no window events: for
-    // code holding a lock that those events may take again (a timer or a click writing a setting
-    // while the settings file is being synced would wait for itself).
-    class TWindowEventsHeld {
-    public:
-        TWindowEventsHeld();
-        ~TWindowEventsHeld();
-        TWindowEventsHeld(const TWindowEventsHeld &) = delete;
-        TWindowEventsHeld &operator=(const TWindowEventsHeld &) = delete;
-    };
 
 private:
     void Run();

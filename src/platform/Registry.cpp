@@ -1,5 +1,4 @@
 #include "Registry.h"
-#include "platform/BackgroundSync.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -437,9 +436,6 @@ LoadedHive &pendingHive(Hive hive, const std::string &path)
 template <typename F> auto withHive(Hive hive, F f)
 {
     std::lock_guard guard(processMutex);
-    // The settings file's syncs wait without the window's events: an event that reads or writes
-    // a setting would wait for this lock, on the thread that holds it.
-    const BackgroundSync::TWindowEventsHeld held;
     const std::string path = Registry::HiveFile(hive);
     if (batchDepth > 0) {
         LoadedHive &loaded = pendingHive(hive, path);
@@ -523,7 +519,6 @@ Batch::Batch()
 Batch::~Batch()
 {
     std::lock_guard guard(processMutex);
-    const BackgroundSync::TWindowEventsHeld held; // as in withHive
     if (--batchDepth == 0)
         commitBatch();
 }
