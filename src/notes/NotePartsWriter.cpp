@@ -36,12 +36,6 @@ void NotePartsWriter::Finish()
     FIdle.wait(lock, [this] { return !FWaiting && !FRunning; });
 }
 
-bool NotePartsWriter::Idle()
-{
-    std::lock_guard lock(FMutex);
-    return !FWaiting && !FRunning;
-}
-
 void NotePartsWriter::Run()
 {
     std::unique_lock lock(FMutex);

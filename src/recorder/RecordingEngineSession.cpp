@@ -101,17 +101,12 @@ void RecordingSession::DropSettled()
 
 bool RecordingSession::Settling() const
 {
-    // While the writer works (a stop filing), it owns the settling syncs.
-    if (!FWriter->Idle())
-        return true;
     return std::any_of(FSettling.begin(), FSettling.end(),
                        [](const TSettling &settling) { return !settling.Sync->Idle(); });
 }
 
 int RecordingSession::FailedLastSync()
 {
-    if (!FWriter->Idle())
-        return 0;
     DropSettled();
     return std::exchange(FUntoldSyncError, 0);
 }
@@ -174,10 +169,6 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
-    FWriter->Drain();
-    FWriter->SetLimit(UnwrittenLimit);
-    FWriteFailed.store(false);
-    FAccepted = 0;
     Close();
     FHeldCopy.reset();
     // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
@@ -275,20 +266,8 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
 
 bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
-    if (!FStream || FWriteFailed.load())
+    if (!FStream)
         return false;
-    FAccepted += static_cast<int64_t>(size);
-    FWriter->Put(
-        [this, bytes = std::vector<uint8_t>(data, data + size)] {
-            if (!WriteNow(bytes.data(), bytes.size()))
-                FWriteFailed.store(true);
-        },
-        size);
-    return true;
-}
-
-bool RecordingSession::WriteNow(const uint8_t *data, size_t size)
-{
     // Until the journal of the start is written, the audio of a normal recording waits in memory,
     // since it overwrites the directory the journal keeps, and goes to the insert file too. A start
     // after a crash that finds audio there that no journal files puts it after the last section.
@@ -325,12 +304,6 @@ int64_t RecordingSession::TargetSize() const
 
 void RecordingSession::Abandon()
 {
-    FWriter->Drain();
-    AbandonNow();
-}
-
-void RecordingSession::AbandonNow()
-{
     FHeld.clear();
     DropHeldCopy();
     Settle(true);
@@ -343,19 +316,6 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
 {
     if (!FStream)
         return TStop::IoError;
-    // Every write handed over lands first, the window going on meanwhile. The splice of an insert
-    // shows its progress, so it runs here; a normal recording is filed on the writer's thread.
-    if (Insert) {
-        FWriter->Drain();
-        return FinishNow(title);
-    }
-    TStop result = TStop::IoError;
-    FWriter->Run([&] { result = FinishNow(title); });
-    return result;
-}
-
-RecordingSession::TStop RecordingSession::FinishNow(const std::string &title)
-{
     // Audio still held back waits for the journal of the start (a recording stopped within its
     // first sync): then it goes to the file.
     if (!FJournalDone->load() && FSync)
@@ -384,7 +344,7 @@ RecordingSession::TStop RecordingSession::FinishNow(const std::string &title)
     if (FRecorded == 0) {
         // Nothing was stored (all silence, stopped at once, or refused by the disk): the document
         // stays as it was.
-        AbandonNow();
+        Abandon();
         return TStop::NothingRecorded;
     }
     if (Insert) {

@@ -30,7 +30,6 @@
 #include <memory>
 #include "FormFolders.h"
 #include "NotesTyping.h"
-#include "OnceShown.h"
 #include "UnwritableFolder.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -244,9 +243,12 @@ TEST_F(SectionCommands, OnlyASavedRearrangementMarksTheDocumentChanged)
         sections(3);
         const std::string before = fixture::read(cassette());
         form->Doc().FModified = false;
-        const OnceShown<TRearrangeForm> closing([&close](TRearrangeForm &dialog) { close(dialog); });
+        QTimer::singleShot(0, [&close] {
+            auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            close(*dialog);
+        });
         form->RearrangeCassette1Click();
-        EXPECT_TRUE(closing.Shown());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(form->Doc().FModified);
         EXPECT_EQ(fixture::read(cassette()), before);
@@ -377,14 +379,15 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
 
     // Rearrange: the third section first, saved; the document is changed.
     form->Doc().FModified = false;
-    const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
-        dialog.MessagesBox->item(2)->setSelected(true);
-        dialog.btnMoveUpClick();
-        dialog.btnMoveUpClick();
-        dialog.btnSaveClick();
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->MessagesBox->item(2)->setSelected(true);
+        dialog->btnMoveUpClick();
+        dialog->btnMoveUpClick();
+        dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
-    EXPECT_TRUE(saving.Shown());
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
     EXPECT_TRUE(form->Doc().FModified);
     EXPECT_EQ(form->Doc().FSectionCount, 3);
@@ -478,13 +481,14 @@ TEST_F(OggSectionCommands, DeleteRenameListAndRearrangeWorkOnTheSectionFiles)
     form->ListNotations1Click();
 
     // Rearranged: the two swapped, by renaming their files.
-    const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
-        dialog.MessagesBox->item(1)->setSelected(true);
-        dialog.btnMoveUpClick();
-        dialog.btnSaveClick();
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->MessagesBox->item(1)->setSelected(true);
+        dialog->btnMoveUpClick();
+        dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
-    EXPECT_TRUE(saving.Shown());
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
     EXPECT_EQ(form->Doc().FSectionCount, 2);
     EXPECT_EQ(file(1), files[2]);
@@ -502,8 +506,9 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
     TempDir other;
     boxes->runModal = [](const std::function<int()> &run) { return run(); };
     bool noticeShown = false;
-    const OnceShown<TRearrangeForm> saving([&](TRearrangeForm &rearrange) {
-        TRearrangeForm *dialog = &rearrange;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
         dialog->MessagesBox->item(2)->setSelected(true);
         dialog->btnMoveUpClick();
         QTimer::singleShot(0, [&] {
@@ -524,7 +529,6 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
         dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
-    EXPECT_TRUE(saving.Shown());
     EXPECT_TRUE(noticeShown);
     EXPECT_EQ(form->GetTempFolder() + (form->GetTempFolder().back() == '/' ? "" : "/"), other.path() + "/");
     EXPECT_FALSE(FileExists(cassette()));
@@ -577,13 +581,14 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
         {"the Sections list's Delete", DeleteFromTheSectionsList(0)},
         {"the rearranged save",
          [](TKIVForm &f) {
-             const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
-                 dialog.MessagesBox->item(1)->setSelected(true);
-                 dialog.btnMoveUpClick();
-                 dialog.btnSaveClick();
+             QTimer::singleShot(0, [] {
+                 auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
+                 ASSERT_TRUE(dialog);
+                 dialog->MessagesBox->item(1)->setSelected(true);
+                 dialog->btnMoveUpClick();
+                 dialog->btnSaveClick();
              });
              f.RearrangeCassette1Click();
-             EXPECT_TRUE(saving.Shown());
          }},
     };
     for (const bool ogg : {false, true}) {
@@ -621,13 +626,16 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
          "Cannot delete Section!"},
         {"the rearranged save",
          [](TKIVForm &f) {
-             // Opened only where the notes were written.
-             const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
-                 dialog.MessagesBox->item(1)->setSelected(true);
-                 dialog.btnMoveUpClick();
-                 dialog.btnSaveClick();
+             QTimer::singleShot(0, [] {
+                 // Opened only where the notes were written.
+                 if (auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget())) {
+                     dialog->MessagesBox->item(1)->setSelected(true);
+                     dialog->btnMoveUpClick();
+                     dialog->btnSaveClick();
+                 }
              });
              f.RearrangeCassette1Click();
+             QCoreApplication::processEvents();
          },
          "The sections were not rearranged.", "Cannot rearrange Sections!"},
         {"Import", [](TKIVForm &f) { f.Import1Click(); }, "Nothing was imported.", "Cannot import!"},
