@@ -37,8 +37,14 @@ void ShowStartupInfo(TKIVForm &form)
 void TKIVForm::Timer9Timer()
 {
     Window.Timer9->stop();
-    if (!Window.FStartupInfoPending)
+    if (!Window.FStartupInfoPending || Window.FEnding)
         return;
+    // A command waiting for the disk with the window going on runs its timers: the box opens
+    // once the command has ended, never inside it.
+    if (Doc().FBusy) {
+        Window.Timer9->start();
+        return;
+    }
     ApplyOnTop();
     Window.FStartupInfoPending = false;
     const std::string showInfo = ReadSetting("ShowInfo");

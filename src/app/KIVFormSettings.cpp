@@ -9,6 +9,7 @@
 
 #include "DesktopIntegration.h"
 #include "HotKeySets.h"
+#include "KIVMessages.h"
 #include "ModalBoxes.h"
 #include "QxSettingsForm.h"
 #include "SettingsKeys.h"
@@ -97,13 +98,18 @@ std::string TKIVForm::ReadSetting(const std::string &name) const
     return Registry::ReadString(Hive::CurrentUser, SettingsKeyPath(SettingsVersionKey), name).value_or("");
 }
 
+// A setting written alone is a write of the whole store, forced to the disk: it may wait for a
+// busy disk with the window going on, the document held busy meanwhile so that no command starts
+// inside it. Only the flag changes; the window's own state stays as it is.
 bool TKIVForm::WriteSetting(const std::string &name, const std::string &value) const
 {
+    TBusyScope busy(const_cast<LectureDocument &>(FDocument).FBusy);
     return Registry::WriteString(Hive::CurrentUser, SettingsKeyPath(SettingsVersionKey), name, value);
 }
 
 bool TKIVForm::DeleteSetting(const std::string &name) const
 {
+    TBusyScope busy(const_cast<LectureDocument &>(FDocument).FBusy);
     return Registry::DeleteValue(Hive::CurrentUser, SettingsKeyPath(SettingsVersionKey), name);
 }
 
@@ -208,6 +214,9 @@ void TKIVForm::LoadSettings()
 
 void TKIVForm::SaveSettings()
 {
+    // The store's write may wait for a busy disk with the window going on (the document held busy
+    // meanwhile, so that no command starts inside it); it outlasts the batch.
+    TBusyScope busy(Doc().FBusy);
     // Every option in one write of the store.
     Registry::Batch batch;
     WriteSetting("MicSense", IntToStr(Settings.FMicSense));

@@ -228,6 +228,9 @@ void TKIVForm::FormDestroy()
 // files, where the next start recovers it.
 void TKIVForm::EndOnSignal()
 {
+    // The window is ending: what is filed and written from here on waits for the disk without
+    // running the window's events, so that no timer opens a box nobody may be there to answer.
+    Window.FEnding = true;
     View.StopRecordingForClose();
     if (Notes.WriteRTFTimer)
         Notes.WriteRTFTimer->stop();
@@ -239,9 +242,8 @@ void TKIVForm::EndOnSignal()
     if (!Window.FStartFailed)
         SaveWindowPosition();
     Window.FCloseWithoutQuery = true;
-    // Every event loop ends, a dialog's too; the window is freed by the start sequence once its
-    // loop has returned, never from inside a loop that may still use it.
-    Window.FEnding = true;
+    // Every event loop ends, a dialog's too (FEnding, set above); the window is freed by the start
+    // sequence once its loop has returned, never from inside a loop that may still use it.
     // No command starts any more.
     Doc().FBusy = true;
     QCoreApplication::quit();

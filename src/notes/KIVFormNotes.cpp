@@ -22,6 +22,8 @@
 #include "notes/AnsiText.h"
 #include "notes/NoteParts.h"
 #include "notes/NotePartsWriter.h"
+#include "app/KIVMessages.h"
+#include "platform/BackgroundSync.h"
 #include "platform/Dialogs.h"
 #include "recorder/WorkingFiles.h"
 
@@ -163,7 +165,9 @@ bool TKIVForm::SaveNotes(std::string *error)
     // Each part is written to a temporary file and renamed into place, so a failed write (a
     // full disk, a locked folder) keeps the last good copy. A save hears of a failure, as a
     // lecture file written now would carry the older part. An autosave still on its way lands
-    // first, never over what is written here.
+    // first, never over what is written here. The parts' writes may wait for a busy disk with the
+    // window going on, the document held busy meanwhile.
+    TBusyScope busy(Doc().FBusy);
     FinishNotesWrites();
     std::string failed;
     for (const NotePartsWriter::TPart &part : partsOf(Notes, partNames(Doc().FTmpRTFFileName), failed)) {
@@ -278,8 +282,14 @@ void TKIVForm::NotesAutosaveDone(int error, const std::string &path)
 
 void TKIVForm::FinishNotesWrites()
 {
-    if (Notes.Writer)
-        Notes.Writer->Finish();
+    // The window goes on while the autosave lands (Close and New wait for it too, outside any
+    // long file operation): the document is held busy meanwhile, so that no command starts inside
+    // the wait. With nothing on its way the window's events are not run at all: the command that
+    // asked goes on at once, as it would without a writer.
+    if (Notes.Writer && !Notes.Writer->Idle()) {
+        TBusyScope busy(Doc().FBusy);
+        BackgroundSync::RunAside([this] { Notes.Writer->Finish(); });
+    }
 }
 
 void TKIVForm::edClassChange()

@@ -36,6 +36,12 @@ void NotePartsWriter::Finish()
     FIdle.wait(lock, [this] { return !FWaiting && !FRunning; });
 }
 
+bool NotePartsWriter::Idle()
+{
+    std::lock_guard lock(FMutex);
+    return !FWaiting && !FRunning;
+}
+
 void NotePartsWriter::Run()
 {
     std::unique_lock lock(FMutex);

@@ -40,6 +40,8 @@ public:
     // Waits until every set handed over so far is written or has failed: afterwards nothing of
     // this writer touches the part files until the next Write.
     void Finish();
+    // True when no set waits or is being written (Finish would return at once).
+    bool Idle();
 
 private:
     void Run();

@@ -1,7 +1,10 @@
 #include "platform/BackgroundSync.h"
+#include "platform/BackgroundWriter.h"
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -16,13 +19,77 @@ int BackgroundSync::DataSync(int handle)
 namespace {
 std::atomic<BackgroundSync::TWindowWait *> windowWait{nullptr};
 std::atomic<std::thread::id> windowThread{};
-// The window's wait, when the caller is on the window's thread and may wait that way now.
-BackgroundSync::TWindowWait *windowWaitHere()
+BackgroundSync::TWindowWait *windowWaitHere() { return BackgroundSync::WindowWaitHere(); }
+
+// The one thread that runs what the window hands aside, started at the first hand-over and kept
+// for the program's life: a thread started and joined for every sync of a save costs the window a
+// wait of its own on a loaded machine (the start, and the join that waits for the thread to end).
+// Jobs run in the order handed over; one handed over while the window waits for another (from an
+// event of that wait) runs after it.
+BackgroundWriter &asideThread()
 {
-    BackgroundSync::TWindowWait *wait = windowWait.load();
-    return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
+    static BackgroundWriter thread;
+    return thread;
+}
+
+// Hands job to the aside thread and keeps the window's events going until it has returned. The
+// job's last touch of the caller is the finished flag: the window's wait (taken by value) is woken
+// after it, and the caller may have returned by then.
+void runAsideAndWait(BackgroundSync::TWindowWait *wait, const std::function<void()> &job,
+                     const std::function<void()> &meanwhile)
+{
+    std::atomic<bool> finished{false};
+    asideThread().Put([&job, &finished, wait] {
+        job();
+        finished.store(true);
+        wait->Wake();
+    });
+    wait->Until([&] {
+        if (meanwhile)
+            meanwhile();
+        return finished.load();
+    });
 }
 } // namespace
+
+BackgroundSync::TWindowWait *BackgroundSync::WindowWaitHere()
+{
+    TWindowWait *wait = windowWait.load();
+    return wait && std::this_thread::get_id() == windowThread.load() && wait->Available() ? wait : nullptr;
+}
+
+void BackgroundSync::WakeWindow()
+{
+    if (TWindowWait *wait = windowWait.load())
+        wait->Wake();
+}
+
+void BackgroundSync::RunAside(const std::function<void()> &job, const std::function<void()> &meanwhile)
+{
+    TWindowWait *wait = windowWaitHere();
+    if (!wait) {
+        job();
+        if (meanwhile)
+            meanwhile();
+        return;
+    }
+    std::exception_ptr thrown;
+    // What the job throws is thrown here, as if it had run here.
+    runAsideAndWait(
+        wait,
+        [&] {
+            try {
+                job();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        },
+        meanwhile);
+    if (meanwhile)
+        meanwhile();
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
 
 BackgroundSync::TWindowWait *BackgroundSync::SetWindowWait(TWindowWait *wait)
 {
@@ -35,16 +102,9 @@ int BackgroundSync::SyncAside(int handle, const TSyncFunction &sync)
     TWindowWait *wait = windowWaitHere();
     if (!wait)
         return sync(handle);
-    std::atomic<bool> finished{false};
-    BackgroundSync aside(handle, sync);
-    // The wake comes after the sync has returned and its error is kept; the object is destroyed
-    // (its thread joined) only once the window has seen it finished.
-    aside.Request([&finished, wait] {
-        finished.store(true);
-        wait->Wake();
-    });
-    wait->Until([&finished] { return finished.load(); });
-    return aside.Error();
+    int error = 0;
+    runAsideAndWait(wait, [&] { error = sync(handle); }, nullptr);
+    return error;
 }
 
 BackgroundSync::BackgroundSync(int handle, TSyncFunction sync) : FSync(std::move(sync))

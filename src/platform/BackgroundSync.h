@@ -55,6 +55,17 @@ public:
     // wait is available, the sync runs on a thread of its own and the window's events go on until
     // it has returned; anywhere else it runs at once.
     static int SyncAside(int handle, const TSyncFunction &sync);
+    // Runs job and returns when it has: on the window's thread, while its wait is available, on a
+    // thread of its own with the window's events going on meanwhile; anywhere else at once. The
+    // job must touch nothing the window's events may touch.
+    // meanwhile, when given, runs on the caller's thread at every turn of the window's wait and
+    // once after the job (to show what the job reported).
+    static void RunAside(const std::function<void()> &job, const std::function<void()> &meanwhile = nullptr);
+    // Makes the window's wait look again (from any thread); nothing when none is installed.
+    static void WakeWindow();
+    // The window's wait, when the caller is on the window's thread and may wait that way now;
+    // else nullptr.
+    static TWindowWait *WindowWaitHere();
 
 private:
     void Run();

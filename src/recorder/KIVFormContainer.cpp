@@ -3,6 +3,8 @@
 #include "app/KIVMainForm.h"
 
 #include "base/Classes.h"
+#include "platform/AsideProgress.h"
+#include "platform/BackgroundSync.h"
 #include "platform/Files.h"
 #include "recorder/DocumentIO.h"
 #include "recorder/LectureContainer.h"
@@ -59,7 +61,14 @@ int TKIVForm::WriteContainer(const std::string &path, TSaveMode mode)
     Doc().CloseCassetteStream();
     const TContainerSource source = ContainerSource();
     const auto progress = UserInterface::Current()->MakeProgress(this);
-    const int result = LectureContainer::Write(source, path, mode, progress.get(), &FLastDocumentError);
+    // The copy runs aside while the window goes on: a busy disk holds up its writes, not the
+    // window. The document is held busy meanwhile, so nothing else touches the working files.
+    AsideProgress shown(progress.get());
+    int result = wrFailed;
+    std::string error;
+    BackgroundSync::RunAside([&] { result = LectureContainer::Write(source, path, mode, shown.Target(), &error); },
+                             [&] { shown.Deliver(); });
+    FLastDocumentError = error;
     if (result == wrCopied || result == wrMoved) {
         Doc().FModified = false;
         Doc().FVorbisRawBytesStale = true;
@@ -76,8 +85,15 @@ int TKIVForm::ReadContainer(const std::string &path)
     FinishNotesWrites(); // the document's own parts replace them, and no autosave lands after
     LectureContainer::TReadInfo info;
     const auto progress = UserInterface::Current()->MakeProgress(this);
-    FLastDocumentError.clear();
-    const int result = LectureContainer::Read(path, Doc().FTempFolder, parts, progress.get(), &info, &FLastDocumentError);
+    // The copy into the working files runs aside while the window goes on (as a save's does).
+    AsideProgress shown(progress.get());
+    int result = rrFailed;
+    std::string error;
+    const std::string folder = Doc().FTempFolder;
+    BackgroundSync::RunAside(
+        [&] { result = LectureContainer::Read(path, folder, parts, shown.Target(), &info, &error); },
+        [&] { shown.Deliver(); });
+    FLastDocumentError = error;
     if (result == rrDone) {
         Doc().FCassType = info.Ogg ? ctOgg : ctPCM;
         Doc().FCassTypeIsVorbis = info.Ogg;

@@ -652,7 +652,10 @@ bool TKIVForm::SaveAsDocument()
     }
     // While the save runs, the note beside the working files names the new file too: whoever
     // finds them after a crash once it is written sees them saved there. The save goes on when
-    // the note cannot be written; it is written again below.
+    // the note cannot be written; it is written again below. The note's syncs, the save and the
+    // move of the working files may wait for a busy disk with the window going on: the document
+    // is held busy meanwhile, so that no command starts inside them.
+    TBusyScope busy(Doc().FBusy);
     const std::string current = Doc().CurrentKIVFile;
     Doc().FTempFolderLock.SetDocument(current, name);
     if (!SaveCassette(name, smFull)) {
@@ -743,6 +746,9 @@ void TKIVForm::OpenCheckedDocument(const std::string &path)
         sayNoRoomToOpen(*this, target, NoRoomText(target, room, RoomNeededFor(FileSizeOf(path))));
         return;
     }
+    // Taking the folder, the lock's note and the copy into the working files may wait for a busy
+    // disk with the window going on: the document is held busy meanwhile.
+    TBusyScope busy(Doc().FBusy);
     Doc().CloseCassetteStream();
     FOpenFileName = path;
     SetCurrentFolder(ExtractFilePath(path));
@@ -759,6 +765,9 @@ void TKIVForm::Close1Click()
 {
     if (Doc().FBusy || FPlaying || FRecording || !QuerySaveChanges())
         return;
+    // The working files' removal and the lock's note of the new document are forced to the disk:
+    // they may wait for a busy disk with the window going on, the document held busy meanwhile.
+    TBusyScope busy(Doc().FBusy);
     Doc().CloseCassetteStream();
     ClearScope();
     NewDefaultCassette();

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "app/KIVMessages.h"
 #include "app/ShellUtils.h"
 #include "base/Classes.h"
 #include "platform/Dialogs.h"
@@ -40,6 +41,9 @@ bool TKIVForm::DeleteSectionTempFiles()
     if (FLeftFolders.Holds(Doc().FTempFolder))
         return true;
     Doc().CloseCassetteStream();
+    // The removal's marks are forced to the disk: they may wait for a busy disk with the window
+    // going on, the document held busy meanwhile so that no command starts inside it.
+    TBusyScope busy(Doc().FBusy);
     FinishNotesWrites(); // no autosave lands after the files are gone
     // The document's work is saved or given up: a removal cut off part-way is finished by the
     // next look at the folder, never filed as unsaved work.

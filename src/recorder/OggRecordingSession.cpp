@@ -33,6 +33,15 @@ OggRecordingSession::~OggRecordingSession() = default;
 
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
+    FWriter->Drain();
+    // A quarter second of audio may wait for the writer: one further behind holds up the next
+    // hand-over. The encoder holds up to a second itself before its page goes out, so that what a
+    // crash while the disk is slow takes of what was taken in stays near that second.
+    FWriter->SetLimit(static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
+                      std::max(setup.Bits / 8, 1) / 4);
+    FEncoded.store(0);
+    FTaken.store(0);
+    FWriteFailed.store(false);
     FSetup = setup;
     WriteError = 0;
     TakeLeft = false;
@@ -108,6 +117,7 @@ OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
     }
     WorkingFiles::HideFile(FTarget);
     WriteJournal(footerBytes);
+    FEncoded.store(e.EncOffset());
     return TStart::Ok;
 }
 
@@ -138,24 +148,55 @@ OggRecordingSession::TStop OggRecordingSession::SpliceLeftInsert(const std::stri
 
 bool OggRecordingSession::Write(const uint8_t *data, size_t size)
 {
-    if (!FEncoder || !FEncoder->Encoding())
+    if (!FEncoder || FWriteFailed.load())
         return false;
-    FEncoder->Encode(data, static_cast<int32_t>(size));
-    return !FEncoder->EncodeFailed();
+    FWriter->Put(
+        [this, bytes = std::vector<uint8_t>(data, data + size)] {
+            TMvOggVorbis &e = *FEncoder;
+            // A write the disk refused before (the stream's first pages at the start, or an
+            // earlier page) ends the recording at the next hand-over, as it did inline.
+            if (!e.Encoding() || e.EncodeFailed()) {
+                FWriteFailed.store(true);
+                return;
+            }
+            e.Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
+            FEncoded.store(e.EncOffset());
+            FTaken.store(e.Progress());
+            if (e.EncodeFailed())
+                FWriteFailed.store(true);
+        },
+        size);
+    return true;
 }
 
-bool OggRecordingSession::Flush() { return FEncoder && FEncoder->FlushPages(); }
+bool OggRecordingSession::Flush()
+{
+    if (!FEncoder || FWriteFailed.load())
+        return false;
+    FWriter->Put([this] {
+        TMvOggVorbis &e = *FEncoder;
+        if (!e.Encoding() || e.EncodeFailed()) {
+            FWriteFailed.store(true);
+            return;
+        }
+        if (!e.FlushPages())
+            FWriteFailed.store(true);
+        FEncoded.store(e.EncOffset());
+    });
+    return true;
+}
 
-int64_t OggRecordingSession::TargetSize() const { return FOtherSections + (FEncoder ? FEncoder->EncOffset() : 0); }
+int64_t OggRecordingSession::TargetSize() const { return FOtherSections + (FEncoder ? FEncoded.load() : 0); }
 
 double OggRecordingSession::EncodedSeconds() const
 {
     const double perSecond = static_cast<double>(FSetup.Channels) * (FSetup.Bits / 8) * FSetup.SampleRate;
-    return FEncoder && perSecond > 0 ? static_cast<double>(FEncoder->Progress()) / perSecond : 0.0;
+    return FEncoder && perSecond > 0 ? static_cast<double>(FTaken.load()) / perSecond : 0.0;
 }
 
 void OggRecordingSession::Abandon()
 {
+    FWriter->Drain();
     if (FEncoder && FEncoder->Encoding())
         FEncoder->FinishEncode();
     FEncoder.reset();
@@ -167,8 +208,10 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
 {
     if (!FEncoder)
         return TStop::IoError;
+    // Everything handed over is encoded and the stream ended on the writer's thread, the window
+    // going on meanwhile.
+    FWriter->Run([this] { FEncoder->FinishEncode(); });
     const bool taken = FEncoder->Progress() > 0;
-    FEncoder->FinishEncode();
     const bool failed = FEncoder->EncodeFailed();
     WriteError = FEncoder->EncodeWriteError();
     FEncoder.reset();

@@ -8,12 +8,21 @@
 // been checked to hold every piece's audio, so a full disk or a failed join leaves the section
 // as it was. From the start to the filing a journal beside the footer tells which file receives
 // the recording and where an insert goes, so that a start after a crash can file it.
+//
+// The encoding and its writes run on a thread of their own (BackgroundWriter): Write and a
+// pause's Flush hand the audio over and return at once, so that a write the busy disk holds up
+// never holds up the loop that takes the sound card's buffers. A write refused there stops the
+// recording at the next Write; the stop waits for everything handed over (the window going on
+// meanwhile) and ends the stream there before the footer is written. A quarter second of audio
+// at most waits for the writer: audio handed over is on no disk until it is written.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/BackgroundSync.h"
+#include "platform/BackgroundWriter.h"
 
 class TMvOggVorbis;
 
@@ -38,9 +47,12 @@ public:
     TStart Begin(const TSetup &setup);
     // Encodes recorded bytes; false when the disk refused them.
     bool Write(const uint8_t *data, size_t size);
-    // Writes every page of what was encoded so far to the disk (a pause); false when the disk
-    // refused it, which ends the recording as a refused Write does.
+    // Writes every page of what was encoded so far to the disk (a pause), on the writer's thread;
+    // false when the disk refused a write before, which ends the recording as a refused Write
+    // does (a refusal of this flush is told by the next Write, or the stop).
     bool Flush();
+    // Waits until everything handed over by Write and Flush is encoded and written (or refused).
+    void WaitForWrites() { FWriter->Drain(); }
     // Bytes of the document's audio so far: the file being encoded and every other section file.
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.
@@ -86,4 +98,9 @@ private:
     uint32_t FFormatWord = 0;
     int64_t FOtherSections = 0;
     std::unique_ptr<TMvOggVorbis> FEncoder;
+    // The encoder's counts and failure as the writer's thread last left them.
+    std::atomic<int64_t> FEncoded{0}, FTaken{0};
+    std::atomic<bool> FWriteFailed{false};
+    // Last: its thread ends before anything it works on goes.
+    std::unique_ptr<BackgroundWriter> FWriter = std::make_unique<BackgroundWriter>();
 };

@@ -101,12 +101,17 @@ void RecordingSession::DropSettled()
 
 bool RecordingSession::Settling() const
 {
+    // While the writer works (a stop filing), it owns the settling syncs.
+    if (!FWriter->Idle())
+        return true;
     return std::any_of(FSettling.begin(), FSettling.end(),
                        [](const TSettling &settling) { return !settling.Sync->Idle(); });
 }
 
 int RecordingSession::FailedLastSync()
 {
+    if (!FWriter->Idle())
+        return 0;
     DropSettled();
     return std::exchange(FUntoldSyncError, 0);
 }
@@ -169,6 +174,10 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
                                                  bool insert, int64_t insertPos, int32_t currentSection,
                                                  int64_t messageStart, int64_t messageEnd, int frameBytes)
 {
+    FWriter->Drain();
+    FWriter->SetLimit(UnwrittenLimit);
+    FWriteFailed.store(false);
+    FAccepted = 0;
     Close();
     FHeldCopy.reset();
     // Syncs of earlier recordings that have ended go (a failure of one waits to be told); one
@@ -266,8 +275,20 @@ RecordingSession::TStart RecordingSession::Begin(const std::string &cassetteFile
 
 bool RecordingSession::Write(const uint8_t *data, size_t size)
 {
-    if (!FStream)
+    if (!FStream || FWriteFailed.load())
         return false;
+    FAccepted += static_cast<int64_t>(size);
+    FWriter->Put(
+        [this, bytes = std::vector<uint8_t>(data, data + size)] {
+            if (!WriteNow(bytes.data(), bytes.size()))
+                FWriteFailed.store(true);
+        },
+        size);
+    return true;
+}
+
+bool RecordingSession::WriteNow(const uint8_t *data, size_t size)
+{
     // Until the journal of the start is written, the audio of a normal recording waits in memory,
     // since it overwrites the directory the journal keeps, and goes to the insert file too. A start
     // after a crash that finds audio there that no journal files puts it after the last section.
@@ -304,6 +325,12 @@ int64_t RecordingSession::TargetSize() const
 
 void RecordingSession::Abandon()
 {
+    FWriter->Drain();
+    AbandonNow();
+}
+
+void RecordingSession::AbandonNow()
+{
     FHeld.clear();
     DropHeldCopy();
     Settle(true);
@@ -316,6 +343,19 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
 {
     if (!FStream)
         return TStop::IoError;
+    // Every write handed over lands first, the window going on meanwhile. The splice of an insert
+    // shows its progress, so it runs here; a normal recording is filed on the writer's thread.
+    if (Insert) {
+        FWriter->Drain();
+        return FinishNow(title);
+    }
+    TStop result = TStop::IoError;
+    FWriter->Run([&] { result = FinishNow(title); });
+    return result;
+}
+
+RecordingSession::TStop RecordingSession::FinishNow(const std::string &title)
+{
     // Audio still held back waits for the journal of the start (a recording stopped within its
     // first sync): then it goes to the file.
     if (!FJournalDone->load() && FSync)
@@ -344,7 +384,7 @@ RecordingSession::TStop RecordingSession::Finish(const std::string &title)
     if (FRecorded == 0) {
         // Nothing was stored (all silence, stopped at once, or refused by the disk): the document
         // stays as it was.
-        Abandon();
+        AbandonNow();
         return TStop::NothingRecorded;
     }
     if (Insert) {

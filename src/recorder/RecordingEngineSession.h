@@ -23,6 +23,15 @@
 // without its place, and its audio goes to its own file at once. The journal is removed only once
 // the filed cassette is on the disk.
 // A sync that failed stops the recording at the next write, with its reason in WriteError.
+//
+// The writes themselves run on a thread of their own as well (BackgroundWriter): Write hands the
+// audio over and returns at once, in order and bounded in memory, so that a write the busy disk
+// holds up never holds up the loop that takes the sound card's buffers. A write or sync that
+// failed there stops the recording at the next Write, as a refused write did. The stop waits
+// for every write handed over (the window going on meanwhile) before the directory is written,
+// and a normal recording's filing runs on that thread too. What waits for the writer is bounded
+// in audio (UnwrittenLimit), not only in memory: audio handed over is on no disk until the writer
+// has written it, so a writer far behind would let a crash take seconds of a lecture.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -32,6 +41,7 @@
 #include <vector>
 
 #include "platform/BackgroundSync.h"
+#include "platform/BackgroundWriter.h"
 #include "recorder/RecordingJournal.h"
 
 class TFileStream;
@@ -52,10 +62,12 @@ public:
                  int32_t currentSection, int64_t messageStart, int64_t messageEnd, int frameBytes);
     // Stores recorded bytes; false when the disk refused them.
     bool Write(const uint8_t *data, size_t size);
+    // Waits until every write handed over is stored (or refused).
+    void WaitForWrites() { FWriter->Drain(); }
     // Size of the file the audio goes to (the size limit counts it).
     int64_t TargetSize() const;
-    // Bytes recorded so far.
-    int64_t Recorded() const { return FRecorded + static_cast<int64_t>(FHeld.size()); }
+    // Bytes recorded so far (handed to the writer).
+    int64_t Recorded() const { return FAccepted; }
     // Files the recording. title is the new section's 128-byte title (normal recordings).
     TStop Finish(const std::string &title);
     // Gives up a recording that did not start: nothing of the cassette has been changed.
@@ -100,6 +112,10 @@ public:
     // How often the stored audio is forced to disk and the journal brought up to date (on a
     // thread of their own).
     std::chrono::milliseconds JournalInterval{3000};
+    // Bytes of audio handed over that may wait for the writer (read at Begin): a writer further
+    // behind holds up the next hand-over, so that a crash while the disk is slow loses no more
+    // than this of what was taken in. The window sets half a second of the document's audio.
+    size_t UnwrittenLimit = 88200;
     // What forces the stored audio to the disk: 0, or the errno of a sync that failed (tests put
     // their own).
     BackgroundSync::TSyncFunction SyncAudio = BackgroundSync::DataSync;
@@ -129,6 +145,10 @@ private:
     void Settle(bool dropJournal);
     TStop Splice();
     void Close();
+    // Write's and Finish's work, on the writer's thread (Finish of an insert: on the caller's).
+    bool WriteNow(const uint8_t *data, size_t size);
+    TStop FinishNow(const std::string &title);
+    void AbandonNow();
 
     std::string FCassetteFile, FInsertFile, FJournalFile;
     TRecordingJournal FJournal;
@@ -154,7 +174,12 @@ private:
     bool FHeldCopyBroken = false; // a write of the copy failed: it takes no more
     int64_t FHeldCopyBytes = 0;   // bytes the copy holds
     int64_t FCassetteSize = 0;
-    int64_t FRecorded = 0;
+    int64_t FRecorded = 0; // bytes stored in the file (the writer's)
+    int64_t FAccepted = 0; // bytes handed to the writer since the start
+    // Set on the writer's thread when the disk refused a write or a sync failed.
+    std::atomic<bool> FWriteFailed{false};
     int32_t FCurrentSection = 0;
     int FFrame = 1;
+    // Last: its thread ends before anything it works on goes.
+    std::unique_ptr<BackgroundWriter> FWriter = std::make_unique<BackgroundWriter>();
 };

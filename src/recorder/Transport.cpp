@@ -418,6 +418,7 @@ bool Transport::StartPcmRecording(bool insert)
         // The journal of an insert's start may wait for a busy disk with the window going on: no
         // command starts meanwhile.
         const HeldBusy busy(Doc.FBusy);
+        Session.UnwrittenLimit = static_cast<size_t>(std::max(Doc.Format().BytesPerSecond(), 2)) / 2;
         return Session.Begin(CassetteFile(), WorkingFiles::Insert(Doc.WorkingFolder()), insert, CurrentPos(),
                              Doc.FMessageNumber, Doc.FMessageStart, Doc.FMessageEnd, Doc.Format().BlockAlign());
     }();
@@ -507,7 +508,13 @@ void Transport::StopPcmRecording(bool insert)
     // The splice of an insert can take a while: it shows its progress.
     const auto progress = insert ? UserInterface::Current()->MakeProgress(nullptr) : nullptr;
     Session.Progress = progress.get();
-    const auto result = Session.Finish(MakeSectionTitle(FHost.NewSectionTitleText()));
+    const auto result = [&] {
+        // The writes still on their way and the filing may wait for a busy disk with the window
+        // going on: no command starts meanwhile.
+        const std::string title = MakeSectionTitle(FHost.NewSectionTitleText());
+        const HeldBusy busy(Doc.FBusy);
+        return Session.Finish(title);
+    }();
     Session.Progress = nullptr;
     if (result == RecordingSession::TStop::Filed) {
         const int64_t position = insert ? Session.RecordStartPos + Session.InsertedBytes

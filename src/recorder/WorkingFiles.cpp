@@ -1,5 +1,6 @@
 #include "recorder/WorkingFiles.h"
 
+#include "platform/BackgroundSync.h"
 #include "platform/OwnFiles.h"
 
 #include <QDir>
@@ -243,8 +244,12 @@ bool FolderLock::SetDocument(const std::string &document, const std::string &sav
         const ssize_t written = OwnFiles::WriteAt(fd, note.data(), note.size(), 0);
         error = written < 0 ? errno : written != static_cast<ssize_t>(note.size()) ? ENOSPC : 0;
     }
-    if (error == 0 && OwnFiles::Sync(fd) != 0)
-        error = errno;
+    // Its syncs wait for a busy disk aside, the window going on, where the window may wait so.
+    if (error == 0)
+        BackgroundSync::RunAside([&] {
+            if (OwnFiles::Sync(fd) != 0)
+                error = errno;
+        });
     if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         error = errno;
     if (error == 0 && !OwnFiles::Rename(fd, fresh, path))
@@ -257,7 +262,7 @@ bool FolderLock::SetDocument(const std::string &document, const std::string &sav
         FNoteError = error == 0 ? EIO : error;
         return false;
     }
-    OwnFiles::SyncFolder(FFolder);
+    BackgroundSync::RunAside([this] { OwnFiles::SyncFolder(FFolder); });
     // The new file is the lock now: the old one, no longer under the name, is let go.
     ::close(FFd);
     FFd = fd;

@@ -1,4 +1,5 @@
 // The main window's document commands over real working files: open, save, prompts and refusals.
+#include <QFile>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@
 #include "skins/ProControls.h"
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
+#include "recorder/WorkingFilesSpent.h"
 #include "conversion/MvOggVorbis.h"
 #include "platform/AudioPending.h"
 #include "platform/AudioVirtualCard.h"
@@ -1343,10 +1345,25 @@ namespace HeldSyncs {
 std::mutex mutex;
 std::condition_variable changed;
 std::thread::id window;
-int onWindow = 0, arrived = 0, released = 0;
+int onWindow = 0, arrived = 0, released = 0, writesOnWindow = 0;
 
-int hook(OwnFiles::TOperation operation, int, const std::string &)
+int hook(OwnFiles::TOperation operation, int fd, const std::string &)
 {
+    if (operation == OwnFiles::TOperation::Write) {
+        // The audio's copy is counted: the small files beside it (the settings store, the notes'
+        // parts, the working folder's lock note, the mark of spent working files) are written
+        // where they are, only their syncs aside.
+        const std::string path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).toStdString();
+        // (A new lock note is written under a free name of the lock's kind before it takes its name.)
+        const std::string name = ExtractFileName(path);
+        const bool small = path.find(".reg") != std::string::npos || path.find(".rtf") != std::string::npos ||
+                           ExtractFileExt(name) == ExtractFileExt(WorkingFiles::LockName) ||
+                           name == WorkingFiles::SpentName;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (std::this_thread::get_id() == window && !small)
+            ++writesOnWindow;
+        return 0;
+    }
     if (operation != OwnFiles::TOperation::Sync)
         return 0;
     std::unique_lock<std::mutex> lock(mutex);
@@ -1367,7 +1384,7 @@ struct Scope {
         {
             std::lock_guard<std::mutex> lock(mutex);
             window = std::this_thread::get_id();
-            onWindow = arrived = released = 0;
+            onWindow = arrived = released = writesOnWindow = 0;
         }
         OwnFiles::SetOperationHook(hook);
         timer.setInterval(1);
@@ -1388,6 +1405,11 @@ struct Scope {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return onWindow;
+    }
+    int WritesOnWindow()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return writesOnWindow;
     }
     QTimer timer;
     int answeredWhileHeld = 0;
@@ -1434,6 +1456,68 @@ TEST_F(DocumentCommands, SavesWaitForTheDiskAwayFromTheWindow)
         EXPECT_FALSE(form->Doc().FBusy);
         EXPECT_FALSE(form->Doc().FModified);
         EXPECT_EQ(fixture::read(moment.path).substr(0, moment.audio.size()), moment.audio);
+    }
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+// The other moments a person clicks, with the disk busy, for a PCM and a compressed document:
+// Save As (the notes and the settings written at its start), Open (the settings, and the copy of
+// the file into the working files), the notes written when their field is left, and Close. Every
+// sync and write of the moment runs away from the window's thread, the window running its events
+// while the disk is held, and the moment ends as it would have.
+TEST_F(DocumentCommands, OpenSaveAsNotesAndCloseWaitForTheDiskAwayFromTheWindow)
+{
+    const std::string oggPath = docs.file("ogg.kiv");
+    const std::string s1 = "OggS" + fixture::audio(600, 1), s2 = "OggS" + fixture::audio(200, 2);
+    const std::string footer = fixture::header(MakeOggFormatWord(4, 22050)) + fixture::entry(1, 0, 604) +
+                               fixture::entry(2, 604, 808, "1%x|2%y|1%Two");
+    fixture::write(oggPath, fixture::lecture(s1 + s2 + footer, "", "", ""));
+    const std::string pcmPath = docs.file("pcm.kiv");
+    recordSections();
+    files->names = {pcmPath};
+    ASSERT_TRUE(form->SaveAsDocument());
+    struct Document {
+        const char *name;
+        std::string path;
+    };
+    for (const Document &document : {Document{"PCM document", pcmPath}, Document{"compressed document", oggPath}}) {
+        SCOPED_TRACE(document.name);
+        struct Moment {
+            const char *name;
+            std::function<bool()> run;
+            bool copies = false; // the moment copies audio: those writes run away from the window too
+        };
+        const std::string copy = docs.file(std::string("copy of ") + document.name + ".kiv");
+        const Moment moments[] = {
+            {"Open", [&] {
+                 form->Doc().FModified = false;
+                 files->names = {document.path};
+                 form->Open2Click();
+                 return form->Doc().CurrentKIVFile == document.path && form->Doc().FSectionCount == 2;
+             }, true},
+            {"notes written", [&] {
+                 form->Notes.edClass->setText(QStringLiteral("Physics"));
+                 return form->SaveNotes();
+             }},
+            {"Save As", [&] {
+                 files->names = {copy};
+                 return form->SaveAsDocument() && form->Doc().CurrentKIVFile == copy;
+             }, true},
+            {"Close", [&] {
+                 form->Doc().FModified = false;
+                 form->Close1Click();
+                 return form->Doc().FSectionCount == 0;
+             }},
+        };
+        for (const Moment &moment : moments) {
+            SCOPED_TRACE(moment.name);
+            HeldSyncs::Scope syncs;
+            EXPECT_TRUE(moment.run());
+            EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
+            if (moment.copies)
+                EXPECT_EQ(syncs.WritesOnWindow(), 0) << "the window stood still for the copy";
+            EXPECT_FALSE(form->Doc().FBusy);
+        }
     }
     EXPECT_TRUE(boxes->shown.empty());
 }

@@ -30,6 +30,7 @@
 #include <memory>
 #include "FormFolders.h"
 #include "NotesTyping.h"
+#include "OnceShown.h"
 #include "UnwritableFolder.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/TempDir.h"
@@ -243,12 +244,9 @@ TEST_F(SectionCommands, OnlyASavedRearrangementMarksTheDocumentChanged)
         sections(3);
         const std::string before = fixture::read(cassette());
         form->Doc().FModified = false;
-        QTimer::singleShot(0, [&close] {
-            auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            close(*dialog);
-        });
+        const OnceShown<TRearrangeForm> closing([&close](TRearrangeForm &dialog) { close(dialog); });
         form->RearrangeCassette1Click();
+        EXPECT_TRUE(closing.Shown());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(form->Doc().FModified);
         EXPECT_EQ(fixture::read(cassette()), before);
@@ -379,15 +377,14 @@ TEST_F(SectionCommands, ListAndRearrangeDialogsWorkOnTheDocument)
 
     // Rearrange: the third section first, saved; the document is changed.
     form->Doc().FModified = false;
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        dialog->MessagesBox->item(2)->setSelected(true);
-        dialog->btnMoveUpClick();
-        dialog->btnMoveUpClick();
-        dialog->btnSaveClick();
+    const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
+        dialog.MessagesBox->item(2)->setSelected(true);
+        dialog.btnMoveUpClick();
+        dialog.btnMoveUpClick();
+        dialog.btnSaveClick();
     });
     form->RearrangeCassette1Click();
+    EXPECT_TRUE(saving.Shown());
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
     EXPECT_TRUE(form->Doc().FModified);
     EXPECT_EQ(form->Doc().FSectionCount, 3);
@@ -481,14 +478,13 @@ TEST_F(OggSectionCommands, DeleteRenameListAndRearrangeWorkOnTheSectionFiles)
     form->ListNotations1Click();
 
     // Rearranged: the two swapped, by renaming their files.
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        dialog->MessagesBox->item(1)->setSelected(true);
-        dialog->btnMoveUpClick();
-        dialog->btnSaveClick();
+    const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
+        dialog.MessagesBox->item(1)->setSelected(true);
+        dialog.btnMoveUpClick();
+        dialog.btnSaveClick();
     });
     form->RearrangeCassette1Click();
+    EXPECT_TRUE(saving.Shown());
     EXPECT_EQ(boxes->shown.back().text.toStdString(), "File " + form->Doc().CurrentKIVFile + " rearranged!");
     EXPECT_EQ(form->Doc().FSectionCount, 2);
     EXPECT_EQ(file(1), files[2]);
@@ -506,9 +502,8 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
     TempDir other;
     boxes->runModal = [](const std::function<int()> &run) { return run(); };
     bool noticeShown = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
+    const OnceShown<TRearrangeForm> saving([&](TRearrangeForm &rearrange) {
+        TRearrangeForm *dialog = &rearrange;
         dialog->MessagesBox->item(2)->setSelected(true);
         dialog->btnMoveUpClick();
         QTimer::singleShot(0, [&] {
@@ -529,6 +524,7 @@ TEST_F(SectionCommands, LowSpaceNoticeMovesTheWorkingFilesToTheChosenFolder)
         dialog->btnSaveClick();
     });
     form->RearrangeCassette1Click();
+    EXPECT_TRUE(saving.Shown());
     EXPECT_TRUE(noticeShown);
     EXPECT_EQ(form->GetTempFolder() + (form->GetTempFolder().back() == '/' ? "" : "/"), other.path() + "/");
     EXPECT_FALSE(FileExists(cassette()));
@@ -581,14 +577,13 @@ TEST_F(OggSectionCommands, NotesTypedBeforeASectionCommandAreKept)
         {"the Sections list's Delete", DeleteFromTheSectionsList(0)},
         {"the rearranged save",
          [](TKIVForm &f) {
-             QTimer::singleShot(0, [] {
-                 auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-                 ASSERT_TRUE(dialog);
-                 dialog->MessagesBox->item(1)->setSelected(true);
-                 dialog->btnMoveUpClick();
-                 dialog->btnSaveClick();
+             const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
+                 dialog.MessagesBox->item(1)->setSelected(true);
+                 dialog.btnMoveUpClick();
+                 dialog.btnSaveClick();
              });
              f.RearrangeCassette1Click();
+             EXPECT_TRUE(saving.Shown());
          }},
     };
     for (const bool ogg : {false, true}) {
@@ -626,16 +621,13 @@ TEST_F(OggSectionCommands, NotesTheWorkingFilesCannotTakeAreNeverReplacedByOlder
          "Cannot delete Section!"},
         {"the rearranged save",
          [](TKIVForm &f) {
-             QTimer::singleShot(0, [] {
-                 // Opened only where the notes were written.
-                 if (auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget())) {
-                     dialog->MessagesBox->item(1)->setSelected(true);
-                     dialog->btnMoveUpClick();
-                     dialog->btnSaveClick();
-                 }
+             // Opened only where the notes were written.
+             const OnceShown<TRearrangeForm> saving([](TRearrangeForm &dialog) {
+                 dialog.MessagesBox->item(1)->setSelected(true);
+                 dialog.btnMoveUpClick();
+                 dialog.btnSaveClick();
              });
              f.RearrangeCassette1Click();
-             QCoreApplication::processEvents();
          },
          "The sections were not rearranged.", "Cannot rearrange Sections!"},
         {"Import", [](TKIVForm &f) { f.Import1Click(); }, "Nothing was imported.", "Cannot import!"},

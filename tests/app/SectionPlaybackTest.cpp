@@ -28,6 +28,7 @@
 #include "recorder/Transport.h"
 #include "recorder/WorkingFiles.h"
 #include "base/Classes.h"
+#include "OnceShown.h"
 
 namespace {
 
@@ -243,16 +244,17 @@ TEST_F(Transcription, SettingsOkStoresTheValuesAndCancelKeepsThoseSet)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
         bool sawModeOn = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TTransSettingsForm *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), "Transcription Settings");
+        // The settings are written first, with the window's events going on: the dialog is
+        // looked for until it shows.
+        const OnceShown<TTransSettingsForm> answering([&](TTransSettingsForm &dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "Transcription Settings");
             sawModeOn = form->Settings.FTranscription; // the dialog switches the mode on while shown
-            dialog->seTransLength->SetValue(7);
-            dialog->seTransRewind->SetValue(0.7L);
-            dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+            dialog.seTransLength->SetValue(7);
+            dialog.seTransRewind->SetValue(0.7L);
+            dialog.findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
         });
         form->TranscriptionSettings1Click();
+        EXPECT_TRUE(answering.Shown());
         EXPECT_TRUE(sawModeOn);
         EXPECT_FALSE(form->Settings.FTranscription);
         EXPECT_EQ(form->Settings.FTranscriptionLength, c.length);

@@ -44,6 +44,9 @@ struct Take {
         EXPECT_EQ(session.Begin(cassette, dir.file("~$mvkiv.ins"), false, 0, 3, 10000, 12000, 4),
                   RecordingSession::TStart::Ok);
         EXPECT_TRUE(session.Write(reinterpret_cast<const uint8_t *>(recorded.data()), 8000));
+        // The write is held in memory (and copied aside) by the recording's writer thread before
+        // the journal lands, not at some later moment while a fault is armed.
+        session.WaitForWrites();
         probe.Release();
         session.WaitForTheJournal();
     }
@@ -115,6 +118,10 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         {
             InjectedFault fault(dir.path(), c.mode, at);
             if (c.whileRecording) {
+                // The write runs on the recording's writer thread: its refusal ends the recording
+                // at the next hand-over.
+                EXPECT_TRUE(take.WriteSecondHalf());
+                session.WaitForWrites();
                 EXPECT_FALSE(take.WriteSecondHalf()) << "a refused write ends the recording";
             }
             result = session.Finish(MakeSectionTitle("new"));

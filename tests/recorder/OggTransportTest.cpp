@@ -351,8 +351,11 @@ TEST(OggRecordingOnAFillingDisk, KeepsAllButAboutTheLastSecond)
         ASSERT_EQ(r.session.Begin(r.setup), OggRecordingSession::TStart::Ok);
         FillDiskLeaving(disk.file("filler"), room);
         int tenths = 0;
-        while (tenths < 1200 && r.session.Write(r.tenth.data(), r.tenth.size()))
+        // Each write is waited for: the refusal stops the next one.
+        while (tenths < 1200 && r.session.Write(r.tenth.data(), r.tenth.size())) {
+            r.session.WaitForWrites();
             ++tenths;
+        }
         ASSERT_LT(tenths, 1200) << "the disk never ran full";
         const double taken = r.session.EncodedSeconds();
         ASSERT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
@@ -382,9 +385,11 @@ TEST(OggRecordingOnTheDisk, IsNeverMoreThanAboutASecondBehind)
         };
         for (int tenth = 1; tenth <= 80; ++tenth) {
             ASSERT_TRUE(r.session.Write(r.tenth.data(), r.tenth.size()));
+            r.session.WaitForWrites();
             ASSERT_GE(onDisk(), tenth / 10.0 - 1.2) << "after " << tenth / 10.0 << " s";
         }
         ASSERT_TRUE(r.session.Flush());
+        r.session.WaitForWrites();
         EXPECT_GE(onDisk(), 8.0 - 0.25) << "after the pause";
         EXPECT_EQ(r.session.Finish("1%title"), OggRecordingSession::TStop::Filed);
         EXPECT_EQ(OggFileSamples(file), static_cast<int64_t>(80 * r.tenth.size() / 2));
@@ -408,6 +413,7 @@ TEST(OggRecordingSync, WaitsForTheDiskBesideTheWritingThread)
     for (int tenth = 1; tenth <= 30; ++tenth)
         ASSERT_TRUE(r.session.Write(r.tenth.data(), r.tenth.size()));
     ASSERT_TRUE(r.session.Flush());
+    r.session.WaitForWrites();
     ASSERT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
     EXPECT_TRUE(probe.WaitForCallsElsewhere(1));
     const std::string file = WorkingFiles::SectionFile(folder, 1);
@@ -591,6 +597,9 @@ TEST_F(OggTransportTest, ADiskThatRunsFullKeepsTheRecordingUpToItsLastPage)
     t.recButtonClick();
     ASSERT_TRUE(t.Recording());
     Run(10000);
+    // The refusal, on the writer's thread, stops the recording at the next buffer.
+    t.OggSession.WaitForWrites();
+    Run(100);
     ASSERT_FALSE(t.Recording()) << "the full disk stops the recording";
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "Quorvel: Disk Write Error!\r\nThe disk is full: no space is left in " + work +
@@ -625,6 +634,7 @@ TEST_F(OggTransportTest, APauseLeavesWhatWasRecordedOnTheDisk)
     Run(2500);
     t.pauseButtonClick();
     ASSERT_TRUE(t.Recording());
+    t.OggSession.WaitForWrites();
     const std::string section = WorkingFiles::SectionFile(folder, 1);
     const std::vector<oggtest::PageInfo> pages = oggtest::Pages(section);
     ASSERT_FALSE(pages.empty());

@@ -398,6 +398,7 @@ TEST(LostOggRecording, ARecordingCutOffMidPageIsKeptUpToItsLastCompletePage)
             continue;
         }
         // What reached the disk so far, cut in the middle of its last page.
+        session.WaitForWrites();
         cut = fixture::read(WorkingFiles::SectionFile(folder, 2));
         ASSERT_GT(cut.size(), 1000u);
     }

@@ -190,6 +190,8 @@ TEST_F(RecordingSessionTest, AnInsertsJournalIsOnTheDiskBeforeItsAudio)
     const Bytes recorded = Pattern(800, 3);
     ASSERT_TRUE(recording.Write(recorded.data(), 400));
     ASSERT_TRUE(recording.Write(recorded.data() + 400, 400));
+    // The writer thread stores it without waiting for any sync.
+    recording.WaitForWrites();
     EXPECT_EQ(ReadAll(insertFile), recorded) << "the audio goes to the insert file at once";
     EXPECT_EQ(probe.OnTestThread(), 0) << "the writing thread waited for the disk";
     probe.Release();
