@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Files.h"
+#include "OwnFiles.h"
 
 namespace {
 
@@ -47,6 +47,8 @@ struct NoCase {
 using Values = std::map<std::string, std::string, NoCase>;
 using Store = std::map<std::string, Values, NoCase>;
 
+// Guards everything below. It is never held while the store waits for the disk: a sync on the
+// window's thread lets the window's events run meanwhile, and they may call the store again.
 std::mutex processMutex;
 std::string damageReport;
 
@@ -276,17 +278,65 @@ void removeStaleTemporaries(const std::string &path)
 
 // A hive as loaded: its keys, and whether it may be written back. A file that exists but cannot
 // be read (no permission, an I/O error) must not be replaced by a store that lacks its values.
+// A damaged file is replaced by what could be read of it (rewrite), and kept aside at that moment.
 struct LoadedHive {
     Store store;
     bool writable = true;
+    bool rewrite = false;
 };
 
-bool save(const std::string &path, const Store &store)
-{
-    static std::string text;
-    serialise(store, text);
-    return Files::WriteFileAtomically(path, text);
-}
+// A new version of a hive file: written beside it under a free name, forced to the disk, and put
+// in its place by a rename, so that every reader sees a whole file. Forcing it waits for the disk
+// (with the window's events going on, on the window's thread), so that step runs with no lock
+// held; a version not put in place is removed.
+class NewVersion {
+public:
+    NewVersion() = default;
+    NewVersion(const NewVersion &) = delete;
+    NewVersion &operator=(const NewVersion &) = delete;
+    ~NewVersion() { Discard(); }
+
+    bool Write(const std::string &path, const std::string &text)
+    {
+        FTemp = OwnFiles::FreeName(path + ".tmp~" + std::to_string(::getpid()));
+        FFd = OwnFiles::Create(FTemp, 0600);
+        if (FFd < 0) {
+            Discard(); // a create that made the file and then failed leaves nothing behind
+            return false;
+        }
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = OwnFiles::Write(FFd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                Discard();
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool Sync() { return OwnFiles::Sync(FFd) == 0 || errno == EINVAL; }
+    bool Replace(const std::string &path)
+    {
+        const int fd = std::exchange(FFd, -1);
+        if (::close(fd) != 0 || !OwnFiles::Rename(FTemp, path))
+            return false;
+        FTemp.clear();
+        return true;
+    }
+    void Discard()
+    {
+        if (FFd >= 0)
+            ::close(std::exchange(FFd, -1));
+        if (!FTemp.empty())
+            OwnFiles::Remove(std::exchange(FTemp, std::string()));
+    }
+
+private:
+    std::string FTemp;
+    int FFd = -1;
+};
 
 // A name beside path for a damaged copy, not yet taken by an earlier one.
 std::string asideName(const std::string &path)
@@ -298,8 +348,8 @@ std::string asideName(const std::string &path)
     return name;
 }
 
-// Loads a hive. A damaged file is moved aside and reported; the store then keeps what could be
-// read. A file that cannot be read at all is reported and left alone, and nothing is written.
+// Loads a hive. The store of a damaged file keeps what could be read, to be written in its place
+// (rewrite). A file that cannot be read at all is reported and left alone, and nothing is written.
 LoadedHive load(const std::string &path)
 {
     LoadedHive hive;
@@ -319,21 +369,26 @@ LoadedHive load(const std::string &path)
                        "). Default settings are used, and changes are not saved.";
         return hive;
     }
-    if (clean)
-        return hive;
-    // Keep what could be read, and the damaged file itself for the user.
+    // What could be read replaces the damaged file, which is kept aside for the user when the
+    // new version is put in its place (the file stays whole for other processes meanwhile).
+    hive.rewrite = !clean;
+    return hive;
+}
+
+// Moves the damaged file aside just before what could be read of it replaces it, and reports
+// it; false (the store then is not written) when it could not be moved.
+bool setDamagedAside(const std::string &path)
+{
     const std::string aside = asideName(path);
     if (::rename(path.c_str(), aside.c_str()) == 0) {
         damageReport = "The settings file " + path + " was damaged. It was kept as " + aside +
                        "; settings that could not be read were reset to their defaults.";
-        save(path, hive.store);
-    } else {
-        // Rewriting it in place would lose what could not be read: leave it for the user.
-        hive.writable = false;
-        damageReport = "The settings file " + path +
-                       " is damaged and could not be moved aside; changes to the settings are not saved.";
+        return true;
     }
-    return hive;
+    // Rewriting it in place would lose what could not be read: leave it for the user.
+    damageReport = "The settings file " + path +
+                   " is damaged and could not be moved aside; changes to the settings are not saved.";
+    return false;
 }
 
 // What identifies one version of a hive file: a write replaces the file (a new inode) and sets
@@ -355,17 +410,29 @@ std::optional<FileIdentity> identityOf(const std::string &path)
                         int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
+// A change of a store, kept so that it can run again on the file as another process left it.
+using Change = std::function<void(Store &)>;
+
 // The last parse of each hive file, kept while the file is unchanged: a call then costs a look at
 // the file's identity instead of reading and parsing all of it again. Only a store that matches
-// the file exactly (read cleanly, or as written by this process) is kept.
+// the file exactly (read cleanly, or as written by this process), or that plus the unwritten
+// changes in it, is kept.
 struct CachedHive {
     FileIdentity identity;
     LoadedHive hive;
+    // Changes in the store that the file does not hold yet, in order; each runs again when the
+    // file is read afresh.
+    std::vector<Change> unwritten;
+    // A thread writes the hive (it may be waiting for the disk, with the window's events going
+    // on): calls meanwhile answer from the store, and their changes join the unwritten ones,
+    // which that writer writes before it ends.
+    bool writing = false;
 };
 std::map<std::string, CachedHive> cache;
 
-// The hive as the file holds it now, parsed again only when the file changed. The reference
-// stays valid until the next call for that path. Runs under the hive's lock.
+// The hive as the file holds it now, parsed again only when the file changed (with the unwritten
+// changes run again on it). The reference stays valid until the next call for that path. Runs
+// under the hive's lock.
 LoadedHive &loadCached(const std::string &path)
 {
     const std::optional<FileIdentity> before = identityOf(path);
@@ -375,7 +442,6 @@ LoadedHive &loadCached(const std::string &path)
             return found->second.hive;
     }
     LoadedHive loaded = load(path);
-    // A damaged file was set aside and what could be read written anew: that file is the one kept.
     const std::optional<FileIdentity> after = identityOf(path);
     CachedHive &entry = cache[path];
     entry.hive = std::move(loaded);
@@ -383,24 +449,87 @@ LoadedHive &loadCached(const std::string &path)
         entry.identity = *after;
     else
         entry.identity = FileIdentity{}; // inode 0: matches no file
+    for (const Change &change : entry.unwritten)
+        change(entry.hive.store);
     return entry.hive;
 }
 
-// Saves the store (the cached one, changed in place) and keeps it as the file's parse when the
-// write succeeded; otherwise it is marked stale, as it no longer matches the file.
-bool saveCached(const std::string &path, LoadedHive &hive)
+// Forgets the cached parse of a hive whose store no longer matches its file, and the changes that
+// could not be written (the entry itself stays: callers may hold a reference to it).
+void dropCached(CachedHive &entry)
 {
-    const bool saved = hive.writable && save(path, hive.store);
-    const auto found = cache.find(path);
-    if (found != cache.end() && &found->second.hive == &hive) {
-        const std::optional<FileIdentity> now = saved ? identityOf(path) : std::nullopt;
-        found->second.identity = now.value_or(FileIdentity{});
-    }
-    return saved;
+    entry.identity = FileIdentity{};
+    entry.hive = LoadedHive();
+    entry.unwritten.clear();
 }
 
-// Forgets the cached parse of a hive whose store was changed without being written.
-void dropCached(const std::string &path) { cache.erase(path); }
+// Writes the hive's unwritten changes (and a damaged file's readable rest) to its file; lock holds
+// the process mutex, and the hive's file lock is not held. Neither is held while the new version
+// is forced to the disk: calls made meanwhile (by the window's events, on this thread) work on
+// the store, and what they change is written by one more round before this returns. When another
+// process replaced the file meanwhile, the file is read again, the changes run on it, and the
+// round starts over. False when a write failed (the cached parse is then dropped).
+bool writeOut(std::unique_lock<std::mutex> &lock, const std::string &path)
+{
+    CachedHive &entry = cache[path];
+    entry.writing = true;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    bool written = true;
+    for (;;) {
+        NewVersion version;
+        std::optional<FileIdentity> base;
+        size_t included = 0;
+        bool damaged = false;
+        {
+            HiveFileLock fileLock(path);
+            LoadedHive &hive = loadCached(path);
+            if (entry.unwritten.empty() && !hive.rewrite)
+                break;
+            static std::string text;
+            serialise(hive.store, text);
+            included = entry.unwritten.size();
+            damaged = hive.rewrite;
+            base = identityOf(path);
+            if (!hive.writable || !version.Write(path, text)) {
+                written = false;
+                break;
+            }
+        }
+        lock.unlock();
+        const bool synced = version.Sync();
+        lock.lock();
+        if (!synced) {
+            written = false;
+            break;
+        }
+        {
+            HiveFileLock fileLock(path);
+            if (identityOf(path) != base)
+                continue; // replaced by another process: read it again
+            if (damaged && !setDamagedAside(path)) {
+                entry.hive.writable = false;
+                entry.unwritten.clear();
+                entry.writing = false;
+                return false; // the parse of what could be read stays, for reading only
+            }
+            if (!version.Replace(path)) {
+                written = false;
+                break;
+            }
+            entry.hive.rewrite = false;
+            entry.identity = identityOf(path).value_or(FileIdentity{});
+            entry.unwritten.erase(entry.unwritten.begin(), entry.unwritten.begin() + std::ptrdiff_t(included));
+        }
+        // The new name lasts once the folder is on the disk.
+        lock.unlock();
+        OwnFiles::SyncFolder(folder);
+        lock.lock();
+    }
+    entry.writing = false;
+    if (!written)
+        dropCached(entry);
+    return written;
+}
 
 // An open batch (Registry::Batch) works on the cached parse of each hive it touches: reads and
 // changes use it, and every change is logged; meanwhile that parse is taken to match no file.
@@ -410,84 +539,104 @@ void dropCached(const std::string &path) { cache.erase(path); }
 struct PendingHive {
     bool open = false;
     FileIdentity start; // the file as the batch found it
-    std::vector<std::function<void(Store &)>> changes;
+    std::vector<Change> changes;
 };
 int batchDepth = 0;
 PendingHive pending[2];
 
 PendingHive &pendingOf(Hive hive) { return pending[hive == Hive::CurrentUser ? 0 : 1]; }
 
-LoadedHive &pendingHive(Hive hive, const std::string &path)
+LoadedHive &pendingHive(std::unique_lock<std::mutex> &lock, Hive hive, const std::string &path)
 {
     PendingHive &p = pendingOf(hive);
     if (!p.open) {
-        HiveFileLock lock(path);
-        removeStaleTemporaries(path);
-        loadCached(path);
-        p.start = std::exchange(cache[path].identity, FileIdentity{});
+        bool damaged = false;
+        {
+            HiveFileLock fileLock(path);
+            removeStaleTemporaries(path);
+            damaged = loadCached(path).rewrite;
+        }
+        // A damaged file is replaced (and reported) at once, not at the batch's end.
+        if (damaged)
+            writeOut(lock, path);
+        CachedHive &entry = cache[path];
+        p.start = std::exchange(entry.identity, FileIdentity{});
         p.open = true;
     }
     return cache[path].hive;
 }
 
-// Runs f on the loaded hive under the locks; f saves through the function it is given, which
-// refuses to replace a file that could not be read. Inside a batch a change is logged for the
-// batch's end instead of written: f must then hold copies of what it uses, as it may run again.
+// Runs f on the loaded hive; f saves through the function it is given, which refuses to replace a
+// file that could not be read. Inside a batch, or while the hive is being written, a change is
+// logged to be written later instead: f must then hold copies of what it uses, as it may run
+// again.
 template <typename F> auto withHive(Hive hive, F f)
 {
-    std::lock_guard guard(processMutex);
+    std::unique_lock lock(processMutex);
     const std::string path = Registry::HiveFile(hive);
+    const auto replay = [f](Store &store) { f(store, [](const Store &) { return true; }); };
+    if (const auto found = cache.find(path); found != cache.end() && found->second.writing) {
+        CachedHive &entry = found->second;
+        const auto log = [&](const Store &) {
+            if (entry.hive.writable)
+                entry.unwritten.push_back(replay);
+            return entry.hive.writable;
+        };
+        return f(entry.hive.store, log);
+    }
     if (batchDepth > 0) {
-        LoadedHive &loaded = pendingHive(hive, path);
+        LoadedHive &loaded = pendingHive(lock, hive, path);
         PendingHive &p = pendingOf(hive);
         const auto log = [&](const Store &) {
-            p.changes.push_back([f](Store &store) { f(store, [](const Store &) { return true; }); });
+            p.changes.push_back(replay);
             return loaded.writable;
         };
         return f(loaded.store, log);
     }
-    HiveFileLock lock(path);
+    std::optional<HiveFileLock> fileLock(std::in_place, path);
     removeStaleTemporaries(path);
-    // f works on the cached parse itself: f changes the store only just before it writes it, so
-    // a change that was not written drops the cache.
+    // f works on the cached parse itself: f changes the store only just before it writes it, and
+    // writing it is the last thing f does.
     LoadedHive &loaded = loadCached(path);
-    bool wrote = false, written = false;
+    bool wrote = false;
     const auto write = [&](const Store &) {
         wrote = true;
-        written = saveCached(path, loaded);
-        return written;
+        cache[path].unwritten.push_back(replay);
+        fileLock.reset();
+        return writeOut(lock, path);
     };
     auto result = f(loaded.store, write);
-    if (wrote && !written)
-        dropCached(path);
+    if (!wrote && fileLock && loaded.rewrite) {
+        fileLock.reset();
+        writeOut(lock, path); // a damaged file found by this call
+    }
     return result;
 }
 
-void commitBatch()
+// Writes what the closing batch changed. The batch's hives are taken first: a batch opened and
+// closed by the window's events while this one waits for the disk starts afresh.
+void commitBatch(std::unique_lock<std::mutex> &lock)
 {
+    PendingHive taken[2] = {std::move(pending[0]), std::move(pending[1])};
+    pending[0] = PendingHive();
+    pending[1] = PendingHive();
+    std::vector<std::string> changed;
     for (Hive hive : {Hive::CurrentUser, Hive::ClassesRoot}) {
-        PendingHive &p = pendingOf(hive);
-        if (p.open) {
-            const std::string path = Registry::HiveFile(hive);
-            HiveFileLock lock(path);
-            CachedHive &entry = cache[path];
-            const std::optional<FileIdentity> now = identityOf(path);
-            const bool unchanged = p.start.inode != 0 && now && *now == p.start;
-            if (p.changes.empty()) {
-                // Only read: the parse still matches the file the batch found.
-                entry.identity = p.start;
-            } else {
-                if (!unchanged) {
-                    LoadedHive &fresh = loadCached(path); // the identity matches nothing: read again
-                    for (const auto &change : p.changes)
-                        change(fresh.store);
-                }
-                if (!saveCached(path, entry.hive))
-                    dropCached(path);
-            }
-        }
-        p = PendingHive();
+        PendingHive &p = taken[hive == Hive::CurrentUser ? 0 : 1];
+        if (!p.open)
+            continue;
+        const std::string path = Registry::HiveFile(hive);
+        // The parse is the file the batch found, with the batch's changes in it.
+        CachedHive &entry = cache[path];
+        entry.identity = p.start;
+        for (Change &change : p.changes)
+            entry.unwritten.push_back(std::move(change));
+        if (!entry.unwritten.empty())
+            changed.push_back(path);
     }
+    for (const std::string &path : changed)
+        if (!cache[path].writing) // else the writer of that hive writes the batch's changes too
+            writeOut(lock, path);
 }
 
 // Adds the key and every missing level above it (each level is a key of its own, as in the
@@ -518,9 +667,9 @@ Batch::Batch()
 
 Batch::~Batch()
 {
-    std::lock_guard guard(processMutex);
+    std::unique_lock lock(processMutex);
     if (--batchDepth == 0)
-        commitBatch();
+        commitBatch(lock);
 }
 
 std::string HiveFile(Hive hive)

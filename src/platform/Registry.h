@@ -2,7 +2,10 @@
 // The program's settings store: keys holding named string values, in two hives, each kept in one
 // file under $XDG_CONFIG_HOME/Quorvel/. Every call looks at the file: a file changed since this
 // process last parsed it is read again, and every change rewrites it atomically under a lock, so
-// two running processes see each other's writes (except inside a Batch, below).
+// two running processes see each other's writes (except inside a Batch, below). No lock is held
+// while a write waits for the disk: a call made meanwhile (by the window's events, which run
+// during that wait, or by another thread) answers from this process's copy at once, and its
+// change is written before that write returns.
 // A file that cannot be parsed is reported, moved aside and replaced by what could be read of it;
 // a file that cannot be read at all is reported and left as it is (writes then fail). A store is
 // never silently emptied.
