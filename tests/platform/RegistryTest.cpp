@@ -15,6 +15,11 @@ void resetStore()
 {
     QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
     QFile::remove(QString::fromStdString(Registry::HiveFile(Hive::ClassesRoot)));
+    // Damaged copies kept by an earlier run of these tests (--gtest_repeat) are not this run's.
+    const QFileInfo store(QString::fromStdString(Registry::HiveFile(Hive::CurrentUser)));
+    QDir folder = store.dir();
+    for (const QString &name : folder.entryList({QStringLiteral("*.reg.damaged-*")}, QDir::Files))
+        folder.remove(name);
     Registry::TakeDamageReport();
 }
 } // namespace
