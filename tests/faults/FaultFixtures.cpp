@@ -92,6 +92,11 @@ void FaultPrepare()
     if (kind == "crashed" || kind == "crashed-ogg") {
         form->recButtonClick();
         VirtualSoundCard::Instance().RunFor(2000);
+        // The crash comes once the recording's writer thread has written what it was handed:
+        // every process of a sweep makes this fixture for itself, and each must leave the same
+        // take on the disk (one process's clean run stands for the others').
+        form->TheTransport().Session.WaitForWrites();
+        form->TheTransport().OggSession.WaitForWrites();
         ::raise(SIGKILL);
     }
     form->Doc().CloseCassetteStream();

@@ -213,10 +213,15 @@ void cutInEditor(TKIVForm &form, bool undo = false, const std::function<void()> 
 
 void rearrangeInDialog(TKIVForm &form)
 {
-    QTimer::singleShot(0, [] {
+    // The person acts on the dialog once it is shown. Before it opens, the command may wait for
+    // the disk with the window's events going on (a notes part written again and synced): a
+    // click taken then would find no dialog, and the dialog would wait for one for good.
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, [&shown] {
         auto *dialog = qobject_cast<TRearrangeForm *>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog || !dialog->isVisible())
             return;
+        shown.stop();
         dialog->MessagesBox->item(2)->setSelected(true);
         dialog->btnMoveUpClick();
         dialog->btnMoveUpClick();
@@ -225,6 +230,7 @@ void rearrangeInDialog(TKIVForm &form)
         if (open && open->isVisible())
             open->close(); // a save that failed leaves the dialog open, as it would for a person
     });
+    shown.start(0);
     form.RearrangeCassette1Click();
 }
 

@@ -93,6 +93,7 @@ int TargetWrite(bool insert, int nth)
 {
     Take take(insert);
     take.Record(0, kBefore);
+    take.session.WaitForWrites();
     {
         InjectedFault counting(take.dir.path(), "count", 0);
         take.Record(kBefore, kBefore + kAfter);
@@ -135,13 +136,18 @@ TEST(OggRecordingShortWrite, EveryWholePageIsFiledAndTheFullDiskTold)
         ASSERT_GT(at, 0) << "the recording makes that write";
         Take take(c.insert);
         ASSERT_TRUE(take.Record(0, kBefore));
+        take.session.WaitForWrites();
         // What the disk holds of the recording before the fault: it must all be filed.
         const int64_t before = PagedSamples(take.target);
         ASSERT_GT(before, 0);
         OggRecordingSession::TStop stop;
         {
             InjectedFault fault(take.dir.path(), "short", static_cast<size_t>(at));
-            EXPECT_FALSE(take.Record(kBefore, kBefore + kAfter)) << "the full disk ends the recording";
+            // The writes run on the recording's writer thread: a refusal ends the recording at
+            // the hand-over after it.
+            take.Record(kBefore, kBefore + kAfter);
+            take.session.WaitForWrites();
+            EXPECT_FALSE(take.Record(kBefore + kAfter, kBefore + kAfter + 1)) << "the full disk ends the recording";
             stop = take.session.Finish("1%c|2%d");
             ASSERT_TRUE(FileFaults::Injected());
         }
