@@ -1,6 +1,8 @@
 // The main window's working folder and working-file names.
 #include "app/KIVMainForm.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -165,8 +167,16 @@ void TKIVForm::SetTempFolder(const std::string &value)
     FLeftFilesPending = !FRecoverOnTaking;
     WorkingFiles::RemoveSessionFolder(oldFolder);
     if (reopen) {
-        const std::string cassette = Doc().GetFTmpCassetteFileName();
-        if (!FileExists(cassette) || !Doc().OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))
+        // A new compressed document makes its first section's file when it opens it. Beside files
+        // a dead session left here, still to be recovered, it makes none: the recovery must find
+        // them as they were left (a cut-off decompress had removed the first section's file, the
+        // cassette holding it then; an empty one in its place makes the cassette look like a copy).
+        const std::vector<std::string> parts = WorkingFiles::DocumentFiles(folder);
+        const bool leftThere = FLeftFilesPending && Doc().CassTypeIsVorbis() && Doc().FMessageNumber <= 0 &&
+                               std::any_of(parts.begin(), parts.end(), [](const std::string &f) { return FileExists(f); });
+        const std::string cassette = leftThere ? std::string() : Doc().GetFTmpCassetteFileName();
+        if (cassette.empty() || !FileExists(cassette) ||
+            !Doc().OpenCassetteStream(cassette, fmOpenReadWrite | fmShareDenyWrite))
             Doc().FSleep = true;
     }
 }

@@ -82,12 +82,15 @@ int64_t appendFile(TStream &target, const std::string &path, IProgress *progress
 }
 
 // The directory held by a footer file, from its marker on (read four bytes at a time from the
-// start); a footer without a marker yields an empty directory of the given word.
+// start); a footer without a marker yields an empty directory of the given word, and so does no
+// footer named at all (a dead session's files recovered without one). A footer named that is gone
+// or cannot be read raises the error naming it and the system's reason: a save never takes it for
+// an empty directory, which would write every section under a default title.
 SectionDirectory readFooter(const std::string &footer, uint32_t formatWord)
 {
     SectionDirectory directory;
     directory.FormatWord = formatWord;
-    if (!FileExists(footer))
+    if (footer.empty())
         return directory;
     TMemoryStream bytes;
     bytes.LoadFromFile(footer);

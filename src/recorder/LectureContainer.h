@@ -24,7 +24,9 @@ struct TContainerSource {
     // Ogg: section files 1..count, in number order. Each must be there and readable, or the
     // write fails; an empty name is a section without a file, written empty.
     std::vector<std::string> SectionFiles;
-    std::string Footer;                    // Ogg: the footer file
+    // Ogg: the footer file, which must be there and readable, or the write fails; an empty name
+    // is none (every section then gets NewEntryTitle).
+    std::string Footer;
     uint32_t FormatWord = 0;               // the document's format word (text-only saves)
     std::string NewEntryTitle;             // title text for a section the footer lacks
     std::array<std::string, 3> TextParts;  // Strings, Digest and Notes working files (missing: empty)

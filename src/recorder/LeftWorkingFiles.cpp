@@ -284,16 +284,22 @@ std::string notedFile(const std::string &name)
 
 // The working files of folder go, their work filed as result says. A removal that stops
 // part-way leaves them marked spent, for the next look at the folder to finish: the result is
-// Left then, and says which file stayed and why.
+// Left then, and says which file stayed and why. Where no mark could be left with them (their
+// folder could not be listed, or the disk refused the mark), the next start looks at them again
+// as at any left files, and the box says that instead.
 TResult spend(const std::string &folder, TResult result)
 {
     std::string failure;
-    if (WorkingFiles::RemoveSpent(folder, {static_cast<int>(result.Outcome), result.Target, result.Text}, &failure))
+    bool marked = false;
+    if (WorkingFiles::RemoveSpent(folder, {static_cast<int>(result.Outcome), result.Target, result.Text}, &failure,
+                                  &marked))
         return result;
     result.Outcome = TOutcome::Left;
     result.Text += std::string(result.Text.empty() ? "" : "\r\n") + "The working files left in the folder:\r\n\t" +
                    folder + "\r\nhold nothing that is not kept now, but could not all be removed: " + failure +
-                   ". They are removed when Quorvel next starts.";
+                   (marked ? ". They are removed when Quorvel next starts."
+                           : ". Nothing could be noted beside them to say so: they stay as they are, and Quorvel "
+                             "looks at them again when it next starts.");
     return result;
 }
 

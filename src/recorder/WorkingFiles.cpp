@@ -79,10 +79,12 @@ std::string DeletedSectionName(int n) { return "~$mvdel_" + std::to_string(n) + 
 
 namespace {
 // The files in folder under the names section files take while their change is under way.
-std::vector<std::string> stagedSectionFiles(const std::string &folder)
+// error gets the errno of a folder that could not be listed (it may hold some), else 0.
+std::vector<std::string> stagedSectionFiles(const std::string &folder, int &error)
 {
     std::vector<std::string> files;
     DIR *dir = OwnFiles::OpenFolder(folder);
+    error = dir ? 0 : (errno != 0 ? errno : EIO);
     if (!dir)
         return files;
     while (dirent *e = ::readdir(dir)) {
@@ -420,8 +422,11 @@ std::vector<std::string> DocumentFiles(const std::string &folder, int *error)
     // A change of the section files in one step: its journal, and the files under the names they
     // take meanwhile.
     files.push_back(folder + WorkingFileMoves::JournalName);
-    for (const std::string &file : stagedSectionFiles(folder))
+    int stagedError = 0;
+    for (const std::string &file : stagedSectionFiles(folder, stagedError))
         files.push_back(file);
+    if (error && *error == 0)
+        *error = stagedError;
     // The work files of an import a kill stopped before the new audio joined the document.
     for (const char *name : {"~$mvkiv_import.cas", "~$mvkiv_import.wav", "~$mvkiv_import.ogg"})
         files.push_back(folder + name);

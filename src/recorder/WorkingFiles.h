@@ -167,7 +167,8 @@ bool MoveFileVerified(const std::string &from, const std::string &to);
 // The files of a folder that carry a part of the open document, existing or not: every section
 // file found there, the cassette, the footer, the notes parts and base name, the insert file, the
 // journal, the audio editor's undo files and what a cut or a footer's replacement leaves.
-// error (when given) gets the errno of a folder that cannot be read, whose section files are then
+// error (when given) gets the errno of a folder that cannot be read (a listing of it failed), whose
+// section files, under their own names or those a change gives them meanwhile, may then be
 // missing from the list; else 0.
 std::vector<std::string> DocumentFiles(const std::string &folder, int *error = nullptr);
 // Deletes the working files of a folder: every section file found there, the cassette, the

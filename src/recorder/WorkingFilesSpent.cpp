@@ -29,8 +29,9 @@ std::string markFile(const std::string &folder) { return folder + SpentName; }
 constexpr int kSectionProbeLimit = 65535;
 
 // The working files there now, each with its inode. A folder that cannot be listed has its
-// section files looked up by number instead. error (when given) gets the errno of a folder whose
-// files could not all be told (it may hold more), else 0; a folder that is not there holds none.
+// section files looked up by number instead, under their own names and under those a change of
+// them gives them meanwhile. error (when given) gets the errno of a folder whose files could not
+// all be told (it may hold more), else 0; a folder that is not there holds none.
 std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = nullptr)
 {
     std::map<std::string, ino_t> there;
@@ -40,14 +41,15 @@ std::map<std::string, ino_t> filesThere(const std::string &folder, int *error = 
         unread = 0;
     if (unread != 0) {
         int probed = 0;
-        for (int n = 1; n <= kSectionProbeLimit && probed == 0; ++n) {
-            const std::string file = SectionFile(folder, n);
-            struct stat st {};
-            if (OwnFiles::Stat(file, &st, false) == 0)
-                files.push_back(file);
-            else if (errno != ENOENT)
-                probed = errno;
-        }
+        for (int n = 1; n <= kSectionProbeLimit && probed == 0; ++n)
+            for (const std::string &file : {SectionFile(folder, n), folder + RenumberedSectionName(n),
+                                            folder + DeletedSectionName(n)}) {
+                struct stat st {};
+                if (OwnFiles::Stat(file, &st, false) == 0)
+                    files.push_back(file);
+                else if (errno != ENOENT && probed == 0)
+                    probed = errno;
+            }
         unread = probed;
     }
     if (error)
@@ -195,19 +197,26 @@ bool writeMark(const std::string &folder, const std::string &text, std::string *
 
 } // namespace
 
-bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure)
+bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure, bool *marked)
 {
+    const std::string mark = markFile(folder);
+    struct stat st {};
+    // Whether a mark stays to have the files that stayed removed by the next look at the folder.
+    const auto stopShort = [&](const std::string &first) {
+        if (failure)
+            *failure = first;
+        if (marked)
+            *marked = OwnFiles::Stat(mark, &st, false) == 0 && st.st_size > 0;
+        return false;
+    };
     int unread = 0;
     const std::map<std::string, ino_t> files = filesThere(folder, &unread);
     if (unread != 0) {
         // Files that cannot all be told cannot all be removed: removing some would leave part of
-        // a document, which the next start would take for work of its own. All of them stay.
-        if (failure)
-            *failure = folder + " (" + std::strerror(unread) + ")";
-        return false;
+        // a document, which the next start would take for work of its own. All of them stay, and
+        // no mark can name them.
+        return stopShort(folder + " (" + std::strerror(unread) + ")");
     }
-    const std::string mark = markFile(folder);
-    struct stat st {};
     if (files.empty() && OwnFiles::Stat(mark, &st, false) != 0)
         return true;
     // A mark that cannot be written costs only the finishing of a removal cut off later: the
@@ -233,18 +242,14 @@ bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string 
         // now, so that what it makes under the same names later counts as its own work. A mark
         // that cannot say so goes (the files that stayed are then filed again at worst).
         writeMark(folder, markText(note, filesThere(folder), false));
-        if (failure)
-            *failure = first;
-        return false;
+        return stopShort(first);
     }
     if (OwnFiles::Stat(mark, &st, false) == 0 && !OwnFiles::Remove(mark)) {
         const int error = errno;
         // The mark stays to tell again what became of the files, but holds none by name: what the
         // session makes there later is its own work.
         writeMark(folder, markText(note, filesThere(folder), false));
-        if (failure)
-            *failure = mark + " (" + std::strerror(error != 0 ? error : EIO) + ")";
-        return false;
+        return stopShort(mark + " (" + std::strerror(error != 0 ? error : EIO) + ")");
     }
     OwnFiles::SyncFolder(folder);
     return true;

@@ -21,13 +21,17 @@ struct TSpentNote {
 
 // Marks the working files of folder spent (the mark made durable first, where the disk lets it),
 // removes them, makes their removal last, then removes the mark. True when none stays; otherwise
-// the mark stays with those that stayed, and failure names the first of them and why.
+// failure names the first file that stayed (or the folder, when its files could not be told) and
+// why, and marked says whether the mark stays with them, for the next look at the folder to finish
+// their removal: false when no mark could be left (a folder whose files cannot be told, a mark
+// the disk refused), and the files that stayed are then looked at again as any left files are.
 //
 // While the removal runs the mark holds the files by their names: a power cut may bring a removed
 // file back as a new file under its old name, and that is still a spent one. Once the removal
 // stops short, the mark holds the files that stayed by their identity (inode) instead, so that
 // files a later command makes under the same names are never taken for spent ones.
-bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure = nullptr);
+bool RemoveSpent(const std::string &folder, const TSpentNote &note, std::string *failure = nullptr,
+                 bool *marked = nullptr);
 
 // Marks, ahead of a change that puts new working files in place of the folder's present ones,
 // both spent: those there now and, by name, the files placed names (a working file's name in

@@ -950,6 +950,61 @@ TEST_F(Recovery, AFolderWhoseRecoveryWasLeftIsNeverTakenBySessionThatFoundIt)
     StartSettingsWorkIn("");
 }
 
+// A decompress cut off after it filed the cassette and removed the first section's file: the
+// cassette holds the document now, first section included. The next start, whose new document is
+// compressed, takes that folder while the window is built and recovers it afterwards: the
+// recovery finds the files as they were left, so the cassette is filed whole, never taken for a
+// copy beside an empty first section the new document made.
+TEST_F(Recovery, ACutOffDecompressIsRecoveredAsItWasLeftByAStartOfACompressedDocument)
+{
+    const std::string folder = workPath + "/";
+    const uint32_t oggWord = MakeOggFormatWord(3, 44100);
+    // The document as last saved, compressed, with two sections.
+    {
+        TempDir scratch;
+        const std::string from = scratch.path() + "/";
+        TContainerSource source;
+        source.Ogg = true;
+        source.FormatWord = oggWord;
+        source.Footer = WorkingFiles::Footer(from);
+        std::string footer = fixture::header(oggWord);
+        for (int n = 1; n <= 2; ++n) {
+            source.SectionFiles.push_back(WorkingFiles::SectionFile(from, n));
+            fixture::write(source.SectionFiles.back(), "OggS" + fixture::audio(396, static_cast<unsigned>(n)));
+            footer += fixture::entry(n, 0, 400);
+        }
+        fixture::write(source.Footer, footer);
+        ASSERT_EQ(LectureContainer::Write(source, docs.file("Lecture.kiv"), smFull, nullptr), wrCopied);
+    }
+    // What the decompress left: the cassette with both sections (the first recorded since the
+    // save), the second section's file and the footer.
+    const std::string audio = fixture::audio(2000, 9);
+    fixture::write(WorkingFiles::Cassette(folder), audio + fixture::header(MakePcmFormatWord(1, 8, 44100)) +
+                                                       fixture::entry(1, 0, 1000) + fixture::entry(2, 1000, 2000));
+    fixture::write(WorkingFiles::SectionFile(folder, 2), "OggS" + fixture::audio(396, 2));
+    fixture::write(WorkingFiles::Footer(folder), fixture::header(oggWord) + fixture::entry(1, 0, 400) +
+                                                     fixture::entry(2, 0, 400));
+    {
+        WorkingFiles::FolderLock lock;
+        ASSERT_TRUE(lock.Take(folder));
+        ASSERT_TRUE(lock.SetDocument(docs.file("Lecture.kiv")));
+        lock.Leave();
+    }
+
+    const std::string key = SettingsKeyPath(AppVersion);
+    const std::string newType = Registry::ReadString(Hive::CurrentUser, key, "NewFileType").value_or("");
+    Registry::WriteString(Hive::CurrentUser, key, "NewFileType", "OGG");
+    StartSettingsWorkIn(folder);
+    form = std::make_unique<TKIVForm>();
+    const std::string recovered = form->RecoverLeftWorkingFiles();
+    StartSettingsWorkIn("");
+    Registry::WriteString(Hive::CurrentUser, key, "NewFileType", newType);
+
+    ASSERT_EQ(recovered, docs.file("Lecture (recovered).kiv"));
+    EXPECT_EQ(fixture::lectureAudio(fixture::read(recovered)).substr(0, audio.size()), audio)
+        << "the first section's audio, only in the cassette, was lost";
+}
+
 // A session killed with a recording unsaved beside its document; that document is opened later
 // through a symbolic link in another folder: what the session left beside the real file is
 // recovered before the document opens.

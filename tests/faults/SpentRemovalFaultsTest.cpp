@@ -54,3 +54,53 @@ TEST(SpentRemovalFaults, AFolderThatCannotBeListedLosesEverySpentFileSectionsInc
         EXPECT_FALSE(FileExists(file)) << file << " goes with the others";
     EXPECT_FALSE(FileExists(folder + WorkingFiles::SpentName));
 }
+
+// Section files under the names a change of them gives them meanwhile (renumbered, deleted) are
+// spent files too: whichever listing of the folder fails, they go with the others, and none
+// stays behind while the removal counts as done.
+TEST(SpentRemovalFaults, SectionFilesUnderTheirChangingNamesGoWhicheverListingFails)
+{
+    TempDir work;
+    const std::string folder = work.path() + "/";
+    const std::vector<std::string> files = {WorkingFiles::Footer(folder), WorkingFiles::SectionFile(folder, 1),
+                                            folder + WorkingFiles::RenumberedSectionName(2),
+                                            folder + WorkingFiles::DeletedSectionName(3)};
+    const auto writeAll = [&] {
+        fixture::write(files[0], fixture::header(MakeOggFormatWord(3, 22050)) + fixture::entry(1, 0, 4));
+        for (size_t i = 1; i < files.size(); ++i)
+            fixture::write(files[i], "OggS");
+    };
+    // The listings of the folder: the calls that open the folder itself before anything goes.
+    writeAll();
+    std::vector<size_t> listings;
+    {
+        InjectedFault count(work.path(), "count", 0);
+        ASSERT_TRUE(WorkingFiles::RemoveSpent(folder, {}));
+        const auto calls = FileFaults::Counted();
+        for (size_t i = 0; i < calls.size() && listings.size() < 2; ++i) {
+            const std::string &path = calls[i].path;
+            if (std::strcmp(calls[i].kind, "open") == 0 && (path == work.path() || path == folder || path == folder + "."))
+                listings.push_back(i + 1);
+        }
+    }
+    ASSERT_EQ(listings.size(), 2u) << "the removal lists the folder for section files under both kinds of name";
+
+    const struct {
+        const char *name;
+        size_t listing;
+    } cases[] = {{"the listing of section files fails", listings[0]},
+                 {"the listing of changing names fails", listings[1]}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll();
+        std::string failure;
+        {
+            InjectedFault fault(work.path(), "eio", c.listing);
+            EXPECT_TRUE(WorkingFiles::RemoveSpent(folder, {}, &failure)) << failure;
+            EXPECT_TRUE(FileFaults::Injected());
+        }
+        for (const std::string &file : files)
+            EXPECT_FALSE(FileExists(file)) << file << " goes with the others";
+        EXPECT_FALSE(FileExists(folder + WorkingFiles::SpentName));
+    }
+}

@@ -759,6 +759,67 @@ TEST(Container, ASaveThatWouldNotOpenKeepsThePreviousFile)
     }
 }
 
+// A compressed document's footer that went missing while the document was open (or that cannot
+// be read) is no empty directory: the save fails, naming the footer and the system's reason,
+// instead of writing every section under a default title, and the lecture file saved before
+// stays byte for byte, as do the section files (none of them moved for want of room).
+TEST(Container, AFooterThatIsGoneFailsTheSaveAndKeepsTheSavedFile)
+{
+    const uint32_t word = MakeOggFormatWord(3, 44100);
+    enum class Damage { Removed, Folder };
+    struct Case {
+        const char *name;
+        Damage damage;
+        bool noRoom;        // the section files would go into the new file for want of room
+        const char *reason; // what the error says of the footer
+    } cases[] = {
+        {"the footer removed", Damage::Removed, false, "No such file or directory"},
+        {"the footer removed, no room for a copy", Damage::Removed, true, "No such file or directory"},
+        {"a folder under the footer's name", Damage::Folder, false, "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work, docs;
+        const std::string folder = work.path() + "/";
+        TContainerSource source;
+        source.Ogg = true;
+        source.FormatWord = word;
+        source.Footer = WorkingFiles::Footer(folder);
+        std::string footer = fixture::header(word);
+        for (int n = 1; n <= 2; ++n) {
+            source.SectionFiles.push_back(WorkingFiles::SectionFile(folder, n));
+            fixture::write(source.SectionFiles.back(), oggStream(n, 400));
+            footer += fixture::entry(n, 0, 400, "Chapter " + std::to_string(n));
+        }
+        fixture::write(source.Footer, footer);
+        source.TextParts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+        fixture::write(source.TextParts[2], "{\\rtf1 notes}");
+        const std::string target = docs.file("Physics.kiv");
+        ASSERT_EQ(LectureContainer::Write(source, target, smFull, nullptr), wrCopied);
+        const std::string saved = fixture::read(target);
+
+        ASSERT_TRUE(DeleteFile(source.Footer));
+        if (c.damage == Damage::Folder) {
+            ASSERT_TRUE(QDir().mkdir(QString::fromStdString(source.Footer)));
+        }
+        std::map<std::string, std::string> working;
+        for (const std::string &file : source.SectionFiles)
+            working[file] = fixture::read(file);
+        ScopedFakeDisk disk;
+        if (c.noRoom)
+            disk->freeBytes = 1000;
+        std::string error;
+        EXPECT_EQ(LectureContainer::Write(source, target, smFull, nullptr, &error), wrFailed);
+        EXPECT_TRUE(fixture::read(target) == saved) << "the saved lecture file changed";
+        EXPECT_NE(error.find(source.Footer), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        for (const auto &[file, bytes] : working)
+            EXPECT_EQ(fixture::read(file), bytes) << "the working audio changed: " << file;
+        EXPECT_EQ(QDir(QString::fromStdString(docs.path())).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "a partial file stays beside the document";
+    }
+}
+
 // A compressed document's section file that went missing while the document was open (or that
 // cannot be read) is no empty section: the save fails, naming the file and the system's reason,
 // and the good lecture file saved before stays byte for byte, as do the other section files

@@ -191,3 +191,46 @@ TEST(SpentWorkingFiles, TheMarkHoldsFilesByNameWhileTheyGoAndByIdentityOnceTheRe
     EXPECT_FALSE(WorkingFiles::FindSpent(folder).has_value());
     EXPECT_TRUE(FileExists(parts[0]));
 }
+
+// Working files whose removal could not even begin (their folder could neither be listed nor its
+// files looked up one by one) have no mark beside them: the box says what really happens to
+// them, that the next start looks at them again, never that it removes them. The folder stands
+// in for a failing disk here by being replaced with a file while the notes are looked at.
+TEST(SpentWorkingFiles, FilesThatCouldNotBeToldAreNotSaidToGoAtTheNextStart)
+{
+    TempDir root;
+    const std::string folder = privateFolder(root.path(), "work"), docs = privateFolder(root.path(), "docs");
+    const std::string path = folder.substr(0, folder.size() - 1), aside = root.path() + "/aside";
+    const auto parts = WorkingFiles::NotesPartFiles(WorkingFiles::RtfBase(folder));
+    fixture::write(parts[0], "Physics\r\n36526\r\nWaves\r\nDr. Lee\r\n");
+    const std::map<std::string, std::string> before = filesIn(folder);
+
+    LeftWorkingFiles::TContext context;
+    context.TitleColour1 = "1";
+    context.TitleColour2 = "2";
+    context.DefaultName = "Lecture";
+    context.DefaultFolder = docs;
+    // Nothing typed: the notes are spent, and go; but by now the folder cannot be read.
+    context.NotesHoldText = [&](const std::array<std::string, 3> &) {
+        fs::rename(path, aside);
+        fixture::write(path, "not a folder");
+        return false;
+    };
+    const LeftWorkingFiles::TResult result = LeftWorkingFiles::Recover(folder, context);
+    fs::remove(path);
+    fs::rename(aside, path);
+
+    EXPECT_EQ(result.Outcome, LeftWorkingFiles::TOutcome::Left) << result.Text;
+    EXPECT_EQ(filesIn(folder), before) << "the files were changed";
+    const bool marked = FileExists(folder + WorkingFiles::SpentName);
+    EXPECT_FALSE(marked);
+    EXPECT_EQ(result.Text.find("removed when Quorvel next starts") != std::string::npos, marked) << result.Text;
+    EXPECT_NE(result.Text.find("looks at them again when it next starts"), std::string::npos) << result.Text;
+    EXPECT_NE(result.Text.find("Not a directory"), std::string::npos) << result.Text;
+
+    // And so it does: the next start finds the notes as they were, and spends them.
+    context.NotesHoldText = [](const std::array<std::string, 3> &) { return false; };
+    const LeftWorkingFiles::TResult next = LeftWorkingFiles::Recover(folder, context);
+    EXPECT_EQ(next.Outcome, LeftWorkingFiles::TOutcome::Nothing) << next.Text;
+    EXPECT_EQ(filesIn(folder), (std::map<std::string, std::string>{}));
+}
