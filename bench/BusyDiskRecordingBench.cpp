@@ -6,7 +6,8 @@
 // loop's own thread, as recordings did before: the compressed one after every page it wrote
 // (from a silent input every page is one the recording ended after a second), the PCM one (the
 // cassette, then the journal that counts it) every JournalInterval. Reported: the longest gaps of
-// both, their ratio (below 1: the loop waits less than the reference's), and the syncs made, in
+// both, their ratio (below 1: the loop waits less than the reference's), the longest time the loop
+// spent handing a buffer over (the recording's own share of a gap), and the syncs made, in
 // the median of QUORVEL_BENCH_ROUNDS rounds (3 when unset) of QUORVEL_BENCH_SECONDS seconds of
 // audio each (15 when unset).
 #include "BenchTiming.h"
@@ -85,11 +86,18 @@ private:
 // pages fill slowly, so the recording ends one every second and forces it to the disk.
 std::vector<uint8_t> Silence(int seconds) { return std::vector<uint8_t>(static_cast<size_t>(seconds) * Rate * FrameBytes); }
 
+// The longest time from one turn of the loop to the next, and the longest the loop spent handing
+// a buffer to the recording (its own share of a gap; the rest is the system's: the loop's thread
+// woken late on a loaded machine), in ms.
+struct Gaps {
+    double turn = 0;
+    double handOver = 0;
+};
+
 // Hands the audio to write a buffer at a time, one buffer's duration apart, while the disk is
-// busy; after each write, afterWrite runs on the loop too. The longest time from one turn to the
-// next, in ms; 0 when a write failed.
-double LongestGapMs(const std::string &folder, const std::vector<uint8_t> &audio,
-                    const std::function<bool(const uint8_t *, size_t)> &write, const std::function<void()> &afterWrite)
+// busy; after each write, afterWrite runs on the loop too. Zero gaps when a write failed.
+Gaps LongestGapMs(const std::string &folder, const std::vector<uint8_t> &audio,
+                  const std::function<bool(const uint8_t *, size_t)> &write, const std::function<void()> &afterWrite)
 {
     BusyDisk disk(folder);
     // The disk's cache fills before the recording starts, as with a copy already running.
@@ -98,15 +106,17 @@ double LongestGapMs(const std::string &folder, const std::vector<uint8_t> &audio
     const auto period = std::chrono::microseconds(1000000LL * BufferFrames / Rate);
     auto due = Clock::now();
     auto last = due;
-    double longest = 0;
+    Gaps longest;
     for (size_t at = 0; at + bytes <= audio.size(); at += bytes) {
         std::this_thread::sleep_until(due);
         due += period;
         const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        longest.turn = std::max(longest.turn, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
         if (!write(audio.data() + at, bytes))
-            return 0;
+            return {};
+        longest.handOver =
+            std::max(longest.handOver, std::chrono::duration<double, std::milli>(Clock::now() - now).count());
         afterWrite();
         disk.KeepBusy();
     }
@@ -116,7 +126,7 @@ double LongestGapMs(const std::string &folder, const std::vector<uint8_t> &audio
 // One recording of the audio into a fresh folder, in the reference's way or ours: its longest
 // loop gap and the syncs it made.
 struct Round {
-    double gap = 0;
+    Gaps gap;
     int syncs = 0;
 };
 using TRecordRound = std::function<Round(const std::string &folder, const std::vector<uint8_t> &audio, bool reference)>;
@@ -125,17 +135,18 @@ using TRecordRound = std::function<Round(const std::string &folder, const std::v
 void RunRounds(benchmark::State &state, const char *what, const TRecordRound &record)
 {
     const std::vector<uint8_t> audio = Silence(EnvOr("QUORVEL_BENCH_SECONDS", 15));
-    std::vector<double> gaps[2], syncs[2];
+    std::vector<double> gaps[2], handOvers[2], syncs[2];
     for (auto _ : state) {
         for (int round = 0; round < EnvOr("QUORVEL_BENCH_ROUNDS", 3); ++round) {
             for (const bool reference : {true, false}) {
                 QTemporaryDir dir;
                 const Round r = record(dir.path().toStdString() + "/", audio, reference);
-                if (r.gap <= 0) {
+                if (r.gap.turn <= 0) {
                     state.SkipWithError("the recording failed");
                     return;
                 }
-                gaps[reference].push_back(r.gap);
+                gaps[reference].push_back(r.gap.turn);
+                handOvers[reference].push_back(r.gap.handOver);
                 syncs[reference].push_back(r.syncs);
             }
         }
@@ -144,10 +155,13 @@ void RunRounds(benchmark::State &state, const char *what, const TRecordRound &re
     state.counters["longest_gap_ms"] = ours;
     state.counters["reference_longest_gap_ms"] = theirs;
     state.counters["gap_ratio"] = ours / theirs;
+    state.counters["longest_hand_over_ms"] = bench::median(handOvers[0]);
+    state.counters["reference_longest_hand_over_ms"] = bench::median(handOvers[1]);
     state.counters["syncs"] = bench::median(syncs[0]);
     state.counters["reference_syncs"] = bench::median(syncs[1]);
-    std::printf("%s, busy disk: longest loop gap %.1f ms, %.1f ms with the sync on the loop (ratio %.3f)\n", what,
-                ours, theirs, ours / theirs);
+    std::printf("%s, busy disk: longest loop gap %.1f ms, %.1f ms with the sync on the loop (ratio %.3f); "
+                "longest hand-over %.1f ms, %.1f ms with the sync on the loop\n",
+                what, ours, theirs, ours / theirs, bench::median(handOvers[0]), bench::median(handOvers[1]));
 }
 
 // A sync function that counts its calls, then forces the file to the disk as the recording does.
@@ -179,7 +193,7 @@ Round CompressedRound(const std::string &folder, const std::vector<uint8_t> &aud
         return {};
     const int file = ::open(WorkingFiles::SectionFile(folder, 1).c_str(), O_RDONLY | O_CLOEXEC);
     int64_t written = session.TargetSize();
-    const double gap = LongestGapMs(
+    const Gaps gap = LongestGapMs(
         folder, audio, [&](const uint8_t *d, size_t n) { return session.Write(d, n); },
         [&] {
             if (reference && session.TargetSize() != written) {
@@ -215,7 +229,7 @@ Round PcmRound(const std::string &folder, const std::vector<uint8_t> &audio, boo
     const int file = ::open(cassette.c_str(), O_RDONLY | O_CLOEXEC);
     TRecordingJournal counted = RecordingJournal::Read(WorkingFiles::Journal(folder)).value_or(TRecordingJournal{});
     auto synced = Clock::now();
-    const double gap = LongestGapMs(
+    const Gaps gap = LongestGapMs(
         folder, audio, [&](const uint8_t *d, size_t n) { return session.Write(d, n); },
         [&] {
             if (reference && Clock::now() - synced >= interval) {

@@ -87,7 +87,9 @@ struct Watch {
     {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this, &disk] {
-            longest = std::max(longest, since.nsecsElapsed() / 1e6);
+            // Turns after the moment's end (a wait of the call that goes on) are not the moment's.
+            if (!cut)
+                longest = std::max(longest, since.nsecsElapsed() / 1e6);
             since.restart();
             disk.KeepBusy();
         });

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -34,11 +35,15 @@ OggRecordingSession::~OggRecordingSession() = default;
 OggRecordingSession::TStart OggRecordingSession::Begin(const TSetup &setup)
 {
     FWriter->Drain();
-    // A quarter second of audio may wait for the writer: one further behind holds up the next
-    // hand-over. The encoder holds up to a second itself before its page goes out, so that what a
-    // crash while the disk is slow takes of what was taken in stays near that second.
-    FWriter->SetLimit(static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
-                      std::max(setup.Bits / 8, 1) / 4);
+    // A quarter second of audio may wait for the writer, half of it gathered here before it is
+    // handed over and half on the writer's thread: one further behind holds up the next hand-over.
+    // The encoder holds up to a second itself before its page goes out, so that what a crash while
+    // the disk is slow takes of what was taken in stays near that second.
+    const size_t quarter = static_cast<size_t>(std::max(setup.SampleRate, 1)) * std::max(setup.Channels, 1) *
+                           std::max(setup.Bits / 8, 1) / 4;
+    FHandOverBytes = quarter / 2;
+    FWriter->SetLimit(quarter - FHandOverBytes);
+    FPending.clear();
     FEncoded.store(0);
     FTaken.store(0);
     FWriteFailed.store(false);
@@ -150,8 +155,19 @@ bool OggRecordingSession::Write(const uint8_t *data, size_t size)
 {
     if (!FEncoder || FWriteFailed.load())
         return false;
+    FPending.insert(FPending.end(), data, data + size);
+    if (FPending.size() >= FHandOverBytes)
+        HandOver();
+    return true;
+}
+
+void OggRecordingSession::HandOver()
+{
+    if (FPending.empty())
+        return;
+    const size_t size = FPending.size();
     FWriter->Put(
-        [this, bytes = std::vector<uint8_t>(data, data + size)] {
+        [this, bytes = std::exchange(FPending, {})] {
             TMvOggVorbis &e = *FEncoder;
             // A write the disk refused before (the stream's first pages at the start, or an
             // earlier page) ends the recording at the next hand-over, as it did inline.
@@ -166,13 +182,20 @@ bool OggRecordingSession::Write(const uint8_t *data, size_t size)
                 FWriteFailed.store(true);
         },
         size);
-    return true;
+    FPending.reserve(FHandOverBytes);
+}
+
+void OggRecordingSession::WaitForWrites()
+{
+    HandOver();
+    FWriter->Drain();
 }
 
 bool OggRecordingSession::Flush()
 {
     if (!FEncoder || FWriteFailed.load())
         return false;
+    HandOver();
     FWriter->Put([this] {
         TMvOggVorbis &e = *FEncoder;
         if (!e.Encoding() || e.EncodeFailed()) {
@@ -196,6 +219,7 @@ double OggRecordingSession::EncodedSeconds() const
 
 void OggRecordingSession::Abandon()
 {
+    FPending.clear();
     FWriter->Drain();
     if (FEncoder && FEncoder->Encoding())
         FEncoder->FinishEncode();
@@ -208,8 +232,9 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
 {
     if (!FEncoder)
         return TStop::IoError;
-    // Everything handed over is encoded and the stream ended on the writer's thread, the window
-    // going on meanwhile.
+    // Everything taken in is encoded and the stream ended on the writer's thread, the window going
+    // on meanwhile.
+    HandOver();
     FWriter->Run([this] { FEncoder->FinishEncode(); });
     const bool taken = FEncoder->Progress() > 0;
     const bool failed = FEncoder->EncodeFailed();

@@ -14,7 +14,11 @@
 // never holds up the loop that takes the sound card's buffers. A write refused there stops the
 // recording at the next Write; the stop waits for everything handed over (the window going on
 // meanwhile) and ends the stream there before the footer is written. A quarter second of audio
-// at most waits for the writer: audio handed over is on no disk until it is written.
+// at most waits for the writer: audio handed over is on no disk until it is written. The audio
+// goes over an eighth of a second at a time (the other eighth may wait on the writer's thread):
+// every hand-over wakes that thread, which on a loaded machine may take the processor from the
+// loop for a while, so the loop wakes it a few times a second instead of at every buffer.
+#include <vector>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -52,7 +56,7 @@ public:
     // does (a refusal of this flush is told by the next Write, or the stop).
     bool Flush();
     // Waits until everything handed over by Write and Flush is encoded and written (or refused).
-    void WaitForWrites() { FWriter->Drain(); }
+    void WaitForWrites();
     // Bytes of the document's audio so far: the file being encoded and every other section file.
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.
@@ -92,6 +96,8 @@ private:
     // The journal of the running recording: what a start after a crash needs to file it.
     void WriteJournal(const std::string &footerBytes);
     bool JoinedFileIsWhole(const std::string &joined, int64_t expectedSamples, int joins);
+    // Hands the audio gathered since the last hand-over to the writer.
+    void HandOver();
 
     TSetup FSetup;
     std::string FTarget, FFooter;
@@ -101,6 +107,9 @@ private:
     // The encoder's counts and failure as the writer's thread last left them.
     std::atomic<int64_t> FEncoded{0}, FTaken{0};
     std::atomic<bool> FWriteFailed{false};
+    // Audio taken in and not yet handed over, and how much of it goes over at once.
+    std::vector<uint8_t> FPending;
+    size_t FHandOverBytes = 0;
     // Last: its thread ends before anything it works on goes.
     std::unique_ptr<BackgroundWriter> FWriter = std::make_unique<BackgroundWriter>();
 };
