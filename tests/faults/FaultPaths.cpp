@@ -13,10 +13,13 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -34,6 +37,7 @@
 #include "app/RearrangeForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedFormatChooser.h"
+#include "platform/BackgroundSync.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/LectureDocument.h"
@@ -156,9 +160,49 @@ private:
     int fd;
 };
 
+// Holds the syncs of a recording (and the journal writes after them) until it is opened.
+class SyncGate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    int Sync(int handle)
+    {
+        {
+            // A guard against a session that hangs, not a measure: the gate is opened long before.
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait_for(lock, std::chrono::minutes(1), [this] { return open; });
+        }
+        return BackgroundSync::DataSync(handle);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
 // Records three seconds in steps, saying after each step how long the recording has run.
+// An uncompressed recording's syncs and journals run on a thread of their own, when the disk lets
+// them and by the machine's clock, while the sound card runs by its own: so that every run makes
+// the same calls in the same order, the syncs wait until the card has run 1.4 s, then the journal
+// of the start is written (the audio held back for it goes to the cassette with the next write),
+// no journal comes by the clock while recording, and the session waits for the stop's last sync.
 void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
 {
+    static SyncGate *const gate = new SyncGate; // outlives the sync threads
+    RecordingSession &session = form.TheTransport().Session;
+    session.SyncAudio = [](int handle) { return gate->Sync(handle); };
+    session.JournalInterval = std::chrono::hours(1);
+    const auto letTheJournalGo = [&session] {
+        gate->Open();
+        session.WaitForTheJournal();
+    };
     form.recButtonClick();
     int recorded = 0;
     for (int step = 0; step < 15 && form.FRecording; ++step) {
@@ -167,8 +211,12 @@ void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
             break;
         recorded += 200;
         progress.Say("recorded " + std::to_string(recorded));
+        if (recorded == 1400)
+            letTheJournalGo();
     }
+    gate->Open();
     form.stopButtonClick();
+    session.WaitForTheDisk();
 }
 
 void changeBeforeSave(TKIVForm &form)
