@@ -190,7 +190,7 @@ private:
 // Records three seconds in steps, saying after each step how long the recording has run.
 // An uncompressed recording's syncs and journals run on a thread of their own, when the disk lets
 // them and by the machine's clock, while the sound card runs by its own: so that every run makes
-// the same calls in the same order, the syncs wait until the card has run 1.4 s, then the journal
+// the same calls in the same order, the syncs wait until the card has run 2.6 s, then the journal
 // of the start is written (the audio held back for it goes to the cassette with the next write),
 // no journal comes by the clock while recording, and the session waits for the stop's last sync.
 void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
@@ -211,7 +211,7 @@ void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
             break;
         recorded += 200;
         progress.Say("recorded " + std::to_string(recorded));
-        if (recorded == 1400)
+        if (recorded == 2600)
             letTheJournalGo();
     }
     gate->Open();
