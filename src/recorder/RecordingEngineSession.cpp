@@ -296,8 +296,10 @@ bool RecordingSession::WriteNow(const uint8_t *data, size_t size)
     // What the disk refused waits in memory as well, for the stop to store; a refused write ends
     // the recording even when its second try was taken.
     const bool journalDone = FJournalDone->load();
-    // A copy the disk refused stays as far as it got, until the held audio is in the cassette.
-    if (!journalDone && FHeldCopy && !FHeldCopyBroken) {
+    // The copy takes every byte held until the held audio is in the cassette, the bytes of the
+    // write that stores it too: a disk that takes only part of them leaves the rest in the copy.
+    // A copy the disk refused stays as far as it got.
+    if (FHeldCopy && !FHeldCopyBroken) {
         FHeldCopyBroken = FHeldCopy->Write(data, static_cast<int64_t>(size)) != static_cast<int64_t>(size);
         if (!FHeldCopyBroken)
             FHeldCopyBytes += static_cast<int64_t>(size);
@@ -364,14 +366,14 @@ RecordingSession::TStop RecordingSession::FinishNow(const std::string &title)
         WriteError = error;
     // The audio in hand goes to the file: what was held back for the journal, and what the disk
     // refused while recording, tried again now. What the disk still refuses is lost (WriteError
-    // tells why), unless the insert file's copy of the held audio holds the whole take: then the
-    // take stays as it is, the copy with the journal, for the next start to file whole. What was
-    // stored ends on a whole frame.
-    const int64_t take = Recorded();
+    // tells why), unless the insert file's copy of the held audio holds more of the take than the
+    // cassette took: then the take stays as it is, the copy with the journal, for the next start
+    // to file from the copy (never is a copy that holds audio the cassette lacks removed). What
+    // was stored ends on a whole frame.
     if (!StoreHeld()) {
         FHeld.clear();
         FRecorded -= FRecorded % std::max(FFrame, 1);
-        if (FHeldCopy && !FHeldCopyBroken && FHeldCopyBytes == take) {
+        if (FHeldCopy && FHeldCopyBytes > FRecorded) {
             FHeldCopy.reset();
             WriteJournal();
             Settle(false);

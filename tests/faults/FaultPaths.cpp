@@ -13,10 +13,14 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -34,6 +38,7 @@
 #include "app/RearrangeForm.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedFormatChooser.h"
+#include "platform/BackgroundSync.h"
 #include "platform/AudioVirtualCard.h"
 #include "recorder/AudioEditModel.h"
 #include "recorder/LectureDocument.h"
@@ -156,9 +161,77 @@ private:
     int fd;
 };
 
+// Holds the syncs of a recording (and the journal writes after them) until it is opened.
+class SyncGate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    int Sync(int handle)
+    {
+        {
+            // A guard against a session that hangs, not a measure: the gate is opened long before.
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait_for(lock, std::chrono::minutes(1), [this] { return open; });
+        }
+        return BackgroundSync::DataSync(handle);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+// Opens the gate whenever the window's thread is about to wait for the disk (a stop waiting for
+// the journal of the start, a recording the program stopped itself), then waits as the program
+// does: the syncs are held only while nothing waits for them.
+class OpeningWait : public BackgroundSync::TWindowWait {
+public:
+    explicit OpeningWait(SyncGate &gate) : gate(gate), previous(BackgroundSync::SetWindowWait(this)) {}
+    ~OpeningWait() override { BackgroundSync::SetWindowWait(previous); }
+    OpeningWait(const OpeningWait &) = delete;
+    OpeningWait &operator=(const OpeningWait &) = delete;
+    bool Available() override
+    {
+        gate.Open();
+        return previous && previous->Available();
+    }
+    void Until(const std::function<bool()> &finished) override { previous->Until(finished); }
+    void Wake() override
+    {
+        if (previous)
+            previous->Wake();
+    }
+
+private:
+    SyncGate &gate;
+    BackgroundSync::TWindowWait *previous;
+};
+
 // Records three seconds in steps, saying after each step how long the recording has run.
+// An uncompressed recording's syncs and journals run on a thread of their own, when the disk lets
+// them and by the machine's clock, while the sound card runs by its own: so that every run makes
+// the same calls in the same order, the syncs wait until the card has run 2.6 s, then the journal
+// of the start is written (the audio held back for it goes to the cassette with the next write),
+// no journal comes by the clock while recording, and the session waits for the stop's last sync.
+// A wait of the window's for the disk before then lets them go at once.
 void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
 {
+    static SyncGate *const gate = new SyncGate; // outlives the sync threads
+    RecordingSession &session = form.TheTransport().Session;
+    session.SyncAudio = [](int handle) { return gate->Sync(handle); };
+    session.JournalInterval = std::chrono::hours(1);
+    const OpeningWait opening(*gate);
+    const auto letTheJournalGo = [&session] {
+        gate->Open();
+        session.WaitForTheJournal();
+    };
     form.recButtonClick();
     int recorded = 0;
     for (int step = 0; step < 15 && form.FRecording; ++step) {
@@ -167,8 +240,12 @@ void recordThreeSeconds(TKIVForm &form, ProgressLog &progress)
             break;
         recorded += 200;
         progress.Say("recorded " + std::to_string(recorded));
+        if (recorded == 2600)
+            letTheJournalGo();
     }
+    gate->Open();
     form.stopButtonClick();
+    session.WaitForTheDisk();
 }
 
 void changeBeforeSave(TKIVForm &form)

@@ -103,6 +103,10 @@ TEST(RecordingStopFaults, EveryByteIsFiledOrKeptAndEveryRefusalIsTold)
         // A write while recording: the recording ends, and the stop stores what the disk refused.
         {"a write while recording", true, "eio", 1, true, 0},
         {"a write while recording", true, "enospc", 1, true, 0},
+        // The first write after the journal of the start, which stores the held audio with the
+        // new, cut short by a disk that then takes no more: the take stays whole, the part the
+        // cassette did not take in the copy of the held audio.
+        {"a write while recording", true, "short", 1, false, 0},
     };
     const std::string audio = fixture::audio(kOld);
     for (const Case &c : cases) {
