@@ -1514,8 +1514,9 @@ TEST_F(DocumentCommands, OpenSaveAsNotesAndCloseWaitForTheDiskAwayFromTheWindow)
             HeldSyncs::Scope syncs;
             EXPECT_TRUE(moment.run());
             EXPECT_EQ(syncs.OnWindow(), 0) << "the window stood still for the disk";
-            if (moment.copies)
+            if (moment.copies) {
                 EXPECT_EQ(syncs.WritesOnWindow(), 0) << "the window stood still for the copy";
+            }
             EXPECT_FALSE(form->Doc().FBusy);
         }
     }
