@@ -1,5 +1,7 @@
-# Unity builds: scripts/test.sh and scripts/sanitize-build.sh configure with CMAKE_UNITY_BUILD=ON,
-# which compiles each library's sources in batches, about three times faster than one by one.
+# Unity builds: every tree scripts/build.sh makes (the start's, the sanitizer build, the sweep's)
+# configures with CMAKE_UNITY_BUILD=ON, which compiles each library's sources in batches, three to
+# five times faster than one by one (most of a source's compile is parsing Qt's headers). The
+# program the tests run is so batched as the program a user builds.
 # A source joins a batch only if its file-local names cannot meet another file's: the files below
 # define local helpers under names other files use too, and a file that includes its own .moc
 # output must stay alone because the generated file is found beside it.

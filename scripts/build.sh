@@ -10,5 +10,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE
 # The clang test programs compile with a precompiled header: ccache caches such sources only when
 # it may leave the header's macros and the time macros out of its comparison (nothing uses the latter).
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+# Every tree compiles each library's sources in batches (cmake/UnityBuild.cmake): the start's build
+# and CI's build of it are the same batches. A caller may pass -DCMAKE_UNITY_BUILD=OFF after it.
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
 cmake --build "$dir" --parallel "${BUILD_JOBS:-$(nproc)}" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
