@@ -26,13 +26,15 @@ status=0
 # Tests that need an X server (real windows, screenshots) run inside one virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --label-exclude realtime "$@" || status=$?
-# The tests that play and record in real time through private sound servers run afterwards, one at
-# a time, when nothing else loads the machine: a pause they measure must come from the program. A
-# test that fails is run up to twice more, since a busy shared machine can still stall a sound server
-# once; a fault of the program fails every time. The build's and the other tests' files are
-# written out first, so that the disk is quiet too.
+# The tests that play and record in real time through private sound servers run afterwards, when
+# nothing else loads the machine: a pause they measure must come from the program. They run two at
+# a time, each with servers of its own: one takes about a tenth of a core, mostly waiting for the
+# sound's time to pass (all of them passed two at a time on a single core). A test that fails is
+# run up to twice more, since a busy shared machine can still stall a sound server once; a fault of
+# the program fails every time. The build's and the other tests' files are written out first, so
+# that the disk is quiet too.
 sync
 if ctest -N --label-regex realtime "$@" | grep -q '^Total Tests: [1-9]'; then
-  ctest --output-on-failure --timeout 600 --label-regex realtime --repeat until-pass:3 "$@" || status=$?
+  ctest --output-on-failure --timeout 600 --parallel 2 --label-regex realtime --repeat until-pass:3 "$@" || status=$?
 fi
 exit "$status"
