@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,8 @@ struct Case {
     bool ogg;
     bool stop; // the click: Stop, else Pause
 };
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class TransportOnABusyDisk : public ::testing::TestWithParam<Case> {
 protected:
