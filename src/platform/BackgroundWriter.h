@@ -3,10 +3,10 @@
 // that the thread that hands them over (the window's, which takes the sound card's buffers) never
 // waits for a busy disk. What waits is held in memory up to a bound: a writer that falls further
 // behind makes the next hand-over wait until it has caught up, so that nothing handed over is
-// dropped, unless they are handed over in a burst (bytes in memory already). The jobs keep their own outcome (a failed write is theirs to keep and tell); Drain
-// waits until every job handed over has run, on the window's thread with its events going on
-// while its wait is available (BackgroundSync::TWindowWait). Destroying the object runs what waits
-// and ends the thread.
+// dropped (the hand-overs of a burst, of bytes in memory already, never wait). The jobs keep their
+// own outcome (a failed write is theirs to keep and tell); Drain waits until every job handed over
+// has run, on the window's thread with its events going on while its wait is available
+// (BackgroundSync::TWindowWait). Destroying the object runs what waits and ends the thread.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
