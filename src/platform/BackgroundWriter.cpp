@@ -18,8 +18,8 @@ void BackgroundWriter::Put(std::function<void()> job, size_t bytes)
 {
     std::unique_lock<std::mutex> lock(FMutex);
     // A writer far behind is waited for: what waits in memory stays bounded. One job always
-    // goes in, however large.
-    FRoom.wait(lock, [&] { return FJobs.empty() || FWaitingBytes + bytes <= FLimit; });
+    // goes in, however large, and so does every job of a burst.
+    FRoom.wait(lock, [&] { return FBursts > 0 || FJobs.empty() || FWaitingBytes + bytes <= FLimit; });
     FJobs.push_back({std::move(job), bytes});
     FWaitingBytes += bytes;
     lock.unlock();
@@ -39,6 +39,18 @@ void BackgroundWriter::SetLimit(size_t limit)
         FLimit = limit;
     }
     FRoom.notify_all();
+}
+
+void BackgroundWriter::OpenBurst()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FBursts;
+}
+
+void BackgroundWriter::CloseBurst()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    --FBursts;
 }
 
 void BackgroundWriter::Drain()

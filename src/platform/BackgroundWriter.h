@@ -3,10 +3,10 @@
 // that the thread that hands them over (the window's, which takes the sound card's buffers) never
 // waits for a busy disk. What waits is held in memory up to a bound: a writer that falls further
 // behind makes the next hand-over wait until it has caught up, so that nothing handed over is
-// dropped. The jobs keep their own outcome (a failed write is theirs to keep and tell); Drain
-// waits until every job handed over has run, on the window's thread with its events going on
-// while its wait is available (BackgroundSync::TWindowWait). Destroying the object runs what waits
-// and ends the thread.
+// dropped (the hand-overs of a burst, of bytes in memory already, never wait). The jobs keep their
+// own outcome (a failed write is theirs to keep and tell); Drain waits until every job handed over
+// has run, on the window's thread with its events going on while its wait is available
+// (BackgroundSync::TWindowWait). Destroying the object runs what waits and ends the thread.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -34,6 +34,11 @@ public:
     bool Idle() const;
     // Bytes of jobs that may wait from now on (what a hand-over waits for).
     void SetLimit(size_t limit);
+    // While a burst is open (bursts nest), a hand-over never waits for the writer: for bytes that
+    // are in memory already and go over in one go, so that what waits grows by no more than they
+    // are. The first hand-over after the burst waits until the writer is within the limit again.
+    void OpenBurst();
+    void CloseBurst();
 
 private:
     void Loop();
@@ -47,6 +52,7 @@ private:
     std::condition_variable FWake, FRoom, FIdle;
     std::deque<TJob> FJobs;
     size_t FWaitingBytes = 0;
+    int FBursts = 0;
     bool FRunning = false, FEnding = false;
     BackgroundSync::TWindowWait *FWakeWindow = nullptr; // the window's wait, while it waits for this object
     std::thread FThread;

@@ -57,6 +57,10 @@ public:
     bool Flush();
     // Waits until everything handed over by Write and Flush is encoded and written (or refused).
     void WaitForWrites();
+    // Between these two, Write, Flush and the stop's hand-overs never wait for the writer: the
+    // sound card's last audio, taken in before it stopped (a pause, the stop), goes over at once.
+    void OpenDeviceDrain() { FWriter->OpenBurst(); }
+    void CloseDeviceDrain() { FWriter->CloseBurst(); }
     // Bytes of the document's audio so far: the file being encoded and every other section file.
     int64_t TargetSize() const;
     // Seconds of audio taken in so far.

@@ -31,7 +31,8 @@
 // for every write handed over (the window going on meanwhile) before the directory is written,
 // and a normal recording's filing runs on that thread too. What waits for the writer is bounded
 // in audio (UnwrittenLimit), not only in memory: audio handed over is on no disk until the writer
-// has written it, so a writer far behind would let a crash take seconds of a lecture.
+// has written it, so a writer far behind would let a crash take seconds of a lecture. Only the
+// sound card's last audio at a pause or the stop goes over without waiting (OpenDeviceDrain).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +65,11 @@ public:
     bool Write(const uint8_t *data, size_t size);
     // Waits until every write handed over is stored (or refused).
     void WaitForWrites() { FWriter->Drain(); }
+    // Between these two, Write never waits for the writer: the sound card's last audio, taken
+    // in before it stopped (a pause, the stop), goes over at once, so that the window's thread
+    // waits for no disk at the click. It is bounded by what the card held, in memory already.
+    void OpenDeviceDrain() { FWriter->OpenBurst(); }
+    void CloseDeviceDrain() { FWriter->CloseBurst(); }
     // Size of the file the audio goes to (the size limit counts it).
     int64_t TargetSize() const;
     // Bytes recorded so far (handed to the writer).

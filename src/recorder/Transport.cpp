@@ -30,6 +30,36 @@ struct HeldBusy {
     const bool Was;
 };
 
+// While the sound card hands over what it took in before it stopped (at a pause or the stop),
+// the recording's writer lets it in without waiting, however far behind a busy disk holds it: the
+// click answers at once. That audio is bounded by what the card held, in memory already, and
+// nothing more comes in until the recording goes on; the stop then waits for the writer with the
+// window going on.
+class DeviceDrain {
+public:
+    DeviceDrain(RecordingSession &pcm, OggRecordingSession &ogg, bool isOgg)
+        : FPcm(isOgg ? nullptr : &pcm), FOgg(isOgg ? &ogg : nullptr)
+    {
+        if (FPcm)
+            FPcm->OpenDeviceDrain();
+        else
+            FOgg->OpenDeviceDrain();
+    }
+    ~DeviceDrain()
+    {
+        if (FPcm)
+            FPcm->CloseDeviceDrain();
+        else
+            FOgg->CloseDeviceDrain();
+    }
+    DeviceDrain(const DeviceDrain &) = delete;
+    DeviceDrain &operator=(const DeviceDrain &) = delete;
+
+private:
+    RecordingSession *FPcm;
+    OggRecordingSession *FOgg;
+};
+
 const char *const kAppTitle = "Quorvel";
 const char *const kError07Caption = "Quorvel - Error #07";
 const char *const kError07Text =
@@ -274,11 +304,17 @@ void Transport::PauseResume()
         Recorder.StartWaveIn();
     } else {
         Recorder.RecordPaused = true;
-        Recorder.PauseWaveIn();
-        // The display rests in the recording colour while the recording is paused.
-        FHost.ShowLevel(nullptr, 0, Doc.Format().Bits, true);
-        // What was recorded before the pause goes to the disk now, not when the recording goes on.
-        if (FOggRecording && !OggSession.Flush())
+        bool flushed = true;
+        {
+            const DeviceDrain drain(Session, OggSession, FOggRecording);
+            Recorder.PauseWaveIn();
+            // The display rests in the recording colour while the recording is paused.
+            FHost.ShowLevel(nullptr, 0, Doc.Format().Bits, true);
+            // What was recorded before the pause goes to the disk now, not when the recording goes on.
+            if (FOggRecording)
+                flushed = OggSession.Flush();
+        }
+        if (!flushed)
             RecordingMustStop(TRecordAbort::WriteError);
     }
 }
@@ -485,6 +521,8 @@ void Transport::StopRecording()
     }
     if (Recording()) {
         const bool insert = Recorder.Insert;
+        // The filing that follows waits for the writer with the window going on.
+        const DeviceDrain drain(Session, OggSession, FOggRecording);
         Recorder.CloseWaveIn();
         Recorder.Recording = false;
         Recorder.RecordPaused = false;

@@ -12,6 +12,7 @@
 
 #include "base/SysUtils.h"
 #include "fakes/TempDir.h"
+#include "HeldWrites.h"
 #include "platform/OwnFiles.h"
 
 #include <gtest/gtest.h>
@@ -26,79 +27,6 @@
 #include <thread>
 
 namespace {
-
-// The seam's writes: those on the test's thread are counted; those elsewhere wait while held
-// and are answered with refusal (0: taken).
-namespace HeldWrites {
-std::mutex mutex;
-std::condition_variable changed;
-std::thread::id test;
-bool held = false;
-int onTest = 0, elsewhere = 0, refusal = 0;
-
-int hook(OwnFiles::TOperation operation, int, const std::string &)
-{
-    if (operation != OwnFiles::TOperation::Write)
-        return 0;
-    std::unique_lock<std::mutex> lock(mutex);
-    if (std::this_thread::get_id() == test) {
-        ++onTest;
-        return 0;
-    }
-    ++elsewhere;
-    changed.notify_all();
-    // A test that failed before it let the write go is not held up for long.
-    changed.wait_for(lock, std::chrono::seconds(30), [] { return !held; });
-    return refusal;
-}
-
-struct Scope {
-    Scope()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        test = std::this_thread::get_id();
-        held = false;
-        onTest = elsewhere = refusal = 0;
-        OwnFiles::SetOperationHook(hook);
-    }
-    ~Scope()
-    {
-        Release();
-        OwnFiles::SetOperationHook(nullptr);
-    }
-    // From here on writes elsewhere wait, and the test's own are counted afresh.
-    void Hold()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        held = true;
-        onTest = 0;
-    }
-    void Refuse(int answer)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        refusal = answer;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            held = false;
-        }
-        changed.notify_all();
-    }
-    int OnTest()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return onTest;
-    }
-    // Waits until a write came from elsewhere (a guard against a hang, not a measure).
-    bool WaitForWriteElsewhere()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [] { return elsewhere > 0; });
-    }
-};
-} // namespace HeldWrites
 
 constexpr int kRate = 22050;
 // A quarter second of the stereo tone: no more than that waits for a compressed recording's
