@@ -5,8 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
 if [ ! -x "$root/build/release/bin/quorvel" ]; then
-  echo "Building Quorvel for the first time (optimised, with debugging information): about 12 minutes" \
-       "on a quiet 2-core machine, up to an hour on a busy one; later starts rebuild only what changed."
+  echo "Building Quorvel for the first time (optimised, with debugging information): about 6 minutes" \
+       "on a quiet 2-core machine, longer on a busy one; later starts rebuild only what changed."
 else
   echo "Building what changed since the last start..."
 fi
