@@ -233,13 +233,26 @@ OggRecordingSession::TStop OggRecordingSession::Finish(const std::string &titleT
     if (!FEncoder)
         return TStop::IoError;
     // Everything taken in is encoded and the stream ended on the writer's thread, the window going
-    // on meanwhile.
+    // on meanwhile. The writes of the filing wait for a busy disk as the audio's do, so a normal
+    // recording is filed there too; the splice of an insert shows its progress, so it runs here.
     HandOver();
-    FWriter->Run([this] { FEncoder->FinishEncode(); });
+    TStop result = TStop::IoError;
+    FWriter->Run([&] {
+        FEncoder->FinishEncode();
+        if (!Insert)
+            result = FinishNow(titleText);
+    });
+    if (Insert)
+        result = FinishNow(titleText);
+    FEncoder.reset();
+    return result;
+}
+
+OggRecordingSession::TStop OggRecordingSession::FinishNow(const std::string &titleText)
+{
     const bool taken = FEncoder->Progress() > 0;
     const bool failed = FEncoder->EncodeFailed();
     WriteError = FEncoder->EncodeWriteError();
-    FEncoder.reset();
     const std::string journal = WorkingFiles::Journal(FSetup.Folder);
     // A disk that took no more ended the file with a page cut short: what was recorded up to the
     // last whole page is kept, its stream ended there, as a PCM recording keeps its bytes.

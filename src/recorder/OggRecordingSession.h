@@ -13,7 +13,10 @@
 // pause's Flush hand the audio over and return at once, so that a write the busy disk holds up
 // never holds up the loop that takes the sound card's buffers. A write refused there stops the
 // recording at the next Write; the stop waits for everything handed over (the window going on
-// meanwhile) and ends the stream there before the footer is written. A quarter second of audio
+// meanwhile) and ends the stream there before the footer is written. A normal recording's filing
+// (the footer's entry, then the journal's removal) runs on that thread as well, so that the window
+// never waits for a busy disk at the stop; an insert's splice shows its progress, so it and its
+// filing run on the window's thread once the stream has ended. A quarter second of audio
 // at most waits for the writer: audio handed over is on no disk until it is written. The audio
 // goes over an eighth of a second at a time (the other eighth may wait on the writer's thread):
 // every hand-over wakes that thread, which on a loaded machine may take the processor from the
@@ -96,6 +99,8 @@ public:
     bool TakeLeft = false;
 
 private:
+    // Files the recording whose stream has ended: on the writer's thread for a normal recording.
+    TStop FinishNow(const std::string &titleText);
     TStop Splice();
     // The journal of the running recording: what a start after a crash needs to file it.
     void WriteJournal(const std::string &footerBytes);

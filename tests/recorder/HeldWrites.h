@@ -2,7 +2,8 @@
 // Writes of working files held up as a busy disk holds them, through the file layer's seam: while
 // the test holds them, the writes of other threads (a recording's writer) wait; those of the
 // test's own thread go through and are counted. Writes elsewhere are answered with refusal
-// (0: taken).
+// (0: taken). The test's own writes and removals can be held instead (HoldOwn), as the disk holds
+// those of a window that writes itself.
 #include "platform/OwnFiles.h"
 
 #include <chrono>
@@ -15,18 +16,22 @@ namespace HeldWrites {
 inline std::mutex mutex;
 inline std::condition_variable changed;
 inline std::thread::id test;
-inline bool held = false;
+inline bool held = false, ownHeld = false;
 inline int onTest = 0, elsewhere = 0, refusal = 0;
 
 inline int hook(OwnFiles::TOperation operation, int, const std::string &)
 {
-    if (operation != OwnFiles::TOperation::Write)
+    const bool write = operation == OwnFiles::TOperation::Write;
+    if (!write && operation != OwnFiles::TOperation::Remove)
         return 0;
     std::unique_lock<std::mutex> lock(mutex);
     if (std::this_thread::get_id() == test) {
-        ++onTest;
+        onTest += write ? 1 : 0;
+        changed.wait_for(lock, std::chrono::seconds(30), [] { return !ownHeld; });
         return 0;
     }
+    if (!write)
+        return 0;
     ++elsewhere;
     changed.notify_all();
     // A test that failed before it let the write go is not held up for long.
@@ -39,7 +44,7 @@ struct Scope {
     {
         std::lock_guard<std::mutex> lock(mutex);
         test = std::this_thread::get_id();
-        held = false;
+        held = ownHeld = false;
         onTest = elsewhere = refusal = 0;
         OwnFiles::SetOperationHook(hook);
     }
@@ -57,6 +62,12 @@ struct Scope {
         held = true;
         onTest = 0;
     }
+    // From here on the test's own writes and removals wait; those elsewhere go through.
+    void HoldOwn()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ownHeld = true;
+    }
     void Refuse(int answer)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -66,7 +77,7 @@ struct Scope {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            held = false;
+            held = ownHeld = false;
         }
         changed.notify_all();
     }

@@ -5,6 +5,7 @@
 #include "recorder/Transport.h"
 
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 #include "fakes/FakeDisk.h"
 #include "fakes/TempDir.h"
 #include "platform/AudioPending.h"
@@ -267,3 +268,67 @@ INSTANTIATE_TEST_SUITE_P(Clicks, TransportOnABusyDisk,
                          ::testing::Values(Case{"PcmPause", false, false}, Case{"PcmStop", false, true},
                                            Case{"OggPause", true, false}, Case{"OggStop", true, true}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class CompressedStopOnABusyDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        card.Reset();
+        card.SetInput(Ramp);
+        folder = dir.path() + "/";
+        doc.Buttons.RecordingStopped();
+        doc.Buttons.SetSectionStates(0, 0);
+        doc.FTempFolder = folder;
+        doc.CurrentKIVFile = dir.path() + "/Physics.kiv";
+        doc.SetFormat({2, kRate, 16});
+        doc.FCassType = ctOgg;
+        doc.FOggQuality = 3;
+        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
+        TFileStream s(WorkingFiles::Footer(folder), fmCreate);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    void TearDown() override
+    {
+        Audio::DeliverPending();
+        card.Reset();
+    }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedFakeDisk disk;
+    TempDir dir;
+    std::string folder;
+    TransportTestHost host;
+    LectureDocument doc;
+    Transport t{host, doc};
+};
+
+} // namespace
+
+// The filing of a normal compressed recording writes the section's entry into the footer and
+// removes the journal: a busy disk holds those up as it holds the audio, so they are the writer's,
+// never the window's.
+TEST_F(CompressedStopOnABusyDisk, TheStopFilesTheRecordingWithoutTheWindowWritingToTheDisk)
+{
+    HeldWrites::Scope writes;
+    t.recButtonClick();
+    ASSERT_TRUE(t.Recording());
+    card.RunFor(1500);
+    writes.HoldOwn();
+    {
+        Watchdog watchdog(writes);
+        t.stopButtonClick();
+        watchdog.Returned();
+        EXPECT_FALSE(watchdog.Fired()) << "the stop wrote to the disk on the window's thread";
+    }
+    writes.Release();
+    ASSERT_FALSE(t.Recording());
+    EXPECT_EQ(host.messages, std::vector<std::string>{});
+    EXPECT_EQ(doc.FSectionCount, 1);
+    EXPECT_FALSE(FileExists(WorkingFiles::Journal(folder)));
+    int64_t start = -1, end = -1;
+    ASSERT_TRUE(ReadFooterFileEntry(WorkingFiles::Footer(folder), 1, start, end));
+    EXPECT_EQ(end, FileSizeOf(WorkingFiles::SectionFile(folder, 1)));
+    EXPECT_GT(OggFileSamples(WorkingFiles::SectionFile(folder, 1)), 0);
+}
