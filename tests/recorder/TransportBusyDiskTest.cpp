@@ -136,9 +136,9 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-class TransportOnABusyDisk : public ::testing::TestWithParam<Case> {
-protected:
-    void SetUp() override
+// A transport recording the ramp into a new document of the test's folder, PCM or compressed.
+struct RecordingRig {
+    void Prepare(bool ogg)
     {
         card.Reset();
         card.SetInput(Ramp);
@@ -149,7 +149,7 @@ protected:
         doc.CurrentKIVFile = dir.path() + "/Physics.kiv";
         doc.SetFormat({2, kRate, 16});
         t.Player.AutoRewindOnStop = false;
-        if (GetParam().ogg) {
+        if (ogg) {
             doc.FCassType = ctOgg;
             doc.FOggQuality = 3;
             const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
@@ -161,11 +161,25 @@ protected:
             s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         }
     }
-    void TearDown() override
+    void Finish()
     {
         Audio::DeliverPending();
         card.Reset();
     }
+
+    VirtualSoundCard &card = VirtualSoundCard::Instance();
+    ScopedFakeDisk disk;
+    TempDir dir;
+    std::string folder;
+    TransportTestHost host;
+    LectureDocument doc;
+    Transport t{host, doc};
+};
+
+class TransportOnABusyDisk : public ::testing::TestWithParam<Case>, protected RecordingRig {
+protected:
+    void SetUp() override { Prepare(GetParam().ogg); }
+    void TearDown() override { Finish(); }
     // True when the writer has done every job handed over: every job of an uncompressed
     // recording writes, so it is done only while nothing was handed over; the encoder of a
     // compressed one counts what it took.
@@ -190,14 +204,6 @@ protected:
             left.push_back(static_cast<int16_t>(m.Data()[at] | (m.Data()[at + 1] << 8)));
         return left;
     }
-
-    VirtualSoundCard &card = VirtualSoundCard::Instance();
-    ScopedFakeDisk disk;
-    TempDir dir;
-    std::string folder;
-    TransportTestHost host;
-    LectureDocument doc;
-    Transport t{host, doc};
 };
 
 } // namespace
@@ -271,37 +277,10 @@ INSTANTIATE_TEST_SUITE_P(Clicks, TransportOnABusyDisk,
 
 namespace {
 
-class CompressedStopOnABusyDisk : public ::testing::Test {
+class CompressedStopOnABusyDisk : public ::testing::Test, protected RecordingRig {
 protected:
-    void SetUp() override
-    {
-        card.Reset();
-        card.SetInput(Ramp);
-        folder = dir.path() + "/";
-        doc.Buttons.RecordingStopped();
-        doc.Buttons.SetSectionStates(0, 0);
-        doc.FTempFolder = folder;
-        doc.CurrentKIVFile = dir.path() + "/Physics.kiv";
-        doc.SetFormat({2, kRate, 16});
-        doc.FCassType = ctOgg;
-        doc.FOggQuality = 3;
-        const std::string bytes = SectionDirectory{MakeOggFormatWord(3, kRate), {}}.Bytes();
-        TFileStream s(WorkingFiles::Footer(folder), fmCreate);
-        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    }
-    void TearDown() override
-    {
-        Audio::DeliverPending();
-        card.Reset();
-    }
-
-    VirtualSoundCard &card = VirtualSoundCard::Instance();
-    ScopedFakeDisk disk;
-    TempDir dir;
-    std::string folder;
-    TransportTestHost host;
-    LectureDocument doc;
-    Transport t{host, doc};
+    void SetUp() override { Prepare(true); }
+    void TearDown() override { Finish(); }
 };
 
 } // namespace
